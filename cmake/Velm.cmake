@@ -1,0 +1,62 @@
+# One static library per folder: every .cpp of the folder except tests
+# (*_test.cpp), fuzz targets (*_fuzz.cpp) and command-line tools (*_main.cpp).
+# Tests beside the sources become one gtest binary per library.
+#
+#   velm_library(NAME <name> [GUI] [DEPS ...] [TEST_DEPS ...])
+#
+# GUI: the library needs Qt Widgets; skipped when VELM_GUI is off, and its
+# tests run under a QApplication (offscreen).
+function(velm_library)
+  cmake_parse_arguments(A "GUI;SHARED" "NAME" "DEPS;TEST_DEPS" ${ARGN})
+  if(A_GUI AND NOT VELM_GUI)
+    return()
+  endif()
+  set(target velm_${A_NAME})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "(_test|_fuzz|_main)\\.cpp$")
+  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h)
+  if(A_SHARED)
+    add_library(${target} SHARED ${srcs} ${hdrs})
+  else()
+    add_library(${target} STATIC ${srcs} ${hdrs})
+  endif()
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${A_DEPS})
+
+  if(VELM_BUILD_TESTS)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*_test.cpp)
+    if(tests)
+      add_executable(${target}_tests ${tests})
+      if(A_GUI)
+        set(testmain velm_testmain_gui)
+      else()
+        set(testmain velm_testmain)
+      endif()
+      target_link_libraries(${target}_tests PRIVATE ${target} ${testmain} GTest::gtest GTest::gmock ${A_TEST_DEPS})
+      target_compile_definitions(${target}_tests PRIVATE
+        VELM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+        VELM_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures"
+        VELM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+      gtest_discover_tests(${target}_tests
+        DISCOVERY_TIMEOUT 120
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    endif()
+  endif()
+
+  if(VELM_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_fuzz.cpp)
+    foreach(f ${fuzzers})
+      get_filename_component(fname ${f} NAME_WE)
+      add_executable(${fname} ${f})
+      target_compile_options(${fname} PRIVATE -fsanitize=fuzzer)
+      target_link_options(${fname} PRIVATE -fsanitize=fuzzer)
+      target_link_libraries(${fname} PRIVATE ${target})
+    endforeach()
+  endif()
+endfunction()
+
+# A command-line tool built from one *_main.cpp beside a library.
+function(velm_tool name source)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+endfunction()

@@ -1,0 +1,33 @@
+#include "testing/testutil.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace velm::testing {
+
+QString sourceDir() {
+#ifdef VELM_SOURCE_DIR
+  return QStringLiteral(VELM_SOURCE_DIR);
+#else
+  return QDir::currentPath();
+#endif
+}
+
+QString fixturesDir() {
+  const QByteArray env = qgetenv("VELM_FIXTURES_DIR");
+  if (!env.isEmpty()) return QString::fromLocal8Bit(env);
+  return QDir(sourceDir() + QStringLiteral("/../shared/fixtures")).absolutePath();
+}
+
+QByteArray readFile(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile f(path);
+  if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+}
+
+}  // namespace velm::testing

@@ -1,0 +1,281 @@
+#include "xbase/env.h"
+
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace velm::xbase {
+
+void File::readExact(std::uint64_t off, void* buf, std::size_t n) {
+  if (readAt(off, buf, n) != n)
+    throw Error(ErrorCode::Corrupt, "unexpected end of file in " + path().toStdString());
+}
+
+namespace {
+
+std::string sysMessage(const char* what, const QString& path, int err) {
+  return std::string(what) + " " + path.toStdString() + ": " + std::strerror(err);
+}
+
+class PosixFile final : public File {
+ public:
+  PosixFile(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override {
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(off + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        throw Error(ErrorCode::Io, sysMessage("cannot read", path_, errno));
+      }
+      if (r == 0) break;
+      done += static_cast<std::size_t>(r);
+    }
+    return done;
+  }
+
+  void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t r =
+          ::pwrite(fd_, static_cast<const char*>(buf) + done, n - done, static_cast<off_t>(off + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        throw Error(ErrorCode::Io, sysMessage("cannot write", path_, errno));
+      }
+      done += static_cast<std::size_t>(r);
+    }
+  }
+
+  std::uint64_t size() override {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) throw Error(ErrorCode::Io, sysMessage("cannot stat", path_, errno));
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+  void truncate(std::uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0)
+      throw Error(ErrorCode::Io, sysMessage("cannot truncate", path_, errno));
+  }
+
+  void sync() override {
+    if (::fdatasync(fd_) != 0) throw Error(ErrorCode::Io, sysMessage("cannot sync", path_, errno));
+  }
+
+  bool tryLock(std::uint64_t off, std::uint64_t len, LockKind kind) override {
+    struct flock fl {};
+    fl.l_type = kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(off);
+    fl.l_len = static_cast<off_t>(len);
+    if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    throw Error(ErrorCode::Io, sysMessage("cannot lock", path_, errno));
+  }
+
+  void unlock(std::uint64_t off, std::uint64_t len) override {
+    struct flock fl {};
+    fl.l_type = F_UNLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(off);
+    fl.l_len = static_cast<off_t>(len);
+    ::fcntl(fd_, F_OFD_SETLK, &fl);
+  }
+
+  const QString& path() const override { return path_; }
+
+ private:
+  int fd_;
+  QString path_;
+};
+
+class PosixEnv final : public Env {
+ public:
+  std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) {
+      const int err = errno;
+      throw Error(err == ENOENT ? ErrorCode::NotFound : ErrorCode::Io, sysMessage("cannot open", path, err));
+    }
+    return std::make_unique<PosixFile>(fd, path);
+  }
+
+  std::unique_ptr<File> create(const QString& path) override {
+    const QByteArray p = QFile::encodeName(path);
+    const int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int err = errno;
+      throw Error(err == ENOENT ? ErrorCode::NotFound : ErrorCode::Io, sysMessage("cannot create", path, err));
+    }
+    return std::make_unique<PosixFile>(fd, path);
+  }
+
+  bool exists(const QString& path) override {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0;
+  }
+
+  void remove(const QString& path) override {
+    if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
+      throw Error(ErrorCode::Io, sysMessage("cannot remove", path, errno));
+  }
+
+  void rename(const QString& from, const QString& to) override {
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+      throw Error(ErrorCode::Io, sysMessage("cannot rename", from, errno));
+  }
+
+  void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
+
+// ---- memory ----
+
+struct MemLock {
+  const void* owner;
+  std::uint64_t off, len;
+  LockKind kind;
+};
+
+struct MemNode {
+  std::vector<char> data;
+  std::vector<MemLock> locks;
+};
+
+struct MemState {
+  std::mutex mu;
+  std::map<QString, std::shared_ptr<MemNode>> files;
+};
+
+class MemFile final : public File {
+ public:
+  MemFile(std::shared_ptr<MemState> st, std::shared_ptr<MemNode> node, QString path, bool writable)
+      : st_(std::move(st)), node_(std::move(node)), path_(std::move(path)), writable_(writable) {}
+  ~MemFile() override {
+    std::lock_guard g(st_->mu);
+    auto& l = node_->locks;
+    std::erase_if(l, [this](const MemLock& m) { return m.owner == this; });
+  }
+
+  std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override {
+    std::lock_guard g(st_->mu);
+    const auto& d = node_->data;
+    if (off >= d.size()) return 0;
+    const std::size_t k = std::min<std::uint64_t>(n, d.size() - off);
+    std::memcpy(buf, d.data() + off, k);
+    return k;
+  }
+
+  void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
+    if (!writable_) throw Error(ErrorCode::Io, "file opened read-only: " + path_.toStdString());
+    std::lock_guard g(st_->mu);
+    auto& d = node_->data;
+    if (off + n > d.size()) d.resize(off + n);
+    std::memcpy(d.data() + off, buf, n);
+  }
+
+  std::uint64_t size() override {
+    std::lock_guard g(st_->mu);
+    return node_->data.size();
+  }
+
+  void truncate(std::uint64_t size) override {
+    std::lock_guard g(st_->mu);
+    node_->data.resize(size);
+  }
+
+  void sync() override {}
+
+  bool tryLock(std::uint64_t off, std::uint64_t len, LockKind kind) override {
+    std::lock_guard g(st_->mu);
+    auto& locks = node_->locks;
+    for (const auto& m : locks) {
+      if (m.owner == this) continue;
+      const bool overlap = off < m.off + m.len && m.off < off + len;
+      if (overlap && (kind == LockKind::Exclusive || m.kind == LockKind::Exclusive)) return false;
+    }
+    std::erase_if(locks, [&](const MemLock& m) { return m.owner == this && m.off == off && m.len == len; });
+    locks.push_back({this, off, len, kind});
+    return true;
+  }
+
+  void unlock(std::uint64_t off, std::uint64_t len) override {
+    std::lock_guard g(st_->mu);
+    std::erase_if(node_->locks, [&](const MemLock& m) {
+      return m.owner == this && m.off >= off && m.off + m.len <= off + len;
+    });
+  }
+
+  const QString& path() const override { return path_; }
+
+ private:
+  std::shared_ptr<MemState> st_;
+  std::shared_ptr<MemNode> node_;
+  QString path_;
+  bool writable_;
+};
+
+class MemEnv final : public Env {
+ public:
+  std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
+    std::lock_guard g(st_->mu);
+    auto it = st_->files.find(path);
+    if (it == st_->files.end()) throw Error(ErrorCode::NotFound, "cannot open " + path.toStdString());
+    return std::make_unique<MemFile>(st_, it->second, path, mode == OpenMode::ReadWrite);
+  }
+
+  std::unique_ptr<File> create(const QString& path) override {
+    std::lock_guard g(st_->mu);
+    auto& node = st_->files[path];
+    if (!node) node = std::make_shared<MemNode>();
+    node->data.clear();
+    return std::make_unique<MemFile>(st_, node, path, true);
+  }
+
+  bool exists(const QString& path) override {
+    std::lock_guard g(st_->mu);
+    return st_->files.count(path) != 0;
+  }
+
+  void remove(const QString& path) override {
+    std::lock_guard g(st_->mu);
+    st_->files.erase(path);
+  }
+
+  void rename(const QString& from, const QString& to) override {
+    std::lock_guard g(st_->mu);
+    auto it = st_->files.find(from);
+    if (it == st_->files.end()) throw Error(ErrorCode::NotFound, "cannot rename " + from.toStdString());
+    auto node = it->second;
+    st_->files.erase(it);
+    st_->files[to] = node;
+  }
+
+  void sleepMs(int) override {}
+
+ private:
+  std::shared_ptr<MemState> st_ = std::make_shared<MemState>();
+};
+
+}  // namespace
+
+Env* Env::posix() {
+  static PosixEnv env;
+  return &env;
+}
+
+std::unique_ptr<Env> newMemoryEnv() { return std::make_unique<MemEnv>(); }
+
+}  // namespace velm::xbase

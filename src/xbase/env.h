@@ -1,0 +1,76 @@
+#pragma once
+// The file-and-lock seam of the table engine. Every byte the engine reads or
+// writes and every lock it takes goes through an Env, so tests can run the
+// engine over memory, or over a file system that fails on purpose.
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace velm::xbase {
+
+enum class ErrorCode {
+  NotFound,       // the file does not exist
+  Io,             // the system refused a read, write or other call
+  Locked,         // a lock or an open mode is held by someone else
+  Corrupt,        // the file's content cannot be what it claims to be
+  Invalid,        // the caller asked for something impossible
+  Overflow,       // a value does not fit its field
+};
+
+class Error : public std::runtime_error {
+ public:
+  Error(ErrorCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  ErrorCode code() const { return code_; }
+
+ private:
+  ErrorCode code_;
+};
+
+enum class LockKind { Shared, Exclusive };
+
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at off; returns how many were read (short at the end).
+  virtual std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) = 0;
+  virtual void writeAt(std::uint64_t off, const void* buf, std::size_t n) = 0;
+  virtual std::uint64_t size() = 0;
+  virtual void truncate(std::uint64_t size) = 0;
+  virtual void sync() = 0;
+  // Byte-range locks owned by this open file (not by the process): two File
+  // objects over one path conflict with each other even in one process.
+  // Never blocks; false when another owner holds a conflicting lock.
+  virtual bool tryLock(std::uint64_t off, std::uint64_t len, LockKind kind) = 0;
+  virtual void unlock(std::uint64_t off, std::uint64_t len) = 0;
+  virtual const QString& path() const = 0;
+
+  // Whole-buffer read; throws Error(Corrupt) when the file is shorter.
+  void readExact(std::uint64_t off, void* buf, std::size_t n);
+};
+
+enum class OpenMode { ReadOnly, ReadWrite };
+
+class Env {
+ public:
+  virtual ~Env() = default;
+  // Throws Error(NotFound) when the file is missing, Error(Io) when refused.
+  virtual std::unique_ptr<File> open(const QString& path, OpenMode mode) = 0;
+  // Creates the file, or empties an existing one.
+  virtual std::unique_ptr<File> create(const QString& path) = 0;
+  virtual bool exists(const QString& path) = 0;
+  virtual void remove(const QString& path) = 0;
+  // Replaces `to` atomically where the file system allows it.
+  virtual void rename(const QString& from, const QString& to) = 0;
+  virtual void sleepMs(int ms) = 0;
+
+  // The real file system (Linux open file description locks).
+  static Env* posix();
+};
+
+// An Env over memory: files live as long as the Env; locks behave like the
+// real ones between File objects. For tests and benchmarks of logic.
+std::unique_ptr<Env> newMemoryEnv();
+
+}  // namespace velm::xbase
