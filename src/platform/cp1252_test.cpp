@@ -31,7 +31,9 @@ TEST(Cp1252, UpperKeepsLengthAndStaysInCodePage) {
   EXPECT_EQ(out.size(), in.size());
   for (int i = 0; i < 256; ++i) {
     const auto b = static_cast<unsigned char>(i);
-    if (upper(b) != b) EXPECT_EQ(lower(upper(b)), b) << i;
+    if (upper(b) != b) {
+      EXPECT_EQ(lower(upper(b)), b) << i;
+    }
   }
 }
 
