@@ -336,32 +336,21 @@ const TableDef* findTable(std::string_view name) {
   return nullptr;
 }
 
-std::string_view templateName(ServiceTable kind) {
-  switch (kind) {
-    case ServiceTable::Requests: return "Request";
-    case ServiceTable::Schedules: return "schedule";
-    case ServiceTable::Models: return "RESOLVE";
-  }
-  return {};
+namespace {
+struct ServiceNames {
+  std::string_view templ, suffix, tbk;
+};
+const ServiceNames& namesOf(ServiceTable kind) {
+  static const ServiceNames names[] = {{"Request", "REQ", "request.TBK"},
+                                       {"schedule", "SCH", "schedule.TBK"},
+                                       {"RESOLVE", "RES", "resolve.TBK"}};
+  return names[static_cast<int>(kind)];
 }
+}  // namespace
 
-std::string_view suffix(ServiceTable kind) {
-  switch (kind) {
-    case ServiceTable::Requests: return "REQ";
-    case ServiceTable::Schedules: return "SCH";
-    case ServiceTable::Models: return "RES";
-  }
-  return {};
-}
-
-std::string_view tbkName(ServiceTable kind) {
-  switch (kind) {
-    case ServiceTable::Requests: return "request.TBK";
-    case ServiceTable::Schedules: return "schedule.TBK";
-    case ServiceTable::Models: return "resolve.TBK";
-  }
-  return {};
-}
+std::string_view templateName(ServiceTable kind) { return namesOf(kind).templ; }
+std::string_view suffix(ServiceTable kind) { return namesOf(kind).suffix; }
+std::string_view tbkName(ServiceTable kind) { return namesOf(kind).tbk; }
 
 std::vector<TagDef> serviceTags(ServiceTable kind, TagSet set) {
   std::vector<TagDef> out;
