@@ -1,0 +1,33 @@
+#pragma once
+// Paths under a root folder, written the way the data and settings names are
+// written everywhere in this system: relative, with backslashes, in any case
+// ("Velmor\DATA53\REQUEST.DBF" finds Velmor/Data53/request.dbf).
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+
+namespace velm::platform {
+
+// One name inside a folder, as a service code, form number or user name
+// becomes: not empty, not "." or "..", no "/", "\" or NUL. Nothing built from
+// a safe name can leave its folder.
+bool isSafeName(QStringView name);
+
+// The parts of a relative path split at "\" and "/", empty parts dropped;
+// nullopt when a part is not a safe name.
+std::optional<QStringList> splitRelative(QStringView relative);
+
+// `root` joined with `relative`, each part that exists taken with the case it
+// has on disk (the exact spelling first, else the first case-insensitive
+// match in name order) and the parts that do not exist yet appended as
+// written. nullopt when a part is not a safe name.
+std::optional<QString> resolvePath(const QString& root, QStringView relative);
+
+// A safe name joined to a folder, resolved like resolvePath.
+std::optional<QString> childPath(const QString& folder, QStringView name);
+
+// True when `relative` names an existing file (not a folder) under `root`.
+bool fileExistsUnder(const QString& root, QStringView relative);
+
+}  // namespace velm::platform
