@@ -171,28 +171,21 @@ std::vector<SeedRow> exportRows() {
       {"Contact last name", "Nom du contact"},  {"Contact first name", "Prénom du contact"},
       {nullptr, nullptr},                       {"Contact title", "Fonction du contact"},
       {"Cellular", "Cellulaire"},               {"Tel. home", "Tél. domicile"}};
-  static const Item suppliers[18] = {
-      {"Supplier name", "Nom du fournisseur"}, {"Supplier number", "Numéro du fournisseur"},
-      {"Address", "Adresse"},                   {"Office", "Bureau"},
-      {"City", "Ville"},                        {"State", "Province"},
-      {"Country", "Pays"},                      {"Zip code", "Code postal"},
-      {"Tel. office", "Tél. bureau"},           {"Ext.", "Poste"},
-      {"Fax", "Télécopieur"},                   {nullptr, nullptr},
-      {"Contact last name", "Nom du contact"},  {"Contact first name", "Prénom du contact"},
-      {nullptr, nullptr},                       {"Contact title", "Fonction du contact"},
-      {"Cellular", "Cellulaire"},               {"Tel. home", "Tél. domicile"}};
+  // Suppliers share the companies' layout but for their name and number.
+  static const Item supplierHead[2] = {{"Supplier name", "Nom du fournisseur"},
+                                       {"Supplier number", "Numéro du fournisseur"}};
   struct Set {
     char kind;
     const Item* items;
   };
   std::vector<SeedRow> rows;
-  for (Set s : {Set{'C', clients}, Set{'K', companies}, Set{'E', suppliers}}) {
+  for (Set s : {Set{'C', clients}, Set{'K', companies}, Set{'E', companies}}) {
     for (bool english : {true, false}) {
       // Columns A, B, C... in order for the used rows: a workbook laid out
       // like the export files needs no editing.
       char column = 'A';
       for (int i = 0; i < 18; ++i) {
-        const Item& it = s.items[i];
+        const Item& it = s.kind == 'E' && i < 2 ? supplierHead[i] : s.items[i];
         char ordre[8];
         std::snprintf(ordre, sizeof ordre, "%05d", i + 1);
         const char* label = english ? it.en : it.fr;
