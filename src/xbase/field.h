@@ -1,0 +1,71 @@
+#pragma once
+// Reading and writing single field values in a record buffer. Every decoding
+// rule of the stored forms lives here, so the record layer, the dump tool and
+// the expression engine agree byte for byte.
+//
+// Lenient readings (damaged or foreign files never make a read fail):
+//  - N/F: blanks read as "no value"; otherwise the longest leading number
+//    (sign, digits, point, exponent) after leading blanks; text that starts
+//    with no number at all (garbage, FoxPro's "*****" overflow) reads as no value.
+//  - D: anything but 8 digits forming a real date reads as the empty date.
+//  - L: T t Y y are true, everything else (F, N, blank, ?) false.
+//  - memo pointers: blanks or non-digits read as "no memo".
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "xbase/dbf.h"
+
+namespace velm::xbase::field {
+
+// Julian day numbers, as FoxPro stores them in T fields and date keys.
+inline std::int64_t julianDay(int y, int m, int d) {
+  const int a = (14 - m) / 12;
+  const std::int64_t yy = y + 4800 - a;
+  const int mm = m + 12 * a - 3;
+  return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+}
+
+std::string_view rtrim(std::string_view s);
+std::string_view trim(std::string_view s);
+bool isBlank(const char* p, int width);
+
+std::optional<double> numeric(const char* p, int width);
+// Julian day of a D field, 0 when empty or not a date.
+std::int64_t date(const char* p);
+QDate qdate(const char* p);
+struct Stamp {
+  std::int32_t julian = 0;  // 0 = empty
+  std::int32_t ms = 0;      // milliseconds since midnight
+};
+Stamp dateTime(const char* p);
+QDateTime qdateTime(const char* p);
+inline std::int32_t integer(const char* p) { return static_cast<std::int32_t>(le32(p)); }
+std::int64_t currencyRaw(const char* p);  // value * 10000
+double dbl(const char* p);
+bool logical(const char* p);
+// The block number a memo pointer field holds (4-byte binary or 10 digits), 0 for none.
+std::uint32_t memoBlock(const char* p, int width);
+
+// Setters. Text is copied and blank-padded, cut at the width (as xBase does).
+void putText(char* p, int width, std::string_view bytes);
+// Throws Error(Overflow) when the value does not fit width and decimals.
+void putNumeric(char* p, int width, int decimals, double value);
+void putBlank(char* p, int width);
+void putDate(char* p, std::int64_t julian);  // 0 = empty
+void putDate(char* p, const QDate& d);
+void putDateTime(char* p, Stamp s);
+void putDateTime(char* p, const QDateTime& dt);
+void putInteger(char* p, std::int32_t v);
+void putCurrencyRaw(char* p, std::int64_t v);
+void putDouble(char* p, double v);
+void putLogical(char* p, bool v);
+void putMemoBlock(char* p, int width, std::uint32_t block);
+
+// The empty value of a field as a fresh record holds it.
+void putEmpty(char* p, const FieldDef& f, FieldKind k);
+
+}  // namespace velm::xbase::field

@@ -1,0 +1,140 @@
+#include "xbase/memo.h"
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "xbase/dbf.h"
+
+namespace velm::xbase {
+
+MemoFile::MemoFile(std::unique_ptr<File> file, bool exclusive) : file_(std::move(file)), exclusive_(exclusive) {
+  unsigned char h[8];
+  if (file_->readAt(0, h, 8) != 8) throw Error(ErrorCode::Corrupt, "truncated memo file " + file_->path().toStdString());
+  blockSize_ = std::uint32_t(h[6]) << 8 | h[7];
+  if (blockSize_ == 0) throw Error(ErrorCode::Corrupt, "memo block size 0 in " + file_->path().toStdString());
+  nextFree_ = be32(h);
+}
+
+void MemoFile::initialize(File& file, std::uint32_t blockSize) {
+  if (blockSize == 0 || blockSize > 0xFFFF) throw Error(ErrorCode::Invalid, "memo block size must be 1 to 65535");
+  std::vector<char> h(kMemoHeaderSize, 0);
+  const std::uint32_t first = (kMemoHeaderSize + blockSize - 1) / blockSize;
+  putBe32(h.data(), first);
+  h[6] = static_cast<char>(blockSize >> 8);
+  h[7] = static_cast<char>(blockSize & 0xFF);
+  file.writeAt(0, h.data(), h.size());
+  // Pad to the first block so the file size is a whole number of blocks.
+  const std::uint64_t end = std::uint64_t(first) * blockSize;
+  if (end > kMemoHeaderSize) {
+    std::vector<char> pad(end - kMemoHeaderSize, 0);
+    file.writeAt(kMemoHeaderSize, pad.data(), pad.size());
+  }
+}
+
+std::uint32_t MemoFile::blocksFor(std::size_t bytes) const {
+  return static_cast<std::uint32_t>((bytes + 8 + blockSize_ - 1) / blockSize_);
+}
+
+QByteArray MemoFile::read(std::uint32_t block, std::uint32_t* type) {
+  const std::uint64_t off = std::uint64_t(block) * blockSize_;
+  const auto bad = [&](const char* what) {
+    return Error(ErrorCode::Corrupt, "memo block " + std::to_string(block) + " of " + file_->path().toStdString() +
+                                         " " + what);
+  };
+  if (off < kMemoHeaderSize) throw bad("lies inside the memo header");
+  // One read usually gets header and content together.
+  char head[512];
+  const std::size_t got = file_->readAt(off, head, sizeof head);
+  if (got < 8) throw bad("lies past the end of the file");
+  if (type) *type = be32(head);
+  const std::uint32_t len = be32(head + 4);
+  QByteArray out;
+  if (len + 8ull <= got) {
+    out = QByteArray(head + 8, len);
+  } else {
+    const std::uint64_t size = file_->size();
+    if (off + 8 + len > size) throw bad("is longer than the file");
+    out.resize(len);
+    file_->readExact(off + 8, out.data(), len);
+  }
+  return out;
+}
+
+std::uint32_t MemoFile::readNextFree() {
+  if (exclusive_) return nextFree_;
+  unsigned char h[4];
+  file_->readExact(0, h, 4);
+  return be32(h);
+}
+
+void MemoFile::writeNextFree(std::uint32_t next) {
+  nextFree_ = next;
+  if (exclusive_) {
+    dirty_ = true;
+    return;
+  }
+  char h[4];
+  putBe32(h, next);
+  file_->writeAt(0, h, 4);
+}
+
+void MemoFile::flush() {
+  if (!dirty_) return;
+  char h[4];
+  putBe32(h, nextFree_);
+  file_->writeAt(0, h, 4);
+  dirty_ = false;
+}
+
+std::uint32_t MemoFile::write(const QByteArray& data, std::uint32_t type, std::uint32_t oldBlock) {
+  if (data.isEmpty()) return 0;
+  const std::uint32_t need = blocksFor(static_cast<std::size_t>(data.size()));
+  std::vector<char> buf(std::size_t(need) * blockSize_, 0);
+  putBe32(buf.data(), type);
+  putBe32(buf.data() + 4, static_cast<std::uint32_t>(data.size()));
+  std::memcpy(buf.data() + 8, data.constData(), static_cast<std::size_t>(data.size()));
+
+  if (oldBlock != 0 && std::uint64_t(oldBlock) * blockSize_ >= kMemoHeaderSize) {
+    unsigned char h[8];
+    if (file_->readAt(std::uint64_t(oldBlock) * blockSize_, h, 8) == 8 && blocksFor(be32(h + 4)) >= need) {
+      // The old memo's blocks belong to this record alone (the caller holds
+      // its lock), so the content may be rewritten in place; only the bytes
+      // actually used are written, the rest of the old blocks stays as it was.
+      file_->writeAt(std::uint64_t(oldBlock) * blockSize_, buf.data(), 8 + static_cast<std::size_t>(data.size()));
+      return oldBlock;
+    }
+  }
+
+  const auto append = [&]() -> std::uint32_t {
+    std::uint32_t next = readNextFree();
+    const std::uint32_t first = (kMemoHeaderSize + blockSize_ - 1) / blockSize_;
+    if (next < first) next = first;
+    if (std::uint64_t(next) + need > 0xFFFFFFFFull / blockSize_)
+      throw Error(ErrorCode::Overflow, "memo file " + file_->path().toStdString() + " is full");
+    file_->writeAt(std::uint64_t(next) * blockSize_, buf.data(), buf.size());
+    writeNextFree(next + need);
+    return next;
+  };
+  if (exclusive_) return append();
+  bool locked = retry_ ? retry_([&] { return file_->tryLock(kMemoAppendLockOffset, 1, LockKind::Exclusive); })
+                       : file_->tryLock(kMemoAppendLockOffset, 1, LockKind::Exclusive);
+  if (!locked) throw Error(ErrorCode::Locked, "the memo file " + file_->path().toStdString() + " is locked by another user");
+  try {
+    const std::uint32_t block = append();
+    file_->unlock(kMemoAppendLockOffset, 1);
+    return block;
+  } catch (...) {
+    file_->unlock(kMemoAppendLockOffset, 1);
+    throw;
+  }
+}
+
+void MemoFile::reset() {
+  file_->truncate(0);
+  initialize(*file_, blockSize_);
+  nextFree_ = (kMemoHeaderSize + blockSize_ - 1) / blockSize_;
+  dirty_ = false;
+}
+
+}  // namespace velm::xbase

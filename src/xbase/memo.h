@@ -1,0 +1,61 @@
+#pragma once
+// FPT memo files: a 512-byte header (next free block and block size, both
+// big-endian) followed by blocks; each memo starts a block with its type and
+// length (4 bytes big-endian each). Memo blocks are never freed: a memo that
+// outgrows its blocks moves to the end of the file and its old blocks stay
+// unreferenced until the table is packed.
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "xbase/env.h"
+
+namespace velm::xbase {
+
+inline constexpr std::uint32_t kMemoTypePicture = 0;  // binary content
+inline constexpr std::uint32_t kMemoTypeText = 1;
+inline constexpr std::uint32_t kMemoHeaderSize = 512;
+// Other processes append memos too: the next-free-block counter is read and
+// advanced under this one-byte lock of the .fpt, beyond any data.
+inline constexpr std::uint64_t kMemoAppendLockOffset = 0x7FFFFFFE;
+
+class MemoFile {
+ public:
+  // Opens an existing memo file; throws Error(Corrupt) on a bad header.
+  MemoFile(std::unique_ptr<File> file, bool exclusive);
+  // Writes a fresh header into an empty file.
+  static void initialize(File& file, std::uint32_t blockSize);
+
+  std::uint32_t blockSize() const { return blockSize_; }
+  File& file() { return *file_; }
+
+  // The content of the memo at `block`. Throws Error(Corrupt) when the block
+  // or its length lies past the end of the file.
+  QByteArray read(std::uint32_t block, std::uint32_t* type = nullptr);
+  // Stores `data` and returns its block (0 for an empty memo, which takes no
+  // block). When `oldBlock` holds a memo whose blocks can take the new
+  // content, it is overwritten in place; otherwise the memo is appended.
+  std::uint32_t write(const QByteArray& data, std::uint32_t type, std::uint32_t oldBlock);
+  // Empties the file (zap).
+  void reset();
+  // Writes the cached next-free counter (exclusive mode keeps it in memory).
+  void flush();
+
+  void setLockRetry(std::function<bool(const std::function<bool()>&)> retry) { retry_ = std::move(retry); }
+
+ private:
+  std::uint32_t blocksFor(std::size_t bytes) const;
+  std::uint32_t readNextFree();
+  void writeNextFree(std::uint32_t next);
+
+  std::unique_ptr<File> file_;
+  bool exclusive_;
+  std::uint32_t blockSize_ = 64;
+  std::uint32_t nextFree_ = 0;  // cached in exclusive mode
+  bool dirty_ = false;
+  std::function<bool(const std::function<bool()>&)> retry_;
+};
+
+}  // namespace velm::xbase

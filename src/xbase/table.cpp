@@ -1,0 +1,757 @@
+#include "xbase/table.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/cp1252.h"
+
+namespace velm::xbase {
+
+namespace {
+
+constexpr std::size_t kAppendBufferBytes = 1 << 20;
+
+Table::IndexOpener& indexOpener() {
+  static Table::IndexOpener opener;
+  return opener;
+}
+
+std::string name(const QString& path) { return QFileInfo(path).fileName().toStdString(); }
+
+[[noreturn]] void wrongKind(const Table& t, int f, const char* what) {
+  throw Error(ErrorCode::Invalid, "field " + t.field(f).name + " cannot hold " + what);
+}
+
+// The memo file beside a table: same base name, .fpt in the case of the
+// table's extension; an existing file in the other case is found too.
+QString memoPathFor(Env& env, const QString& dbf) {
+  const int dot = dbf.lastIndexOf(QLatin1Char('.'));
+  const int slash = dbf.lastIndexOf(QLatin1Char('/'));
+  const QString base = dot > slash ? dbf.left(dot) : dbf;
+  const bool upper = dot > slash && dbf.mid(dot + 1) == dbf.mid(dot + 1).toUpper() && dbf.mid(dot + 1) != dbf.mid(dot + 1).toLower();
+  const QString preferred = base + (upper ? QStringLiteral(".FPT") : QStringLiteral(".fpt"));
+  const QString other = base + (upper ? QStringLiteral(".fpt") : QStringLiteral(".FPT"));
+  if (!env.exists(preferred) && env.exists(other)) return other;
+  return preferred;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- RecordView
+
+std::string_view RecordView::raw(int f) const {
+  const FieldDef& d = table_->field(f);
+  return std::string_view(data_ + d.offset, static_cast<std::size_t>(d.width));
+}
+
+QByteArray RecordView::bytes(int f) const {
+  const auto r = raw(f);
+  return QByteArray(r.data(), static_cast<qsizetype>(r.size()));
+}
+
+QString RecordView::text(int f) const {
+  const FieldDef& d = table_->field(f);
+  const char* p = data_ + d.offset;
+  switch (table_->kind(f)) {
+    case FieldKind::Character:
+      return cp1252::toUnicode(field::rtrim(raw(f)));
+    case FieldKind::Memo:
+      return memoText(f);
+    case FieldKind::Date: {
+      const QDate dt = field::qdate(p);
+      return dt.isValid() ? dt.toString(Qt::ISODate) : QString();
+    }
+    case FieldKind::DateTime: {
+      const QDateTime dt = field::qdateTime(p);
+      return dt.isValid() ? dt.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) : QString();
+    }
+    case FieldKind::Integer:
+    case FieldKind::Currency:
+    case FieldKind::Double: {
+      const auto v = number(f);
+      return v ? QString::number(*v, 'g', 17) : QString();
+    }
+    case FieldKind::Logical:
+      return logical(f) ? QStringLiteral("T") : QStringLiteral("F");
+    default:
+      return cp1252::toUnicode(field::trim(raw(f)));
+  }
+}
+
+std::optional<double> RecordView::number(int f) const {
+  const FieldDef& d = table_->field(f);
+  const char* p = data_ + d.offset;
+  switch (table_->kind(f)) {
+    case FieldKind::Numeric:
+    case FieldKind::Character:
+      return field::numeric(p, d.width);
+    case FieldKind::Integer:
+      return field::integer(p);
+    case FieldKind::Currency:
+      return static_cast<double>(field::currencyRaw(p)) / 10000.0;
+    case FieldKind::Double:
+      return field::dbl(p);
+    case FieldKind::Logical:
+      return field::logical(p) ? 1.0 : 0.0;
+    default:
+      return std::nullopt;
+  }
+}
+
+qint64 RecordView::integer(int f) const {
+  if (table_->kind(f) == FieldKind::Integer) return field::integer(data_ + table_->field(f).offset);
+  const auto v = number(f);
+  if (!v || !std::isfinite(*v) || std::fabs(*v) > 9.2e18) return 0;
+  return static_cast<qint64>(*v);
+}
+
+QDate RecordView::date(int f) const {
+  const char* p = data_ + table_->field(f).offset;
+  if (table_->kind(f) == FieldKind::Date) return field::qdate(p);
+  if (table_->kind(f) == FieldKind::DateTime) return field::qdateTime(p).date();
+  return {};
+}
+
+QDateTime RecordView::dateTime(int f) const {
+  const char* p = data_ + table_->field(f).offset;
+  if (table_->kind(f) == FieldKind::DateTime) return field::qdateTime(p);
+  if (table_->kind(f) == FieldKind::Date) {
+    const QDate d = field::qdate(p);
+    return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+  }
+  return {};
+}
+
+bool RecordView::logical(int f) const { return field::logical(data_ + table_->field(f).offset); }
+
+bool RecordView::isBlank(int f) const {
+  const FieldDef& d = table_->field(f);
+  const char* p = data_ + d.offset;
+  switch (table_->kind(f)) {
+    case FieldKind::DateTime:
+      return field::dateTime(p).julian == 0;
+    case FieldKind::Integer:
+    case FieldKind::Currency:
+    case FieldKind::Double:
+      return std::all_of(p, p + d.width, [](char c) { return c == 0; });
+    case FieldKind::Memo:
+    case FieldKind::BinaryMemo:
+      return memo(f).isEmpty();
+    case FieldKind::Date:
+      return field::date(p) == 0;
+    default:
+      return field::isBlank(p, d.width);
+  }
+}
+
+QByteArray RecordView::memo(int f) const { return table_->readMemo(data_, f); }
+
+QString RecordView::memoText(int f) const { return cp1252::toUnicode(memo(f)); }
+
+// -------------------------------------------------------------------- Record
+
+Record::Record(const Table& table) : RecordView(&table, nullptr) {
+  buf_.resize(static_cast<std::size_t>(table.recordLength()));
+  memos_.resize(static_cast<std::size_t>(table.fieldCount()));
+  data_ = buf_.data();
+  clear();
+}
+
+Record::Record(const Record& o) : RecordView(o.table_, nullptr), buf_(o.buf_), memos_(o.memos_), recno_(o.recno_) {
+  data_ = buf_.data();
+}
+
+Record& Record::operator=(const Record& o) {
+  table_ = o.table_;
+  buf_ = o.buf_;
+  memos_ = o.memos_;
+  recno_ = o.recno_;
+  data_ = buf_.data();
+  return *this;
+}
+
+void Record::clear() {
+  std::fill(buf_.begin(), buf_.end(), ' ');
+  for (int i = 0; i < table_->fieldCount(); ++i)
+    field::putEmpty(buf_.data() + table_->field(i).offset, table_->field(i), table_->kind(i));
+  clearPendingMemos();
+  recno_ = 0;
+}
+
+void Record::load(const char* bytes) {
+  std::memcpy(buf_.data(), bytes, buf_.size());
+  clearPendingMemos();
+}
+
+void Record::clearPendingMemos() {
+  for (auto& m : memos_) m.reset();
+}
+
+bool Record::hasPendingMemos() const {
+  return std::any_of(memos_.begin(), memos_.end(), [](const auto& m) { return m.has_value(); });
+}
+
+QByteArray Record::memo(int f) const {
+  if (const auto& m = memos_[static_cast<std::size_t>(f)]) return *m;
+  return RecordView::memo(f);
+}
+
+void Record::setText(int f, const QString& text) {
+  const FieldKind k = table_->kind(f);
+  if (k == FieldKind::Memo) return setMemoText(f, text);
+  if (k != FieldKind::Character) wrongKind(*table_, f, "text");
+  setBytes(f, cp1252::fromUnicodeStd(text));
+}
+
+void Record::setBytes(int f, std::string_view bytes) {
+  const FieldDef& d = table_->field(f);
+  if (isMemoKind(table_->kind(f))) return setMemo(f, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  field::putText(buf_.data() + d.offset, d.width, bytes);
+}
+
+void Record::setNumber(int f, double v) {
+  const FieldDef& d = table_->field(f);
+  char* p = buf_.data() + d.offset;
+  try {
+    switch (table_->kind(f)) {
+      case FieldKind::Numeric:
+        return field::putNumeric(p, d.width, d.decimals, v);
+      case FieldKind::Integer:
+        if (!(v >= -2147483648.0 && v <= 2147483647.0)) throw Error(ErrorCode::Overflow, "value out of range");
+        return field::putInteger(p, static_cast<std::int32_t>(std::llround(v)));
+      case FieldKind::Currency:
+        if (!(std::fabs(v) < 9.2e14)) throw Error(ErrorCode::Overflow, "value out of range");
+        return field::putCurrencyRaw(p, std::llround(v * 10000.0));
+      case FieldKind::Double:
+        return field::putDouble(p, v);
+      default:
+        wrongKind(*table_, f, "a number");
+    }
+  } catch (const Error& e) {
+    if (e.code() != ErrorCode::Overflow) throw;
+    throw Error(ErrorCode::Overflow, "field " + d.name + ": " + e.what());
+  }
+}
+
+void Record::setBlank(int f) {
+  if (isMemoKind(table_->kind(f))) return setMemo(f, {});
+  field::putEmpty(buf_.data() + table_->field(f).offset, table_->field(f), table_->kind(f));
+}
+
+void Record::setDate(int f, const QDate& d) {
+  char* p = buf_.data() + table_->field(f).offset;
+  if (table_->kind(f) == FieldKind::Date) return field::putDate(p, d);
+  if (table_->kind(f) == FieldKind::DateTime)
+    return field::putDateTime(p, d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime());
+  wrongKind(*table_, f, "a date");
+}
+
+void Record::setDateTime(int f, const QDateTime& dt) {
+  char* p = buf_.data() + table_->field(f).offset;
+  if (table_->kind(f) == FieldKind::DateTime) return field::putDateTime(p, dt);
+  if (table_->kind(f) == FieldKind::Date) return field::putDate(p, dt.date());
+  wrongKind(*table_, f, "a date and time");
+}
+
+void Record::setLogical(int f, bool v) {
+  if (table_->kind(f) != FieldKind::Logical) wrongKind(*table_, f, "a logical value");
+  field::putLogical(buf_.data() + table_->field(f).offset, v);
+}
+
+void Record::setMemo(int f, const QByteArray& bytes) {
+  if (!isMemoKind(table_->kind(f))) wrongKind(*table_, f, "a memo");
+  memos_[static_cast<std::size_t>(f)] = bytes;
+}
+
+void Record::setMemoText(int f, const QString& text) { setMemo(f, cp1252::fromUnicode(text)); }
+
+// --------------------------------------------------------------------- Table
+
+void Table::setStructuralIndexOpener(IndexOpener opener) { indexOpener() = std::move(opener); }
+
+QString Table::memoPath() const { return memoPathFor(*env_, path_); }
+
+std::unique_ptr<Table> Table::open(const QString& path, const OpenOptions& options) {
+  std::unique_ptr<Table> t(new Table);
+  t->openFiles(path, options);
+  if (indexOpener()) t->structural_ = indexOpener()(*t);
+  return t;
+}
+
+void Table::openFiles(const QString& path, const OpenOptions& options) {
+  env_ = options.env ? options.env : Env::posix();
+  path_ = path;
+  exclusive_ = options.exclusive;
+  readOnly_ = options.readOnly && !options.exclusive;
+  locks_ = options.locks;
+  file_ = env_->open(path, readOnly_ ? OpenMode::ReadOnly : OpenMode::ReadWrite);
+  const LockKind mode = exclusive_ ? LockKind::Exclusive : LockKind::Shared;
+  if (!retry([&] { return file_->tryLock(kOpenModeLockOffset, 1, mode); }))
+    throw Error(ErrorCode::Locked, exclusive_ ? "table " + name(path) + " is in use by another user"
+                                              : "table " + name(path) + " is opened exclusively by another user");
+
+  std::string head(32, '\0');
+  head.resize(file_->readAt(0, head.data(), 32));
+  const std::uint16_t hlen = declaredHeaderLength(head);
+  head.resize(std::max<std::size_t>(hlen, 32));
+  head.resize(file_->readAt(0, head.data(), head.size()));
+  header_ = parseHeader(head);
+  const std::uint64_t size = file_->size();
+  const std::uint64_t need = header_.headerLength + std::uint64_t(header_.recordCount) * header_.recordLength;
+  if (need > size)
+    throw Error(ErrorCode::Corrupt, "table " + name(path) + " claims " + std::to_string(header_.recordCount) +
+                                        " records but the file holds only " +
+                                        std::to_string((size > header_.headerLength ? size - header_.headerLength : 0) /
+                                                       header_.recordLength));
+  count_ = header_.recordCount;
+  for (int i = 0; i < fieldCount(); ++i)
+    if (isMemoKind(kind(i))) memoFields_.push_back(i);
+  if (!memoFields_.empty()) {
+    const QString mp = memoPath();
+    if (!env_->exists(mp)) throw Error(ErrorCode::Corrupt, "memo file " + name(mp) + " is missing");
+    memo_ = std::make_unique<MemoFile>(env_->open(mp, readOnly_ ? OpenMode::ReadOnly : OpenMode::ReadWrite), exclusive_);
+    memo_->setLockRetry([this](const std::function<bool()>& a) { return retry(a); });
+  }
+}
+
+std::unique_ptr<Table> Table::create(const QString& path, std::vector<FieldDef> fields, const CreateOptions& options,
+                                     const LockSettings& locks) {
+  Env* env = options.env ? options.env : Env::posix();
+  layoutFields(fields, options.version);
+  DbfHeader h;
+  h.version = options.version;
+  h.lastUpdate = QDate::currentDate();
+  h.codePage = options.codePage;
+  h.fields = fields;
+  for (const auto& f : fields) h.kinds.push_back(fieldKind(f.type, f.width, h.version));
+  const bool memo = h.hasMemoFields();
+  if (memo && h.version == kVersionVfp) h.flags |= kFlagMemo;
+  std::string bytes = buildHeader(h);
+  bytes.push_back('\x1A');
+  {
+    auto f = env->create(path);
+    f->writeAt(0, bytes.data(), bytes.size());
+    if (memo) {
+      auto m = env->create(memoPathFor(*env, path));
+      MemoFile::initialize(*m, options.memoBlockSize);
+    }
+  }
+  OpenOptions o;
+  o.env = env;
+  o.exclusive = true;
+  o.locks = locks;
+  return open(path, o);
+}
+
+std::unique_ptr<Table> Table::createLike(const QString& path, const Table& model, Env* env) {
+  CreateOptions o;
+  o.env = env ? env : model.env_;
+  o.version = model.version() == kVersionVfp || model.version() == kVersionFox2Memo || model.version() == kVersionDbase3
+                  ? model.version()
+                  : (model.hasMemoFile() ? kVersionFox2Memo : kVersionDbase3);
+  if (model.memo_) o.memoBlockSize = model.memo_->blockSize();
+  o.codePage = model.codePage() ? model.codePage() : kCodePage1252;
+  return create(path, model.fields(), o, model.locks_);
+}
+
+Table::~Table() {
+  try {
+    close();
+  } catch (...) {
+    // Closing cannot report; flush() explicitly to see write errors.
+  }
+}
+
+void Table::close() {
+  if (!file_) return;
+  flush();
+  for (IndexHook* h : hooks_) h->close(*this);
+  if (structural_) structural_->close(*this);
+  structural_.reset();
+  unlockAll();
+  memo_.reset();
+  file_.reset();
+}
+
+int Table::fieldIndex(std::string_view n) const {
+  for (int i = 0; i < fieldCount(); ++i) {
+    const std::string& f = field(i).name;
+    if (f.size() == n.size() &&
+        std::equal(f.begin(), f.end(), n.begin(), [](char a, char b) { return a == (b >= 'a' && b <= 'z' ? b - 32 : b); }))
+      return i;
+  }
+  return -1;
+}
+
+int Table::requireField(std::string_view n) const {
+  const int i = fieldIndex(n);
+  if (i < 0) throw Error(ErrorCode::Invalid, "table " + name(path_) + " has no field " + std::string(n));
+  return i;
+}
+
+bool Table::retry(const std::function<bool()>& attempt) {
+  if (attempt()) return true;
+  const int delayMs = std::max(0, locks_.delay) * 10;
+  for (int a = 1; locks_.attempts < 0 || a < locks_.attempts; ++a) {
+    int waited = 0, step = 1;
+    do {
+      env_->sleepMs(step);
+      waited += step;
+      if (attempt()) return true;
+      step = std::min({step * 2, 10, std::max(1, delayMs - waited)});
+    } while (waited < delayMs);
+  }
+  return false;
+}
+
+void Table::lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string& what) {
+  if (!retry([&] { return file_->tryLock(off, len, LockKind::Exclusive); }))
+    throw Error(ErrorCode::Locked, what + " of table " + name(path_) + " is locked by another user");
+}
+
+void Table::lockRecord(std::uint32_t recno) {
+  if (exclusive_ || fileLocked_ || lockedRecords_.count(recno)) return;
+  if (recno == 0 || recno >= kHeaderLockOffset - kFileLockOffset)
+    throw Error(ErrorCode::Invalid, "no record " + std::to_string(recno) + " to lock");
+  lockOrThrow(kHeaderLockOffset - recno, 1, "record " + std::to_string(recno));
+  lockedRecords_.insert(recno);
+}
+
+void Table::unlockRecord(std::uint32_t recno) {
+  if (lockedRecords_.erase(recno)) file_->unlock(kHeaderLockOffset - recno, 1);
+}
+
+bool Table::recordLockedHere(std::uint32_t recno) const {
+  return exclusive_ || fileLocked_ || lockedRecords_.count(recno) != 0;
+}
+
+void Table::lockAppend() {
+  if (appendLockedHere()) return;
+  lockOrThrow(kHeaderLockOffset, 1, "the header");
+  appendLocked_ = true;
+}
+
+void Table::unlockAppend() {
+  if (!appendLocked_) return;
+  file_->unlock(kHeaderLockOffset, 1);
+  appendLocked_ = false;
+}
+
+void Table::lockFile() {
+  if (exclusive_ || fileLocked_) return;
+  lockOrThrow(kFileLockOffset, kFileLockLength, "the whole file");
+  // Our own record and header locks are now part of the file lock.
+  lockedRecords_.clear();
+  appendLocked_ = false;
+  fileLocked_ = true;
+}
+
+void Table::unlockFile() {
+  if (!fileLocked_) return;
+  file_->unlock(kFileLockOffset, kFileLockLength);
+  fileLocked_ = false;
+}
+
+void Table::unlockAll() {
+  if (!file_) return;
+  unlockFile();
+  unlockAppend();
+  for (std::uint32_t r : lockedRecords_) file_->unlock(kHeaderLockOffset - r, 1);
+  lockedRecords_.clear();
+}
+
+void Table::addHook(IndexHook* hook) { hooks_.push_back(hook); }
+void Table::removeHook(IndexHook* hook) { std::erase(hooks_, hook); }
+
+void Table::notifyPrepare(const RecordChange& c) {
+  if (structural_) structural_->prepare(*this, c);
+  for (IndexHook* h : hooks_) h->prepare(*this, c);
+}
+
+void Table::notifyCommit(const RecordChange& c) {
+  if (structural_) structural_->commit(*this, c);
+  for (IndexHook* h : hooks_) h->commit(*this, c);
+}
+
+std::uint32_t Table::readCountFromDisk() {
+  unsigned char b[4];
+  file_->readExact(4, b, 4);
+  return le32(b);
+}
+
+std::uint32_t Table::recordCount() {
+  if (!exclusive_ && file_) count_ = readCountFromDisk();
+  return count_;
+}
+
+void Table::writeHeaderCount(std::uint32_t count) {
+  char b[7];
+  stampDate(b, QDate::currentDate());
+  putLe32(b + 3, count);
+  file_->writeAt(1, b, 7);
+  header_.recordCount = count;
+}
+
+void Table::flushAppends() {
+  if (!pending_.empty()) {
+    pending_.push_back('\x1A');
+    file_->writeAt(recordOffset(pendingFirst_), pending_.data(), pending_.size());
+    pending_.clear();
+  }
+  if (headerDirty_) {
+    writeHeaderCount(count_);
+    headerDirty_ = false;
+  }
+}
+
+void Table::flush() {
+  if (!file_ || readOnly_) return;
+  flushAppends();
+  if (memo_) memo_->flush();
+  if (structural_) structural_->flush(*this);
+  for (IndexHook* h : hooks_) h->flush(*this);
+}
+
+void Table::readRecord(std::uint32_t recno, char* buf) {
+  if (recno == 0 || recno > count_) {
+    if (recno == 0 || recno > recordCount())
+      throw Error(ErrorCode::Invalid, "table " + name(path_) + " has no record " + std::to_string(recno));
+  }
+  const std::size_t len = header_.recordLength;
+  if (!pending_.empty() && recno >= pendingFirst_) {
+    std::memcpy(buf, pending_.data() + std::size_t(recno - pendingFirst_) * len, len);
+    return;
+  }
+  file_->readExact(recordOffset(recno), buf, len);
+}
+
+void Table::readRecord(std::uint32_t recno, Record& rec) {
+  readRecord(recno, rec.data());
+  rec.clearPendingMemos();
+  rec.setRecno(recno);
+}
+
+QByteArray Table::readMemo(const char* record, int f) const {
+  const FieldDef& d = field(f);
+  const std::uint32_t block = field::memoBlock(record + d.offset, d.width);
+  if (block == 0) return {};
+  if (!memo_) throw Error(ErrorCode::Corrupt, "table " + name(path_) + " has no memo file");
+  return memo_->read(block);
+}
+
+void Table::writeMemos(Record& rec, const char* oldRecord) {
+  for (int f : memoFields_) {
+    const FieldDef& d = field(f);
+    char* p = rec.data() + d.offset;
+    const std::uint32_t oldBlock = oldRecord ? field::memoBlock(oldRecord + d.offset, d.width) : 0;
+    auto& pending = rec.memos_[static_cast<std::size_t>(f)];
+    if (!pending) {
+      // A new record may carry the pointer of another record's memo (a copied
+      // row): give it its own copy, since blocks are rewritten in place.
+      const std::uint32_t cur = field::memoBlock(p, d.width);
+      if (oldRecord ? cur == oldBlock : cur == 0) continue;
+      pending = memo_->read(cur);
+    }
+    const std::uint32_t type = kind(f) == FieldKind::Memo ? kMemoTypeText : kMemoTypePicture;
+    field::putMemoBlock(p, d.width, memo_->write(*pending, type, oldBlock));
+  }
+  rec.clearPendingMemos();
+}
+
+std::uint32_t Table::append(Record& rec) {
+  if (readOnly_) throw Error(ErrorCode::Invalid, "table " + name(path_) + " is open read-only");
+  const bool autoLock = !appendLockedHere();
+  if (autoLock) lockAppend();
+  try {
+    const std::uint32_t count = exclusive_ ? count_ : readCountFromDisk();
+    if (count >= kHeaderLockOffset - kFileLockOffset - 1)
+      throw Error(ErrorCode::Overflow, "table " + name(path_) + " is full");
+    const std::uint32_t recno = count + 1;
+    count_ = count;
+    const RecordChange c{ChangeKind::Append, recno, nullptr, rec.data()};
+    notifyPrepare(c);
+    writeMemos(rec, nullptr);
+    if (exclusive_) {
+      if (pending_.empty()) pendingFirst_ = recno;
+      pending_.append(rec.data(), static_cast<std::size_t>(header_.recordLength));
+      headerDirty_ = true;
+      count_ = recno;
+      if (pending_.size() >= kAppendBufferBytes) flushAppends();
+    } else {
+      std::string bytes(rec.data(), static_cast<std::size_t>(header_.recordLength));
+      bytes.push_back('\x1A');
+      file_->writeAt(recordOffset(recno), bytes.data(), bytes.size());
+      writeHeaderCount(recno);
+      count_ = recno;
+    }
+    rec.setRecno(recno);
+    notifyCommit(c);
+    if (autoLock) unlockAppend();
+    return recno;
+  } catch (...) {
+    if (autoLock) unlockAppend();
+    throw;
+  }
+}
+
+void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* newRec, ChangeKind kind) {
+  const RecordChange c{kind, recno, oldRec, newRec};
+  notifyPrepare(c);
+  const std::size_t len = header_.recordLength;
+  if (!pending_.empty() && recno >= pendingFirst_)
+    std::memcpy(pending_.data() + std::size_t(recno - pendingFirst_) * len, newRec, len);
+  else
+    file_->writeAt(recordOffset(recno), newRec, len);
+  if (exclusive_) headerDirty_ = true;
+  else writeHeaderCount(recordCount());
+  notifyCommit(c);
+}
+
+void Table::update(std::uint32_t recno, Record& rec) {
+  if (readOnly_) throw Error(ErrorCode::Invalid, "table " + name(path_) + " is open read-only");
+  const bool autoLock = !recordLockedHere(recno);
+  if (autoLock) lockRecord(recno);
+  try {
+    std::vector<char> old(static_cast<std::size_t>(header_.recordLength));
+    readRecord(recno, old.data());
+    Record next(rec);
+    writeMemos(next, old.data());
+    rewriteRecord(recno, old.data(), next.data(), ChangeKind::Update);
+    rec = next;
+    rec.setRecno(recno);
+    if (autoLock) unlockRecord(recno);
+  } catch (...) {
+    if (autoLock) unlockRecord(recno);
+    throw;
+  }
+}
+
+void Table::setDeleted(std::uint32_t recno, bool deleted) {
+  if (readOnly_) throw Error(ErrorCode::Invalid, "table " + name(path_) + " is open read-only");
+  const bool autoLock = !recordLockedHere(recno);
+  if (autoLock) lockRecord(recno);
+  try {
+    std::vector<char> old(static_cast<std::size_t>(header_.recordLength));
+    readRecord(recno, old.data());
+    std::vector<char> next = old;
+    next[0] = deleted ? '*' : ' ';
+    if (next[0] != old[0]) rewriteRecord(recno, old.data(), next.data(), deleted ? ChangeKind::Delete : ChangeKind::Recall);
+    if (autoLock) unlockRecord(recno);
+  } catch (...) {
+    if (autoLock) unlockRecord(recno);
+    throw;
+  }
+}
+
+void Table::zap() {
+  if (!exclusive_) throw Error(ErrorCode::Invalid, "zap needs table " + name(path_) + " opened exclusively");
+  pending_.clear();
+  headerDirty_ = false;
+  const char eof = '\x1A';
+  file_->truncate(header_.headerLength);
+  file_->writeAt(header_.headerLength, &eof, 1);
+  count_ = 0;
+  writeHeaderCount(0);
+  if (memo_) memo_->reset();
+  if (structural_) structural_->rebuilt(*this);
+  for (IndexHook* h : hooks_) h->rebuilt(*this);
+}
+
+void Table::pack() {
+  if (!exclusive_) throw Error(ErrorCode::Invalid, "pack needs table " + name(path_) + " opened exclusively");
+  flush();
+  const QString tmp = path_ + QStringLiteral(".packtmp");
+  const QString memoFinal = memo_ ? memoPath() : QString();
+  const QString memoTmp = memoFinal + QStringLiteral(".packtmp");
+  std::unique_ptr<File> nf = env_->create(tmp);
+  std::unique_ptr<MemoFile> nm;
+  if (memo_) {
+    auto mf = env_->create(memoTmp);
+    MemoFile::initialize(*mf, memo_->blockSize());
+    nm = std::make_unique<MemoFile>(std::move(mf), true);
+  }
+  // The original header bytes are kept as they are (backlink, reserved bytes).
+  std::string head(header_.headerLength, '\0');
+  file_->readExact(0, head.data(), head.size());
+  std::uint32_t kept = 0;
+  std::string out;
+  const std::size_t len = header_.recordLength;
+  const std::uint64_t base = header_.headerLength;
+  Scanner scan(*this);
+  while (scan.next()) {
+    if (scan.record()[0] == '*') continue;
+    std::string rec(scan.record(), len);
+    for (int f : memoFields_) {
+      const FieldDef& d = field(f);
+      const std::uint32_t block = field::memoBlock(rec.data() + d.offset, d.width);
+      if (block == 0) continue;
+      std::uint32_t type = kMemoTypeText;
+      const QByteArray content = memo_->read(block, &type);
+      field::putMemoBlock(rec.data() + d.offset, d.width, nm->write(content, type, 0));
+    }
+    out += rec;
+    ++kept;
+    if (out.size() >= kAppendBufferBytes) {
+      nf->writeAt(base + std::uint64_t(kept) * len - out.size(), out.data(), out.size());
+      out.clear();
+    }
+  }
+  out.push_back('\x1A');
+  nf->writeAt(base + std::uint64_t(kept) * len - (out.size() - 1), out.data(), out.size());
+  stampDate(head.data() + 1, QDate::currentDate());
+  putLe32(head.data() + 4, kept);
+  nf->writeAt(0, head.data(), head.size());
+  if (nm) {
+    nm->flush();
+    nm->file().sync();
+  }
+  nf->sync();
+  // Hold the new file exclusively before it takes the table's name, so no
+  // other process can open it in between.
+  if (!nf->tryLock(kOpenModeLockOffset, 1, LockKind::Exclusive))
+    throw Error(ErrorCode::Locked, "cannot lock the packed copy of " + name(path_));
+  if (nm) env_->rename(memoTmp, memoFinal);
+  env_->rename(tmp, path_);
+  file_ = std::move(nf);
+  if (nm) {
+    memo_ = std::move(nm);
+    memo_->setLockRetry([this](const std::function<bool()>& a) { return retry(a); });
+  }
+  header_.recordCount = kept;
+  count_ = kept;
+  if (structural_) structural_->rebuilt(*this);
+  for (IndexHook* h : hooks_) h->rebuilt(*this);
+}
+
+// ------------------------------------------------------------------- Scanner
+
+Scanner::Scanner(Table& table, std::uint32_t first, std::size_t blockBytes)
+    : table_(table), count_(table.recordCount()), recno_(first == 0 ? 0 : first - 1) {
+  table.flush();
+  perBlock_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, blockBytes / static_cast<std::size_t>(table.recordLength())));
+  buf_.resize(std::size_t(perBlock_) * static_cast<std::size_t>(table.recordLength()));
+}
+
+bool Scanner::next() {
+  if (recno_ >= count_) return false;
+  ++recno_;
+  if (recno_ >= blockFirst_ + blockCount_ || recno_ < blockFirst_) {
+    const std::uint32_t n = std::min(perBlock_, count_ - recno_ + 1);
+    const std::size_t len = static_cast<std::size_t>(table_.recordLength());
+    const std::size_t got = table_.file().readAt(
+        std::uint64_t(table_.headerLength()) + std::uint64_t(recno_ - 1) * len, buf_.data(), std::size_t(n) * len);
+    blockFirst_ = recno_;
+    blockCount_ = static_cast<std::uint32_t>(got / len);
+    if (blockCount_ == 0) {
+      count_ = recno_ - 1;
+      return false;
+    }
+  }
+  cur_ = buf_.data() + std::size_t(recno_ - blockFirst_) * static_cast<std::size_t>(table_.recordLength());
+  return true;
+}
+
+}  // namespace velm::xbase

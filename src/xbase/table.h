@@ -1,0 +1,300 @@
+#pragma once
+// FoxPro-compatible tables (DBF with FPT memos) over the Env seam.
+//
+// Sharing: a table is opened shared (several processes read and write it,
+// with record and append locks) or exclusive. The open mode is a lock of its
+// own on one reserved byte of the .dbf, kOpenModeLockOffset (0x7FFFFFFF):
+// shared opens hold a read lock on it, an exclusive open a write lock. The
+// byte lies beyond the data, just past the header lock byte and outside the
+// record-lock range below it, so it meets no lock of another engine.
+//
+// Lock offsets of the .dbf (the ones other FoxPro engines use):
+//   record n      1 byte at 0x7FFFFFFE - n
+//   append/header 1 byte at 0x7FFFFFFE
+//   whole file    kFileLockOffset..0x7FFFFFFE (every record lock and the header byte)
+// A lock is tried `attempts` times `delay` hundredths of a second apart (the
+// engine's settings: 5 and 100); while waiting it is retried every few
+// milliseconds, so a lock freed early is taken early. A refused lock throws
+// Error(Locked) with a message a window can show.
+//
+// Every append re-reads the record count from the header under the append
+// lock, so two processes appending never write the same record.
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "xbase/dbf.h"
+#include "xbase/env.h"
+#include "xbase/field.h"
+#include "xbase/memo.h"
+
+namespace velm::xbase {
+
+inline constexpr std::uint64_t kHeaderLockOffset = 0x7FFFFFFE;
+inline constexpr std::uint64_t kOpenModeLockOffset = 0x7FFFFFFF;
+inline constexpr std::uint64_t kFileLockOffset = 0x7FFFFFFE - 0x3FFFFFFF;
+inline constexpr std::uint64_t kFileLockLength = 0x40000000;
+
+struct LockSettings {
+  int attempts = 5;  // -1: wait for ever
+  int delay = 100;   // hundredths of a second between attempts
+};
+
+struct OpenOptions {
+  Env* env = nullptr;  // the real file system when null
+  bool exclusive = false;
+  bool readOnly = false;
+  LockSettings locks;
+};
+
+struct CreateOptions {
+  Env* env = nullptr;
+  std::uint8_t version = kVersionVfp;
+  std::uint32_t memoBlockSize = 64;
+  std::uint8_t codePage = kCodePage1252;
+};
+
+class Table;
+
+// What an index (or anything keeping derived data) is told about each write.
+enum class ChangeKind { Append, Update, Delete, Recall };
+struct RecordChange {
+  ChangeKind kind;
+  std::uint32_t recno;
+  const char* oldRecord;  // null for an append
+  const char* newRecord;
+};
+
+// A structural index plugs in here. prepare() runs before the record is
+// written, with the table's lock on the record (or the append lock) held; an
+// exception from it leaves the table untouched and reaches the caller.
+// commit() runs once the record is on disk.
+class IndexHook {
+ public:
+  virtual ~IndexHook() = default;
+  virtual void prepare(Table&, const RecordChange&) {}
+  virtual void commit(Table&, const RecordChange&) {}
+  // The table's records were replaced wholesale (zap, pack): rebuild.
+  virtual void rebuilt(Table&) {}
+  virtual void flush(Table&) {}
+  // The table is being closed.
+  virtual void close(Table&) {}
+};
+
+// Read access to one record buffer of a table. Cheap to copy; does not own
+// the bytes.
+class RecordView {
+ public:
+  RecordView(const Table* table, const char* data) : table_(table), data_(data) {}
+  const char* data() const { return data_; }
+  const Table& table() const { return *table_; }
+  bool deleted() const { return data_[0] == '*'; }
+
+  std::string_view raw(int field) const;
+  // Character fields: right-trimmed; bytes() keeps the blanks.
+  QString text(int field) const;
+  QByteArray bytes(int field) const;
+  std::optional<double> number(int field) const;  // N F I Y B; nullopt when blank
+  qint64 integer(int field) const;                 // N F I Y B rounded toward zero; 0 when blank
+  QDate date(int field) const;                     // D and T
+  QDateTime dateTime(int field) const;             // T and D
+  bool logical(int field) const;
+  bool isBlank(int field) const;
+  // Memo content read from the memo file (a pending value of a Record first).
+  virtual QByteArray memo(int field) const;
+  QString memoText(int field) const;
+  virtual ~RecordView() = default;
+
+ protected:
+  const Table* table_;
+  const char* data_;
+};
+
+// A record buffer owned by the caller, with setters. Memo values set here are
+// written to the memo file when the record is appended or updated.
+class Record : public RecordView {
+ public:
+  explicit Record(const Table& table);  // a blank record
+  Record(const Record& other);
+  Record& operator=(const Record& other);
+
+  char* data() { return buf_.data(); }
+  const char* data() const { return buf_.data(); }
+  std::uint32_t recno() const { return recno_; }
+  void setRecno(std::uint32_t r) { recno_ = r; }
+  void clear();  // blank values, no pending memos
+  void load(const char* bytes);  // copies a record from the table's layout
+
+  void setDeleted(bool d) { buf_[0] = d ? '*' : ' '; }
+  void setText(int field, const QString& text);  // through cp1252 (unmappable characters become '?')
+  void setBytes(int field, std::string_view bytes);
+  void setNumber(int field, double value);  // N F I Y B; Error(Overflow) when it does not fit
+  void setBlank(int field);
+  void setDate(int field, const QDate& d);
+  void setDateTime(int field, const QDateTime& dt);
+  void setLogical(int field, bool v);
+  void setMemo(int field, const QByteArray& bytes);
+  void setMemoText(int field, const QString& text);
+  QByteArray memo(int field) const override;
+  bool hasPendingMemos() const;
+  const std::optional<QByteArray>& pendingMemo(int field) const { return memos_[static_cast<std::size_t>(field)]; }
+  void clearPendingMemos();
+
+ private:
+  friend class Table;
+  std::vector<char> buf_;
+  std::vector<std::optional<QByteArray>> memos_;
+  std::uint32_t recno_ = 0;
+};
+
+class Table {
+ public:
+  static std::unique_ptr<Table> open(const QString& path, const OpenOptions& options = {});
+  // Creates the .dbf (and the .fpt when a field needs one) and opens the new
+  // table exclusively. An existing table of that name is replaced.
+  static std::unique_ptr<Table> create(const QString& path, std::vector<FieldDef> fields,
+                                       const CreateOptions& options = {}, const LockSettings& locks = {});
+  // An empty table with the structure of `model` (version, fields, memo block size).
+  static std::unique_ptr<Table> createLike(const QString& path, const Table& model, Env* env = nullptr);
+  ~Table();
+  void close();
+
+  // A structural index opener, registered once by the index layer: called on
+  // every open; returns null when the table has no such index.
+  using IndexOpener = std::function<std::unique_ptr<IndexHook>(Table&)>;
+  static void setStructuralIndexOpener(IndexOpener opener);
+
+  const QString& path() const { return path_; }
+  QString memoPath() const;
+  Env& env() const { return *env_; }
+  File& file() { return *file_; }
+  std::uint8_t version() const { return header_.version; }
+  std::uint8_t headerFlags() const { return header_.flags; }
+  std::uint8_t codePage() const { return header_.codePage; }
+  QDate lastUpdate() const { return header_.lastUpdate; }
+  int headerLength() const { return header_.headerLength; }
+  int recordLength() const { return header_.recordLength; }
+  const std::vector<FieldDef>& fields() const { return header_.fields; }
+  const FieldDef& field(int i) const { return header_.fields[static_cast<std::size_t>(i)]; }
+  FieldKind kind(int i) const { return header_.kinds[static_cast<std::size_t>(i)]; }
+  int fieldCount() const { return static_cast<int>(header_.fields.size()); }
+  // Case-insensitive; -1 when there is no such field.
+  int fieldIndex(std::string_view name) const;
+  // Like fieldIndex, but throws Error(Invalid) naming the field.
+  int requireField(std::string_view name) const;
+  bool exclusive() const { return exclusive_; }
+  bool readOnly() const { return readOnly_; }
+  bool hasMemoFile() const { return memo_ != nullptr; }
+  MemoFile* memoFile() { return memo_.get(); }
+  std::uint32_t memoBlockSize() const { return memo_ ? memo_->blockSize() : 0; }
+  const LockSettings& lockSettings() const { return locks_; }
+  void setLockSettings(const LockSettings& s) { locks_ = s; }
+
+  // The number of records, read from the header on disk unless the table is
+  // open exclusively.
+  std::uint32_t recordCount();
+
+  // Copies record `recno` (1-based) into `buf` (recordLength() bytes).
+  // Throws Error(Invalid) for a number out of range.
+  void readRecord(std::uint32_t recno, char* buf);
+  void readRecord(std::uint32_t recno, Record& rec);
+  // The memo of a record buffer (empty when it has none).
+  QByteArray readMemo(const char* record, int field) const;
+
+  // Appends `rec` (its pending memos are written) and returns its number.
+  std::uint32_t append(Record& rec);
+  // Rewrites record `recno` with `rec`. Takes the record lock for the write
+  // unless this table already holds it.
+  void update(std::uint32_t recno, Record& rec);
+  void setDeleted(std::uint32_t recno, bool deleted);
+  // Removes every record (exclusive use only).
+  void zap();
+  // Drops deleted records and unreferenced memo blocks: new files are written
+  // beside the old ones and renamed over them (exclusive use only).
+  void pack();
+  // Writes buffered appends and the header.
+  void flush();
+
+  void lockRecord(std::uint32_t recno);
+  void unlockRecord(std::uint32_t recno);
+  bool recordLockedHere(std::uint32_t recno) const;
+  void lockAppend();
+  void unlockAppend();
+  bool appendLockedHere() const { return appendLocked_ || fileLocked_ || exclusive_; }
+  void lockFile();
+  void unlockFile();
+  void unlockAll();
+
+  void addHook(IndexHook* hook);
+  void removeHook(IndexHook* hook);
+  IndexHook* structuralIndex() const { return structural_.get(); }
+
+  // Tries `attempt` as the lock settings say; false when it never succeeded.
+  bool retry(const std::function<bool()>& attempt);
+
+ private:
+  Table() = default;
+  void openFiles(const QString& path, const OpenOptions& options);
+  void lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string& what);
+  std::uint32_t readCountFromDisk();
+  void writeHeaderCount(std::uint32_t count);
+  void flushAppends();
+  void writeMemos(Record& rec, const char* oldRecord);
+  void notifyPrepare(const RecordChange& c);
+  void notifyCommit(const RecordChange& c);
+  std::uint64_t recordOffset(std::uint32_t recno) const {
+    return header_.headerLength + std::uint64_t(recno - 1) * header_.recordLength;
+  }
+  void rewriteRecord(std::uint32_t recno, const char* oldRec, const char* newRec, ChangeKind kind);
+
+  Env* env_ = nullptr;
+  QString path_;
+  std::unique_ptr<File> file_;
+  std::unique_ptr<MemoFile> memo_;
+  DbfHeader header_;
+  bool exclusive_ = false;
+  bool readOnly_ = false;
+  LockSettings locks_;
+  std::set<std::uint32_t> lockedRecords_;
+  bool appendLocked_ = false;
+  bool fileLocked_ = false;
+  std::uint32_t count_ = 0;  // as last read or written
+  // Exclusive mode: appends gathered here and written in large blocks.
+  std::string pending_;
+  std::uint32_t pendingFirst_ = 0;
+  bool headerDirty_ = false;
+  std::vector<IndexHook*> hooks_;
+  std::unique_ptr<IndexHook> structural_;
+  std::vector<int> memoFields_;
+};
+
+// Reads records in physical order in large blocks: no allocation per record.
+// The record count is taken when the scanner starts.
+class Scanner {
+ public:
+  explicit Scanner(Table& table, std::uint32_t first = 1, std::size_t blockBytes = 1 << 20);
+  bool next();
+  std::uint32_t recno() const { return recno_; }
+  const char* record() const { return cur_; }
+  RecordView view() const { return RecordView(&table_, cur_); }
+
+ private:
+  Table& table_;
+  std::vector<char> buf_;
+  std::uint32_t count_;
+  std::uint32_t recno_;
+  std::uint32_t blockFirst_ = 0, blockCount_ = 0;
+  std::uint32_t perBlock_;
+  const char* cur_ = nullptr;
+};
+
+}  // namespace velm::xbase

@@ -1,0 +1,58 @@
+// xbasetool: inspection and maintenance of tables from the command line.
+#include <QCoreApplication>
+#include <QStringList>
+#include <cstdio>
+
+#include "xbase/copy.h"
+#include "xbase/dump.h"
+#include "xbase/table.h"
+
+using namespace velm::xbase;
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr, "usage: xbasetool fields|dump|pack T.dbf | copy SRC.dbf DST.dbf\n");
+  return 2;
+}
+
+void writeOut(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+
+OpenOptions readOnly() {
+  OpenOptions o;
+  o.readOnly = true;
+  return o;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QStringList args = app.arguments().mid(1);
+  if (args.size() < 2) return usage();
+  const QString cmd = args[0];
+  try {
+    if (cmd == QLatin1String("fields") && args.size() == 2) {
+      writeOut(fieldsText(*Table::open(args[1], readOnly())));
+    } else if (cmd == QLatin1String("dump") && args.size() == 2) {
+      auto t = Table::open(args[1], readOnly());
+      dumpJsonl(*t, writeOut);
+    } else if (cmd == QLatin1String("copy") && args.size() == 3) {
+      auto src = Table::open(args[1], readOnly());
+      copyTable(*src, args[2])->close();
+    } else if (cmd == QLatin1String("pack") && args.size() == 2) {
+      OpenOptions o;
+      o.exclusive = true;
+      auto t = Table::open(args[1], o);
+      t->pack();
+      t->close();
+    } else {
+      return usage();
+    }
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "xbasetool: %s\n", e.what());
+    return 1;
+  }
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
