@@ -4,7 +4,7 @@ namespace velm::xbase {
 
 std::unique_ptr<Table> copyTable(Table& src, const QString& dst, Env* env) {
   auto out = Table::createLike(dst, src, env);
-  Record rec(*out);
+  Row rec(*out);
   std::vector<int> memos;
   for (int i = 0; i < src.fieldCount(); ++i)
     if (isMemoKind(src.kind(i))) memos.push_back(i);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/expr.h"
+
 namespace velm::xbase {
 
 // Version bytes written by this engine.
@@ -25,16 +27,19 @@ inline constexpr std::size_t kBacklinkSize = 263;
 // Field descriptor flag: the value is stored in binary form (T, I, Y, B).
 inline constexpr std::uint8_t kFieldFlagBinary = 0x04;
 
-struct FieldDef {
-  std::string name;  // upper case, at most 10 characters
-  char type = 'C';
-  int width = 0;
-  int decimals = 0;
+// A field as the table header describes it: name (upper case, at most 10
+// characters), type, width, decimals, offset in the record, plus the
+// descriptor's flag byte.
+struct FieldDef : FieldInfo {
   std::uint8_t flags = 0;
-  int offset = 0;  // of the value in the record; byte 0 is the deletion flag
 
   FieldDef() = default;
-  FieldDef(std::string n, char t, int w, int d = 0) : name(std::move(n)), type(t), width(w), decimals(d) {}
+  FieldDef(std::string n, char t, int w, int d = 0) {
+    name = std::move(n);
+    type = t;
+    width = w;
+    decimals = d;
+  }
 };
 
 // The kind of value a field holds, decided once per field from its type,

@@ -46,7 +46,7 @@ std::string fieldsText(const Table& table) {
   return out;
 }
 
-void recordJson(const RecordView& rec, std::uint32_t recno, std::string& out) {
+void recordJson(const RowView& rec, std::uint32_t recno, std::string& out) {
   const Table& t = rec.table();
   out += "{\"_recno\":" + std::to_string(recno) + ",\"_deleted\":" + (rec.deleted() ? "true" : "false");
   char buf[64];
@@ -62,12 +62,12 @@ void recordJson(const RecordView& rec, std::uint32_t recno, std::string& out) {
         cpString(out, field::rtrim(rec.raw(i)));
         break;
       case FieldKind::Memo: {
-        const QByteArray m = rec.memo(i);
+        const QByteArray m = rec.memoBytes(i);
         cpString(out, std::string_view(m.constData(), static_cast<std::size_t>(m.size())));
         break;
       }
       case FieldKind::BinaryMemo:
-        jsonString(out, rec.memo(i).toBase64());
+        jsonString(out, rec.memoBytes(i).toBase64());
         break;
       case FieldKind::Date: {
         const QDate d = field::qdate(p);

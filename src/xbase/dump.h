@@ -9,7 +9,7 @@ namespace velm::xbase {
 
 std::string fieldsText(const Table& table);
 // Appends the JSON object of one record (without the line end) to `out`.
-void recordJson(const RecordView& rec, std::uint32_t recno, std::string& out);
+void recordJson(const RowView& rec, std::uint32_t recno, std::string& out);
 // Calls `sink` with chunks of JSON lines for every record in physical order.
 void dumpJsonl(Table& table, const std::function<void(const std::string&)>& sink);
 

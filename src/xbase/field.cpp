@@ -70,8 +70,7 @@ std::int64_t date(const char* p) {
   const int y = n[0] * 1000 + n[1] * 100 + n[2] * 10 + n[3];
   const int m = n[4] * 10 + n[5];
   const int d = n[6] * 10 + n[7];
-  if (y == 0 || m < 1 || m > 12 || d < 1 || d > 31) return 0;
-  if (!QDate::isValid(y, m, d)) return 0;
+  if (y == 0) return 0;
   return julianDay(y, m, d);
 }
 

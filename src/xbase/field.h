@@ -21,14 +21,6 @@
 
 namespace velm::xbase::field {
 
-// Julian day numbers, as FoxPro stores them in T fields and date keys.
-inline std::int64_t julianDay(int y, int m, int d) {
-  const int a = (14 - m) / 12;
-  const std::int64_t yy = y + 4800 - a;
-  const int mm = m + 12 * a - 3;
-  return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
-}
-
 std::string_view rtrim(std::string_view s);
 std::string_view trim(std::string_view s);
 bool isBlank(const char* p, int width);

@@ -40,19 +40,19 @@ QString memoPathFor(Env& env, const QString& dbf) {
 
 }  // namespace
 
-// ---------------------------------------------------------------- RecordView
+// ---------------------------------------------------------------- RowView
 
-std::string_view RecordView::raw(int f) const {
+std::string_view RowView::raw(int f) const {
   const FieldDef& d = table_->field(f);
   return std::string_view(data_ + d.offset, static_cast<std::size_t>(d.width));
 }
 
-QByteArray RecordView::bytes(int f) const {
+QByteArray RowView::bytes(int f) const {
   const auto r = raw(f);
   return QByteArray(r.data(), static_cast<qsizetype>(r.size()));
 }
 
-QString RecordView::text(int f) const {
+QString RowView::text(int f) const {
   const FieldDef& d = table_->field(f);
   const char* p = data_ + d.offset;
   switch (table_->kind(f)) {
@@ -81,7 +81,7 @@ QString RecordView::text(int f) const {
   }
 }
 
-std::optional<double> RecordView::number(int f) const {
+std::optional<double> RowView::number(int f) const {
   const FieldDef& d = table_->field(f);
   const char* p = data_ + d.offset;
   switch (table_->kind(f)) {
@@ -101,21 +101,21 @@ std::optional<double> RecordView::number(int f) const {
   }
 }
 
-qint64 RecordView::integer(int f) const {
+qint64 RowView::integer(int f) const {
   if (table_->kind(f) == FieldKind::Integer) return field::integer(data_ + table_->field(f).offset);
   const auto v = number(f);
   if (!v || !std::isfinite(*v) || std::fabs(*v) > 9.2e18) return 0;
   return static_cast<qint64>(*v);
 }
 
-QDate RecordView::date(int f) const {
+QDate RowView::date(int f) const {
   const char* p = data_ + table_->field(f).offset;
   if (table_->kind(f) == FieldKind::Date) return field::qdate(p);
   if (table_->kind(f) == FieldKind::DateTime) return field::qdateTime(p).date();
   return {};
 }
 
-QDateTime RecordView::dateTime(int f) const {
+QDateTime RowView::dateTime(int f) const {
   const char* p = data_ + table_->field(f).offset;
   if (table_->kind(f) == FieldKind::DateTime) return field::qdateTime(p);
   if (table_->kind(f) == FieldKind::Date) {
@@ -125,9 +125,9 @@ QDateTime RecordView::dateTime(int f) const {
   return {};
 }
 
-bool RecordView::logical(int f) const { return field::logical(data_ + table_->field(f).offset); }
+bool RowView::logical(int f) const { return field::logical(data_ + table_->field(f).offset); }
 
-bool RecordView::isBlank(int f) const {
+bool RowView::isBlank(int f) const {
   const FieldDef& d = table_->field(f);
   const char* p = data_ + d.offset;
   switch (table_->kind(f)) {
@@ -139,7 +139,7 @@ bool RecordView::isBlank(int f) const {
       return std::all_of(p, p + d.width, [](char c) { return c == 0; });
     case FieldKind::Memo:
     case FieldKind::BinaryMemo:
-      return memo(f).isEmpty();
+      return memoBytes(f).isEmpty();
     case FieldKind::Date:
       return field::date(p) == 0;
     default:
@@ -147,24 +147,31 @@ bool RecordView::isBlank(int f) const {
   }
 }
 
-QByteArray RecordView::memo(int f) const { return table_->readMemo(data_, f); }
+std::size_t RowView::size() const { return static_cast<std::size_t>(table_->recordLength()); }
 
-QString RecordView::memoText(int f) const { return cp1252::toUnicode(memo(f)); }
+QByteArray RowView::memoBytes(int f) const { return table_->readMemo(data_, f); }
 
-// -------------------------------------------------------------------- Record
+std::string RowView::memo(int f) const {
+  const QByteArray b = memoBytes(f);
+  return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
 
-Record::Record(const Table& table) : RecordView(&table, nullptr) {
+QString RowView::memoText(int f) const { return cp1252::toUnicode(memoBytes(f)); }
+
+// -------------------------------------------------------------------- Row
+
+Row::Row(const Table& table) : RowView(&table, nullptr) {
   buf_.resize(static_cast<std::size_t>(table.recordLength()));
   memos_.resize(static_cast<std::size_t>(table.fieldCount()));
   data_ = buf_.data();
   clear();
 }
 
-Record::Record(const Record& o) : RecordView(o.table_, nullptr), buf_(o.buf_), memos_(o.memos_), recno_(o.recno_) {
+Row::Row(const Row& o) : RowView(o.table_, nullptr, o.recno_), buf_(o.buf_), memos_(o.memos_) {
   data_ = buf_.data();
 }
 
-Record& Record::operator=(const Record& o) {
+Row& Row::operator=(const Row& o) {
   table_ = o.table_;
   buf_ = o.buf_;
   memos_ = o.memos_;
@@ -173,7 +180,7 @@ Record& Record::operator=(const Record& o) {
   return *this;
 }
 
-void Record::clear() {
+void Row::clear() {
   std::fill(buf_.begin(), buf_.end(), ' ');
   for (int i = 0; i < table_->fieldCount(); ++i)
     field::putEmpty(buf_.data() + table_->field(i).offset, table_->field(i), table_->kind(i));
@@ -181,38 +188,38 @@ void Record::clear() {
   recno_ = 0;
 }
 
-void Record::load(const char* bytes) {
+void Row::load(const char* bytes) {
   std::memcpy(buf_.data(), bytes, buf_.size());
   clearPendingMemos();
 }
 
-void Record::clearPendingMemos() {
+void Row::clearPendingMemos() {
   for (auto& m : memos_) m.reset();
 }
 
-bool Record::hasPendingMemos() const {
+bool Row::hasPendingMemos() const {
   return std::any_of(memos_.begin(), memos_.end(), [](const auto& m) { return m.has_value(); });
 }
 
-QByteArray Record::memo(int f) const {
+QByteArray Row::memoBytes(int f) const {
   if (const auto& m = memos_[static_cast<std::size_t>(f)]) return *m;
-  return RecordView::memo(f);
+  return RowView::memoBytes(f);
 }
 
-void Record::setText(int f, const QString& text) {
+void Row::setText(int f, const QString& text) {
   const FieldKind k = table_->kind(f);
   if (k == FieldKind::Memo) return setMemoText(f, text);
   if (k != FieldKind::Character) wrongKind(*table_, f, "text");
   setBytes(f, cp1252::fromUnicodeStd(text));
 }
 
-void Record::setBytes(int f, std::string_view bytes) {
+void Row::setBytes(int f, std::string_view bytes) {
   const FieldDef& d = table_->field(f);
   if (isMemoKind(table_->kind(f))) return setMemo(f, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
   field::putText(buf_.data() + d.offset, d.width, bytes);
 }
 
-void Record::setNumber(int f, double v) {
+void Row::setNumber(int f, double v) {
   const FieldDef& d = table_->field(f);
   char* p = buf_.data() + d.offset;
   try {
@@ -236,12 +243,12 @@ void Record::setNumber(int f, double v) {
   }
 }
 
-void Record::setBlank(int f) {
+void Row::setBlank(int f) {
   if (isMemoKind(table_->kind(f))) return setMemo(f, {});
   field::putEmpty(buf_.data() + table_->field(f).offset, table_->field(f), table_->kind(f));
 }
 
-void Record::setDate(int f, const QDate& d) {
+void Row::setDate(int f, const QDate& d) {
   char* p = buf_.data() + table_->field(f).offset;
   if (table_->kind(f) == FieldKind::Date) return field::putDate(p, d);
   if (table_->kind(f) == FieldKind::DateTime)
@@ -249,24 +256,24 @@ void Record::setDate(int f, const QDate& d) {
   wrongKind(*table_, f, "a date");
 }
 
-void Record::setDateTime(int f, const QDateTime& dt) {
+void Row::setDateTime(int f, const QDateTime& dt) {
   char* p = buf_.data() + table_->field(f).offset;
   if (table_->kind(f) == FieldKind::DateTime) return field::putDateTime(p, dt);
   if (table_->kind(f) == FieldKind::Date) return field::putDate(p, dt.date());
   wrongKind(*table_, f, "a date and time");
 }
 
-void Record::setLogical(int f, bool v) {
+void Row::setLogical(int f, bool v) {
   if (table_->kind(f) != FieldKind::Logical) wrongKind(*table_, f, "a logical value");
   field::putLogical(buf_.data() + table_->field(f).offset, v);
 }
 
-void Record::setMemo(int f, const QByteArray& bytes) {
+void Row::setMemo(int f, const QByteArray& bytes) {
   if (!isMemoKind(table_->kind(f))) wrongKind(*table_, f, "a memo");
   memos_[static_cast<std::size_t>(f)] = bytes;
 }
 
-void Record::setMemoText(int f, const QString& text) { setMemo(f, cp1252::fromUnicode(text)); }
+void Row::setMemoText(int f, const QString& text) { setMemo(f, cp1252::fromUnicode(text)); }
 
 // --------------------------------------------------------------------- Table
 
@@ -374,16 +381,6 @@ void Table::close() {
   unlockAll();
   memo_.reset();
   file_.reset();
-}
-
-int Table::fieldIndex(std::string_view n) const {
-  for (int i = 0; i < fieldCount(); ++i) {
-    const std::string& f = field(i).name;
-    if (f.size() == n.size() &&
-        std::equal(f.begin(), f.end(), n.begin(), [](char a, char b) { return a == (b >= 'a' && b <= 'z' ? b - 32 : b); }))
-      return i;
-  }
-  return -1;
 }
 
 int Table::requireField(std::string_view n) const {
@@ -528,7 +525,7 @@ void Table::readRecord(std::uint32_t recno, char* buf) {
   file_->readExact(recordOffset(recno), buf, len);
 }
 
-void Table::readRecord(std::uint32_t recno, Record& rec) {
+void Table::readRecord(std::uint32_t recno, Row& rec) {
   readRecord(recno, rec.data());
   rec.clearPendingMemos();
   rec.setRecno(recno);
@@ -542,7 +539,7 @@ QByteArray Table::readMemo(const char* record, int f) const {
   return memo_->read(block);
 }
 
-void Table::writeMemos(Record& rec, const char* oldRecord) {
+void Table::writeMemos(Row& rec, const char* oldRecord) {
   for (int f : memoFields_) {
     const FieldDef& d = field(f);
     char* p = rec.data() + d.offset;
@@ -561,7 +558,7 @@ void Table::writeMemos(Record& rec, const char* oldRecord) {
   rec.clearPendingMemos();
 }
 
-std::uint32_t Table::append(Record& rec) {
+std::uint32_t Table::append(Row& rec) {
   if (readOnly_) throw Error(ErrorCode::Invalid, "table " + name(path_) + " is open read-only");
   const bool autoLock = !appendLockedHere();
   if (autoLock) lockAppend();
@@ -610,40 +607,37 @@ void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* n
   notifyCommit(c);
 }
 
-void Table::update(std::uint32_t recno, Record& rec) {
+void Table::withRecordLock(std::uint32_t recno, const std::function<void(const char* old)>& write) {
   if (readOnly_) throw Error(ErrorCode::Invalid, "table " + name(path_) + " is open read-only");
   const bool autoLock = !recordLockedHere(recno);
   if (autoLock) lockRecord(recno);
   try {
     std::vector<char> old(static_cast<std::size_t>(header_.recordLength));
     readRecord(recno, old.data());
-    Record next(rec);
-    writeMemos(next, old.data());
-    rewriteRecord(recno, old.data(), next.data(), ChangeKind::Update);
-    rec = next;
-    rec.setRecno(recno);
-    if (autoLock) unlockRecord(recno);
+    write(old.data());
   } catch (...) {
     if (autoLock) unlockRecord(recno);
     throw;
   }
+  if (autoLock) unlockRecord(recno);
+}
+
+void Table::update(std::uint32_t recno, Row& rec) {
+  withRecordLock(recno, [&](const char* old) {
+    Row next(rec);
+    writeMemos(next, old);
+    rewriteRecord(recno, old, next.data(), ChangeKind::Update);
+    rec = next;
+    rec.setRecno(recno);
+  });
 }
 
 void Table::setDeleted(std::uint32_t recno, bool deleted) {
-  if (readOnly_) throw Error(ErrorCode::Invalid, "table " + name(path_) + " is open read-only");
-  const bool autoLock = !recordLockedHere(recno);
-  if (autoLock) lockRecord(recno);
-  try {
-    std::vector<char> old(static_cast<std::size_t>(header_.recordLength));
-    readRecord(recno, old.data());
-    std::vector<char> next = old;
+  withRecordLock(recno, [&](const char* old) {
+    std::vector<char> next(old, old + header_.recordLength);
     next[0] = deleted ? '*' : ' ';
-    if (next[0] != old[0]) rewriteRecord(recno, old.data(), next.data(), deleted ? ChangeKind::Delete : ChangeKind::Recall);
-    if (autoLock) unlockRecord(recno);
-  } catch (...) {
-    if (autoLock) unlockRecord(recno);
-    throw;
-  }
+    if (next[0] != old[0]) rewriteRecord(recno, old, next.data(), deleted ? ChangeKind::Delete : ChangeKind::Recall);
+  });
 }
 
 void Table::zap() {

@@ -92,10 +92,13 @@ class IndexHook {
 
 // Read access to one record buffer of a table. Cheap to copy; does not own
 // the bytes.
-class RecordView {
+class RowView : public Record {
  public:
-  RecordView(const Table* table, const char* data) : table_(table), data_(data) {}
-  const char* data() const { return data_; }
+  RowView(const Table* table, const char* data, std::uint32_t recno = 0)
+      : table_(table), data_(data), recno_(recno) {}
+  const char* data() const override { return data_; }
+  std::size_t size() const override;
+  std::uint32_t recno() const override { return recno_; }
   const Table& table() const { return *table_; }
   bool deleted() const { return data_[0] == '*'; }
 
@@ -109,27 +112,27 @@ class RecordView {
   QDateTime dateTime(int field) const;             // T and D
   bool logical(int field) const;
   bool isBlank(int field) const;
-  // Memo content read from the memo file (a pending value of a Record first).
-  virtual QByteArray memo(int field) const;
+  // Memo content read from the memo file (a pending value of a Row first).
+  virtual QByteArray memoBytes(int field) const;
+  std::string memo(int field) const override;
   QString memoText(int field) const;
-  virtual ~RecordView() = default;
 
  protected:
   const Table* table_;
   const char* data_;
+  std::uint32_t recno_;
 };
 
 // A record buffer owned by the caller, with setters. Memo values set here are
 // written to the memo file when the record is appended or updated.
-class Record : public RecordView {
+class Row : public RowView {
  public:
-  explicit Record(const Table& table);  // a blank record
-  Record(const Record& other);
-  Record& operator=(const Record& other);
+  explicit Row(const Table& table);  // a blank record
+  Row(const Row& other);
+  Row& operator=(const Row& other);
 
   char* data() { return buf_.data(); }
-  const char* data() const { return buf_.data(); }
-  std::uint32_t recno() const { return recno_; }
+  const char* data() const override { return buf_.data(); }
   void setRecno(std::uint32_t r) { recno_ = r; }
   void clear();  // blank values, no pending memos
   void load(const char* bytes);  // copies a record from the table's layout
@@ -144,7 +147,7 @@ class Record : public RecordView {
   void setLogical(int field, bool v);
   void setMemo(int field, const QByteArray& bytes);
   void setMemoText(int field, const QString& text);
-  QByteArray memo(int field) const override;
+  QByteArray memoBytes(int field) const override;
   bool hasPendingMemos() const;
   const std::optional<QByteArray>& pendingMemo(int field) const { return memos_[static_cast<std::size_t>(field)]; }
   void clearPendingMemos();
@@ -153,10 +156,9 @@ class Record : public RecordView {
   friend class Table;
   std::vector<char> buf_;
   std::vector<std::optional<QByteArray>> memos_;
-  std::uint32_t recno_ = 0;
 };
 
-class Table {
+class Table : public Schema {
  public:
   static std::unique_ptr<Table> open(const QString& path, const OpenOptions& options = {});
   // Creates the .dbf (and the .fpt when a field needs one) and opens the new
@@ -182,13 +184,13 @@ class Table {
   std::uint8_t codePage() const { return header_.codePage; }
   QDate lastUpdate() const { return header_.lastUpdate; }
   int headerLength() const { return header_.headerLength; }
-  int recordLength() const { return header_.recordLength; }
+  int recordLength() const override { return header_.recordLength; }
   const std::vector<FieldDef>& fields() const { return header_.fields; }
-  const FieldDef& field(int i) const { return header_.fields[static_cast<std::size_t>(i)]; }
+  const FieldDef& field(int i) const override { return header_.fields[static_cast<std::size_t>(i)]; }
   FieldKind kind(int i) const { return header_.kinds[static_cast<std::size_t>(i)]; }
-  int fieldCount() const { return static_cast<int>(header_.fields.size()); }
+  int fieldCount() const override { return static_cast<int>(header_.fields.size()); }
   // Case-insensitive; -1 when there is no such field.
-  int fieldIndex(std::string_view name) const;
+  int fieldIndex(std::string_view name) const { return findField(name); }
   // Like fieldIndex, but throws Error(Invalid) naming the field.
   int requireField(std::string_view name) const;
   bool exclusive() const { return exclusive_; }
@@ -206,15 +208,15 @@ class Table {
   // Copies record `recno` (1-based) into `buf` (recordLength() bytes).
   // Throws Error(Invalid) for a number out of range.
   void readRecord(std::uint32_t recno, char* buf);
-  void readRecord(std::uint32_t recno, Record& rec);
+  void readRecord(std::uint32_t recno, Row& rec);
   // The memo of a record buffer (empty when it has none).
   QByteArray readMemo(const char* record, int field) const;
 
   // Appends `rec` (its pending memos are written) and returns its number.
-  std::uint32_t append(Record& rec);
+  std::uint32_t append(Row& rec);
   // Rewrites record `recno` with `rec`. Takes the record lock for the write
   // unless this table already holds it.
-  void update(std::uint32_t recno, Record& rec);
+  void update(std::uint32_t recno, Row& rec);
   void setDeleted(std::uint32_t recno, bool deleted);
   // Removes every record (exclusive use only).
   void zap();
@@ -248,12 +250,15 @@ class Table {
   std::uint32_t readCountFromDisk();
   void writeHeaderCount(std::uint32_t count);
   void flushAppends();
-  void writeMemos(Record& rec, const char* oldRecord);
+  void writeMemos(Row& rec, const char* oldRecord);
   void notifyPrepare(const RecordChange& c);
   void notifyCommit(const RecordChange& c);
   std::uint64_t recordOffset(std::uint32_t recno) const {
     return header_.headerLength + std::uint64_t(recno - 1) * header_.recordLength;
   }
+  // Reads the record under its lock (taken for the call unless held) and
+  // hands the old bytes to `write`.
+  void withRecordLock(std::uint32_t recno, const std::function<void(const char* old)>& write);
   void rewriteRecord(std::uint32_t recno, const char* oldRec, const char* newRec, ChangeKind kind);
 
   Env* env_ = nullptr;
@@ -285,7 +290,7 @@ class Scanner {
   bool next();
   std::uint32_t recno() const { return recno_; }
   const char* record() const { return cur_; }
-  RecordView view() const { return RecordView(&table_, cur_); }
+  RowView view() const { return RowView(&table_, cur_, recno_); }
 
  private:
   Table& table_;

@@ -77,7 +77,7 @@ TEST(Table, EveryFieldTypeRoundTripsInEachVersion) {
     co.version = c.version;
     {
       auto t = Table::create("t.dbf", c.fields, co);
-      Record r(*t);
+      Row r(*t);
       for (int i = 0; i < t->fieldCount(); ++i) {
         switch (t->kind(i)) {
           case FieldKind::Character: r.setText(i, QStringLiteral("Éthier « ½ » €")); break;
@@ -94,13 +94,13 @@ TEST(Table, EveryFieldTypeRoundTripsInEachVersion) {
         }
       }
       t->append(r);
-      Record blank(*t);
+      Row blank(*t);
       t->append(blank);
     }
     auto t = Table::open("t.dbf", opts(env.get()));
     EXPECT_EQ(t->version(), c.version);
     ASSERT_EQ(t->recordCount(), 2u);
-    Record r(*t), b(*t);
+    Row r(*t), b(*t);
     t->readRecord(1, r);
     t->readRecord(2, b);
     for (int i = 0; i < t->fieldCount(); ++i) {
@@ -122,9 +122,9 @@ TEST(Table, EveryFieldTypeRoundTripsInEachVersion) {
         case FieldKind::Logical: EXPECT_TRUE(r.logical(i)); EXPECT_FALSE(b.logical(i)); break;
         case FieldKind::Memo:
           EXPECT_EQ(r.memoText(i), QStringLiteral("memo\r\n\ttext « €"));
-          EXPECT_TRUE(b.memo(i).isEmpty());
+          EXPECT_TRUE(b.memoBytes(i).isEmpty());
           break;
-        case FieldKind::BinaryMemo: EXPECT_EQ(r.memo(i), QByteArray("\0\x01\xff", 3)); break;
+        case FieldKind::BinaryMemo: EXPECT_EQ(r.memoBytes(i), QByteArray("\0\x01\xff", 3)); break;
         case FieldKind::Unknown: ADD_FAILURE(); break;
       }
     }
@@ -172,7 +172,7 @@ TEST(Table, AllByteValuesRoundTripInTextAndMemo) {
   std::string all;
   for (int i = 1; i < 256; ++i)
     if (i != ' ') all.push_back(static_cast<char>(i));
-  Record r(*t);
+  Row r(*t);
   r.setBytes(0, all);
   r.setText(1, cp1252::toUnicode(std::string_view(all).substr(0, 254)));
   QByteArray memo(all.data(), static_cast<qsizetype>(all.size()));
@@ -180,11 +180,11 @@ TEST(Table, AllByteValuesRoundTripInTextAndMemo) {
   r.setMemo(2, memo);
   t->append(r);
   t->flush();
-  Record back(*t);
+  Row back(*t);
   t->readRecord(1, back);
   EXPECT_EQ(back.raw(0), all.substr(0, 254));
   EXPECT_EQ(back.raw(1), all.substr(0, 254));
-  EXPECT_EQ(back.memo(2), memo);
+  EXPECT_EQ(back.memoBytes(2), memo);
 }
 
 // Memo blocks: a memo that fits its blocks stays, a longer one moves to the
@@ -199,7 +199,7 @@ TEST(Table, MemoReuseAndMoveForAnyBlockSize) {
       co.version = version;
       co.memoBlockSize = bs;
       auto t = Table::create("m.dbf", {{"ID", 'C', 2}, {"NOTES", 'M', version == kVersionVfp ? 4 : 10}}, co);
-      Record r(*t);
+      Row r(*t);
       r.setMemo(1, QByteArray(100, 'a'));
       t->append(r);
       r.clear();
@@ -207,13 +207,13 @@ TEST(Table, MemoReuseAndMoveForAnyBlockSize) {
       t->append(r);
       t->flush();
       const auto blockOf = [&](std::uint32_t recno) {
-        Record x(*t);
+        Row x(*t);
         t->readRecord(recno, x);
         return field::memoBlock(x.raw(1).data(), t->field(1).width);
       };
       const std::uint32_t first = blockOf(1), second = blockOf(2);
       EXPECT_EQ(first, (512 + bs - 1) / bs);
-      Record u(*t);
+      Row u(*t);
       t->readRecord(1, u);
       u.setMemo(1, QByteArray(90, 'c'));
       t->update(1, u);
@@ -222,9 +222,9 @@ TEST(Table, MemoReuseAndMoveForAnyBlockSize) {
       t->update(1, u);
       EXPECT_GT(blockOf(1), second);  // longer: moved past the other memo
       t->readRecord(2, u);
-      EXPECT_EQ(u.memo(1), QByteArray(50, 'b'));
+      EXPECT_EQ(u.memoBytes(1), QByteArray(50, 'b'));
       t->readRecord(1, u);
-      EXPECT_EQ(u.memo(1), QByteArray(600, 'd'));
+      EXPECT_EQ(u.memoBytes(1), QByteArray(600, 'd'));
       if (version == kVersionFox2Memo) {
         const auto raw = u.raw(1);
         EXPECT_EQ(raw.find_first_not_of(' '), 10 - std::to_string(blockOf(1)).size());
@@ -241,7 +241,7 @@ TEST(Table, DeleteRecallZapAndPack) {
   co.env = env.get();
   auto t = Table::create("p.dbf", {{"ID", 'N', 5}, {"NOTES", 'M', 4}}, co);
   for (int i = 1; i <= 10; ++i) {
-    Record r(*t);
+    Row r(*t);
     r.setNumber(0, i);
     r.setMemoText(1, QString(200, QChar('a' + i)));
     t->append(r);
@@ -253,7 +253,7 @@ TEST(Table, DeleteRecallZapAndPack) {
   std::vector<int> ids;
   for (Scanner s(*t); s.next();) ids.push_back(static_cast<int>(*s.view().number(0)));
   EXPECT_EQ(ids, (std::vector<int>{1, 3, 4, 5, 7, 8, 9, 10}));
-  Record r(*t);
+  Row r(*t);
   t->readRecord(3, r);
   EXPECT_EQ(r.memoText(1), QString(200, QChar('a' + 4)));
   EXPECT_FALSE(env->exists("p.dbf.packtmp"));
@@ -304,7 +304,7 @@ TEST(Table, IndexHooksSeeEveryChangeAndCanVeto) {
   auto t = Table::create("h.dbf", {{"K", 'C', 1}}, co);
   RecordingHook hook;
   t->addHook(&hook);
-  Record r(*t);
+  Row r(*t);
   r.setText(0, "a");
   t->append(r);
   r.setText(0, "b");
@@ -325,7 +325,7 @@ TEST(Table, IndexHooksSeeEveryChangeAndCanVeto) {
   EXPECT_THROW(t->append(r), Error);
   EXPECT_THROW(t->update(1, r), Error);
   EXPECT_EQ(t->recordCount(), 1u);
-  Record back(*t);
+  Row back(*t);
   t->readRecord(1, back);
   EXPECT_EQ(back.text(0), "b");
   hook.veto = false;
@@ -340,7 +340,7 @@ TEST(Table, DamagedFilesGiveClearErrors) {
   const QString good = dir.filePath("good.dbf");
   {
     auto t = Table::create(good, {{"N", 'N', 6, 2}, {"NOTES", 'M', 4}});
-    Record r(*t);
+    Row r(*t);
     r.setNumber(0, 1.5);
     r.setMemoText(1, "hello");
     t->append(r);
@@ -370,9 +370,9 @@ TEST(Table, DamagedFilesGiveClearErrors) {
     velm::testing::writeFile(dir.filePath("bad.fpt"), m);
     try {
       auto t = Table::open(path);
-      Record r(*t);
+      Row r(*t);
       t->readRecord(1, r);
-      r.memo(1);
+      r.memoBytes(1);
       ADD_FAILURE() << c.what << ": no error";
     } catch (const Error& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
