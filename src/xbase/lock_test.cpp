@@ -1,0 +1,204 @@
+// Locking between real processes: the test binary starts copies of itself
+// that run LockChild.Run with a task given in the environment.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "xbase/table.h"
+
+namespace velm::xbase {
+namespace {
+
+const char* kTaskVar = "VELM_LOCK_CHILD";
+const char* kTableVar = "VELM_LOCK_TABLE";
+
+QProcess* startChild(const QString& task, const QString& table) {
+  auto* p = new QProcess;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(kTaskVar, task);
+  env.insert(kTableVar, table);
+  p->setProcessEnvironment(env);
+  p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=LockChild.Run"});
+  return p;
+}
+
+// Runs a child to its end; true when its test passed.
+bool runChild(const QString& task, const QString& table) {
+  std::unique_ptr<QProcess> p(startChild(task, table));
+  if (!p->waitForFinished(120000)) return false;
+  return p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
+}
+
+OpenOptions quick(bool exclusive = false) {
+  OpenOptions o;
+  o.exclusive = exclusive;
+  o.locks.attempts = 2;
+  o.locks.delay = 1;
+  return o;
+}
+
+ErrorCode errorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Error& e) {
+    return e.code();
+  }
+  return ErrorCode::Invalid;  // "no error" is reported as a mismatch below
+}
+
+constexpr int kAppends = 10000;
+
+// The child side. Does nothing in a normal test run.
+TEST(LockChild, Run) {
+  const QString task = qEnvironmentVariable(kTaskVar);
+  const QString path = qEnvironmentVariable(kTableVar);
+  if (task.isEmpty()) GTEST_SKIP() << "started by the lock tests only";
+  if (task.startsWith("append:")) {
+    auto t = Table::open(path);  // the engine's own settings: 5 attempts, delay 100
+    Row r(*t);
+    const QString who = task.mid(7);
+    for (int i = 0; i < kAppends; ++i) {
+      r.clear();
+      r.setText(0, who);
+      r.setNumber(1, i);
+      if (i % 10 == 0) r.setMemoText(2, who + QString::number(i).repeated(20));
+      t->append(r);
+    }
+  } else if (task == "record-refused") {
+    auto t = Table::open(path, quick());
+    EXPECT_EQ(errorOf([&] { t->lockRecord(1); }), ErrorCode::Locked);
+    Row r(*t);
+    t->readRecord(1, r);
+    r.setText(0, "X");
+    EXPECT_EQ(errorOf([&] { t->update(1, r); }), ErrorCode::Locked);
+    EXPECT_EQ(errorOf([&] { t->lockFile(); }), ErrorCode::Locked);
+    t->lockRecord(2);  // other records stay free
+  } else if (task == "record-free") {
+    auto t = Table::open(path, quick());
+    Row r(*t);
+    t->readRecord(1, r);
+    r.setText(0, "Y");
+    t->update(1, r);
+  } else if (task == "exclusive-refused") {
+    EXPECT_EQ(errorOf([&] { Table::open(path, quick(true)); }), ErrorCode::Locked);
+  } else if (task == "shared-refused") {
+    EXPECT_EQ(errorOf([&] { Table::open(path, quick()); }), ErrorCode::Locked);
+  } else if (task == "exclusive-ok") {
+    Table::open(path, quick(true));
+  } else {
+    FAIL() << "unknown task";
+  }
+}
+
+QString makeTable(QTemporaryDir& dir) {
+  const QString path = dir.filePath("shared.dbf");
+  Table::create(path, {{"WHO", 'C', 1}, {"SEQ", 'N', 6}, {"NOTES", 'M', 4}})->close();
+  return path;
+}
+
+TEST(Lock, TwoProcessesAppendingKeepEveryRecord) {
+  QTemporaryDir dir;
+  const QString path = makeTable(dir);
+  std::unique_ptr<QProcess> a(startChild("append:A", path)), b(startChild("append:B", path));
+  ASSERT_TRUE(a->waitForFinished(300000));
+  ASSERT_TRUE(b->waitForFinished(300000));
+  EXPECT_EQ(a->exitCode(), 0);
+  EXPECT_EQ(b->exitCode(), 0);
+  auto t = Table::open(path);
+  ASSERT_EQ(t->recordCount(), 2u * kAppends);
+  std::set<std::pair<QString, int>> seen;
+  int memos = 0;
+  for (Scanner s(*t); s.next();) {
+    const RowView v = s.view();
+    const QString who = v.text(0);
+    const int seq = static_cast<int>(*v.number(1));
+    EXPECT_TRUE(seen.insert({who, seq}).second) << who.toStdString() << seq;
+    if (seq % 10 == 0) {
+      EXPECT_EQ(v.memoText(2), who + QString::number(seq).repeated(20));
+      ++memos;
+    } else {
+      EXPECT_TRUE(v.memoBytes(2).isEmpty());
+    }
+  }
+  EXPECT_EQ(seen.size(), 2u * kAppends);
+  EXPECT_EQ(memos, 2 * kAppends / 10);
+}
+
+TEST(Lock, RecordLockedInOneProcessCannotBeLockedOrPostedInAnother) {
+  QTemporaryDir dir;
+  const QString path = makeTable(dir);
+  auto t = Table::open(path);
+  Row r(*t);
+  t->append(r);
+  t->append(r);
+  t->lockRecord(1);
+  EXPECT_TRUE(runChild("record-refused", path));
+  t->unlockRecord(1);
+  EXPECT_TRUE(runChild("record-free", path));
+  t->readRecord(1, r);
+  EXPECT_EQ(r.text(0), "Y");
+}
+
+TEST(Lock, ExclusiveOpenIsRefusedWhileOpenElsewhere) {
+  QTemporaryDir dir;
+  const QString path = makeTable(dir);
+  {
+    auto shared = Table::open(path);
+    EXPECT_TRUE(runChild("exclusive-refused", path));
+  }
+  {
+    auto exclusive = Table::open(path, quick(true));
+    EXPECT_TRUE(runChild("shared-refused", path));
+  }
+  EXPECT_TRUE(runChild("exclusive-ok", path));
+}
+
+// The same rules between two opens in one process (locks belong to the open
+// file), over memory: the attempts and the delay are honoured.
+TEST(Lock, AttemptsAndDelayAreHonoured) {
+  class CountingEnv : public Env {
+   public:
+    explicit CountingEnv(std::unique_ptr<Env> inner) : inner_(std::move(inner)) {}
+    std::unique_ptr<File> open(const QString& p, OpenMode m) override { return inner_->open(p, m); }
+    std::unique_ptr<File> create(const QString& p) override { return inner_->create(p); }
+    bool exists(const QString& p) override { return inner_->exists(p); }
+    void remove(const QString& p) override { inner_->remove(p); }
+    void rename(const QString& a, const QString& b) override { inner_->rename(a, b); }
+    void sleepMs(int ms) override { slept += ms; }
+    int slept = 0;
+
+   private:
+    std::unique_ptr<Env> inner_;
+  } env(newMemoryEnv());
+  CreateOptions co;
+  co.env = &env;
+  Table::create("m.dbf", {{"A", 'C', 1}}, co)->close();
+  OpenOptions o;
+  o.env = &env;
+  auto a = Table::open("m.dbf", o);
+  auto b = Table::open("m.dbf", o);
+  Row r(*a);
+  a->append(r);
+  a->lockRecord(1);
+  env.slept = 0;
+  EXPECT_EQ(errorOf([&] { b->lockRecord(1); }), ErrorCode::Locked);
+  EXPECT_EQ(env.slept, 4 * 1000);  // 5 attempts, 100 hundredths apart
+  a->lockAppend();
+  LockSettings once{1, 100};
+  b->setLockSettings(once);
+  env.slept = 0;
+  EXPECT_EQ(errorOf([&] { b->append(r); }), ErrorCode::Locked);
+  EXPECT_EQ(env.slept, 0);
+  a->unlockAll();
+  b->append(r);
+  EXPECT_EQ(a->recordCount(), 2u);
+  o.exclusive = true;
+  EXPECT_EQ(errorOf([&] { Table::open("m.dbf", o); }), ErrorCode::Locked);
+}
+
+}  // namespace
+}  // namespace velm::xbase
