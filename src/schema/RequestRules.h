@@ -38,6 +38,8 @@ class MemoryRow : public RequestRow {
  public:
   xbase::Value get(std::string_view field) const override;
   void set(std::string_view field, const xbase::Value& value) override;
+  // Upper-case field names to values, in name order.
+  const std::map<std::string, xbase::Value>& values() const { return values_; }
 
  private:
   std::map<std::string, xbase::Value> values_;
