@@ -143,6 +143,13 @@ TEST_F(IniFiles, ForeignTrailingBlankKeyReadBackAfterSave) {
                               [](IniFile& ini) { ini.writeString("Rezuzezov", "Computer ", "PC1"); }));
   EXPECT_EQ(readFile(path("!Velmor.INI")), "[Rezuzezov]\r\nVersion =5.3.3\r\nComputer =PC1\r\n");
   EXPECT_EQ(IniFile::load(path("!Velmor.INI")).readString("Rezuzezov", "Version ", " "), "5.3.3");
+
+  // through the disk as well: every byte from 128 up, and "=" inside the value
+  QByteArray value = "a=b=";
+  for (int b = 128; b < 256; ++b) value += static_cast<char>(b);
+  ASSERT_TRUE(IniFile::update(path("!Velmor.INI"),
+                              [&](IniFile& ini) { ini.writeString("Smtp", "ServerPassword ", value); }));
+  EXPECT_EQ(IniFile::load(path("!Velmor.INI")).readString("Smtp", "ServerPassword ", ""), value);
 }
 
 TEST_F(IniFiles, WriteIntoMissingFolderCreatesNothing) {
