@@ -1,0 +1,58 @@
+// xbasetool as a program: exact output over the fixtures, exit status and a
+// one-line message on missing or damaged files.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "testing/testutil.h"
+
+namespace {
+
+struct Result {
+  int exitCode;
+  QByteArray out, err;
+};
+
+Result tool(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral(VELM_BINARY_DIR "/src/xbase/xbasetool"), args);
+  EXPECT_TRUE(p.waitForFinished(60000));
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+          p.readAllStandardError()};
+}
+
+QString fixture(const QString& name) { return velm::testing::fixturesDir() + QStringLiteral("/xbase/") + name; }
+
+TEST(Tool, FieldsDumpAndCopyReproduceTheFixtures) {
+  QTemporaryDir dir;
+  for (const QString& t : {QStringLiteral("requests_vfp"), QStringLiteral("people_fox")}) {
+    SCOPED_TRACE(t.toStdString());
+    const QByteArray jsonl = velm::testing::readFile(fixture(t + ".jsonl"));
+    const Result fields = tool({"fields", fixture(t + ".dbf")});
+    EXPECT_EQ(fields.exitCode, 0);
+    EXPECT_TRUE(fields.out == velm::testing::readFile(fixture(t + ".fields.txt")));
+    EXPECT_TRUE(tool({"dump", fixture(t + ".dbf")}).out == jsonl);
+    const QString copy = dir.filePath(t + ".dbf");
+    EXPECT_EQ(tool({"copy", fixture(t + ".dbf"), copy}).exitCode, 0);
+    EXPECT_TRUE(tool({"dump", copy}).out == jsonl);
+    EXPECT_EQ(tool({"pack", copy}).exitCode, 0);
+    const Result packed = tool({"dump", copy});
+    int live = 0;
+    for (const QByteArray& line : jsonl.split('\n')) live += line.contains("\"_deleted\":false");
+    EXPECT_EQ(packed.out.count('\n'), live);
+    EXPECT_FALSE(packed.out.contains("\"_deleted\":true"));
+  }
+}
+
+TEST(Tool, MissingOrDamagedFilesExitWithOneLine) {
+  QTemporaryDir dir;
+  velm::testing::writeFile(dir.filePath("short.dbf"), QByteArray("\x30\x01", 2));
+  for (const QStringList& args : {QStringList{"dump", dir.filePath("none.dbf")},
+                                  QStringList{"fields", dir.filePath("short.dbf")}, QStringList{"bogus", "x"}}) {
+    const Result r = tool(args);
+    EXPECT_NE(r.exitCode, 0) << args.join(' ').toStdString();
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+  }
+}
+
+}  // namespace
