@@ -11,6 +11,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-dbfread python3-dbf pgdbf libdbd-xbase-perl
   poppler-utils xvfb xauth fonts-dejavu-core
+  libreoffice-writer-nogui
 )
 
 missing=()

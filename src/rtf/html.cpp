@@ -1,0 +1,107 @@
+#include <QColor>
+#include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include "rtf/rtf.h"
+
+namespace velm::rtf {
+namespace {
+
+void appendEscaped(QString& out, const QString& text) {
+  for (const QChar c : text) {
+    switch (c.unicode()) {
+      case u'&': out.append(QLatin1String("&amp;")); break;
+      case u'<': out.append(QLatin1String("&lt;")); break;
+      case u'>': out.append(QLatin1String("&gt;")); break;
+      case u'"': out.append(QLatin1String("&quot;")); break;
+      case u'\'': out.append(QLatin1String("&#39;")); break;
+      case QChar::LineSeparator: out.append(QLatin1String("<br>")); break;
+      default: out.append(c);
+    }
+  }
+}
+
+QString number(qreal v) { return QString::number(v, 'g', 6); }
+
+// A font name goes into a quoted CSS string inside an attribute: keep only
+// what cannot end either.
+QString cssFamily(const QString& name) {
+  QString out;
+  for (const QChar c : name)
+    if (c != u'\'' && c != u'"' && c != u'\\' && c != u';' && c != u'<' && c != u'>' && c != u'&' && c >= u' ')
+      out.append(c);
+  return out;
+}
+
+QString spanStyle(const QTextCharFormat& f) {
+  QString s;
+  const QStringList families = f.fontFamilies().toStringList();
+  if (!families.isEmpty() && !cssFamily(families.first()).isEmpty())
+    s += QStringLiteral("font-family:'%1';").arg(cssFamily(families.first()));
+  if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 0)
+    s += QStringLiteral("font-size:%1pt;").arg(number(f.fontPointSize()));
+  if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+    s += QStringLiteral("color:%1;").arg(f.foreground().color().name());
+  if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+    s += QStringLiteral("background-color:%1;").arg(f.background().color().name());
+  return s;
+}
+
+QString paragraphStyle(const QTextBlockFormat& f) {
+  // pre-wrap keeps tabs and runs of blanks as the rich-edit control showed them.
+  QString s = QStringLiteral("margin-top:0;margin-bottom:0;white-space:pre-wrap;");
+  const Qt::Alignment h = f.alignment() & Qt::AlignHorizontal_Mask;
+  if (h & Qt::AlignHCenter) s += QStringLiteral("text-align:center;");
+  else if (h & Qt::AlignRight) s += QStringLiteral("text-align:right;");
+  else if (h & Qt::AlignJustify) s += QStringLiteral("text-align:justify;");
+  if (f.leftMargin() != 0) s += QStringLiteral("margin-left:%1pt;").arg(number(f.leftMargin()));
+  if (f.rightMargin() != 0) s += QStringLiteral("margin-right:%1pt;").arg(number(f.rightMargin()));
+  if (f.textIndent() != 0) s += QStringLiteral("text-indent:%1pt;").arg(number(f.textIndent()));
+  return s;
+}
+
+}  // namespace
+
+QString documentToHtml(const QTextDocument& doc) {
+  QString out;
+  for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+    out += QStringLiteral("<p style=\"%1\">").arg(paragraphStyle(b.blockFormat()));
+    if (b.length() <= 1) out += QLatin1String("<br>");  // an empty paragraph keeps its height
+    for (auto it = b.begin(); !it.atEnd(); ++it) {
+      const QTextFragment frag = it.fragment();
+      const QTextCharFormat f = frag.charFormat();
+      QString open, close;
+      const auto tag = [&](const char* name, bool on) {
+        if (!on) return;
+        open += QStringLiteral("<%1>").arg(QLatin1String(name));
+        close.prepend(QStringLiteral("</%1>").arg(QLatin1String(name)));
+      };
+      tag("b", f.fontWeight() >= QFont::DemiBold);
+      tag("i", f.fontItalic());
+      tag("u", f.fontUnderline());
+      tag("s", f.fontStrikeOut());
+      tag("sup", f.verticalAlignment() == QTextCharFormat::AlignSuperScript);
+      tag("sub", f.verticalAlignment() == QTextCharFormat::AlignSubScript);
+      const QString style = spanStyle(f);
+      if (!style.isEmpty()) {
+        open += QStringLiteral("<span style=\"%1\">").arg(style);
+        close.prepend(QLatin1String("</span>"));
+      }
+      out += open;
+      appendEscaped(out, frag.text());
+      out += close;
+    }
+    out += QLatin1String("</p>\n");
+  }
+  return out;
+}
+
+QString toHtml(QByteArrayView memo) {
+  QTextDocument doc;
+  read(memo, &doc);
+  return documentToHtml(doc);
+}
+
+}  // namespace velm::rtf
