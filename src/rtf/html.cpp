@@ -12,13 +12,26 @@ namespace {
 void appendEscaped(QString& out, const QString& text) {
   for (const QChar c : text) {
     switch (c.unicode()) {
-      case u'&': out.append(QLatin1String("&amp;")); break;
-      case u'<': out.append(QLatin1String("&lt;")); break;
-      case u'>': out.append(QLatin1String("&gt;")); break;
-      case u'"': out.append(QLatin1String("&quot;")); break;
-      case u'\'': out.append(QLatin1String("&#39;")); break;
-      case QChar::LineSeparator: out.append(QLatin1String("<br>")); break;
-      default: out.append(c);
+      case u'&':
+        out.append(QLatin1String("&amp;"));
+        break;
+      case u'<':
+        out.append(QLatin1String("&lt;"));
+        break;
+      case u'>':
+        out.append(QLatin1String("&gt;"));
+        break;
+      case u'"':
+        out.append(QLatin1String("&quot;"));
+        break;
+      case u'\'':
+        out.append(QLatin1String("&#39;"));
+        break;
+      case QChar::LineSeparator:
+        out.append(QLatin1String("<br>"));
+        break;
+      default:
+        out.append(c);
     }
   }
 }
@@ -30,7 +43,8 @@ QString number(qreal v) { return QString::number(v, 'g', 6); }
 QString cssFamily(const QString& name) {
   QString out;
   for (const QChar c : name)
-    if (c != u'\'' && c != u'"' && c != u'\\' && c != u';' && c != u'<' && c != u'>' && c != u'&' && c >= u' ')
+    if (c != u'\'' && c != u'"' && c != u'\\' && c != u';' && c != u'<' && c != u'>' && c != u'&' &&
+        c >= u' ')
       out.append(c);
   return out;
 }
@@ -53,9 +67,12 @@ QString paragraphStyle(const QTextBlockFormat& f) {
   // pre-wrap keeps tabs and runs of blanks as the rich-edit control showed them.
   QString s = QStringLiteral("margin-top:0;margin-bottom:0;white-space:pre-wrap;");
   const Qt::Alignment h = f.alignment() & Qt::AlignHorizontal_Mask;
-  if (h & Qt::AlignHCenter) s += QStringLiteral("text-align:center;");
-  else if (h & Qt::AlignRight) s += QStringLiteral("text-align:right;");
-  else if (h & Qt::AlignJustify) s += QStringLiteral("text-align:justify;");
+  if (h & Qt::AlignHCenter)
+    s += QStringLiteral("text-align:center;");
+  else if (h & Qt::AlignRight)
+    s += QStringLiteral("text-align:right;");
+  else if (h & Qt::AlignJustify)
+    s += QStringLiteral("text-align:justify;");
   if (f.leftMargin() != 0) s += QStringLiteral("margin-left:%1pt;").arg(number(f.leftMargin()));
   if (f.rightMargin() != 0) s += QStringLiteral("margin-right:%1pt;").arg(number(f.rightMargin()));
   if (f.textIndent() != 0) s += QStringLiteral("text-indent:%1pt;").arg(number(f.textIndent()));
@@ -67,8 +84,13 @@ QString paragraphStyle(const QTextBlockFormat& f) {
 QString documentToHtml(const QTextDocument& doc) {
   QString out;
   for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-    out += QStringLiteral("<p style=\"%1\">").arg(paragraphStyle(b.blockFormat()));
-    if (b.length() <= 1) out += QLatin1String("<br>");  // an empty paragraph keeps its height
+    // An empty paragraph keeps its height through <br>; the Qt property keeps
+    // QTextBrowser from seeing a line break in it.
+    const bool empty = b.length() <= 1;
+    out += QStringLiteral("<p style=\"%1%2\">")
+               .arg(empty ? QLatin1String("-qt-paragraph-type:empty;") : QLatin1String(),
+                    paragraphStyle(b.blockFormat()));
+    if (empty) out += QLatin1String("<br>");
     for (auto it = b.begin(); !it.atEnd(); ++it) {
       const QTextFragment frag = it.fragment();
       const QTextCharFormat f = frag.charFormat();
@@ -93,7 +115,8 @@ QString documentToHtml(const QTextDocument& doc) {
       appendEscaped(out, frag.text());
       out += close;
     }
-    out += QLatin1String("</p>\n");
+    // Nothing between paragraphs: with pre-wrap a line end would show.
+    out += QLatin1String("</p>");
   }
   return out;
 }

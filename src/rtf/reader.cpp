@@ -62,17 +62,56 @@ struct Font {
 
 enum class Kw {
   // destinations
-  FontTable, ColorTable, SkipDest,
+  FontTable,
+  ColorTable,
+  SkipDest,
   // document
-  Rtf, Ansi, Mac, Pc, Pca, AnsiCpg, Uc, U, Bin,
+  Rtf,
+  Ansi,
+  Mac,
+  Pc,
+  Pca,
+  AnsiCpg,
+  Uc,
+  U,
+  Bin,
   // font table entries
-  F, FCharset, Red, Green, Blue,
+  F,
+  FCharset,
+  Red,
+  Green,
+  Blue,
   // character formatting
-  Plain, B, I, Ul, UlNone, Strike, StrikeD, Super, Sub, NoSuperSub, Fs, Cf, Highlight, Cb,
+  Plain,
+  B,
+  I,
+  Ul,
+  UlNone,
+  Strike,
+  StrikeD,
+  Super,
+  Sub,
+  NoSuperSub,
+  Fs,
+  Cf,
+  Highlight,
+  Cb,
   // paragraph formatting
-  Pard, Ql, Qr, Qc, Qj, Li, Ri, Fi,
+  Pard,
+  Ql,
+  Qr,
+  Qc,
+  Qj,
+  Li,
+  Ri,
+  Fi,
   // breaks and special characters
-  Par, Line, Tab, Cell, Row, Char,
+  Par,
+  Line,
+  Tab,
+  Cell,
+  Row,
+  Char,
 };
 
 struct KwInfo {
@@ -87,12 +126,44 @@ const QHash<QByteArray, KwInfo>& keywords() {
     t.insert("colortbl", {Kw::ColorTable});
     // Destinations whose content is never visible text. Writers mark newer
     // ones with \*, which skips them anyway; these come unmarked.
-    for (const char* d : {"stylesheet", "info", "pict", "object", "header", "headerl", "headerr", "headerf",
-                          "footer", "footerl", "footerr", "footerf", "footnote", "fldinst", "pn", "pntxta",
-                          "pntxtb", "listtable", "listoverridetable", "revtbl", "rsidtbl", "filetbl",
-                          "nonshppict", "xe", "tc", "txe", "rxe", "annotation", "atnid", "atnauthor",
-                          "template", "bkmkstart", "bkmkend", "themedata", "colorschememapping",
-                          "datastore", "latentstyles", "generator"})
+    for (const char* d : {"stylesheet",
+                          "info",
+                          "pict",
+                          "object",
+                          "header",
+                          "headerl",
+                          "headerr",
+                          "headerf",
+                          "footer",
+                          "footerl",
+                          "footerr",
+                          "footerf",
+                          "footnote",
+                          "fldinst",
+                          "pn",
+                          "pntxta",
+                          "pntxtb",
+                          "listtable",
+                          "listoverridetable",
+                          "revtbl",
+                          "rsidtbl",
+                          "filetbl",
+                          "nonshppict",
+                          "xe",
+                          "tc",
+                          "txe",
+                          "rxe",
+                          "annotation",
+                          "atnid",
+                          "atnauthor",
+                          "template",
+                          "bkmkstart",
+                          "bkmkend",
+                          "themedata",
+                          "colorschememapping",
+                          "datastore",
+                          "latentstyles",
+                          "generator"})
       t.insert(d, {Kw::SkipDest});
     t.insert("rtf", {Kw::Rtf});
     t.insert("ansi", {Kw::Ansi});
@@ -111,9 +182,9 @@ const QHash<QByteArray, KwInfo>& keywords() {
     t.insert("plain", {Kw::Plain});
     t.insert("b", {Kw::B});
     t.insert("i", {Kw::I});
-    for (const char* u : {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth",
-                          "ulthd", "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw",
-                          "ulwave"})
+    for (const char* u :
+         {"ul", "uld", "uldash", "uldashd", "uldashdd", "uldb", "ulhwave", "ulldash", "ulth", "ulthd",
+          "ulthdash", "ulthdashd", "ulthdashdd", "ulthldash", "ululdbwave", "ulw", "ulwave"})
       t.insert(u, {Kw::Ul});
     t.insert("ulnone", {Kw::UlNone});
     t.insert("strike", {Kw::Strike});
@@ -145,10 +216,10 @@ const QHash<QByteArray, KwInfo>& keywords() {
     t.insert("row", {Kw::Row});
     t.insert("nestrow", {Kw::Row});
     const std::pair<const char*, char16_t> chars[] = {
-        {"emdash", 0x2014},   {"endash", 0x2013},    {"emspace", 0x2003}, {"enspace", 0x2002},
-        {"qmspace", 0x2005},  {"bullet", 0x2022},    {"lquote", 0x2018},  {"rquote", 0x2019},
+        {"emdash", 0x2014},    {"endash", 0x2013},    {"emspace", 0x2003}, {"enspace", 0x2002},
+        {"qmspace", 0x2005},   {"bullet", 0x2022},    {"lquote", 0x2018},  {"rquote", 0x2019},
         {"ldblquote", 0x201C}, {"rdblquote", 0x201D}, {"zwj", 0x200D},     {"zwnj", 0x200C},
-        {"ltrmark", 0x200E},  {"rtlmark", 0x200F},   {"zwbo", 0x200B}};
+        {"ltrmark", 0x200E},   {"rtlmark", 0x200F},   {"zwbo", 0x200B}};
     for (const auto& [name, ch] : chars) t.insert(name, {Kw::Char, ch});
     return t;
   }();
@@ -157,45 +228,79 @@ const QHash<QByteArray, KwInfo>& keywords() {
 
 int charsetCodepage(int charset) {
   switch (charset) {
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 254: return 437;
-    default: return 0;
+    case 77:
+      return 10000;
+    case 128:
+      return 932;
+    case 129:
+      return 949;
+    case 134:
+      return 936;
+    case 136:
+      return 950;
+    case 161:
+      return 1253;
+    case 162:
+      return 1254;
+    case 163:
+      return 1258;
+    case 177:
+      return 1255;
+    case 178:
+      return 1256;
+    case 186:
+      return 1257;
+    case 204:
+      return 1251;
+    case 222:
+      return 874;
+    case 238:
+      return 1250;
+    case 254:
+      return 437;
+    default:
+      return 0;
   }
 }
 
 const char* codepageName(int cp) {
   switch (cp) {
-    case 437: return "IBM437";
-    case 850: return "IBM850";
-    case 874: return "windows-874";
-    case 932: return "Shift_JIS";
-    case 936: return "GBK";
-    case 949: return "windows-949";
-    case 950: return "Big5";
-    case 1250: return "windows-1250";
-    case 1251: return "windows-1251";
-    case 1253: return "windows-1253";
-    case 1254: return "windows-1254";
-    case 1255: return "windows-1255";
-    case 1256: return "windows-1256";
-    case 1257: return "windows-1257";
-    case 1258: return "windows-1258";
-    case 10000: return "macintosh";
-    case 65001: return "UTF-8";
-    default: return nullptr;
+    case 437:
+      return "IBM437";
+    case 850:
+      return "IBM850";
+    case 874:
+      return "windows-874";
+    case 932:
+      return "Shift_JIS";
+    case 936:
+      return "GBK";
+    case 949:
+      return "windows-949";
+    case 950:
+      return "Big5";
+    case 1250:
+      return "windows-1250";
+    case 1251:
+      return "windows-1251";
+    case 1253:
+      return "windows-1253";
+    case 1254:
+      return "windows-1254";
+    case 1255:
+      return "windows-1255";
+    case 1256:
+      return "windows-1256";
+    case 1257:
+      return "windows-1257";
+    case 1258:
+      return "windows-1258";
+    case 10000:
+      return "macintosh";
+    case 65001:
+      return "UTF-8";
+    default:
+      return nullptr;
   }
 }
 
@@ -574,7 +679,7 @@ class Reader {
       case Dest::FontTable:
         if (c == u';') {
           commitFont();
-        } else if (fontName_.size() < 256) {
+        } else if (fontName_.size() < 256 && c >= 0x20) {
           fontName_.append(QChar(c));
         }
         break;

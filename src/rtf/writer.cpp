@@ -120,9 +120,12 @@ class Writer {
     const QTextBlockFormat bf = b.blockFormat();
     out.append("\\pard\\plain");
     const Qt::Alignment h = bf.alignment() & Qt::AlignHorizontal_Mask;
-    if (h & Qt::AlignHCenter) out.append("\\qc");
-    else if (h & Qt::AlignRight) out.append("\\qr");
-    else if (h & Qt::AlignJustify) out.append("\\qj");
+    if (h & Qt::AlignHCenter)
+      out.append("\\qc");
+    else if (h & Qt::AlignRight)
+      out.append("\\qr");
+    else if (h & Qt::AlignJustify)
+      out.append("\\qj");
     if (const int v = twips(bf.leftMargin())) out.append("\\li").append(QByteArray::number(v));
     if (const int v = twips(bf.rightMargin())) out.append("\\ri").append(QByteArray::number(v));
     if (const int v = twips(bf.textIndent())) out.append("\\fi").append(QByteArray::number(v));
