@@ -1,0 +1,532 @@
+#include "report/engine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+
+
+namespace velm::report {
+
+namespace {
+
+// Cuts a line that does not wrap so what is drawn and what a text search finds
+// are the same characters.
+QString fitLine(const QString& line, const QFontMetricsF& fm, double width) {
+  if (fm.horizontalAdvance(line) <= width) return line;
+  int lo = 0, hi = line.size();
+  while (lo < hi) {
+    const int mid = (lo + hi + 1) / 2;
+    if (fm.horizontalAdvance(line.left(mid)) <= width) lo = mid;
+    else hi = mid - 1;
+  }
+  return line.left(lo);
+}
+
+}  // namespace
+
+class Layout : public Scope {
+ public:
+  Layout(Report& report, int totalPages, const PageSink* sink)
+      : report_(report), spec_(*report.spec_), sink_(sink), totalPages_(totalPages) {}
+
+  int run(QString* error) {
+    if (!resolveSources()) {
+      if (error) *error = error_;
+      return -1;
+    }
+    newPage();
+    for (const BodyNode& n : spec_.body) {
+      if (!runBody(n)) {
+        if (error) *error = error_;
+        return -1;
+      }
+    }
+    count_ = line_;
+    emitBand(spec_.summary);
+    finishPage();
+    return pageNo_;
+  }
+
+  QVariant field(const QString& source, const QString& field) const override {
+    const QString key = source.toUpper();
+    if (snapshotActive_) {
+      const auto s = snapshot_.constFind(key);
+      if (s != snapshot_.constEnd()) return s->value(field.toUpper());
+    }
+    const auto it = sources_.find(key);
+    if (it == sources_.end() || !it->second.source) return {};
+    return it->second.source->value(field);
+  }
+
+  QVariant variable(const QString& name) const override {
+    if (name == "PAGE#" || name == "PAGE") return pageNo_;
+    if (name == "TOTALPAGES") return totalPages_;
+    if (name == "LINE#") return static_cast<qlonglong>(line_);
+    if (name == "COUNT") return static_cast<qlonglong>(count_);
+    if (report_.variables_) {
+      const QVariant v = report_.variables_(name);
+      if (v.isValid()) return v;
+    }
+    if (name == "DATE") return QDate::currentDate();
+    if (name == "TIME") {
+      const QString f = report_.defaults_.longTime.isEmpty() ? QString("hh:nn") : report_.defaults_.longTime;
+      return formatDateTime(QDateTime::currentDateTime(), f, report_.defaults_.lang);
+    }
+    return {};
+  }
+
+ private:
+  struct Placed {
+    std::vector<PageItem> items;
+    double height = 0;
+  };
+
+  bool resolveSources() {
+    for (const auto& [name, b] : report_.bound_) sources_[name] = b;
+    auto resolve = [&](const SourceDecl& d) -> bool {
+      const QString key = d.name.toUpper();
+      if (sources_.count(key)) return true;
+      std::shared_ptr<DataSource> s = report_.resolver_ ? report_.resolver_(d) : nullptr;
+      if (!s) {
+        error_ = QString("the report needs the data source \"%1\"").arg(d.name);
+        return false;
+      }
+      Report::Binding b;
+      b.owned = s;
+      b.source = s.get();
+      b.range = d.currentOnly ? Range::CurrentOnly : Range::All;
+      sources_[key] = b;
+      return true;
+    };
+    for (const SourceDecl& d : spec_.sources)
+      if (!resolve(d)) return false;
+    std::function<bool(const BodyNode&)> walk = [&](const BodyNode& n) {
+      if (!n.isGroup) return resolve(SourceDecl{n.source, n.source, false});
+      for (const BodyNode& c : n.children)
+        if (!walk(c)) return false;
+      return true;
+    };
+    for (const BodyNode& n : spec_.body)
+      if (!walk(n)) return false;
+    return true;
+  }
+
+  const QFontMetricsF& metrics(const QFont& f) {
+    const QString key = f.key();
+    auto it = metrics_.find(key);
+    if (it == metrics_.end()) it = metrics_.insert(key, QFontMetricsF(f));
+    return *it;
+  }
+
+  QImage image(const QString& name) {
+    if (name.trimmed().isEmpty()) return {};
+    auto it = images_.find(name);
+    if (it != images_.end()) return *it;
+    QString path = QFileInfo(name).isAbsolute() ? name : findFileNoCase(spec_.folder, name);
+    QImage img;
+    if (!path.isEmpty()) img.load(path);
+    images_.insert(name, img);
+    return img;
+  }
+
+  bool visible(const Expression& condition) const {
+    return condition.isNull() || isTrue(condition.evaluate(*this));
+  }
+
+  Placed build(const BandSpec& b, int row) {
+    Placed p;
+    p.height = b.height;
+    for (const ObjectSpec& o : b.objects) {
+      if (!visible(o.condition)) continue;
+      PageItem it;
+      it.rect = o.rect;
+      it.penWidth = o.borderWidth;
+      it.penColor = o.borderColor;
+      switch (o.kind) {
+        case ObjectSpec::Kind::Line:
+          it.kind = PageItem::Kind::Line;
+          break;
+        case ObjectSpec::Kind::Rect:
+          it.kind = PageItem::Kind::Rect;
+          it.fill = o.fill;
+          break;
+        case ObjectSpec::Kind::Image:
+          it.kind = PageItem::Kind::Image;
+          it.image = image(o.text.render(*this, report_.defaults_));
+          break;
+        case ObjectSpec::Kind::Text:
+        case ObjectSpec::Kind::Rtf: {
+          it.kind = PageItem::Kind::Text;
+          Expression single;
+          if (o.kind == ObjectSpec::Kind::Rtf && o.text.singleExpression(&single))
+            it.text = rtfToPlainText(single.evaluate(*this).toString());
+          else
+            it.text = o.text.render(*this, report_.defaults_);
+          if (o.kind == ObjectSpec::Kind::Rtf) it.text = rtfToPlainText(it.text);
+          it.font = layoutFont(o.fontFamily, o.fontSize, o.bold, o.italic, o.underline);
+          it.color = o.color;
+          it.fill = o.fill;
+          it.borders = o.borders;
+          it.padding = o.padding;
+          it.flags = int(o.align) | (o.wrap ? Qt::TextWordWrap : 0);
+          const QFontMetricsF& fm = metrics(it.font);
+          const double width = (o.rect.width() - 2 * o.padding) * kUnitsPerMm;
+          if (!o.wrap) {
+            QStringList lines = it.text.split('\n');
+            for (QString& l : lines) l = fitLine(l, fm, width);
+            it.text = lines.join('\n');
+          }
+          if (o.stretch && !it.text.isEmpty()) {
+            const QRectF need = fm.boundingRect(QRectF(0, 0, width, 1e7), it.flags, it.text);
+            const double h = need.height() / kUnitsPerMm + 0.3;
+            if (h > it.rect.height()) it.rect.setHeight(h);
+          }
+          break;
+        }
+      }
+      p.height = std::max(p.height, it.rect.bottom());
+      p.items.push_back(std::move(it));
+    }
+    if (b.stripe.isValid() && row % 2 == 1) {
+      PageItem bg;
+      bg.kind = PageItem::Kind::Rect;
+      bg.rect = QRectF(0, 0, spec_.bodyWidth(), p.height);
+      bg.fill = b.stripe;
+      bg.penWidth = 0;
+      p.items.insert(p.items.begin(), bg);
+    }
+    return p;
+  }
+
+  void place(Placed& p, double top, double limit) {
+    const double left = spec_.margins.left();
+    for (PageItem& it : p.items) {
+      QRectF r = it.rect.translated(left, top);
+      if (r.top() >= limit - 1e-6 && it.kind != PageItem::Kind::Line) continue;
+      // A band taller than a whole page is cut at the page's foot.
+      if (r.bottom() > limit && it.kind != PageItem::Kind::Line) r.setBottom(limit);
+      it.rect = r;
+      page_.items.push_back(std::move(it));
+    }
+  }
+
+  void emitBand(const BandSpec& b, int row = 0) {
+    if (!b.present || !visible(b.condition)) return;
+    if (!open_) newPage();
+    Placed p = build(b, row);
+    if (y_ + p.height > bodyBottom_ + 1e-6 && !bodyEmpty_) {
+      finishPage();
+      newPage();
+      p = build(b, row);
+    }
+    const double h = std::min(p.height, bodyBottom_ - y_);
+    place(p, y_, bodyBottom_);
+    y_ += h;
+    bodyEmpty_ = false;
+  }
+
+  void newPage() {
+    ++pageNo_;
+    page_ = Page{};
+    page_.number = pageNo_;
+    page_.size = spec_.pageSizeMm();
+    open_ = true;
+    y_ = spec_.margins.top();
+    bodyBottom_ = page_.size.height() - spec_.margins.bottom() - (spec_.pageFooter.present ? spec_.pageFooter.height : 0);
+    bodyEmpty_ = true;
+    if (pageNo_ == 1 && spec_.title.present && visible(spec_.title.condition)) {
+      Placed t = build(spec_.title, 0);
+      place(t, y_, bodyBottom_);
+      y_ += std::min(t.height, bodyBottom_ - y_);
+    }
+    if (spec_.pageHeader.present && visible(spec_.pageHeader.condition)) {
+      Placed h = build(spec_.pageHeader, 0);
+      place(h, y_, bodyBottom_);
+      y_ += std::min(h.height, bodyBottom_ - y_);
+    }
+  }
+
+  void finishPage() {
+    if (!open_) return;
+    const BandSpec& f = spec_.pageFooter;
+    if (f.present && visible(f.condition)) {
+      Placed p = build(f, 0);
+      place(p, bodyBottom_, page_.size.height());
+    }
+    open_ = false;
+    if (sink_) (*sink_)(std::move(page_));
+    page_ = Page{};
+  }
+
+  void snapshot(const QString& name, DataSource* src) {
+    QHash<QString, QVariant>& row = snapshot_[name.toUpper()];
+    for (const QString& f : src->fieldNames()) row.insert(f.toUpper(), src->value(f));
+  }
+
+  void closeGroups(const std::vector<const BodyNode*>& groups, const std::vector<long>& counts, size_t level) {
+    snapshotActive_ = true;
+    for (size_t i = groups.size(); i-- > level;) {
+      if (!visible(groups[i]->groupCondition)) continue;
+      count_ = counts[i];
+      emitBand(groups[i]->footer);
+    }
+    snapshotActive_ = false;
+  }
+
+  bool runBody(const BodyNode& node) {
+    std::vector<const BodyNode*> groups;
+    const BodyNode* data = &node;
+    while (data->isGroup) {
+      groups.push_back(data);
+      data = &data->children.front();
+    }
+    const auto it = sources_.find(data->source.toUpper());
+    if (it == sources_.end() || !it->second.source) {
+      error_ = QString("the report needs the data source \"%1\"").arg(data->source);
+      return false;
+    }
+    DataSource* src = it->second.source;
+    bool footers = false;
+    for (const BodyNode* g : groups) footers = footers || g->footer.present;
+    std::vector<QString> keys(groups.size());
+    std::vector<long> counts(groups.size(), 0);
+    bool firstRow = true;
+    int row = 0;
+    line_ = 0;
+    auto process = [&] {
+      std::vector<QString> now;
+      for (const BodyNode* g : groups) now.push_back(g->groupExpr.evaluate(*this).toString());
+      size_t level = 0;
+      if (!firstRow) {
+        level = groups.size();
+        for (size_t i = 0; i < groups.size(); ++i) {
+          if (now[i] != keys[i]) {
+            level = i;
+            break;
+          }
+        }
+        closeGroups(groups, counts, level);
+      }
+      for (size_t i = level; i < groups.size(); ++i) {
+        counts[i] = 0;
+        if (visible(groups[i]->groupCondition)) emitBand(groups[i]->header);
+      }
+      keys = now;
+      ++line_;
+      count_ = line_;
+      for (long& c : counts) ++c;
+      emitBand(data->band, row++);
+      if (footers) snapshot(data->source, src);
+      firstRow = false;
+    };
+    if (it->second.range == Range::CurrentOnly) {
+      if (!src->atEnd()) process();
+    } else if (src->first()) {
+      do process();
+      while (src->next());
+    }
+    if (!firstRow) closeGroups(groups, counts, 0);
+    return true;
+  }
+
+  Report& report_;
+  const TemplateSpec& spec_;
+  const PageSink* sink_;
+  int totalPages_;
+  std::map<QString, Report::Binding> sources_;
+  QHash<QString, QHash<QString, QVariant>> snapshot_;
+  bool snapshotActive_ = false;
+  QHash<QString, QFontMetricsF> metrics_;
+  QHash<QString, QImage> images_;
+  Page page_;
+  bool open_ = false;
+  bool bodyEmpty_ = true;
+  int pageNo_ = 0;
+  double y_ = 0;
+  double bodyBottom_ = 0;
+  long line_ = 0;
+  long count_ = 0;
+  QString error_;
+};
+
+Report::Report() = default;
+Report::~Report() = default;
+
+void Report::clear() {
+  spec_.reset();
+  fileName_.clear();
+}
+
+bool Report::load(const QString& path, QString* error) {
+  clear();
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    if (error) *error = QString("The report template \"%1\" cannot be found.").arg(QDir::toNativeSeparators(path));
+    return false;
+  }
+  if (!loadFromData(f.readAll(), QFileInfo(path).absolutePath(), error)) {
+    if (error) *error = QString("The report template \"%1\" cannot be read: %2").arg(QDir::toNativeSeparators(path), *error);
+    return false;
+  }
+  fileName_ = path;
+  return true;
+}
+
+bool Report::loadFromData(const QByteArray& xml, const QString& folder, QString* error) {
+  clear();
+  auto spec = std::make_unique<TemplateSpec>();
+  QString err;
+  if (!parseTemplate(xml, folder, spec.get(), &err)) {
+    if (error) *error = err;
+    return false;
+  }
+  spec_ = std::move(spec);
+  return true;
+}
+
+void Report::bind(const QString& name, DataSource* source, Range range) {
+  Binding b;
+  b.source = source;
+  b.range = range;
+  bound_[name.toUpper()] = b;
+}
+
+int Report::render(const PageSink& sink, QString* error) {
+  if (!spec_) {
+    if (error) *error = "No report template is loaded.";
+    return -1;
+  }
+  int total = 0;
+  if (spec_->usesVariable("TOTALPAGES")) {
+    Layout count(*this, 0, nullptr);
+    total = count.run(error);
+    if (total < 0) return -1;
+  }
+  Layout layout(*this, total, &sink);
+  const int pages = layout.run(error);
+  if (endDocument_) endDocument_();
+  return pages;
+}
+
+std::vector<Page> Report::prepare(QString* error) {
+  std::vector<Page> pages;
+  if (render([&](Page&& p) { pages.push_back(std::move(p)); }, error) < 0) return {};
+  return pages;
+}
+
+bool Report::exportPdf(const QString& path, QString* error) {
+  if (!spec_) {
+    if (error) *error = "No report template is loaded.";
+    return false;
+  }
+  const QString part = path + ".part";
+  bool ok = true;
+  {
+    QPdfWriter writer(part);
+    writer.setTitle(spec_->name);
+    writer.setCreator("Velmorant");
+    writer.setPageLayout(QPageLayout(spec_->pageSize, spec_->orientation, QMarginsF(0, 0, 0, 0)));
+    PagePainter painter(&writer);
+    if (!painter.begin()) {
+      if (error) *error = "Cannot write " + QDir::toNativeSeparators(path);
+      QFile::remove(part);
+      return false;
+    }
+    ok = render([&](Page&& p) { painter.paint(p); }, error) >= 0;
+    ok = painter.end() && ok;
+  }
+  if (ok) {
+    QFile::remove(path);
+    ok = QFile::rename(part, path);
+    if (!ok && error) *error = "Cannot write " + QDir::toNativeSeparators(path);
+  }
+  if (!ok) QFile::remove(part);
+  return ok;
+}
+
+bool Report::print(QPrinter* printer, QString* error) {
+  if (!spec_) {
+    if (error) *error = "No report template is loaded.";
+    return false;
+  }
+  printer->setFullPage(true);
+  PagePainter painter(printer);
+  if (!painter.begin()) {
+    if (error) *error = "The printer cannot be opened.";
+    return false;
+  }
+  const bool ok = render([&](Page&& p) { painter.paint(p); }, error) >= 0;
+  return painter.end() && ok;
+}
+
+QStringList Report::referencedFields() const {
+  QStringList f;
+  if (spec_) spec_->collect(&f, nullptr);
+  return f;
+}
+
+QStringList Report::referencedVariables() const {
+  QStringList v;
+  if (spec_) spec_->collect(nullptr, &v);
+  return v;
+}
+
+PagePainter::PagePainter(QPagedPaintDevice* device) : device_(device) {}
+PagePainter::~PagePainter() {
+  if (painter_ && painter_->isActive()) painter_->end();
+}
+
+bool PagePainter::begin() {
+  painter_ = std::make_unique<QPainter>();
+  if (!painter_->begin(device_)) return false;
+  painter_->setRenderHint(QPainter::Antialiasing);
+  painter_->setRenderHint(QPainter::TextAntialiasing);
+  return true;
+}
+
+void PagePainter::paint(const Page& page) {
+  if (count_++ > 0) device_->newPage();
+  const double natural = device_->logicalDpiX() / 25.4;
+  const double fit = std::min(device_->width() / page.size.width(), device_->height() / page.size.height());
+  page.paint(*painter_, std::min(natural, fit));
+}
+
+bool PagePainter::end() { return painter_->end(); }
+
+QString reportFolder(const QString& root, const QString& languageCode, bool letter) {
+  return QDir(root).filePath(QString("Velmor/Report/%1/%2").arg(languageCode, letter ? "Letter" : "A4"));
+}
+
+QString findFileNoCase(const QString& folder, const QString& fileName) {
+  if (fileName.isEmpty() || fileName.contains('/') || fileName.contains('\\') || fileName == "." || fileName == "..")
+    return {};
+  const QDir dir(folder);
+  if (dir.exists(fileName)) return dir.filePath(fileName);
+  for (const QString& e : dir.entryList(QDir::Files))
+    if (e.compare(fileName, Qt::CaseInsensitive) == 0) return dir.filePath(e);
+  return {};
+}
+
+bool loadTemplate(Report& report, const QString& folder, const QString& fileName, const MessageFn& error) {
+  QString path = findFileNoCase(folder, fileName);
+  if (path.isEmpty()) {
+    report.clear();
+    if (error)
+      error(QString("The report template \"%1\" cannot be found.")
+                .arg(QDir::toNativeSeparators(QDir(folder).filePath(fileName))));
+    return false;
+  }
+  QString err;
+  if (!report.load(path, &err)) {
+    if (error) error(err);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace velm::report

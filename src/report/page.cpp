@@ -1,0 +1,86 @@
+#include "report/page.h"
+
+#include <QPainter>
+
+namespace velm::report {
+
+QFont layoutFont(const QString& family, double pointSize, bool bold, bool italic, bool underline) {
+  QFont f(family);
+  f.setPixelSize(qMax(1, qRound(pointSize * 10)));
+  f.setBold(bold);
+  f.setItalic(italic);
+  f.setUnderline(underline);
+  f.setHintingPreference(QFont::PreferNoHinting);
+  f.setKerning(false);
+  return f;
+}
+
+namespace {
+
+QRectF units(const QRectF& mm) {
+  return QRectF(mm.x() * kUnitsPerMm, mm.y() * kUnitsPerMm, mm.width() * kUnitsPerMm, mm.height() * kUnitsPerMm);
+}
+
+QPen pen(const PageItem& it) {
+  QPen p(it.penColor);
+  p.setWidthF(it.penWidth * kUnitsPerMm);
+  p.setCapStyle(Qt::FlatCap);
+  return p;
+}
+
+}  // namespace
+
+void Page::paint(QPainter& painter, double pixelsPerMm) const {
+  painter.save();
+  painter.scale(pixelsPerMm / kUnitsPerMm, pixelsPerMm / kUnitsPerMm);
+  for (const PageItem& it : items) {
+    const QRectF r = units(it.rect);
+    switch (it.kind) {
+      case PageItem::Kind::Line:
+        painter.setPen(pen(it));
+        painter.drawLine(r.topLeft(), r.bottomRight());
+        break;
+      case PageItem::Kind::Rect:
+        painter.setPen(it.penWidth > 0 ? pen(it) : QPen(Qt::NoPen));
+        painter.setBrush(it.fill.isValid() ? QBrush(it.fill) : QBrush(Qt::NoBrush));
+        painter.drawRect(r);
+        painter.setBrush(Qt::NoBrush);
+        break;
+      case PageItem::Kind::Image: {
+        if (it.image.isNull()) break;
+        const QSizeF s = QSizeF(it.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
+        painter.drawImage(QRectF(r.topLeft(), s), it.image);
+        break;
+      }
+      case PageItem::Kind::Text: {
+        if (it.fill.isValid()) painter.fillRect(r, it.fill);
+        if (it.borders) {
+          painter.setPen(pen(it));
+          if (it.borders & 1) painter.drawLine(r.topLeft(), r.bottomLeft());
+          if (it.borders & 2) painter.drawLine(r.topLeft(), r.topRight());
+          if (it.borders & 4) painter.drawLine(r.topRight(), r.bottomRight());
+          if (it.borders & 8) painter.drawLine(r.bottomLeft(), r.bottomRight());
+        }
+        if (it.text.isEmpty()) break;
+        const double pad = it.padding * kUnitsPerMm;
+        painter.setFont(it.font);
+        painter.setPen(it.color);
+        painter.drawText(r.adjusted(pad, 0, -pad, 0), it.flags, it.text);
+        break;
+      }
+    }
+  }
+  painter.restore();
+}
+
+QString Page::text() const {
+  QString out;
+  for (const PageItem& it : items) {
+    if (it.kind != PageItem::Kind::Text || it.text.isEmpty()) continue;
+    out += it.text;
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace velm::report
