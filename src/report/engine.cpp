@@ -215,11 +215,12 @@ class Layout : public Scope {
     }
   }
 
-  void emitBand(const BandSpec& b, int row = 0) {
+  // keepWith: room the band needs below itself (a group header keeps its first row).
+  void emitBand(const BandSpec& b, int row = 0, double keepWith = 0) {
     if (!b.present || !visible(b.condition)) return;
     if (!open_) newPage();
     Placed p = build(b, row);
-    if (y_ + p.height > bodyBottom_ + 1e-6 && !bodyEmpty_) {
+    if (y_ + p.height + keepWith > bodyBottom_ + 1e-6 && !bodyEmpty_) {
       finishPage();
       newPage();
       p = build(b, row);
@@ -314,7 +315,7 @@ class Layout : public Scope {
       }
       for (size_t i = level; i < groups.size(); ++i) {
         counts[i] = 0;
-        if (visible(groups[i]->groupCondition)) emitBand(groups[i]->header);
+        if (visible(groups[i]->groupCondition)) emitBand(groups[i]->header, 0, data->band.height);
       }
       keys = now;
       ++line_;

@@ -1,5 +1,7 @@
 #include "report/expression.h"
 
+#include <QHash>
+
 #include "platform/cp1252.h"
 
 namespace velm::report {
@@ -31,8 +33,11 @@ bool isNumber(const QVariant& v) {
   }
 }
 
-QString text(const QVariant& v) {
-  QString s = v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString();
+QString text(const QVariant& v) { return v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString(); }
+
+// Texts compare as xBase does: trailing blanks do not count.
+QString trimmedRight(const QVariant& v) {
+  QString s = text(v);
   while (!s.isEmpty() && s.back().isSpace()) s.chop(1);
   return s;
 }
@@ -235,10 +240,10 @@ class Parser {
       }
       if (!isOp(")")) error_ = "missing ) after the arguments of " + name;
       advance();
-      static const QStringList kFunctions = {"IIF", "TRIM", "UPPER", "LOWER", "EMPTY"};
-      if (!kFunctions.contains(n->a)) error_ = "unknown function " + name;
-      else if ((n->a == "IIF") != (n->args.size() == 3) || (n->a != "IIF" && n->args.size() != 1))
-        error_ = "wrong number of arguments to " + name;
+      static const QHash<QString, size_t> kArity = {{"IIF", 3},   {"TRIM", 1},  {"UPPER", 1},
+                                                    {"LOWER", 1}, {"EMPTY", 1}, {"LEFT", 2}};
+      if (!kArity.contains(n->a)) error_ = "unknown function " + name;
+      else if (kArity.value(n->a) != n->args.size()) error_ = "wrong number of arguments to " + name;
       return n;
     }
     if (name.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 ||
@@ -263,7 +268,7 @@ int compare(const QVariant& l, const QVariant& r) {
     return a < b ? -1 : (a > b ? 1 : 0);
   }
   if (l.typeId() == QMetaType::Bool || r.typeId() == QMetaType::Bool) return int(isTrue(l)) - int(isTrue(r));
-  return QString::compare(text(l), text(r));
+  return QString::compare(trimmedRight(l), trimmedRight(r));
 }
 
 QVariant eval(const Node& n, const Scope& scope) {
@@ -305,7 +310,8 @@ QVariant eval(const Node& n, const Scope& scope) {
       if (n.a == "TRIM") return text(v).trimmed();
       if (n.a == "UPPER") return cp1252::upperText(text(v));
       if (n.a == "LOWER") return text(v).toLower();
-      return v.isNull() || text(v).trimmed().isEmpty() || (isNumber(v) && v.toDouble() == 0);
+      if (n.a == "LEFT") return text(v).left(std::max(0, eval(*n.args[1], scope).toInt()));
+      return v.isNull() || trimmedRight(v).isEmpty() || (isNumber(v) && v.toDouble() == 0);
     }
   }
   return {};

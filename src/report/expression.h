@@ -3,7 +3,7 @@
 // brackets in texts: fields as Source."FIELD", variables as NAME (compared in
 // upper case), "text" and 'text' literals, numbers, + - * /, comparisons
 // (= <> < > <= >=), AND OR NOT, parentheses and the functions IIF(c, a, b),
-// TRIM(x), UPPER(x), LOWER(x), EMPTY(x).
+// TRIM(x), UPPER(x), LOWER(x), EMPTY(x), LEFT(x, n).
 #include <QList>
 #include <QString>
 #include <QStringList>

@@ -171,21 +171,23 @@ class Reader {
   bool failed_ = false;
 };
 
-void collectBand(const BandSpec& b, QStringList* f, QStringList* v) {
-  b.condition.collect(f, v);
+void collectBand(const BandSpec& b, QStringList* f, QStringList* v, bool cond) {
+  if (cond) b.condition.collect(f, v);
   for (const ObjectSpec& o : b.objects) {
-    o.text.collect(f, v);
-    o.condition.collect(f, v);
+    if (cond || o.kind != ObjectSpec::Kind::Image) o.text.collect(f, v);
+    if (cond) o.condition.collect(f, v);
   }
 }
 
-void collectBody(const BodyNode& n, QStringList* f, QStringList* v) {
-  collectBand(n.band, f, v);
-  collectBand(n.header, f, v);
-  collectBand(n.footer, f, v);
-  n.groupExpr.collect(f, v);
-  n.groupCondition.collect(f, v);
-  for (const BodyNode& c : n.children) collectBody(c, f, v);
+void collectBody(const BodyNode& n, QStringList* f, QStringList* v, bool cond) {
+  collectBand(n.band, f, v, cond);
+  collectBand(n.header, f, v, cond);
+  collectBand(n.footer, f, v, cond);
+  if (cond) {
+    n.groupExpr.collect(f, v);
+    n.groupCondition.collect(f, v);
+  }
+  for (const BodyNode& c : n.children) collectBody(c, f, v, cond);
 }
 
 }  // namespace
@@ -195,9 +197,10 @@ QSizeF TemplateSpec::pageSizeMm() const {
   return orientation == QPageLayout::Landscape ? s.transposed() : s;
 }
 
-void TemplateSpec::collect(QStringList* fields, QStringList* variables) const {
-  for (const BandSpec* b : {&title, &pageHeader, &summary, &pageFooter}) collectBand(*b, fields, variables);
-  for (const BodyNode& n : body) collectBody(n, fields, variables);
+void TemplateSpec::collect(QStringList* fields, QStringList* variables, bool withConditions) const {
+  for (const BandSpec* b : {&title, &pageHeader, &summary, &pageFooter})
+    collectBand(*b, fields, variables, withConditions);
+  for (const BodyNode& n : body) collectBody(n, fields, variables, withConditions);
   if (fields) fields->removeDuplicates();
   if (variables) variables->removeDuplicates();
 }

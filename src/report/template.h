@@ -80,8 +80,9 @@ struct TemplateSpec {
   QSizeF pageSizeMm() const;
   double bodyWidth() const { return pageSizeMm().width() - margins.left() - margins.right(); }
   bool usesVariable(const QString& upperName) const;
-  // Every "SOURCE.FIELD" and variable name the template reads.
-  void collect(QStringList* fields, QStringList* variables) const;
+  // Every "SOURCE.FIELD" and variable name the template reads; without the
+  // conditions, only those that are printed.
+  void collect(QStringList* fields, QStringList* variables, bool withConditions = true) const;
 };
 
 // Parses a template; on error returns false with *error naming the problem.

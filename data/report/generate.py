@@ -1,0 +1,531 @@
+#!/usr/bin/env python3
+"""Generates the report templates of data/report/<FR|EN>/<Letter|A4>/ from one
+description per report. Run it after changing a description:
+
+    python3 data/report/generate.py            # writes beside this script
+    python3 data/report/generate.py OUTDIR     # writes elsewhere (the tests compare)
+
+Every template carries the organisation's name and address from the
+`enregist` row, the report's title and print date, aligned columns or labelled
+card sections, and "page N of M" in its footer. The format is described in
+README.md beside this script.
+"""
+import os
+import sys
+from xml.sax.saxutils import escape, quoteattr
+
+PAPERS = {"Letter": (215.9, 279.4), "A4": (210.0, 297.0)}
+MARGIN = {"left": 15, "top": 12, "right": 15, "bottom": 12}
+ACCENT = "#1f4e79"
+HEAD_FILL = "#dce6f1"
+STRIPE = "#f2f5f9"
+GREY = "#555555"
+RULE = "#a6a6a6"
+FONT_SIZE = 8.5
+
+DATE = {"FR": "d mmmm yyyy", "EN": "mmmm d, yyyy"}
+DATE_TIME = {"FR": "d mmmm yyyy 'à' hh'h'nn", "EN": "mmmm d, yyyy 'at' h:nn am/pm"}
+WORDS = {
+    "printed": {"FR": "Imprimé le", "EN": "Printed on"},
+    "page": {"FR": "Page [PAGE#] de [TOTALPAGES]", "EN": "Page [PAGE#] of [TOTALPAGES]"},
+    "total": {"FR": "Total :", "EN": "Total:"},
+    "tel": {"FR": "Tél. :", "EN": "Tel.:"},
+    "yes": {"FR": "Oui", "EN": "Yes"},
+    "no": {"FR": "Non", "EN": "No"},
+}
+
+
+def num(v):
+    return ("%.2f" % v).rstrip("0").rstrip(".")
+
+
+def attrs(**kw):
+    out = []
+    for k, v in kw.items():
+        if v is None or v is False:
+            continue
+        if v is True:
+            v = "1"
+        if isinstance(v, float):
+            v = num(v)
+        out.append("%s=%s" % (k.replace("_", "-"), quoteattr(str(v))))
+    return " ".join(out)
+
+
+def text(x, y, w, h, content, **kw):
+    return "<text %s>%s</text>" % (attrs(x=float(x), y=float(y), w=float(w), h=float(h), **kw), escape(content))
+
+
+def rtf(x, y, w, h, content, **kw):
+    return "<rtf %s>%s</rtf>" % (attrs(x=float(x), y=float(y), w=float(w), h=float(h), **kw), escape(content))
+
+
+def line(x1, y1, x2, y2, **kw):
+    return "<line %s/>" % attrs(x1=float(x1), y1=float(y1), x2=float(x2), y2=float(y2), **kw)
+
+
+def band(tag, height, items, **kw):
+    inner = "".join("\n    " + i for i in items)
+    return "  <%s %s>%s\n  </%s>" % (tag, attrs(height=float(height), **kw), inner, tag)
+
+
+def phone_format(paper):
+    # North American numbers go with Letter paper, European ones with A4.
+    return "phoneA" if paper == "Letter" else "phoneE"
+
+
+class Ctx:
+    def __init__(self, lang, paper):
+        self.lang = lang
+        self.paper = paper
+        self.width = PAPERS[paper][0] - MARGIN["left"] - MARGIN["right"]
+        self.phone = phone_format(paper)
+
+    def t(self, pair):
+        if callable(pair):
+            return pair(self)
+        return pair[self.lang] if isinstance(pair, dict) else pair[0 if self.lang == "FR" else 1]
+
+    def field(self, src, name, fmt=None):
+        return '[%s."%s"%s]' % (src, name, "|" + fmt if fmt else "")
+
+    def tel(self, src, name):
+        return self.field(src, name, self.phone)
+
+    def date(self, src, name):
+        return self.field(src, name, DATE[self.lang])
+
+    def yesno(self, src, name):
+        return self.field(src, name, "bool:%s;%s" % (WORDS["yes"][self.lang], WORDS["no"][self.lang]))
+
+
+def title_band(c, title, subtitles=()):
+    """Organisation block on the left, title and print date on the right."""
+    w = c.width
+    left = w * 0.55
+    items = [
+        text(0, 0, left, 7, '[enregist."COMPAGNY"]', size=13, bold=True, color=ACCENT),
+        text(0, 7.5, left, 4.5, '[enregist."ADRESS"]', size=8, color=GREY),
+        text(0, 11.5, left, 4.5,
+             '[TRIM(enregist."CITY") + "  " + TRIM(enregist."ETAT") + "  " + TRIM(enregist."CP")]',
+             size=8, color=GREY),
+        text(0, 15.5, left, 4.5, "%s %s" % (WORDS["tel"][c.lang], c.tel("enregist", "PHONE_OFFI")), size=8,
+             color=GREY),
+        text(left, 0, w - left, 8, c.t(title), size=15, bold=True, color=ACCENT, align="right"),
+        text(left, 9, w - left, 4.5, "%s [DATE|%s]" % (WORDS["printed"][c.lang], DATE[c.lang]), size=8,
+             color=GREY, align="right"),
+    ]
+    y = 13.5
+    for sub, cond in subtitles:
+        items.append(text(w * 0.3, y, w * 0.7, 4.5, c.t(sub), size=8.5, bold=True, align="right",
+                          **({"if": cond} if cond else {})))
+        y += 4.5
+    bottom = max(22.0, y + 1.5)
+    items.append(line(0, bottom, w, bottom, width=0.6, color=ACCENT))
+    return band("title", bottom + 3, items)
+
+
+def page_footer(c, title):
+    w = c.width
+    return band("pagefooter", 8, [
+        line(0, 1.5, w, 1.5, width=0.3, color=RULE),
+        text(0, 2.5, w * 0.7, 4.5, '[enregist."COMPAGNY"]  —  %s' % c.t(title), size=7, color=GREY),
+        text(w * 0.7, 2.5, w * 0.3, 4.5, WORDS["page"][c.lang], size=7, color=GREY, align="right"),
+    ])
+
+
+def header_xml(c, name):
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<!-- Generated by data/report/generate.py; edit the description there. -->\n'
+            '<report name=%s lang="%s" version="1">\n'
+            '  <page size="%s" orientation="portrait" left="%s" top="%s" right="%s" bottom="%s"/>\n'
+            % (quoteattr(name), c.lang, c.paper, MARGIN["left"], MARGIN["top"], MARGIN["right"],
+               MARGIN["bottom"]))
+
+
+def sources_xml(sources):
+    return "".join('  <source name="%s" range="%s"/>\n' % (n, r) for n, r in sources)
+
+
+# --------------------------------------------------------------------------- lists
+
+def columns_layout(c, columns):
+    total = sum(col[1] for col in columns)
+    x = 0.0
+    out = []
+    for col in columns:
+        w = c.width * col[1] / total
+        out.append((x, w, col))
+        x += w
+    return out
+
+
+def list_report(c, d):
+    src = d["source"]
+    cols = columns_layout(c, d["columns"])
+    heads = [text(x, 0, w, 6, c.t(col[2]), bold=True, fill=HEAD_FILL, color=ACCENT, border="bottom",
+                  border_color=ACCENT, valign="middle", padding=1,
+                  align=col[4] if len(col) > 4 else None) for x, w, col in cols]
+    cells = []
+    for x, w, col in cols:
+        value = col[0](c) if callable(col[0]) else c.field(src, col[0], col[3] if len(col) > 3 else None)
+        cells.append(text(x, 0, w, 5, value, size=FONT_SIZE, valign="middle", padding=1,
+                          align=col[4] if len(col) > 4 else None))
+    data = band("data", 5, cells, source=src, stripe=STRIPE)
+    body = data
+    group = d.get("group")
+    if group:
+        head = band("header", 8, [text(0, 2, c.width, 5.5, group["label"](c), bold=True, size=9.5, color=ACCENT,
+                                       border="bottom", border_color=RULE)])
+        foot = band("footer", 7, [text(0, 0.5, c.width, 4.5, c.t(group["count"]), italic=True, size=7.5,
+                                       color=GREY, align="right")])
+        gattrs = attrs(expr=group["expr"], **({"if": group["if"]} if group.get("if") else {}))
+        indent = lambda s: "\n".join("  " + l for l in s.split("\n"))
+        body = "  <group %s>\n%s\n%s\n%s\n  </group>" % (
+            gattrs, indent(head.replace("<header", "<header")), indent(data), indent(foot))
+    summary = band("summary", 10, [
+        line(0, 1, c.width, 1, width=0.3, color=ACCENT),
+        text(0, 2.5, c.width, 5, "%s [COUNT] %s" % (WORDS["total"][c.lang], c.t(d["noun"])), bold=True),
+    ])
+    parts = [header_xml(c, d["name"]), sources_xml([("enregist", "current"), (src, "all")]),
+             title_band(c, d["title"], d.get("subtitles", ())), "\n",
+             band("pageheader", 7, heads), "\n", body, "\n", summary, "\n", page_footer(c, d["title"]),
+             "\n</report>\n"]
+    return "".join(parts)
+
+
+# --------------------------------------------------------------------------- cards
+
+def card_report(c, d):
+    src = d["source"]
+    w = c.width
+    half = w / 2
+    out = [header_xml(c, d["name"]),
+           sources_xml([("enregist", "current")] + [(s, "current") for s in d.get("sources", [src])]),
+           title_band(c, d["title"], d.get("subtitles", ())), "\n"]
+    if d.get("banner"):
+        out.append(band("data", 12, [
+            text(0, 1, w, 9, d["banner"](c), size=13, bold=True, fill=HEAD_FILL, color=ACCENT, padding=2,
+                 valign="middle", border="left", border_width=1.5, border_color=ACCENT)], source=src))
+        out.append("\n")
+    for section in d["sections"]:
+        stitle, rows = section[0], section[1]
+        cond = section[2] if len(section) > 2 else None
+        items = [text(0, 1, w, 5.5, c.t(stitle), bold=True, size=9.5, color=ACCENT, border="bottom",
+                      border_color=ACCENT)]
+        y = 8.0
+        if rows and rows[0] == "memo":
+            items.append(rtf(0, y, w, 6, rows[1](c), stretch=True, size=FONT_SIZE, padding=1))
+            out.append(band("data", y + 7, items, source=src, **({"if": cond} if cond else {})))
+            out.append("\n")
+            continue
+        label_w = 33
+        col = 0
+        for row in rows:
+            wide = len(row) > 2 and row[2] == "wide"
+            if wide and col == 1:
+                y += 6.5
+                col = 0
+            x = 0 if col == 0 else half + 2
+            value_w = (w - label_w) if wide else (half - 2 - label_w)
+            items.append(text(x, y, label_w, 5, c.t(row[0]) + (" :" if c.lang == "FR" else ":"),
+                              size=8, color=GREY, valign="bottom"))
+            items.append(text(x + label_w, y, value_w, 5, row[1](c), size=FONT_SIZE, valign="bottom",
+                              border="bottom", border_color=RULE, padding=1))
+            if wide or col == 1:
+                y += 6.5
+                col = 0
+            else:
+                col = 1
+        if col == 1:
+            y += 6.5
+        out.append(band("data", y + 2, items, source=src, **({"if": cond} if cond else {})))
+        out.append("\n")
+    out.append(page_footer(c, d["title"]))
+    out.append("\n</report>\n")
+    return "".join(out)
+
+
+def F(src, name, kind=None):
+    """A value of a card row: plain, telephone, date, date-time or yes/no."""
+    def value(c):
+        if kind == "tel":
+            return c.tel(src, name)
+        if kind == "date":
+            return c.date(src, name)
+        if kind == "datetime":
+            return c.field(src, name, DATE_TIME[c.lang])
+        if kind == "yesno":
+            return c.yesno(src, name)
+        return c.field(src, name)
+    return value
+
+
+def raw(expr):
+    return lambda c: expr
+
+
+def by_lang(fr, en):
+    return lambda c: fr if c.lang == "FR" else en
+
+
+ROLE = ('[IIF(%s."{f}" = "A", "{A}", IIF(%s."{f}" = "D", "{D}", IIF(%s."{f}" = "E", "{E}", '
+        'IIF(%s."{f}" = "R", "{R}", "{C}"))))]')
+ROLE_FR = dict(A="Administrateur", D="Directeur", E="Employé", R="Réceptionniste", C="Demandeur")
+ROLE_EN = dict(A="Administrator", D="Director", E="Employee", R="Receptionist", C="Requester")
+
+
+def role(src, field):
+    tpl = ROLE % (src, src, src, src)
+    return by_lang(tpl.format(f=field, **ROLE_FR), tpl.format(f=field, **ROLE_EN))
+
+
+def person_sections(src, with_note_condition):
+    return [
+        (("Identification", "Identification"), [
+            (("Nom", "Last name"), F(src, "L_NAME")),
+            (("Prénom", "First name"), F(src, "F_NAME")),
+            (("No d'employé", "Employee no."), F(src, "NUMB")),
+            (("No de client", "Client no."), F(src, "CLIENT_NUM")),
+            (("Fonction", "Title"), F(src, "FUNCTION")),
+            (("Rôle", "Role"), role(src, "USER_TYPE")),
+        ]),
+        (("Organisation", "Organisation"), [
+            (("Compagnie", "Company"), F(src, "COMPAGNY"), "wide"),
+            (("Groupe de travail", "Workgroup"), F(src, "DEPARTEMEN")),
+            (("Lieu de travail", "Workplace"), F(src, "OFFICE_NAM")),
+        ]),
+        (("Adresse", "Address"), [
+            (("Adresse", "Address"), F(src, "ADRESS"), "wide"),
+            (("Ville", "City"), F(src, "CITY")),
+            (("Province / État", "State / province"), F(src, "ETAT")),
+            (("Pays", "Country"), F(src, "COUNTRY")),
+            (("Code postal", "Postal code"), F(src, "CP")),
+        ]),
+        (("Téléphones et courriel", "Telephones and e-mail"), [
+            (("Bureau", "Office"), F(src, "PHONE_OFFI", "tel")),
+            (("Poste", "Extension"), F(src, "PHONE_EXT")),
+            (("Télécopieur", "Fax"), F(src, "PHONE_FAX", "tel")),
+            (("Cellulaire", "Cellular"), F(src, "PHONE_CEL", "tel")),
+            (("Domicile", "Home"), F(src, "PHONE_HOME", "tel")),
+            (("Téléavertisseur", "Pager"), F(src, "PHONE_PAGE", "tel")),
+            (("Courriel", "E-mail"), F(src, "EMAIL"), "wide"),
+        ]),
+        (("Note générale", "General note"), ["memo", F(src, "NOTE_G")], with_note_condition),
+    ]
+
+
+def company_like_sections(src, name_field, number_field, phone_office, pager, note, extra=()):
+    return [
+        (("Identification", "Identification"), [
+            (("Nom", "Name"), F(src, name_field), "wide"),
+            (("Numéro", "Number"), F(src, number_field)),
+            (("Bureau", "Office"), F(src, "OFFICE_NAM" if src == "comp_cli" else "OFFICE")),
+        ] + list(extra)),
+        (("Adresse", "Address"), [
+            (("Adresse", "Address"), F(src, "ADRESS"), "wide"),
+            (("Ville", "City"), F(src, "CITY")),
+            (("Province / État", "State / province"), F(src, "ETAT")),
+            (("Pays", "Country"), F(src, "COUNTRY")),
+            (("Code postal", "Postal code"), F(src, "CP")),
+        ]),
+        (("Téléphones et courriel", "Telephones and e-mail"), [
+            (("Bureau", "Office"), F(src, phone_office, "tel")),
+            (("Poste", "Extension"), F(src, "PHONE_EXT")),
+            (("Télécopieur", "Fax"), F(src, "PHONE_FAX", "tel")),
+            (("Cellulaire", "Cellular"), F(src, "PHONE_CEL", "tel")),
+            (("Téléavertisseur", "Pager"), F(src, pager, "tel")),
+            (("Domicile", "Home"), F(src, "PHONE_HOME", "tel")),
+            (("Courriel", "E-mail"), F(src, "EMAIL"), "wide"),
+        ]),
+        (("Note générale", "General note"), ["memo", F(src, note)]),
+    ]
+
+
+def supplier_sections():
+    s = "supplier"
+    return company_like_sections(s, "SUPPL_NAME", "SUP_NUMB", "PHONE_OFFI", "PHONE_PAG", "NOTE", extra=[
+        (("Services offerts", "Services offered"), F(s, "DEPART"), "wide"),
+        (("Contact", "Contact"), raw('[TRIM(supplier."F_NAME") + " " + TRIM(supplier."L_NAME")]')),
+        (("Fonction", "Title"), F(s, "FUNCTION")),
+    ])
+
+
+PRIORITY_LABEL = (("Priorité", "Priority"), raw("[VPRIOR]"))
+STATE = {
+    "FR": '[IIF(%s."SEE_REQ" = 1, "Nouvelle", IIF(%s."SEE_REQ" = 3, "Vue, non assignée", '
+          'IIF(%s."SEE_REQ" = 5, "Assignée", IIF(%s."SEE_REQ" = 7, "Terminée", ""))))]',
+    "EN": '[IIF(%s."SEE_REQ" = 1, "New", IIF(%s."SEE_REQ" = 3, "Seen, not assigned", '
+          'IIF(%s."SEE_REQ" = 5, "Assigned", IIF(%s."SEE_REQ" = 7, "Finished", ""))))]',
+}
+
+
+def request_sections(src, staff_condition):
+    code = '[LEFT(TRIM(%s."CODE_SERV"), 3) + %s."NO1"]' % (src, src)
+    state = lambda c: STATE[c.lang] % (src, src, src, src)
+    hours = lambda a, b: lambda c: '[%s."%s"] h [%s."%s"] min' % (src, a, src, b)
+    return [
+        (("Demande", "Request"), [
+            (("Numéro", "Number"), raw(code)),
+            (("État", "State"), state),
+            (("Date de la demande", "Requested on"), F(src, "DATEREQTIM", "datetime")),
+            PRIORITY_LABEL,
+            (("Type de travail", "Work type"), F(src, "WORK_TYPE")),
+            (("Facturable", "Billable"), lambda c: '[IIF(%s."CHARGE" = 1, "%s", "%s")]' % (
+                src, WORDS["yes"][c.lang], WORDS["no"][c.lang])),
+            (("Objet", "Object"), F(src, "OBJET"), "wide"),
+        ]),
+        (("Demandeur", "Requester"), [
+            (("Nom", "Name"), raw('[TRIM(%s."F_NAME") + " " + TRIM(%s."L_NAME")]' % (src, src))),
+            (("No de client", "Client no."), F(src, "CLIENT_NUM")),
+            (("Compagnie", "Company"), F(src, "COMPAGNY"), "wide"),
+            (("Groupe de travail", "Workgroup"), F(src, "DEPART_NAM")),
+            (("Lieu de travail", "Workplace"), F(src, "LOCATION")),
+        ]),
+        (("Description", "Description"), ["memo", F(src, "DESCRIPTIO")]),
+        (("Exécution", "Execution"), [
+            (("Employé assigné", "Assigned employee"),
+             raw('[TRIM(%s."ASSIGN_F_N") + " " + TRIM(%s."ASSIGN_L_N")]' % (src, src))),
+            (("Fournisseur", "Supplier"), F(src, "SUPLI_NAME")),
+            (("Assignée le", "Assigned on"), F(src, "DATE_ASSIG", "datetime")),
+            (("Exécutée le", "Executed on"), F(src, "DATE_EXEC", "datetime")),
+            (("Temps de travail", "Work time"), hours("TIME_DO", "TIME_DO_M")),
+            (("Déplacement", "Travel time"), hours("TIME_TRAVE", "TIME_TRA_M")),
+            (("Temps total", "Total time"), hours("TIME_TOTAL", "TIME_TOTMI")),
+        ], staff_condition),
+        (("Action(s) prise(s)", "Action(s) taken"), ["memo", F(src, "COMMENT")], staff_condition),
+    ]
+
+
+PREVTOUTE_GROUP = "[PREVTOUTE]"
+
+REPORTS = [
+    dict(kind="list", name="ListClient", file="ListClient.frf", source="clients",
+         title={"FR": "Liste des clients", "EN": "List of clients"},
+         noun={"FR": "client(s)", "EN": "client(s)"},
+         columns=[("L_NAME", 13, ("Nom", "Name")), ("F_NAME", 12, ("Prénom", "First name")),
+                  ("NUMB", 10, ("No", "NO.")), ("COMPAGNY", 28, ("Compagnie", "Company")),
+                  ("CITY", 15, ("Ville", "City")),
+                  (lambda c: c.tel("clients", "PHONE_OFFI"), 15, ("Téléphone", "Telephone")),
+                  ("PHONE_EXT", 7, ("Poste", "Ext."))]),
+    dict(kind="card", name="FicheClient", file="FicheClient.frf", source="clients",
+         title={"FR": "Fiche du client", "EN": "Client card"},
+         banner=lambda c: '[TRIM(clients."F_NAME") + " " + TRIM(clients."L_NAME")]',
+         sections=person_sections("clients", '[USER_TYPEC <> "C"]')),
+    dict(kind="card", name="FicheClientMain", file="FicheClientMain.frf", source="clients",
+         title={"FR": "Information sur le client", "EN": "Client information"},
+         subtitles=[(("Fiche d'employé", "Employee card"), "[FICCLIENT]")],
+         banner=lambda c: '[TRIM(clients."F_NAME") + " " + TRIM(clients."L_NAME")]',
+         sections=person_sections("clients", '[USER_TYPEC <> "C"]')),
+    dict(kind="list", name="ListComp", file="ListComp.frf", source="comp_cli",
+         title={"FR": "Liste des compagnies clientes", "EN": "List of customer companies"},
+         noun={"FR": "compagnie(s)", "EN": "company(ies)"},
+         columns=[("CUST_NAME", 34, ("Compagnie", "Company")), ("NO_COMPAGN", 10, ("No", "NO.")),
+                  ("CITY", 15, ("Ville", "City")), ("ADRESS", 30, ("Adresse", "Address")),
+                  (lambda c: c.tel("comp_cli", "PHONE_OFF"), 15, ("Téléphone", "Telephone")),
+                  ("PHONE_EXT", 7, ("Poste", "Ext."))]),
+    dict(kind="card", name="FicheCompClient", file="FicheCompClient.frf", source="comp_cli",
+         title={"FR": "Fiche de la compagnie cliente", "EN": "Customer company card"},
+         banner=lambda c: '[comp_cli."CUST_NAME"]',
+         sections=company_like_sections("comp_cli", "CUST_NAME", "NO_COMPAGN", "PHONE_OFF", "PHONE_PAG", "NOTE",
+                                        extra=[(("No interne", "Internal no."), F("comp_cli", "CUST_NUM"))])),
+    dict(kind="list", name="ListLocat", file="ListLocat.frf", source="location",
+         title={"FR": "Liste des lieux de travail", "EN": "List of workplaces"},
+         subtitles=[(by_lang('Compagnie : [location."COMPAGNY"]', 'Company: [location."COMPAGNY"]'),
+                     "[NOT PREVTOUTE]")],
+         noun={"FR": "lieu(x) de travail", "EN": "workplace(s)"},
+         group=dict(expr='[location."COMP_NUMB"]', **{"if": PREVTOUTE_GROUP},
+                    label=lambda c: '[location."COMPAGNY"]',
+                    count={"FR": "[COUNT] lieu(x) de travail", "EN": "[COUNT] workplace(s)"}),
+         columns=[("NO_LOC", 12, ("No", "NO.")), ("LOCATION", 40, ("Description", "Description")),
+                  ("COMPAGNY", 40, ("Compagnie", "Company"))]),
+    dict(kind="list", name="ListDepart", file="ListDepart.frf", source="departe",
+         title={"FR": "Liste des groupes de travail", "EN": "List of workgroups"},
+         subtitles=[(by_lang('Compagnie : [departe."COMPAGNY"]', 'Company: [departe."COMPAGNY"]'),
+                     "[NOT PREVTOUTE]")],
+         noun={"FR": "groupe(s) de travail", "EN": "workgroup(s)"},
+         group=dict(expr='[departe."COMP_NUMB"]', **{"if": PREVTOUTE_GROUP},
+                    label=lambda c: '[departe."COMPAGNY"]',
+                    count={"FR": "[COUNT] groupe(s) de travail", "EN": "[COUNT] workgroup(s)"}),
+         columns=[("DAPART_NUM", 12, ("No", "NO.")), ("DEPARTEMEN", 40, ("Description", "Description")),
+                  ("COMPAGNY", 40, ("Compagnie", "Company"))]),
+    dict(kind="list", name="ListStatus", file="ListStatus.frf", source="statusem",
+         title={"FR": "Personnel du service", "EN": "Service staff"},
+         subtitles=[(("Tous les services", "All services"), "[ALLSERVICE]")],
+         noun={"FR": "membre(s) du personnel", "EN": "staff member(s)"},
+         group=dict(expr='[statusem."CODE_SERV"]',
+                    label=lambda c: '[statusem."SERVICE_NA"]  ([TRIM(statusem."CODE_SERV")])  —  [statusem."COMPAGNY"]',
+                    count={"FR": "[COUNT] personne(s)", "EN": "[COUNT] person(s)"}),
+         columns=[("L_NAME", 16, ("Nom", "Name")), ("F_NAME", 16, ("Prénom", "First name")),
+                  (role("statusem", "STATUS"), 16, ("Rôle", "Role")),
+                  ("CLIENT_NUM", 11, ("No de client", "Client no.")),
+                  ("COMPAGNY", 30, ("Compagnie", "Company"))]),
+    dict(kind="list", name="ListStatusAdmin", file="ListStatusAdmin.frf", source="statusem",
+         title={"FR": "Administrateurs du système", "EN": "System administrators"},
+         noun={"FR": "administrateur(s)", "EN": "administrator(s)"},
+         columns=[("L_NAME", 18, ("Nom", "Name")), ("F_NAME", 18, ("Prénom", "First name")),
+                  ("CLIENT_NUM", 12, ("No de client", "Client no.")),
+                  ("COMPAGNY", 34, ("Compagnie", "Company")), ("SERVICE_NA", 20, ("Rôle", "Role"))]),
+    dict(kind="list", name="ListServices", file="ListServices.frf", source="services",
+         title={"FR": "Liste des services", "EN": "List of services"},
+         subtitles=[(("Tous les services", "All services"), "[ALLSERVICE]")],
+         noun={"FR": "service(s)", "EN": "service(s)"},
+         columns=[("SERVIC_NAM", 30, ("Service", "Service name")), ("CODE_SER", 7, ("Code", "Code")),
+                  ("COMPAGNY", 26, ("Compagnie", "Company")), ("ADRESSE", 24, ("Adresse", "Address")),
+                  ("CITY", 14, ("Ville", "City")),
+                  (lambda c: c.tel("services", "PHONE_OFFI"), 15, ("Téléphone", "Telephone")),
+                  (lambda c: c.yesno("services", "FACTURABLE"), 9, ("Facturable", "Billable"), None, "center")]),
+    dict(kind="list", name="ListSupplier", file="ListSupplier.frf", source="supplier",
+         title={"FR": "Fournisseurs de services externes", "EN": "External service suppliers"},
+         noun={"FR": "fournisseur(s)", "EN": "supplier(s)"},
+         columns=[("SUPPL_NAME", 30, ("Fournisseur", "Supplier")), ("ADRESS", 28, ("Adresse", "Address")),
+                  ("CITY", 15, ("Ville", "City")),
+                  (lambda c: c.tel("supplier", "PHONE_OFFI"), 15, ("Téléphone", "Telephone")),
+                  ("PHONE_EXT", 7, ("Poste", "Ext.")), ("SUP_NUMB", 10, ("Numéro", "Number"))]),
+    dict(kind="card", name="FicheSupplier", file="FicheSupplier.frf", source="supplier",
+         title={"FR": "Fiche du fournisseur", "EN": "Supplier card"},
+         banner=lambda c: '[supplier."SUPPL_NAME"]',
+         sections=supplier_sections()),
+    dict(kind="card", name="FicheSupplierDet", file="FicheSupplierDet.frf", source="supplier",
+         title={"FR": "Information sur le fournisseur", "EN": "Supplier information"},
+         banner=lambda c: '[supplier."SUPPL_NAME"]  ([TRIM(supplier."CITY")])',
+         sections=supplier_sections()),
+    dict(kind="card", name="ResolveReq2", file="ResolveReq2.frf", source="resolve",
+         title={"FR": "Modèle de demande", "EN": "Model request"},
+         subtitles=[(raw("[V_ENREGISTRE]"), None)],
+         banner=lambda c: '[LEFT(TRIM(resolve."CODE_SERV"), 3) + resolve."NO1"]  —  [resolve."OBJET"]',
+         sections=request_sections("resolve", None)),
+    dict(kind="card", name="ClientReq", file="ClientReq.frf", source="request", sources=["request", "clients"],
+         title={"FR": "Demande de service", "EN": "Service request"},
+         subtitles=[(raw("[V_ENREGISTRE]"), None),
+                    (by_lang("Service : [DIRSER] ([DIRCOMP])", "Service: [DIRSER] ([DIRCOMP])"), None)],
+         banner=lambda c: '[LEFT(TRIM(request."CODE_SERV"), 3) + request."NO1"]  —  [request."OBJET"]',
+         sections=request_sections("request", '[USER_TYPEC <> "C"]') + [
+             (("Coordonnées du demandeur", "Requester's details"), [
+                 (("Téléphone", "Telephone"), F("clients", "PHONE_OFFI", "tel")),
+                 (("Poste", "Extension"), F("clients", "PHONE_EXT")),
+                 (("Courriel", "E-mail"), F("clients", "EMAIL"), "wide"),
+             ])]),
+]
+
+
+def generate(root):
+    written = []
+    for lang in ("FR", "EN"):
+        for paper in ("Letter", "A4"):
+            c = Ctx(lang, paper)
+            folder = os.path.join(root, lang, paper)
+            os.makedirs(folder, exist_ok=True)
+            for d in REPORTS:
+                xml = list_report(c, d) if d["kind"] == "list" else card_report(c, d)
+                path = os.path.join(folder, d["file"])
+                with open(path, "w", encoding="utf-8", newline="\n") as f:
+                    f.write(xml)
+                written.append(path)
+    return written
+
+
+if __name__ == "__main__":
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    for p in generate(out):
+        print(p)

@@ -1,0 +1,281 @@
+#include "report/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "report/testpdf.h"
+#include "testing/testutil.h"
+
+namespace velm::report {
+namespace {
+
+const char* kList = R"(<?xml version="1.0" encoding="UTF-8"?>
+<report name="Rows" lang="EN">
+  <page size="%1" orientation="%2"/>
+  <source name="enregist" range="current"/>
+  <title height="12"><text x="0" y="0" w="180" h="8" size="14" bold="1">[enregist."COMPAGNY"]</text></title>
+  <pageheader height="6"><text x="0" y="0" w="60" h="5" bold="1">Name</text></pageheader>
+  <data source="rows" height="5">
+    <text x="0" y="0" w="60" h="5">[rows."NAME"]</text>
+    <text x="60" y="0" w="40" h="5">[rows."AMOUNT"|#,##0.00]</text>
+  </data>
+  <summary height="6"><text x="0" y="0" w="80" h="5">Rows: [COUNT]</text></summary>
+  <pagefooter height="6"><text x="0" y="0" w="180" h="5" align="right">Page [PAGE#] of [TOTALPAGES]</text></pagefooter>
+</report>)";
+
+QByteArray listTemplate(const char* size = "Letter", const char* orientation = "portrait") {
+  return QString(kList).arg(size, orientation).toUtf8();
+}
+
+struct Fixture {
+  MemoryDataSource enregist{{"COMPAGNY"}};
+  MemoryDataSource rows{{"NAME", "AMOUNT"}};
+  explicit Fixture(int n) {
+    enregist.append({"Northwind Facilities"});
+    for (int i = 1; i <= n; ++i) rows.append({QString("Row%1").arg(i, 3, 10, QChar('0')), i * 1000.5});
+  }
+  void bind(Report& r) {
+    r.bind("enregist", &enregist, Range::CurrentOnly);
+    r.bind("rows", &rows);
+  }
+};
+
+TEST(ReportEngine, PageNumberOfPageCountOver300Rows) {
+  QTemporaryDir dir;
+  Report report;
+  ASSERT_TRUE(report.loadFromData(listTemplate(), dir.path()));
+  Fixture f(300);
+  f.bind(report);
+  int endDocs = 0;
+  report.setEndDocument([&] { ++endDocs; });
+  const QString pdf = dir.filePath("rows.pdf");
+  QString err;
+  ASSERT_TRUE(report.exportPdf(pdf, &err)) << err.toStdString();
+  EXPECT_EQ(endDocs, 1);  // two layout passes, one document
+
+  const QStringList pages = testpdf::pages(pdf);
+  const int n = pages.size();
+  ASSERT_GT(n, 4);
+  for (int i = 0; i < n; ++i)
+    EXPECT_TRUE(pages[i].contains(QString("Page %1 of %2").arg(i + 1).arg(n))) << "page " << i + 1;
+  // Every row once, in order, and the summary counts them.
+  const QString all = pages.join('\n');
+  int at = 0;
+  for (int i = 1; i <= 300; ++i) {
+    const int next = all.indexOf(QString("Row%1").arg(i, 3, 10, QChar('0')), at);
+    ASSERT_GT(next, at - 1) << i;
+    at = next;
+  }
+  EXPECT_TRUE(all.contains("300,150.00"));
+  EXPECT_TRUE(pages.last().contains("Rows: 300"));
+  EXPECT_TRUE(pages.first().contains("Northwind Facilities"));
+  EXPECT_EQ(testpdf::pageSize(pdf).toStdString(), "612 x 792 pts (letter)");
+}
+
+TEST(ReportEngine, PaperSizesAndOrientation) {
+  QTemporaryDir dir;
+  struct Case {
+    const char* size;
+    const char* orientation;
+    const char* expected;
+  } cases[] = {{"A4", "portrait", "595 x 842 pts (A4)"},
+               {"Letter", "landscape", "792 x 612 pts (letter)"}};
+  for (const Case& c : cases) {
+    Report report;
+    ASSERT_TRUE(report.loadFromData(listTemplate(c.size, c.orientation), dir.path()));
+    Fixture f(3);
+    f.bind(report);
+    const QString pdf = dir.filePath(QString("%1-%2.pdf").arg(c.size, c.orientation));
+    ASSERT_TRUE(report.exportPdf(pdf));
+    EXPECT_EQ(testpdf::pageSize(pdf).toStdString(), c.expected);
+  }
+}
+
+TEST(ReportEngine, GroupsPrintHeadersAndFootersOfTheirOwnRows) {
+  const QByteArray xml = R"(<report name="G">
+    <group expr='[p."COMP"]' if="[GROUPED]">
+      <header height="6"><text x="0" y="0" w="100" h="5">== [p."COMP"] ==</text></header>
+      <data source="p" height="5"><text x="0" y="0" w="100" h="5">[LINE#] [p."NAME"]</text></data>
+      <footer height="6"><text x="0" y="0" w="100" h="5">[COUNT] in [p."COMP"]</text></footer>
+    </group>
+    <summary height="6"><text x="0" y="0" w="100" h="5">Total [COUNT]</text></summary>
+  </report>)";
+  MemoryDataSource p({"COMP", "NAME"});
+  p.append({"Acme", "Ann"});
+  p.append({"Acme", "Bob"});
+  p.append({"Acme", "Cy"});
+  p.append({"Zeta", "Dee"});
+  for (bool grouped : {true, false}) {
+    Report report;
+    ASSERT_TRUE(report.loadFromData(xml, {}));
+    report.bind("p", &p);
+    report.setVariables([&](const QString& name) { return name == "GROUPED" ? QVariant(grouped) : QVariant(); });
+    const std::vector<Page> pages = report.prepare();
+    ASSERT_EQ(pages.size(), 1u);
+    const QString expected = grouped
+                                 ? "== Acme ==\n1 Ann\n2 Bob\n3 Cy\n3 in Acme\n== Zeta ==\n4 Dee\n1 in Zeta\nTotal 4\n"
+                                 : "1 Ann\n2 Bob\n3 Cy\n4 Dee\nTotal 4\n";
+    EXPECT_EQ(pages[0].text(), expected);
+  }
+}
+
+TEST(ReportEngine, CurrentRowOnlyOrAllRows) {
+  const QByteArray xml = R"(<report name="C">
+    <data source="p" height="5"><text x="0" y="0" w="100" h="5">[p."NAME"]</text></data>
+  </report>)";
+  MemoryDataSource p({"NAME"});
+  for (const char* n : {"first", "second", "third"}) p.append({n});
+  p.setCurrent(1);
+  Report report;
+  ASSERT_TRUE(report.loadFromData(xml, {}));
+  report.bind("p", &p, Range::CurrentOnly);
+  EXPECT_EQ(report.prepare()[0].text(), "second\n");
+  EXPECT_EQ(p.current(), 1);  // the window's row stays where it was
+  report.bind("p", &p, Range::All);
+  EXPECT_EQ(report.prepare()[0].text(), "first\nsecond\nthird\n");
+}
+
+TEST(ReportEngine, StretchedTextPushesTheNextRowDown) {
+  const QByteArray xml = R"(<report name="S">
+    <data source="p" height="5">
+      <text x="0" y="0" w="20" h="5">[p."K"]</text>
+      <text x="20" y="0" w="30" h="5" wrap="1" stretch="1">[p."NOTE"]</text>
+    </data>
+  </report>)";
+  MemoryDataSource p({"K", "NOTE"});
+  p.append({"a", QString("word ").repeated(40)});
+  p.append({"b", "short"});
+  Report report;
+  ASSERT_TRUE(report.loadFromData(xml, {}));
+  report.bind("p", &p);
+  const std::vector<Page> pages = report.prepare();
+  ASSERT_EQ(pages.size(), 1u);
+  const auto& items = pages[0].items;
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_GT(items[1].rect.height(), 15);  // about ten lines of "word"
+  EXPECT_NEAR(items[2].rect.top(), items[1].rect.bottom(), 0.01);
+}
+
+TEST(ReportEngine, LongCellsAreCutToTheirColumn) {
+  const QByteArray xml = R"(<report name="S">
+    <data source="p" height="5"><text x="0" y="0" w="15" h="5">[p."K"]</text></data>
+  </report>)";
+  MemoryDataSource p({"K"});
+  p.append({"ABCDEFGHIJKLMNOPQRSTUVWXYZ"});
+  Report report;
+  ASSERT_TRUE(report.loadFromData(xml, {}));
+  report.bind("p", &p);
+  const QString t = report.prepare()[0].items[0].text;
+  EXPECT_GT(t.size(), 3);
+  EXPECT_LT(t.size(), 26);
+  EXPECT_TRUE(QString("ABCDEFGHIJKLMNOPQRSTUVWXYZ").startsWith(t));
+}
+
+TEST(ReportEngine, MissingTemplateGivesTheMessageAndNothingPrints) {
+  QTemporaryDir dir;
+  testing::writeFile(dir.filePath("ListClient.frf"), listTemplate());
+  Report report;
+  QStringList messages;
+  const MessageFn record = [&](const QString& m) { messages << m; };
+  // Names are found without regard to case, as the windows spell them variously.
+  ASSERT_TRUE(loadTemplate(report, dir.path(), "listclient.FRF", record));
+  EXPECT_TRUE(messages.isEmpty());
+
+  EXPECT_FALSE(loadTemplate(report, dir.path(), "FicheClient.frf", record));
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_TRUE(messages[0].contains(QDir::toNativeSeparators(dir.filePath("FicheClient.frf"))))
+      << messages[0].toStdString();
+  // The template loaded before is gone: nothing can be printed from it.
+  EXPECT_FALSE(report.isLoaded());
+  Fixture f(3);
+  f.bind(report);
+  const QString pdf = dir.filePath("out.pdf");
+  QString err;
+  EXPECT_FALSE(report.exportPdf(pdf, &err));
+  EXPECT_FALSE(err.isEmpty());
+  EXPECT_FALSE(QFile::exists(pdf));
+  EXPECT_TRUE(report.prepare().empty());
+
+  // A broken template is refused the same way.
+  testing::writeFile(dir.filePath("Broken.frf"), "<report><data/></report>");
+  EXPECT_FALSE(loadTemplate(report, dir.path(), "Broken.frf", record));
+  ASSERT_EQ(messages.size(), 2);
+  EXPECT_TRUE(messages[1].contains("Broken.frf"));
+  EXPECT_FALSE(report.isLoaded());
+}
+
+TEST(ReportEngine, SourceNobodyGivesIsAnErrorAndLeavesNoFile) {
+  QTemporaryDir dir;
+  Report report;
+  ASSERT_TRUE(report.loadFromData(listTemplate(), dir.path()));
+  MemoryDataSource rows({"NAME"});
+  report.bind("rows", &rows);
+  const QString pdf = dir.filePath("out.pdf");
+  QString err;
+  EXPECT_FALSE(report.exportPdf(pdf, &err));
+  EXPECT_TRUE(err.contains("enregist")) << err.toStdString();
+  EXPECT_FALSE(QFile::exists(pdf));
+  EXPECT_FALSE(QFile::exists(pdf + ".part"));
+
+  // A resolver (a data folder's tables) can give it.
+  auto table = std::make_shared<MemoryDataSource>(QStringList{"COMPAGNY"});
+  table->append({"From the folder"});
+  QStringList asked;
+  report.setSourceResolver([&](const SourceDecl& d) -> std::shared_ptr<DataSource> {
+    asked << d.table;
+    return d.name == "enregist" ? table : nullptr;
+  });
+  ASSERT_TRUE(report.exportPdf(pdf, &err)) << err.toStdString();
+  EXPECT_EQ(asked.count("enregist"), 2);  // once per layout pass
+  EXPECT_TRUE(testpdf::text(pdf).contains("From the folder"));
+}
+
+TEST(ReportEngine, ReferencedFieldsAndVariables) {
+  Report report;
+  ASSERT_TRUE(report.loadFromData(listTemplate(), {}));
+  EXPECT_EQ(report.referencedFields(), QStringList({"enregist.COMPAGNY", "rows.NAME", "rows.AMOUNT"}));
+  EXPECT_EQ(report.referencedVariables(), QStringList({"COUNT", "PAGE#", "TOTALPAGES"}));
+}
+
+QString renderer() { return QStringLiteral(VELM_BINARY_DIR) + "/src/report/velm_reportrender"; }
+
+TEST(ReportRenderTool, RendersJsonSourcesAndVariables) {
+  QTemporaryDir dir;
+  testing::writeFile(dir.filePath("t.frf"), R"(<report name="T" lang="FR">
+    <page size="A4"/>
+    <source name="enregist" range="current"/>
+    <title height="10"><text x="0" y="0" w="180" h="8">[enregist."COMPAGNY"] / [V_ENREGISTRE] / [vprior]</text></title>
+    <data source="req" height="5"><text x="0" y="0" w="180" h="5">[req."OBJET"] [req."DATEREQ"|d mmmm yyyy]</text></data>
+  </report>)");
+  testing::writeFile(dir.filePath("d.json"), R"({
+    "enregist": {"rows": [{"COMPAGNY": "Ignored first"}, {"COMPAGNY": "Acme Corp"}], "current": 1},
+    "req": {"fields": ["OBJET", "DATEREQ"], "rows": [["Broken latch", "2026-03-07"], ["Leak", "2026-04-01"]]}
+  })");
+  QProcess p;
+  p.start(renderer(), {"--template", dir.filePath("t.frf"), "--data", dir.filePath("d.json"), "--out",
+                       dir.filePath("o.pdf"), "V_ENREGISTRE=Acme, 1 Main St., Laval.", "VPRIOR=Urgent"});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const QString text = testpdf::text(dir.filePath("o.pdf"));
+  EXPECT_TRUE(text.contains("Acme Corp / Acme, 1 Main St., Laval. / Urgent")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Broken latch 7 mars 2026"));
+  EXPECT_TRUE(text.contains("Leak 1 avril 2026"));
+}
+
+TEST(ReportRenderTool, MissingTemplateNamesTheFileAndWritesNothing) {
+  QTemporaryDir dir;
+  QProcess p;
+  const QString missing = dir.filePath("ClientReq.frf");
+  p.start(renderer(), {"--template", missing, "--out", dir.filePath("o.pdf")});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(missing));
+  EXPECT_FALSE(QFile::exists(dir.filePath("o.pdf")));
+}
+
+}  // namespace
+}  // namespace velm::report

@@ -1,0 +1,115 @@
+#include "report/preview.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "report/testpdf.h"
+
+namespace velm::report {
+namespace {
+
+const QByteArray kXml = R"(<report name="P" lang="EN">
+  <page size="A4"/>
+  <data source="p" height="6"><text x="0" y="0" w="100" h="5">Item [p."N"]</text></data>
+  <pagefooter height="6"><text x="0" y="0" w="180" h="5" align="right">Page [PAGE#] of [TOTALPAGES]</text></pagefooter>
+</report>)";
+
+struct PreviewFixture : ::testing::Test {
+  MemoryDataSource source{{"N"}};
+  Report report;
+  ReportPreview preview;
+
+  void SetUp() override {
+    for (int i = 1; i <= 120; ++i) source.append({QString("%1").arg(i, 3, 10, QChar('0'))});
+    ASSERT_TRUE(report.loadFromData(kXml, {}));
+    report.bind("p", &source);
+    std::vector<Page> pages = report.prepare();
+    ASSERT_GT(pages.size(), 2u);
+    preview.show();
+    preview.setPages(std::move(pages), QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}));
+    QApplication::setActiveWindow(&preview);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preview));
+  }
+  QSize pageWidgetSize() { return preview.findChild<QScrollArea*>()->widget()->size(); }
+  int pageOf(const QString& text) {
+    for (int i = 0; i < preview.pageCount(); ++i)
+      if (report.prepare()[i].text().contains(text)) return i;
+    return -1;
+  }
+};
+
+TEST_F(PreviewFixture, FindMovesToTheHitAndFramesIt) {
+  const int expected = pageOf("Item 101");
+  ASSERT_GT(expected, 0);
+  EXPECT_EQ(preview.currentPage(), 0);
+  EXPECT_TRUE(preview.findNext("item 101"));  // without regard to case
+  EXPECT_EQ(preview.currentPage(), expected);
+  EXPECT_FALSE(preview.hitRect().isEmpty());
+  // The next search goes on after the hit, then reports the end.
+  EXPECT_TRUE(preview.findNext("Page"));
+  const int pageHit = preview.currentPage();
+  EXPECT_GE(pageHit, expected);
+  EXPECT_FALSE(preview.findNext("no such text"));
+  EXPECT_TRUE(preview.hitRect().isEmpty());
+  EXPECT_TRUE(preview.statusText().contains("no such text"));
+}
+
+TEST_F(PreviewFixture, KeyboardFindsAndTurnsPages) {
+  QTest::keyClick(&preview, Qt::Key_PageDown);
+  EXPECT_EQ(preview.currentPage(), 1);
+  QTest::keyClick(&preview, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(preview.currentPage(), preview.pageCount() - 1);
+  QTest::keyClick(&preview, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(preview.currentPage(), 0);
+
+  QTest::keyClick(&preview, Qt::Key_F, Qt::ControlModifier);
+  auto* find = preview.findChild<QLineEdit*>();
+  ASSERT_TRUE(find);
+  QTest::keyClicks(find, "Item 070");
+  QTest::keyClick(find, Qt::Key_Return);
+  EXPECT_EQ(preview.currentPage(), pageOf("Item 070"));
+  EXPECT_FALSE(preview.hitRect().isEmpty());
+}
+
+TEST_F(PreviewFixture, ZoomChangesTheScale) {
+  preview.setZoom(1.0);
+  const QSize at100 = pageWidgetSize();
+  preview.setZoom(2.0);
+  const QSize at200 = pageWidgetSize();
+  EXPECT_DOUBLE_EQ(preview.zoom(), 2.0);
+  EXPECT_NEAR(double(at200.width() - 24) / (at100.width() - 24), 2.0, 0.02);
+  QTest::keyClick(&preview, Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_LT(preview.zoom(), 2.0);
+}
+
+TEST_F(PreviewFixture, PrintWritesEveryPage) {
+  QTemporaryDir dir;
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("printed.pdf"));
+  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}));
+  ASSERT_TRUE(preview.printTo(&printer));
+  const QStringList pages = testpdf::pages(dir.filePath("printed.pdf"));
+  ASSERT_EQ(pages.size(), preview.pageCount());
+  EXPECT_TRUE(pages.last().contains("Item 120"));
+  EXPECT_TRUE(pages.last().contains(QString("Page %1 of %1").arg(pages.size())));
+}
+
+TEST(ReportPreviewOpen, ReportWithoutTemplateShowsTheMessageAndNoWindow) {
+  Report report;
+  QStringList messages;
+  previewReport(report, nullptr, [&](const QString& m) { messages << m; });
+  ASSERT_EQ(messages.size(), 1);
+  EXPECT_FALSE(messages[0].isEmpty());
+  printReport(report, nullptr, [&](const QString& m) { messages << m; });
+  EXPECT_EQ(messages.size(), 2);
+}
+
+}  // namespace
+}  // namespace velm::report
