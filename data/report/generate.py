@@ -399,6 +399,20 @@ def request_sections(src, staff_condition):
 
 PREVTOUTE_GROUP = "[PREVTOUTE]"
 
+
+def per_company_list(name, src, number, description, title, noun):
+    """Workplaces or workgroups: one company's list, or every company's grouped by company when the
+    list answers PREVTOUTE true."""
+    return dict(kind="list", name=name, file=name + ".frf", source=src, title=title,
+                subtitles=[(by_lang('Compagnie : [%s."COMPAGNY"]' % src, 'Company: [%s."COMPAGNY"]' % src),
+                            "[NOT PREVTOUTE]")],
+                noun=noun,
+                group=dict(expr='[%s."COMP_NUMB"]' % src, label=lambda c: '[%s."COMPAGNY"]' % src,
+                           count={k: "[COUNT] " + v for k, v in noun.items()}, **{"if": PREVTOUTE_GROUP}),
+                columns=[(number, 12, ("No", "NO.")), (description, 40, ("Description", "Description")),
+                         ("COMPAGNY", 40, ("Compagnie", "Company"))])
+
+
 REPORTS = [
     dict(kind="list", name="ListClient", file="ListClient.frf", source="clients",
          title={"FR": "Liste des clients", "EN": "List of clients"},
@@ -429,26 +443,12 @@ REPORTS = [
          banner=lambda c: '[comp_cli."CUST_NAME"]',
          sections=company_like_sections("comp_cli", "CUST_NAME", "NO_COMPAGN", "PHONE_OFF", "PHONE_PAG", "NOTE",
                                         extra=[(("No interne", "Internal no."), F("comp_cli", "CUST_NUM"))])),
-    dict(kind="list", name="ListLocat", file="ListLocat.frf", source="location",
-         title={"FR": "Liste des lieux de travail", "EN": "List of workplaces"},
-         subtitles=[(by_lang('Compagnie : [location."COMPAGNY"]', 'Company: [location."COMPAGNY"]'),
-                     "[NOT PREVTOUTE]")],
-         noun={"FR": "lieu(x) de travail", "EN": "workplace(s)"},
-         group=dict(expr='[location."COMP_NUMB"]', **{"if": PREVTOUTE_GROUP},
-                    label=lambda c: '[location."COMPAGNY"]',
-                    count={"FR": "[COUNT] lieu(x) de travail", "EN": "[COUNT] workplace(s)"}),
-         columns=[("NO_LOC", 12, ("No", "NO.")), ("LOCATION", 40, ("Description", "Description")),
-                  ("COMPAGNY", 40, ("Compagnie", "Company"))]),
-    dict(kind="list", name="ListDepart", file="ListDepart.frf", source="departe",
-         title={"FR": "Liste des groupes de travail", "EN": "List of workgroups"},
-         subtitles=[(by_lang('Compagnie : [departe."COMPAGNY"]', 'Company: [departe."COMPAGNY"]'),
-                     "[NOT PREVTOUTE]")],
-         noun={"FR": "groupe(s) de travail", "EN": "workgroup(s)"},
-         group=dict(expr='[departe."COMP_NUMB"]', **{"if": PREVTOUTE_GROUP},
-                    label=lambda c: '[departe."COMPAGNY"]',
-                    count={"FR": "[COUNT] groupe(s) de travail", "EN": "[COUNT] workgroup(s)"}),
-         columns=[("DAPART_NUM", 12, ("No", "NO.")), ("DEPARTEMEN", 40, ("Description", "Description")),
-                  ("COMPAGNY", 40, ("Compagnie", "Company"))]),
+    per_company_list("ListLocat", "location", "NO_LOC", "LOCATION",
+                     {"FR": "Liste des lieux de travail", "EN": "List of workplaces"},
+                     {"FR": "lieu(x) de travail", "EN": "workplace(s)"}),
+    per_company_list("ListDepart", "departe", "DAPART_NUM", "DEPARTEMEN",
+                     {"FR": "Liste des groupes de travail", "EN": "List of workgroups"},
+                     {"FR": "groupe(s) de travail", "EN": "workgroup(s)"}),
     dict(kind="list", name="ListStatus", file="ListStatus.frf", source="statusem",
          title={"FR": "Personnel du service", "EN": "Service staff"},
          subtitles=[(("Tous les services", "All services"), "[ALLSERVICE]")],
