@@ -1,0 +1,1158 @@
+#include "xbase/cdx.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <numeric>
+#include <unordered_set>
+
+namespace velm::xbase {
+
+using cdx::kNoPage;
+using cdx::kPageSize;
+using cdx::Node;
+
+namespace {
+
+constexpr int kMaxDepth = 32;
+constexpr std::size_t kCacheLimit = 32768;  // decoded pages kept in exclusive mode
+
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+std::uint32_t le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+void put16(std::uint8_t* p, std::uint32_t v) {
+  p[0] = static_cast<std::uint8_t>(v);
+  p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+void put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+[[noreturn]] void corrupt(const QString& path, const std::string& what) {
+  throw Error(ErrorCode::Corrupt, "damaged index " + path.toStdString() + ": " + what);
+}
+
+// (key, recno) order of entries; recno == nullptr compares the key prefix only.
+int cmpEntry(const std::uint8_t* k, std::uint32_t r, const std::uint8_t* p, int len,
+             const std::uint32_t* recno) {
+  const int c = std::memcmp(k, p, static_cast<std::size_t>(len));
+  if (c != 0 || !recno) return c;
+  return r < *recno ? -1 : (r > *recno ? 1 : 0);
+}
+
+// First entry of the node that is >= (p, recno).
+int lowerIdx(const Node& n, const std::uint8_t* p, int len, const std::uint32_t* recno) {
+  int lo = 0, hi = n.size();
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (cmpEntry(n.key(mid), n.recnos[static_cast<std::size_t>(mid)], p, len, recno) < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+// First entry of the node whose key prefix is > p.
+int upperIdx(const Node& n, const std::uint8_t* p, int len) {
+  int lo = 0, hi = n.size();
+  while (lo < hi) {
+    const int mid = (lo + hi) / 2;
+    if (std::memcmp(n.key(mid), p, static_cast<std::size_t>(len)) <= 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+bool validTagName(const std::string& name) {
+  if (name.empty() || name.size() > 10) return false;
+  for (unsigned char c : name)
+    if (!std::isalnum(c) && c != '_') return false;
+  return !std::isdigit(static_cast<unsigned char>(name[0]));
+}
+
+std::string upperAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::vector<std::uint8_t> dirKey(const std::string& name) {
+  std::vector<std::uint8_t> k(10, ' ');
+  std::memcpy(k.data(), name.data(), std::min<std::size_t>(10, name.size()));
+  return k;
+}
+
+// Writes pages in runs of consecutive offsets.
+class PageWriter {
+ public:
+  explicit PageWriter(File& f) : f_(f) {}
+  ~PageWriter() = default;
+  std::uint8_t* page(std::uint32_t off) {
+    if (buf_.empty() || off != start_ + buf_.size() || buf_.size() >= (1u << 20)) {
+      done();
+      start_ = off;
+    }
+    buf_.resize(buf_.size() + kPageSize);
+    return buf_.data() + buf_.size() - kPageSize;
+  }
+  void done() {
+    if (!buf_.empty()) f_.writeAt(start_, buf_.data(), buf_.size());
+    buf_.clear();
+  }
+
+ private:
+  File& f_;
+  std::uint64_t start_ = 0;
+  std::vector<std::uint8_t> buf_;
+};
+
+}  // namespace
+
+// A change to the index: takes the write lock, invalidates cursors, and in
+// shared mode writes the pages when the outermost change ends.
+class ChangeGuard {
+ public:
+  explicit ChangeGuard(CdxFile& f) : f_(f), uncaught_(std::uncaught_exceptions()) { f_.beginChange(); }
+  ~ChangeGuard() noexcept(false) {
+    const bool unwinding = std::uncaught_exceptions() > uncaught_;
+    if (unwinding) {
+      try {
+        f_.abandonChange();
+      } catch (...) {
+      }
+      return;
+    }
+    f_.endChange();
+  }
+
+ private:
+  CdxFile& f_;
+  int uncaught_;
+};
+
+class ReadGuard {
+ public:
+  explicit ReadGuard(CdxFile& f) : f_(f), uncaught_(std::uncaught_exceptions()) { f_.lock(false); }
+  ~ReadGuard() noexcept(false) {
+    if (std::uncaught_exceptions() > uncaught_) {
+      try {
+        f_.unlock();
+      } catch (...) {
+      }
+      return;
+    }
+    f_.unlock();
+  }
+
+ private:
+  CdxFile& f_;
+  int uncaught_;
+};
+
+// ---------------------------------------------------------------- CdxTag
+
+void CdxTag::setKind(CdxKeyKind kind) {
+  if (kind == kind_) return;
+  file_->flush();
+  kind_ = kind;
+  file_->dropCache();
+}
+
+Node* CdxTag::node(std::uint32_t off) { return file_->node(off, info_.keyLen, pad()); }
+
+Node* CdxTag::rootNode() { return node(root_); }
+
+void CdxTag::readHeader() {
+  std::uint8_t h[cdx::kHeaderSize];
+  file_->file_->readExact(header_, h, sizeof h);
+  const std::uint32_t root = le32(h);
+  const int keyLen = le16(h + 12);
+  if (keyLen < 1 || keyLen > cdx::kMaxKeyLen)
+    corrupt(file_->path_, "tag " + info_.name + " has an impossible key length " + std::to_string(keyLen));
+  file_->checkPage(root);
+  root_ = root;
+  info_.keyLen = keyLen;
+  info_.unique = (h[14] & 0x01) != 0;
+  info_.descending = le16(h + 502) != 0;
+  const std::uint8_t* pool = h + 512;
+  auto cstr = [&](int off) {
+    if (off < 0 || off >= 512) return std::string();
+    const auto* end =
+        static_cast<const std::uint8_t*>(std::memchr(pool + off, 0, static_cast<std::size_t>(512 - off)));
+    const int len = end ? static_cast<int>(end - (pool + off)) : 512 - off;
+    return std::string(reinterpret_cast<const char*>(pool + off), static_cast<std::size_t>(len));
+  };
+  info_.keyExpr = cstr(0);
+  const int forLen = le16(h + 506);
+  info_.forExpr = forLen > 1 ? cstr(le16(h + 504)) : std::string();
+}
+
+void CdxTag::writeRoot() {
+  std::uint8_t b[4];
+  put32(b, root_);
+  file_->writeHeaderField(header_, b, 4);
+}
+
+CdxTag::Pos CdxTag::firstPos() {
+  Node* n = rootNode();
+  for (int depth = 0; !n->leaf; ++depth) {
+    if (depth > kMaxDepth || n->size() == 0) corrupt(file_->path_, "bad interior node in tag " + info_.name);
+    n = node(n->children.front());
+  }
+  Pos p{n, -1};
+  int hops = 0;
+  if (!stepForward(p, hops)) return {};
+  return p;
+}
+
+CdxTag::Pos CdxTag::lastPos() {
+  Node* n = rootNode();
+  for (int depth = 0; !n->leaf; ++depth) {
+    if (depth > kMaxDepth || n->size() == 0) corrupt(file_->path_, "bad interior node in tag " + info_.name);
+    n = node(n->children.back());
+  }
+  Pos p{n, n->size()};
+  int hops = 0;
+  if (!stepBack(p, hops)) return {};
+  return p;
+}
+
+bool CdxTag::stepForward(Pos& pos, int& hops) {
+  Node* leaf = pos.leaf;
+  int idx = pos.idx + 1;
+  while (idx >= leaf->size()) {
+    if (leaf->right == kNoPage) return false;
+    if (++hops > file_->pageLimit()) corrupt(file_->path_, "cycle in the leaves of tag " + info_.name);
+    Node* next = node(leaf->right);
+    if (!next->leaf) corrupt(file_->path_, "leaf sibling is not a leaf in tag " + info_.name);
+    // Keys must keep rising across a leaf boundary; a sibling cycle cannot.
+    if (leaf->size() > 0 && next->size() > 0 &&
+        cmpEntry(next->key(0), next->recnos[0], leaf->key(leaf->size() - 1), info_.keyLen,
+                 &leaf->recnos.back()) <= 0)
+      corrupt(file_->path_, "leaf keys out of order in tag " + info_.name);
+    leaf = next;
+    idx = 0;
+  }
+  pos = {leaf, idx};
+  return true;
+}
+
+bool CdxTag::stepBack(Pos& pos, int& hops) {
+  Node* leaf = pos.leaf;
+  int idx = pos.idx - 1;
+  while (idx < 0) {
+    if (leaf->left == kNoPage) return false;
+    if (++hops > file_->pageLimit()) corrupt(file_->path_, "cycle in the leaves of tag " + info_.name);
+    Node* prev = node(leaf->left);
+    if (!prev->leaf) corrupt(file_->path_, "leaf sibling is not a leaf in tag " + info_.name);
+    if (leaf->size() > 0 && prev->size() > 0 &&
+        cmpEntry(prev->key(prev->size() - 1), prev->recnos.back(), leaf->key(0), info_.keyLen,
+                 &leaf->recnos[0]) >= 0)
+      corrupt(file_->path_, "leaf keys out of order in tag " + info_.name);
+    leaf = prev;
+    idx = leaf->size() - 1;
+  }
+  pos = {leaf, idx};
+  return true;
+}
+
+CdxTag::Pos CdxTag::lowerBound(const std::uint8_t* p, int len, const std::uint32_t* recno) {
+  Node* n = rootNode();
+  for (int depth = 0; !n->leaf; ++depth) {
+    if (depth > kMaxDepth) corrupt(file_->path_, "cycle in the pages of tag " + info_.name);
+    const int i = lowerIdx(*n, p, len, recno);
+    if (i == n->size()) return {};
+    n = node(n->children[static_cast<std::size_t>(i)]);
+  }
+  const int i = lowerIdx(*n, p, len, recno);
+  Pos pos{n, i - 1};
+  int hops = 0;
+  if (!stepForward(pos, hops)) return {};
+  return pos;
+}
+
+CdxTag::Pos CdxTag::upperBound(const std::uint8_t* p, int len) {
+  Node* n = rootNode();
+  for (int depth = 0; !n->leaf; ++depth) {
+    if (depth > kMaxDepth) corrupt(file_->path_, "cycle in the pages of tag " + info_.name);
+    const int i = upperIdx(*n, p, len);
+    if (i == n->size()) return {};
+    n = node(n->children[static_cast<std::size_t>(i)]);
+  }
+  const int i = upperIdx(*n, p, len);
+  Pos pos{n, i - 1};
+  int hops = 0;
+  if (!stepForward(pos, hops)) return {};
+  return pos;
+}
+
+bool CdxTag::hasKey(const std::uint8_t* key) {
+  ReadGuard g(*file_);
+  const Pos p = lowerBound(key, info_.keyLen, nullptr);
+  return p.leaf && std::memcmp(p.leaf->key(p.idx), key, static_cast<std::size_t>(info_.keyLen)) == 0;
+}
+
+void CdxTag::fixMaxUpwards(std::vector<std::pair<Node*, int>>& path, std::size_t level, const Node* child) {
+  const int kl = info_.keyLen;
+  while (level > 0) {
+    --level;
+    auto [parent, i] = path[level];
+    std::memcpy(parent->key(i), child->key(child->size() - 1), static_cast<std::size_t>(kl));
+    parent->recnos[static_cast<std::size_t>(i)] = child->recnos.back();
+    parent->dirty = true;
+    if (i != parent->size() - 1) break;
+    child = parent;
+  }
+}
+
+void CdxTag::insert(const std::uint8_t* key, std::uint32_t recno) {
+  ChangeGuard g(*file_);
+  const int kl = info_.keyLen;
+  std::vector<std::pair<Node*, int>> path;
+  Node* n = rootNode();
+  while (!n->leaf) {
+    if (path.size() > kMaxDepth || n->size() == 0)
+      corrupt(file_->path_, "bad interior node in tag " + info_.name);
+    int i = lowerIdx(*n, key, kl, &recno);
+    if (i == n->size()) i = n->size() - 1;
+    path.emplace_back(n, i);
+    n = node(n->children[static_cast<std::size_t>(i)]);
+  }
+  const int pos = lowerIdx(*n, key, kl, &recno);
+  if (pos < n->size() &&
+      cmpEntry(n->key(pos), n->recnos[static_cast<std::size_t>(pos)], key, kl, &recno) == 0)
+    return;
+  const bool atEnd = pos == n->size();
+  cdx::leafInsert(*n, pos, key, recno);
+  if (atEnd) fixMaxUpwards(path, path.size(), n);
+  if (!cdx::leafFits(*n)) splitLeaf(path, n, atEnd && n->right == kNoPage);
+}
+
+void CdxTag::splitLeaf(std::vector<std::pair<Node*, int>>& path, Node* leaf, bool appending) {
+  const int kl = info_.keyLen;
+  const int n = leaf->size();
+  Node* right = file_->newNode(true, kl, pad());
+  std::vector<std::uint8_t> keys = std::move(leaf->keys);
+  std::vector<std::uint32_t> recnos = std::move(leaf->recnos);
+  // Appends in key order (ascending numbers, dates) leave full pages behind.
+  int s = appending ? n - 1 : n / 2;
+  auto distribute = [&](int at) {
+    leaf->keys.assign(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(at) * kl);
+    leaf->recnos.assign(recnos.begin(), recnos.begin() + at);
+    right->keys.assign(keys.begin() + static_cast<std::ptrdiff_t>(at) * kl, keys.end());
+    right->recnos.assign(recnos.begin() + at, recnos.end());
+    cdx::leafRecount(*leaf);
+    cdx::leafRecount(*right);
+  };
+  distribute(s);
+  while (!cdx::leafFits(*leaf) && s > 1) distribute(--s);
+  while (!cdx::leafFits(*right) && s < n - 1) distribute(++s);
+  right->left = leaf->offset;
+  right->right = leaf->right;
+  if (leaf->right != kNoPage) {
+    Node* after = node(leaf->right);
+    after->left = right->offset;
+    after->dirty = true;
+  }
+  leaf->right = right->offset;
+  leaf->dirty = true;
+  insertIntoParent(path, path.size(), leaf, right);
+}
+
+void CdxTag::insertIntoParent(std::vector<std::pair<Node*, int>>& path, std::size_t level, Node* left,
+                              Node* right) {
+  const int kl = info_.keyLen;
+  if (level == 0) {
+    Node* root = file_->newNode(false, kl, pad());
+    left->root = false;
+    right->root = false;
+    root->root = true;
+    cdx::interiorInsert(*root, 0, left->key(left->size() - 1), left->recnos.back(), left->offset);
+    cdx::interiorInsert(*root, 1, right->key(right->size() - 1), right->recnos.back(), right->offset);
+    root_ = root->offset;
+    writeRoot();
+    return;
+  }
+  auto [parent, i] = path[level - 1];
+  std::memcpy(parent->key(i), left->key(left->size() - 1), static_cast<std::size_t>(kl));
+  parent->recnos[static_cast<std::size_t>(i)] = left->recnos.back();
+  cdx::interiorInsert(*parent, i + 1, right->key(right->size() - 1), right->recnos.back(), right->offset);
+  const int n = parent->size();
+  if (n <= cdx::interiorCapacity(kl)) return;
+  const bool appending = i + 1 == n - 1 && parent->right == kNoPage;
+  const int s = appending ? n - 1 : n / 2;
+  Node* sib = file_->newNode(false, kl, pad());
+  sib->keys.assign(parent->keys.begin() + static_cast<std::ptrdiff_t>(s) * kl, parent->keys.end());
+  sib->recnos.assign(parent->recnos.begin() + s, parent->recnos.end());
+  sib->children.assign(parent->children.begin() + s, parent->children.end());
+  parent->keys.resize(static_cast<std::size_t>(s) * kl);
+  parent->recnos.resize(static_cast<std::size_t>(s));
+  parent->children.resize(static_cast<std::size_t>(s));
+  sib->left = parent->offset;
+  sib->right = parent->right;
+  if (parent->right != kNoPage) {
+    Node* after = node(parent->right);
+    after->left = sib->offset;
+    after->dirty = true;
+  }
+  parent->right = sib->offset;
+  parent->dirty = true;
+  insertIntoParent(path, level - 1, parent, sib);
+}
+
+bool CdxTag::remove(const std::uint8_t* key, std::uint32_t recno) {
+  ChangeGuard g(*file_);
+  const int kl = info_.keyLen;
+  std::vector<std::pair<Node*, int>> path;
+  Node* n = rootNode();
+  while (!n->leaf) {
+    if (path.size() > kMaxDepth) corrupt(file_->path_, "cycle in the pages of tag " + info_.name);
+    const int i = lowerIdx(*n, key, kl, &recno);
+    if (i == n->size()) return false;
+    path.emplace_back(n, i);
+    n = node(n->children[static_cast<std::size_t>(i)]);
+  }
+  const int pos = lowerIdx(*n, key, kl, &recno);
+  if (pos >= n->size() ||
+      cmpEntry(n->key(pos), n->recnos[static_cast<std::size_t>(pos)], key, kl, &recno) != 0)
+    return false;
+  const bool wasLast = pos == n->size() - 1;
+  cdx::leafErase(*n, pos);
+  if (n->size() == 0 && !path.empty()) {
+    removeChild(path, path.size());
+  } else {
+    if (wasLast && n->size() > 0) fixMaxUpwards(path, path.size(), n);
+    tryMergeLeaf(path, n);
+  }
+  // A root left with one child hands the root over to it.
+  for (Node* r = rootNode(); !r->leaf && r->size() == 1;) {
+    Node* child = node(r->children[0]);
+    child->root = true;
+    child->dirty = true;
+    const std::uint32_t old = root_;
+    root_ = child->offset;
+    writeRoot();
+    file_->freePage(old);
+    r = child;
+  }
+  return true;
+}
+
+// Removes the child chosen at path[level-1] (which has become empty).
+void CdxTag::removeChild(std::vector<std::pair<Node*, int>>& path, std::size_t level) {
+  auto [parent, i] = path[level - 1];
+  Node* child = node(parent->children[static_cast<std::size_t>(i)]);
+  if (child->left != kNoPage) {
+    Node* l = node(child->left);
+    l->right = child->right;
+    l->dirty = true;
+  }
+  if (child->right != kNoPage) {
+    Node* r = node(child->right);
+    r->left = child->left;
+    r->dirty = true;
+  }
+  file_->freePage(child->offset);
+  cdx::interiorErase(*parent, i);
+  if (parent->size() == 0) {
+    if (level - 1 > 0) {
+      removeChild(path, level - 1);
+    } else {
+      parent->leaf = true;
+      parent->children.clear();
+      parent->left = parent->right = kNoPage;
+      cdx::leafRecount(*parent);
+    }
+    return;
+  }
+  if (i == parent->size()) fixMaxUpwards(path, level - 1, parent);
+}
+
+void CdxTag::tryMergeLeaf(std::vector<std::pair<Node*, int>>& path, Node* leaf) {
+  if (path.empty()) return;
+  auto [parent, i] = path.back();
+  int li = i;
+  if (i + 1 >= parent->size()) li = i - 1;
+  if (li < 0) return;
+  Node* a = node(parent->children[static_cast<std::size_t>(li)]);
+  Node* b = node(parent->children[static_cast<std::size_t>(li + 1)]);
+  if (a != leaf && b != leaf) return;
+  if (!a->leaf || !b->leaf || a->right != b->offset) return;
+  // Stay clear of full pages so a split is not undone by the next delete.
+  const int entry = cdx::leafEntryBytes(info_.keyLen, std::max(a->maxRecno, b->maxRecno));
+  if ((a->size() + b->size()) * entry + a->keyBytes + b->keyBytes > cdx::kLeafArea * 3 / 4) return;
+  a->keys.insert(a->keys.end(), b->keys.begin(), b->keys.end());
+  a->recnos.insert(a->recnos.end(), b->recnos.begin(), b->recnos.end());
+  cdx::leafRecount(*a);
+  a->right = b->right;
+  if (b->right != kNoPage) {
+    Node* r = node(b->right);
+    r->left = a->offset;
+    r->dirty = true;
+  }
+  a->dirty = true;
+  std::memcpy(parent->key(li), parent->key(li + 1), static_cast<std::size_t>(info_.keyLen));
+  parent->recnos[static_cast<std::size_t>(li)] = parent->recnos[static_cast<std::size_t>(li + 1)];
+  file_->freePage(b->offset);
+  cdx::interiorErase(*parent, li + 1);
+}
+
+void CdxTag::collectPages(std::uint32_t off, int depth, std::vector<std::uint32_t>& out) {
+  if (depth > kMaxDepth) corrupt(file_->path_, "cycle in the pages of tag " + info_.name);
+  out.push_back(off);
+  Node* n = node(off);
+  if (n->leaf) return;
+  const std::vector<std::uint32_t> children = n->children;
+  for (std::uint32_t c : children) collectPages(c, depth + 1, out);
+}
+
+void CdxTag::build(const std::uint8_t* keys, const std::uint32_t* recnos, std::size_t count) {
+  ChangeGuard g(*file_);
+  const int kl = info_.keyLen;
+  // Give the old tree back; a damaged one is left where it is.
+  try {
+    std::vector<std::uint32_t> old;
+    collectPages(root_, 0, old);
+    std::sort(old.begin(), old.end());
+    if (std::adjacent_find(old.begin(), old.end()) == old.end())
+      for (std::uint32_t off : old) file_->freePage(off);
+  } catch (const Error&) {
+  }
+  file_->flush();
+  file_->dropCache();
+
+  PageWriter out(*file_->file_);
+  struct Ref {
+    std::size_t entry;  // index of the node's last (highest) entry
+    std::uint32_t off;
+  };
+  std::vector<Ref> level;
+  Node cur;
+  cur.leaf = true;
+  cur.keyLen = kl;
+  cur.pad = pad();
+  cur.offset = file_->allocPage();
+  Node prev;
+  bool havePrev = false;
+  auto writeNode = [&](Node& node) { cdx::encodeNode(node, out.page(node.offset)); };
+  for (std::size_t e = 0; e < count; ++e) {
+    cdx::leafInsert(cur, cur.size(), keys + e * static_cast<std::size_t>(kl), recnos[e]);
+    if (cdx::leafFits(cur)) continue;
+    cdx::leafErase(cur, cur.size() - 1);
+    const std::uint32_t nextOff = file_->allocPage();
+    cur.right = nextOff;
+    if (havePrev) writeNode(prev);
+    level.push_back({e - 1, cur.offset});
+    prev = std::move(cur);
+    havePrev = true;
+    cur = Node();
+    cur.leaf = true;
+    cur.keyLen = kl;
+    cur.pad = pad();
+    cur.offset = nextOff;
+    cur.left = prev.offset;
+    cur.keys.reserve(prev.keys.size());
+    cdx::leafInsert(cur, 0, keys + e * static_cast<std::size_t>(kl), recnos[e]);
+  }
+  if (havePrev) writeNode(prev);
+  cur.root = level.empty();
+  writeNode(cur);
+  if (count > 0) level.push_back({count - 1, cur.offset});
+  std::uint32_t root = cur.offset;
+  const int cap = cdx::interiorCapacity(kl);
+  while (level.size() > 1) {
+    std::vector<Ref> up;
+    const std::size_t nodes =
+        (level.size() + static_cast<std::size_t>(cap) - 1) / static_cast<std::size_t>(cap);
+    std::vector<std::uint32_t> offs(nodes);
+    for (auto& o : offs) o = file_->allocPage();
+    for (std::size_t k = 0; k < nodes; ++k) {
+      Node in;
+      in.leaf = false;
+      in.keyLen = kl;
+      in.offset = offs[k];
+      in.root = nodes == 1;
+      in.left = k > 0 ? offs[k - 1] : kNoPage;
+      in.right = k + 1 < nodes ? offs[k + 1] : kNoPage;
+      const std::size_t from = k * static_cast<std::size_t>(cap);
+      const std::size_t to = std::min(level.size(), from + static_cast<std::size_t>(cap));
+      for (std::size_t j = from; j < to; ++j) {
+        const Ref& r = level[j];
+        in.keys.insert(in.keys.end(), keys + r.entry * static_cast<std::size_t>(kl),
+                       keys + (r.entry + 1) * static_cast<std::size_t>(kl));
+        in.recnos.push_back(recnos[r.entry]);
+        in.children.push_back(r.off);
+      }
+      writeNode(in);
+      up.push_back({level[to - 1].entry, offs[k]});
+    }
+    level = std::move(up);
+    root = level.front().off;
+  }
+  out.done();
+  root_ = root;
+  writeRoot();
+}
+
+std::uint64_t CdxTag::verify() {
+  ReadGuard g(*file_);
+  const int kl = info_.keyLen;
+  const QString& path = file_->path_;
+  std::unordered_set<std::uint32_t> seen;
+  std::vector<Node*> leaves;
+  int leafDepth = -1;
+  std::uint64_t count = 0;
+  struct Frame {
+    std::uint32_t off;
+    int depth;
+    const std::uint8_t* maxKey;
+    std::uint32_t maxRecno;
+  };
+  // Depth first, children in order, so leaves come out left to right.
+  std::vector<Frame> stack{{root_, 0, nullptr, 0}};
+  std::vector<std::vector<std::uint8_t>> keep;
+  while (!stack.empty()) {
+    const Frame f = stack.back();
+    stack.pop_back();
+    if (f.depth > kMaxDepth || !seen.insert(f.off).second)
+      corrupt(path, "page " + std::to_string(f.off) + " reached twice in tag " + info_.name);
+    Node* n = node(f.off);
+    if (n->size() == 0 && f.off != root_)
+      corrupt(path, "empty page " + std::to_string(f.off) + " in tag " + info_.name);
+    for (int i = 1; i < n->size(); ++i)
+      if (cmpEntry(n->key(i), n->recnos[static_cast<std::size_t>(i)], n->key(i - 1), kl,
+                   &n->recnos[static_cast<std::size_t>(i - 1)]) <= 0)
+        corrupt(path, "keys out of order in page " + std::to_string(f.off) + " of tag " + info_.name);
+    if (f.maxKey && n->size() > 0 &&
+        cmpEntry(n->key(n->size() - 1), n->recnos.back(), f.maxKey, kl, &f.maxRecno) != 0)
+      corrupt(path, "interior key does not match page " + std::to_string(f.off) + " of tag " + info_.name);
+    if (n->leaf) {
+      if (leafDepth < 0) leafDepth = f.depth;
+      if (leafDepth != f.depth) corrupt(path, "leaves at different depths in tag " + info_.name);
+      leaves.push_back(n);
+      count += static_cast<std::uint64_t>(n->size());
+      continue;
+    }
+    keep.emplace_back(n->keys);  // the cache may not hold n while children load
+    for (int i = n->size() - 1; i >= 0; --i)
+      stack.push_back({n->children[static_cast<std::size_t>(i)], f.depth + 1,
+                       keep.back().data() + static_cast<std::size_t>(i) * kl,
+                       n->recnos[static_cast<std::size_t>(i)]});
+  }
+  for (std::size_t i = 0; i < leaves.size(); ++i) {
+    const std::uint32_t l = i > 0 ? leaves[i - 1]->offset : kNoPage;
+    const std::uint32_t r = i + 1 < leaves.size() ? leaves[i + 1]->offset : kNoPage;
+    if (leaves[i]->left != l || leaves[i]->right != r)
+      corrupt(path,
+              "broken sibling links at page " + std::to_string(leaves[i]->offset) + " of tag " + info_.name);
+    if (i > 0 && leaves[i]->size() > 0 && leaves[i - 1]->size() > 0 &&
+        cmpEntry(leaves[i]->key(0), leaves[i]->recnos[0], leaves[i - 1]->key(leaves[i - 1]->size() - 1), kl,
+                 &leaves[i - 1]->recnos.back()) <= 0)
+      corrupt(path, "keys out of order between pages of tag " + info_.name);
+  }
+  return count;
+}
+
+// ---------------------------------------------------------------- CdxCursor
+
+bool CdxCursor::desc() const { return tag_->info_.descending; }
+
+bool CdxCursor::load(const CdxTag::Pos& pos) {
+  if (!pos.leaf) return false;
+  pos_ = pos;
+  epoch_ = tag_->file_->epoch_;
+  const int kl = tag_->info_.keyLen;
+  key_.assign(pos.leaf->key(pos.idx), pos.leaf->key(pos.idx) + kl);
+  recno_ = pos.leaf->recnos[static_cast<std::size_t>(pos.idx)];
+  state_ = State::On;
+  return true;
+}
+
+bool CdxCursor::inScope() const {
+  const int sign = desc() ? -1 : 1;
+  if (!top_.empty() && sign * std::memcmp(key_.data(), top_.data(), top_.size()) < 0) return false;
+  if (!bottom_.empty() && sign * std::memcmp(key_.data(), bottom_.data(), bottom_.size()) > 0) return false;
+  return true;
+}
+
+bool CdxCursor::settle(bool ok, State miss) {
+  if (ok && inScope()) return true;
+  state_ = miss;
+  return false;
+}
+
+void CdxCursor::setScope(std::vector<std::uint8_t> top, std::vector<std::uint8_t> bottom) {
+  const std::size_t kl = static_cast<std::size_t>(tag_->info_.keyLen);
+  if (top.size() > kl) top.resize(kl);
+  if (bottom.size() > kl) bottom.resize(kl);
+  top_ = std::move(top);
+  bottom_ = std::move(bottom);
+}
+
+bool CdxCursor::first() {
+  ReadGuard g(*tag_->file_);
+  hops_ = 0;
+  if (!top_.empty()) {
+    seekWalk(top_.data(), static_cast<int>(top_.size()), true);
+    return settle(state_ == State::On, State::Eof);
+  }
+  return settle(load(desc() ? tag_->lastPos() : tag_->firstPos()), State::Eof);
+}
+
+bool CdxCursor::last() {
+  ReadGuard g(*tag_->file_);
+  hops_ = 0;
+  CdxTag::Pos p;
+  if (!bottom_.empty()) {
+    const int len = static_cast<int>(bottom_.size());
+    if (desc()) {
+      p = tag_->lowerBound(bottom_.data(), len, nullptr);
+    } else {
+      p = tag_->upperBound(bottom_.data(), len);
+      int hops = 0;
+      if (!p.leaf)
+        p = tag_->lastPos();
+      else if (!tag_->stepBack(p, hops))
+        p = {};
+    }
+  } else {
+    p = desc() ? tag_->firstPos() : tag_->lastPos();
+  }
+  return settle(load(p), State::Bof);
+}
+
+bool CdxCursor::revalidate() {
+  if (epoch_ == tag_->file_->epoch_) return true;
+  const std::uint32_t r = recno_;
+  pos_ = tag_->lowerBound(key_.data(), tag_->info_.keyLen, &r);
+  epoch_ = tag_->file_->epoch_;
+  return pos_.leaf &&
+         cmpEntry(pos_.leaf->key(pos_.idx), pos_.leaf->recnos[static_cast<std::size_t>(pos_.idx)],
+                  key_.data(), tag_->info_.keyLen, &r) == 0;
+}
+
+bool CdxCursor::move(bool forward) {
+  if (state_ == State::None || (state_ == State::Bof && forward)) return forward ? first() : false;
+  if (state_ == State::Eof) return forward ? false : last();
+  if (state_ == State::Bof) return false;
+  ReadGuard g(*tag_->file_);
+  const bool exact = revalidate();
+  const bool ascForward = forward != desc();
+  CdxTag::Pos p = pos_;
+  bool ok;
+  int hops = 0;
+  if (exact) {
+    ok = ascForward ? tag_->stepForward(p, hops) : tag_->stepBack(p, hops);
+  } else if (ascForward) {
+    ok = p.leaf != nullptr;  // the entry that took the old one's place
+  } else if (!p.leaf) {
+    p = tag_->lastPos();
+    ok = p.leaf != nullptr;
+  } else {
+    ok = tag_->stepBack(p, hops);
+  }
+  hops_ += hops;
+  if (hops_ > tag_->file_->pageLimit())
+    corrupt(tag_->file_->path_, "cycle in the leaves of tag " + tag_->name());
+  return settle(ok && load(p), forward ? State::Eof : State::Bof);
+}
+
+bool CdxCursor::next() { return move(true); }
+bool CdxCursor::prior() { return move(false); }
+
+bool CdxCursor::seekWalk(const std::uint8_t* key, int len, bool soft) {
+  len = std::min(len, tag_->info_.keyLen);
+  CdxTag::Pos p;
+  if (desc()) {
+    p = tag_->upperBound(key, len);
+    int hops = 0;
+    if (!p.leaf)
+      p = tag_->lastPos();
+    else if (!tag_->stepBack(p, hops))
+      p = {};
+  } else {
+    p = tag_->lowerBound(key, len, nullptr);
+  }
+  const bool found = p.leaf && std::memcmp(p.leaf->key(p.idx), key, static_cast<std::size_t>(len)) == 0;
+  if (found || (soft && p.leaf)) {
+    load(p);
+    if (!inScope()) state_ = State::Eof;
+    return found && state_ == State::On;
+  }
+  state_ = State::Eof;
+  return false;
+}
+
+bool CdxCursor::seek(const std::uint8_t* key, int len, bool soft) {
+  ReadGuard g(*tag_->file_);
+  hops_ = 0;
+  return seekWalk(key, len, soft);
+}
+
+bool CdxCursor::find(const std::uint8_t* key, std::uint32_t recno) {
+  ReadGuard g(*tag_->file_);
+  hops_ = 0;
+  const CdxTag::Pos p = tag_->lowerBound(key, tag_->info_.keyLen, &recno);
+  if (p.leaf && cmpEntry(p.leaf->key(p.idx), p.leaf->recnos[static_cast<std::size_t>(p.idx)], key,
+                         tag_->info_.keyLen, &recno) == 0)
+    return settle(load(p), State::Eof);
+  state_ = State::Eof;
+  return false;
+}
+
+// ---------------------------------------------------------------- CdxFile
+
+CdxFile::CdxFile(Env& env, QString path, Access access, bool readOnly)
+    : env_(env), path_(std::move(path)), access_(access), readOnly_(readOnly) {}
+
+CdxFile::~CdxFile() {
+  try {
+    if (!readOnly_ && lockDepth_ == 0) {
+      if (access_ == Access::Shared) {
+        // Shared mode writes at unlock; nothing is pending here.
+      } else {
+        flush();
+      }
+    }
+  } catch (...) {
+  }
+}
+
+std::unique_ptr<CdxFile> CdxFile::open(Env& env, const QString& path, Access access, bool readOnly) {
+  std::unique_ptr<CdxFile> f(new CdxFile(env, path, access, readOnly));
+  f->file_ = env.open(path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite);
+  ReadGuard g(*f);
+  f->loadDirectory();
+  return f;
+}
+
+std::unique_ptr<CdxFile> CdxFile::create(Env& env, const QString& path, Access access) {
+  std::unique_ptr<CdxFile> f(new CdxFile(env, path, access, false));
+  f->file_ = env.create(path);
+  std::uint8_t h[cdx::kHeaderSize + kPageSize] = {};
+  put32(h, cdx::kHeaderSize);  // root of the directory
+  put16(h + 12, 10);
+  h[14] = 0xE0;
+  h[15] = 0x01;
+  put16(h + 504, 1);
+  put16(h + 506, 1);
+  put16(h + 510, 1);
+  Node root;
+  root.leaf = true;
+  root.root = true;
+  root.keyLen = 10;
+  cdx::encodeNode(root, h + cdx::kHeaderSize);
+  f->file_->writeAt(0, h, sizeof h);
+  ReadGuard g(*f);
+  f->loadDirectory();
+  return f;
+}
+
+void CdxFile::loadDirectory() {
+  fileEnd_ = file_->size() / kPageSize * kPageSize;
+  if (fileEnd_ < cdx::kHeaderSize + kPageSize) corrupt(path_, "file too short");
+  dir_.reset(new CdxTag(this, 0));
+  dir_->info_.name = "(directory)";
+  dir_->readHeader();
+  std::uint8_t h[4];
+  file_->readExact(4, h, 4);
+  freeHead_ = le32(h);
+  tags_.clear();
+  CdxCursor c(*dir_);
+  for (bool ok = c.first(); ok; ok = c.next()) {
+    std::string name(reinterpret_cast<const char*>(c.key()), static_cast<std::size_t>(dir_->keyLen()));
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    const std::uint32_t off = c.recno();
+    if (off % kPageSize != 0 || off < cdx::kHeaderSize || off + cdx::kHeaderSize > fileEnd_)
+      corrupt(path_, "tag " + name + " has its header outside the file");
+    std::unique_ptr<CdxTag> t(new CdxTag(this, off));
+    t->info_.name = name;
+    t->readHeader();
+    tags_.push_back(std::move(t));
+  }
+  std::sort(tags_.begin(), tags_.end(), [](const auto& a, const auto& b) { return a->header_ < b->header_; });
+}
+
+std::vector<CdxTag*> CdxFile::tags() const {
+  std::vector<CdxTag*> out;
+  for (const auto& t : tags_) out.push_back(t.get());
+  return out;
+}
+
+CdxTag* CdxFile::tag(const std::string& name) const {
+  const std::string up = upperAscii(name);
+  for (const auto& t : tags_)
+    if (t->info_.name == up) return t.get();
+  return nullptr;
+}
+
+void CdxFile::checkPage(std::uint32_t off) const {
+  if (off % kPageSize != 0 || off < cdx::kHeaderSize || off >= fileEnd_)
+    corrupt(path_, "page pointer " + std::to_string(off) + " outside the file");
+}
+
+Node* CdxFile::node(std::uint32_t off, int keyLen, std::uint8_t pad) {
+  auto it = cache_.find(off);
+  if (it != cache_.end()) {
+    if (it->second->keyLen != keyLen) corrupt(path_, "page " + std::to_string(off) + " shared by two tags");
+    return it->second.get();
+  }
+  checkPage(off);
+  std::uint8_t page[kPageSize];
+  file_->readExact(off, page, kPageSize);
+  auto n = std::make_unique<Node>();
+  try {
+    cdx::decodeNode(page, off, keyLen, pad, *n);
+  } catch (const Error& e) {
+    corrupt(path_, e.what());
+  }
+  Node* raw = n.get();
+  cache_.emplace(off, std::move(n));
+  return raw;
+}
+
+Node* CdxFile::newNode(bool leaf, int keyLen, std::uint8_t pad) {
+  const std::uint32_t off = allocPage();
+  auto n = std::make_unique<Node>();
+  n->offset = off;
+  n->leaf = leaf;
+  n->keyLen = keyLen;
+  n->pad = pad;
+  n->dirty = true;
+  Node* raw = n.get();
+  cache_[off] = std::move(n);
+  return raw;
+}
+
+std::uint32_t CdxFile::allocPage() {
+  if (freeHead_ != 0) {
+    const std::uint32_t off = freeHead_;
+    checkPage(off);
+    std::uint8_t b[4];
+    file_->readExact(off, b, 4);
+    const std::uint32_t next = le32(b);
+    if (next != 0 && (next % kPageSize != 0 || next >= fileEnd_ || next == off || next < cdx::kHeaderSize))
+      corrupt(path_, "bad free page list");
+    freeHead_ = next;
+    writeHeaderField(4, b, 4);
+    cache_.erase(off);
+    return off;
+  }
+  if (fileEnd_ + kPageSize > 0xFFFFFE00u)
+    throw Error(ErrorCode::Overflow, "index file full: " + path_.toStdString());
+  const auto off = static_cast<std::uint32_t>(fileEnd_);
+  fileEnd_ += kPageSize;
+  return off;
+}
+
+void CdxFile::freePage(std::uint32_t off) {
+  cache_.erase(off);
+  std::uint8_t page[kPageSize] = {};
+  put32(page, freeHead_);
+  file_->writeAt(off, page, kPageSize);
+  freeHead_ = off;
+  std::uint8_t b[4];
+  put32(b, off);
+  writeHeaderField(4, b, 4);
+}
+
+void CdxFile::writeHeaderField(std::uint32_t off, const void* data, std::size_t n) {
+  if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
+  file_->writeAt(off, data, n);
+}
+
+void CdxFile::dropCache() {
+  cache_.clear();
+  ++epoch_;
+}
+
+void CdxFile::flush() {
+  std::vector<Node*> dirty;
+  for (auto& [off, n] : cache_)
+    if (n->dirty) dirty.push_back(n.get());
+  if (dirty.empty()) return;
+  if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
+  std::sort(dirty.begin(), dirty.end(), [](const Node* a, const Node* b) { return a->offset < b->offset; });
+  PageWriter out(*file_);
+  for (Node* n : dirty) {
+    cdx::encodeNode(*n, out.page(n->offset));
+    n->dirty = false;
+  }
+  out.done();
+}
+
+void CdxFile::refreshAfterLock() {
+  dropCache();
+  if (!dir_) return;  // still opening
+  fileEnd_ = file_->size() / kPageSize * kPageSize;
+  std::uint8_t h[16];
+  file_->readExact(0, h, sizeof h);
+  freeHead_ = le32(h + 4);
+  checkPage(le32(h));
+  dir_->root_ = le32(h);
+  for (auto& t : tags_) {
+    file_->readExact(t->header_, h, sizeof h);
+    const std::uint32_t root = le32(h);
+    checkPage(root);
+    if (le16(h + 12) != t->info_.keyLen) corrupt(path_, "tag " + t->info_.name + " changed its key length");
+    t->root_ = root;
+  }
+}
+
+void CdxFile::lock(bool write) {
+  if (write && readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
+  if (access_ == Access::Exclusive) {
+    if (lockDepth_++ == 0 && cache_.size() > kCacheLimit) {
+      flush();
+      dropCache();
+    }
+    return;
+  }
+  if (lockDepth_ > 0 && (!write || lockWrite_)) {
+    ++lockDepth_;
+    return;
+  }
+  const LockKind kind = write ? LockKind::Exclusive : LockKind::Shared;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockTimeoutMs_);
+  int wait = 1;
+  while (!file_->tryLock(kLockOffset, 1, kind)) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      throw Error(ErrorCode::Locked, "index in use by another user: " + path_.toStdString());
+    env_.sleepMs(wait);
+    wait = std::min(wait * 2, 20);
+  }
+  lockWrite_ = write;
+  if (lockDepth_++ == 0) refreshAfterLock();
+}
+
+void CdxFile::unlock() {
+  if (lockDepth_ == 0) return;
+  if (--lockDepth_ > 0 || access_ == Access::Exclusive) return;
+  try {
+    flush();
+  } catch (...) {
+    dropCache();
+    file_->unlock(kLockOffset, 1);
+    throw;
+  }
+  file_->unlock(kLockOffset, 1);
+}
+
+void CdxFile::beginChange() {
+  lock(true);
+  ++epoch_;
+}
+
+void CdxFile::endChange() { unlock(); }
+
+void CdxFile::abandonChange() {
+  // A change that failed half-way: in shared mode nothing has reached the
+  // file yet, so forgetting the pages keeps the index as it was.
+  if (access_ == Access::Shared) dropCache();
+  ++epoch_;
+  unlock();
+}
+
+CdxTag& CdxFile::addTag(const CdxTagInfo& info, CdxKeyKind kind) {
+  const std::string name = upperAscii(info.name);
+  if (!validTagName(name)) throw Error(ErrorCode::Invalid, "invalid tag name: " + info.name);
+  if (info.keyLen < 1 || info.keyLen > cdx::kMaxKeyLen)
+    throw Error(ErrorCode::Invalid,
+                "key length " + std::to_string(info.keyLen) + " out of range for tag " + name);
+  if (info.keyExpr.empty() || info.keyExpr.size() + info.forExpr.size() + 2 > 512)
+    throw Error(ErrorCode::Invalid, "key expression of tag " + name + " is empty or too long");
+  ChangeGuard g(*this);
+  if (tag(name)) throw Error(ErrorCode::Invalid, "tag " + name + " already exists");
+  if (fileEnd_ + cdx::kHeaderSize > 0xFFFFFE00u) throw Error(ErrorCode::Overflow, "index file full");
+  const auto header = static_cast<std::uint32_t>(fileEnd_);
+  fileEnd_ += cdx::kHeaderSize;
+  std::unique_ptr<CdxTag> t(new CdxTag(this, header));
+  t->info_ = info;
+  t->info_.name = name;
+  t->kind_ = kind;
+  Node* root = newNode(true, info.keyLen, t->pad());
+  root->root = true;
+  t->root_ = root->offset;
+  std::uint8_t h[cdx::kHeaderSize] = {};
+  put32(h, t->root_);
+  put16(h + 12, static_cast<std::uint32_t>(info.keyLen));
+  h[14] = static_cast<std::uint8_t>(0x60 | (info.unique ? 0x01 : 0) | (info.forExpr.empty() ? 0 : 0x08));
+  h[15] = 0x01;
+  put16(h + 502, info.descending ? 1 : 0);
+  const auto keyLen = static_cast<std::uint32_t>(info.keyExpr.size() + 1);
+  put16(h + 504, keyLen);
+  put16(h + 506, static_cast<std::uint32_t>(info.forExpr.size() + 1));
+  put16(h + 510, keyLen);
+  std::memcpy(h + 512, info.keyExpr.data(), info.keyExpr.size());
+  std::memcpy(h + 512 + keyLen, info.forExpr.data(), info.forExpr.size());
+  writeHeaderField(header, h, sizeof h);
+  const auto dk = dirKey(name);
+  dir_->insert(dk.data(), header);
+  tags_.push_back(std::move(t));
+  return *tags_.back();
+}
+
+void CdxFile::deleteTag(const std::string& name) {
+  ChangeGuard g(*this);
+  CdxTag* t = tag(name);
+  if (!t) throw Error(ErrorCode::NotFound, "no tag " + name + " in " + path_.toStdString());
+  std::vector<std::uint32_t> pages;
+  try {
+    t->collectPages(t->root_, 0, pages);
+  } catch (const Error&) {
+    pages.clear();  // a damaged tree stays behind as unreachable pages
+  }
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  for (std::uint32_t off : pages) freePage(off);
+  freePage(t->header_);
+  freePage(t->header_ + kPageSize);
+  const auto dk = dirKey(t->info_.name);
+  dir_->remove(dk.data(), t->header_);
+  tags_.erase(std::find_if(tags_.begin(), tags_.end(), [t](const auto& p) { return p.get() == t; }));
+}
+
+// ---------------------------------------------------------------- sorting
+
+void cdxSortEntries(int keyLen, std::vector<std::uint8_t>& keys, std::vector<std::uint32_t>& recnos) {
+  const std::size_t n = recnos.size();
+  const auto kl = static_cast<std::size_t>(keyLen);
+  struct Item {
+    std::uint64_t prefix;
+    std::uint32_t recno;
+    std::uint32_t index;
+  };
+  std::vector<Item> items(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint64_t p = 0;
+    const std::uint8_t* k = keys.data() + i * kl;
+    for (std::size_t b = 0; b < 8; ++b) p = (p << 8) | (b < kl ? k[b] : 0);
+    items[i] = {p, recnos[i], static_cast<std::uint32_t>(i)};
+  }
+  if (kl <= 8) {
+    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+      return a.prefix != b.prefix ? a.prefix < b.prefix : a.recno < b.recno;
+    });
+  } else {
+    const std::uint8_t* base = keys.data();
+    std::sort(items.begin(), items.end(), [base, kl](const Item& a, const Item& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      const int c = std::memcmp(base + a.index * kl + 8, base + b.index * kl + 8, kl - 8);
+      return c != 0 ? c < 0 : a.recno < b.recno;
+    });
+  }
+  std::vector<std::uint8_t> sorted(keys.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    std::memcpy(sorted.data() + i * kl, keys.data() + items[i].index * kl, kl);
+    recnos[i] = items[i].recno;
+  }
+  keys.swap(sorted);
+}
+
+}  // namespace velm::xbase

@@ -1,0 +1,232 @@
+#pragma once
+// Compound (CDX) index files: a tag directory and one B-tree of compact pages
+// per tag, readable and writable by other FoxPro-compatible engines.
+//
+// This layer knows raw keys only: a key is exactly keyLen bytes, already
+// encoded (character keys blank-padded, numeric and date keys as ordered
+// doubles). Evaluating key expressions belongs to the layer above.
+#include <QString>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "xbase/cdx_page.h"
+#include "xbase/env.h"
+
+namespace velm::xbase {
+
+// What trailing counts in leaves stand for: blanks for character keys, zero
+// bytes for numeric, date and date-time keys. Not stored in the file, so the
+// opener says it (the expression's type decides).
+enum class CdxKeyKind { Character, Binary };
+
+struct CdxTagInfo {
+  std::string name;     // up to 10 characters, stored upper-case
+  std::string keyExpr;  // cp1252 bytes as stored
+  std::string forExpr;  // empty when the tag has no FOR clause
+  int keyLen = 0;
+  bool unique = false;
+  bool descending = false;
+};
+
+class CdxFile;
+class ChangeGuard;
+class ReadGuard;
+
+class CdxTag {
+ public:
+  const CdxTagInfo& info() const { return info_; }
+  const std::string& name() const { return info_.name; }
+  int keyLen() const { return info_.keyLen; }
+  CdxKeyKind kind() const { return kind_; }
+  void setKind(CdxKeyKind kind);
+  CdxFile& file() const { return *file_; }
+
+  // The tree in ascending key order; DESCENDING only changes how cursors
+  // walk it. Keys are keyLen bytes. Insert of an entry already present does
+  // nothing; remove returns false when the entry is absent.
+  void insert(const std::uint8_t* key, std::uint32_t recno);
+  bool remove(const std::uint8_t* key, std::uint32_t recno);
+  // True when some entry has exactly this key (UNIQUE tags keep one).
+  bool hasKey(const std::uint8_t* key);
+  // Replaces every entry. `keys` holds n keys back to back, sorted with
+  // their record numbers (see cdxSortEntries); pages are filled completely.
+  void build(const std::uint8_t* keys, const std::uint32_t* recnos, std::size_t n);
+  // Walks the whole tree and checks its structure (order, interior keys,
+  // sibling links, equal depth, no page twice); returns the entry count or
+  // throws Error(Corrupt) naming the fault.
+  std::uint64_t verify();
+
+ private:
+  friend class CdxFile;
+  friend class CdxCursor;
+  struct Pos {
+    cdx::Node* leaf = nullptr;
+    int idx = 0;
+  };
+  CdxTag(CdxFile* file, std::uint32_t header) : file_(file), header_(header) {}
+  std::uint8_t pad() const { return kind_ == CdxKeyKind::Character ? ' ' : 0; }
+  cdx::Node* node(std::uint32_t off);
+  cdx::Node* rootNode();
+  // First entry with key[0:len] >= p (cmpRecno: with (key, recno) >= (p, recno)).
+  Pos lowerBound(const std::uint8_t* p, int len, const std::uint32_t* recno);
+  // First entry with key[0:len] > p.
+  Pos upperBound(const std::uint8_t* p, int len);
+  Pos firstPos();
+  Pos lastPos();
+  bool stepForward(Pos& pos, int& hops);
+  bool stepBack(Pos& pos, int& hops);
+  void fixMaxUpwards(std::vector<std::pair<cdx::Node*, int>>& path, std::size_t level,
+                     const cdx::Node* child);
+  void splitLeaf(std::vector<std::pair<cdx::Node*, int>>& path, cdx::Node* leaf, bool appending);
+  void insertIntoParent(std::vector<std::pair<cdx::Node*, int>>& path, std::size_t level, cdx::Node* left,
+                        cdx::Node* right);
+  void removeChild(std::vector<std::pair<cdx::Node*, int>>& path, std::size_t level);
+  void tryMergeLeaf(std::vector<std::pair<cdx::Node*, int>>& path, cdx::Node* leaf);
+  void collectPages(std::uint32_t off, int depth, std::vector<std::uint32_t>& out);
+  void readHeader();
+  void writeRoot();
+
+  CdxFile* file_;
+  std::uint32_t header_;
+  std::uint32_t root_ = 0;
+  CdxTagInfo info_;
+  CdxKeyKind kind_ = CdxKeyKind::Character;
+};
+
+// A position in one tag, walking in the tag's order: a DESCENDING tag walks
+// from its highest key down, equal keys by record number descending.
+// Survives changes to the index: after one it finds its entry again (or the
+// next one when its entry went away).
+class CdxCursor {
+ public:
+  explicit CdxCursor(CdxTag& tag) : tag_(&tag) {}
+  CdxTag& tag() const { return *tag_; }
+
+  bool first();
+  bool last();
+  bool next();
+  bool prior();
+  // Exact seek of a key prefix (len <= keyLen; shorter is a partial seek on
+  // character keys). On a miss the cursor is at EOF, or with soft on the
+  // entry that would follow the key in walking order.
+  bool seek(const std::uint8_t* key, int len, bool soft = false);
+  // Positions on the entry (key, recno); false (and at EOF) when absent.
+  bool find(const std::uint8_t* key, std::uint32_t recno);
+  // Restricts walking to keys between top and bottom (prefixes, in walking
+  // order, both included). Empty vectors clear one side.
+  void setScope(std::vector<std::uint8_t> top, std::vector<std::uint8_t> bottom);
+  void clearScope() { setScope({}, {}); }
+
+  bool valid() const { return state_ == State::On; }
+  bool eof() const { return state_ == State::Eof; }
+  bool bof() const { return state_ == State::Bof; }
+  std::uint32_t recno() const { return recno_; }
+  const std::uint8_t* key() const { return key_.data(); }
+
+ private:
+  enum class State { None, On, Bof, Eof };
+  bool desc() const;
+  bool load(const CdxTag::Pos& pos);
+  bool inScope() const;
+  bool settle(bool ok, State miss);
+  bool revalidate();
+  bool move(bool forward);
+  bool seekWalk(const std::uint8_t* key, int len, bool soft);
+
+  CdxTag* tag_;
+  CdxTag::Pos pos_;
+  std::uint64_t epoch_ = 0;
+  State state_ = State::None;
+  std::vector<std::uint8_t> key_;
+  std::uint32_t recno_ = 0;
+  std::vector<std::uint8_t> top_, bottom_;
+  int hops_ = 0;
+};
+
+class CdxFile {
+ public:
+  // Exclusive: the caller holds the table exclusively; pages stay cached and
+  // are written on flush(). Shared: every operation takes the CDX lock, reads
+  // the index afresh and writes its changes before unlocking.
+  enum class Access { Exclusive, Shared };
+
+  static std::unique_ptr<CdxFile> open(Env& env, const QString& path, Access access, bool readOnly = false);
+  static std::unique_ptr<CdxFile> create(Env& env, const QString& path, Access access);
+  ~CdxFile();
+  CdxFile(const CdxFile&) = delete;
+  CdxFile& operator=(const CdxFile&) = delete;
+
+  const QString& path() const { return path_; }
+  Access access() const { return access_; }
+  // Tags in the order they were created (their headers' order in the file).
+  std::vector<CdxTag*> tags() const;
+  CdxTag* tag(const std::string& name) const;  // case-insensitive; null if absent
+  CdxTag& addTag(const CdxTagInfo& info, CdxKeyKind kind);
+  void deleteTag(const std::string& name);
+  void flush();
+
+  // The CDX lock (one byte at 0x7FFFFFFE). Reentrant; operations take it
+  // themselves in shared mode, callers take it around a group of changes
+  // (all tags of one record) so the group is seen whole.
+  void lock(bool write = true);
+  void unlock();
+  class Lock {
+   public:
+    explicit Lock(CdxFile& f, bool write = true) : f_(f) { f_.lock(write); }
+    ~Lock() { f_.unlock(); }
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+   private:
+    CdxFile& f_;
+  };
+  static constexpr std::uint64_t kLockOffset = 0x7FFFFFFE;
+  // How long lock() retries before giving up with Error(Locked).
+  void setLockTimeoutMs(int ms) { lockTimeoutMs_ = ms; }
+
+ private:
+  friend class CdxTag;
+  friend class CdxCursor;
+  friend class ChangeGuard;
+  friend class ReadGuard;
+  CdxFile(Env& env, QString path, Access access, bool readOnly);
+  void loadDirectory();
+  void refreshAfterLock();
+  void dropCache();
+  cdx::Node* node(std::uint32_t off, int keyLen, std::uint8_t pad);
+  cdx::Node* newNode(bool leaf, int keyLen, std::uint8_t pad);
+  std::uint32_t allocPage();
+  void freePage(std::uint32_t off);
+  void writeHeaderField(std::uint32_t off, const void* data, std::size_t n);
+  void beginChange();
+  void endChange();
+  void abandonChange();
+  void checkPage(std::uint32_t off) const;
+  int pageLimit() const { return static_cast<int>(fileEnd_ / cdx::kPageSize) + 1; }
+
+  Env& env_;
+  QString path_;
+  Access access_;
+  bool readOnly_;
+  std::unique_ptr<File> file_;
+  std::unique_ptr<CdxTag> dir_;
+  std::vector<std::unique_ptr<CdxTag>> tags_;
+  std::unordered_map<std::uint32_t, std::unique_ptr<cdx::Node>> cache_;
+  std::uint32_t freeHead_ = 0;
+  std::uint64_t fileEnd_ = 0;
+  std::uint64_t epoch_ = 1;
+  int lockDepth_ = 0;
+  bool lockWrite_ = false;
+  int changeDepth_ = 0;
+  int lockTimeoutMs_ = 10000;
+};
+
+// Sorts n entries (keys back to back, keyLen each) by key, then record
+// number, in place: the order build() wants.
+void cdxSortEntries(int keyLen, std::vector<std::uint8_t>& keys, std::vector<std::uint32_t>& recnos);
+
+}  // namespace velm::xbase

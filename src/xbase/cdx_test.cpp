@@ -1,0 +1,386 @@
+#include "xbase/cdx.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <random>
+#include <set>
+
+#include "platform/cp1252.h"
+#include "testing/testutil.h"
+
+namespace velm::xbase {
+namespace {
+
+using Key = std::vector<std::uint8_t>;
+using Entry = std::pair<Key, std::uint32_t>;
+
+QString fixture(const QString& name) { return velm::testing::fixturesDir() + "/xbase/" + name; }
+
+std::vector<std::string> lines(const QString& path) {
+  QFile f(path);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+  std::vector<std::string> out;
+  for (const QByteArray& l : f.readAll().split('\n'))
+    if (!l.isEmpty()) out.push_back(l.toStdString());
+  return out;
+}
+
+// How the fixture tags' keys are typed: the expression layer decides this in
+// the engine; here the test says it per tag.
+enum class Type { Char, Num, Date, Descend };
+Type typeOf(const std::string& tag) {
+  static const std::map<std::string, Type> types = {{"AMOUNT", Type::Num},      {"PRIORITY", Type::Num},
+                                                    {"BALANCE", Type::Num},     {"DATEREQ", Type::Date},
+                                                    {"LOGIN_DATE", Type::Date}, {"NO1_DESCF", Type::Descend}};
+  auto it = types.find(tag);
+  return it == types.end() ? Type::Char : it->second;
+}
+
+Key seekKey(const std::string& tag, const std::string& text) {
+  Key k(8);
+  switch (typeOf(tag)) {
+    case Type::Num:
+      cdx::encodeDouble(std::stod(text), k.data());
+      return k;
+    case Type::Date:
+      cdx::encodeDouble(text.empty() ? 0.0
+                                     : static_cast<double>(cdx::julianDay(std::stoi(text.substr(0, 4)),
+                                                                          std::stoi(text.substr(4, 2)),
+                                                                          std::stoi(text.substr(6, 2)))),
+                        k.data());
+      return k;
+    case Type::Char:
+    case Type::Descend: {
+      const std::string bytes = velm::cp1252::fromUnicodeStd(QString::fromStdString(text));
+      Key out(bytes.begin(), bytes.end());
+      if (typeOf(tag) == Type::Descend) cdx::descendBytes(out.data(), static_cast<int>(out.size()));
+      return out;
+    }
+  }
+  return k;
+}
+
+std::vector<std::uint32_t> walk(CdxTag& t, bool backward = false) {
+  CdxCursor c(t);
+  std::vector<std::uint32_t> out;
+  for (bool ok = backward ? c.last() : c.first(); ok; ok = backward ? c.prior() : c.next())
+    out.push_back(c.recno());
+  if (backward) std::reverse(out.begin(), out.end());
+  return out;
+}
+
+std::unique_ptr<CdxFile> openTyped(Env& env, const QString& path) {
+  auto f = CdxFile::open(env, path, CdxFile::Access::Exclusive, true);
+  for (CdxTag* t : f->tags())
+    t->setKind(typeOf(t->name()) == Type::Num || typeOf(t->name()) == Type::Date ? CdxKeyKind::Binary
+                                                                                 : CdxKeyKind::Character);
+  return f;
+}
+
+TEST(Cdx, FixtureTagsOrdersAndSeeks) {
+  for (const QString table : {"requests_vfp", "people_fox"}) {
+    SCOPED_TRACE(table.toStdString());
+    auto f = openTyped(*Env::posix(), fixture(table + ".cdx"));
+    std::vector<std::string> tags;
+    for (CdxTag* t : f->tags()) {
+      const auto& i = t->info();
+      tags.push_back(i.name + "\t" + i.keyExpr + "\t" + i.forExpr + "\t" + (i.unique ? "U" : "") +
+                     (i.descending ? "D" : ""));
+      std::vector<std::uint32_t> expected;
+      for (const auto& l : lines(fixture(table + ".order." + QString::fromStdString(t->name()) + ".txt")))
+        expected.push_back(static_cast<std::uint32_t>(std::stoul(l)));
+      EXPECT_EQ(walk(*t), expected) << t->name();
+      EXPECT_EQ(walk(*t, true), expected) << t->name() << " backwards";
+      EXPECT_EQ(t->verify(), expected.size()) << t->name();
+    }
+    EXPECT_EQ(tags, lines(fixture(table + ".tags.txt")));
+    for (const auto& l : lines(fixture(table + ".seek.txt"))) {
+      const auto t1 = l.find('\t'), t2 = l.rfind('\t');
+      const std::string tag = l.substr(0, t1), text = l.substr(t1 + 1, t2 - t1 - 1);
+      CdxCursor c(*f->tag(tag));
+      const Key k = seekKey(tag, text);
+      const bool found = c.seek(k.data(), static_cast<int>(k.size()));
+      EXPECT_EQ(found ? c.recno() : 0u, std::stoul(l.substr(t2 + 1))) << l;
+    }
+  }
+}
+
+// A model of one tag: the sorted set of (key, recno).
+struct Model {
+  std::set<Entry> entries;
+  std::vector<std::uint32_t> order(bool desc) const {
+    std::vector<std::uint32_t> out;
+    for (const auto& e : entries) out.push_back(e.second);
+    if (desc) std::reverse(out.begin(), out.end());
+    return out;
+  }
+};
+
+Key randomKey(std::mt19937& rng, int len, int alphabet) {
+  Key k(static_cast<std::size_t>(len), ' ');
+  const int used = std::uniform_int_distribution<int>(0, len)(rng);
+  for (int i = 0; i < used; ++i)
+    k[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>('A' + rng() % alphabet);
+  return k;
+}
+
+void expectSame(CdxTag& t, const Model& m) {
+  ASSERT_EQ(walk(t), m.order(t.info().descending));
+  ASSERT_EQ(walk(t, true), m.order(t.info().descending));
+  ASSERT_EQ(t.verify(), m.entries.size());
+}
+
+// Random inserts and deletes against the model, through splits, merges and
+// root changes, with the file flushed and reopened along the way.
+TEST(Cdx, RandomMaintenanceMatchesModel) {
+  auto env = newMemoryEnv();
+  const QString path = "/m/t.cdx";
+  for (const auto& [keyLen, alphabet, desc] : {std::tuple{6, 3, false}, {30, 20, true}, {120, 2, false}}) {
+    SCOPED_TRACE(keyLen);
+    std::mt19937 rng(static_cast<unsigned>(keyLen));
+    auto f = CdxFile::create(*env, path, CdxFile::Access::Exclusive);
+    CdxTagInfo info{"T", "K", "", keyLen, false, desc};
+    f->addTag(info, CdxKeyKind::Character);
+    Model m;
+    std::vector<Entry> live;
+    for (int step = 0; step < 6000; ++step) {
+      CdxTag& t = *f->tag("T");
+      if (live.empty() || rng() % 3 != 0) {
+        Entry e{randomKey(rng, keyLen, alphabet), static_cast<std::uint32_t>(1 + rng() % 100000)};
+        if (m.entries.insert(e).second) live.push_back(e);
+        t.insert(e.first.data(), e.second);
+      } else {
+        const std::size_t i = rng() % live.size();
+        ASSERT_TRUE(t.remove(live[i].first.data(), live[i].second));
+        ASSERT_FALSE(t.remove(live[i].first.data(), live[i].second));
+        m.entries.erase(live[i]);
+        live[i] = live.back();
+        live.pop_back();
+      }
+      if (step % 1500 == 1499) {
+        expectSame(t, m);
+        f.reset();
+        f = CdxFile::open(*env, path, CdxFile::Access::Exclusive);
+        f->tag("T")->setKind(CdxKeyKind::Character);
+      }
+    }
+    // Empty it completely: the tree shrinks back to one root leaf.
+    for (const auto& e : live) ASSERT_TRUE(f->tag("T")->remove(e.first.data(), e.second));
+    m.entries.clear();
+    expectSame(*f->tag("T"), m);
+    const auto size = env->open(path, OpenMode::ReadOnly)->size();
+    for (std::size_t i = 0; i < live.size() / 2; ++i)
+      f->tag("T")->insert(live[i].first.data(), live[i].second);
+    f->flush();
+    EXPECT_EQ(env->open(path, OpenMode::ReadOnly)->size(), size) << "freed pages are used again";
+  }
+}
+
+TEST(Cdx, BuildFromSortedKeysThenMaintain) {
+  auto env = newMemoryEnv();
+  for (int n : {0, 1, 5000, 60000}) {
+    SCOPED_TRACE(n);
+    auto f = CdxFile::create(*env, "/m/b.cdx", CdxFile::Access::Exclusive);
+    CdxTag& t = f->addTag({"NUM", "AMOUNT", "", 8, false, false}, CdxKeyKind::Binary);
+    std::vector<std::uint8_t> keys(static_cast<std::size_t>(n) * 8);
+    std::vector<std::uint32_t> recnos(static_cast<std::size_t>(n));
+    Model m;
+    std::mt19937 rng(7);
+    for (int i = 0; i < n; ++i) {
+      cdx::encodeDouble(static_cast<double>(static_cast<int>(rng() % 2000) - 1000) / 4,
+                        &keys[static_cast<std::size_t>(i) * 8]);
+      recnos[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i + 1);
+      m.entries.insert(
+          {Key(keys.begin() + i * 8, keys.begin() + i * 8 + 8), recnos[static_cast<std::size_t>(i)]});
+    }
+    cdxSortEntries(8, keys, recnos);
+    t.build(keys.data(), recnos.data(), recnos.size());
+    expectSame(t, m);
+    for (int i = 0; i < n / 10; ++i) {
+      Key k(8);
+      cdx::encodeDouble(-1000.5 + i, k.data());
+      t.insert(k.data(), static_cast<std::uint32_t>(n + i + 1));
+      m.entries.insert({k, static_cast<std::uint32_t>(n + i + 1)});
+    }
+    expectSame(t, m);
+    f.reset();
+    f = CdxFile::open(*env, "/m/b.cdx", CdxFile::Access::Exclusive);
+    f->tag("num")->setKind(CdxKeyKind::Binary);
+    expectSame(*f->tag("NUM"), m);
+  }
+}
+
+TEST(Cdx, SeekAndScopesWalkInTagOrder) {
+  auto env = newMemoryEnv();
+  auto f = CdxFile::create(*env, "/m/s.cdx", CdxFile::Access::Exclusive);
+  for (bool desc : {false, true}) {
+    CdxTag& t = f->addTag({desc ? "D" : "A", "NAME", "", 4, false, desc}, CdxKeyKind::Character);
+    // AB(1) AB(2) ABC(3) B(4) BA(5)
+    const std::vector<std::pair<std::string, std::uint32_t>> rows = {
+        {"AB  ", 2}, {"BA  ", 5}, {"AB  ", 1}, {"ABC ", 3}, {"B   ", 4}};
+    for (const auto& [k, r] : rows) t.insert(reinterpret_cast<const std::uint8_t*>(k.data()), r);
+    CdxCursor c(t);
+    auto seek = [&](const std::string& k, bool soft = false) -> std::uint32_t {
+      const bool found =
+          c.seek(reinterpret_cast<const std::uint8_t*>(k.data()), static_cast<int>(k.size()), soft);
+      return found ? c.recno() : (c.valid() ? 100 + c.recno() : 0);
+    };
+    struct Case {
+      std::string key;
+      bool soft;
+      std::uint32_t asc, desc;
+    };
+    for (const Case& k : std::vector<Case>{{"AB", false, 1, 3},
+                                           {"AB  ", false, 1, 2},
+                                           {"B", false, 4, 5},
+                                           {"AA", false, 0, 0},
+                                           {"AA", true, 101, 0},
+                                           {"AC", true, 104, 103},
+                                           {"C", true, 0, 105},
+                                           {"ABC ", false, 3, 3}})
+      EXPECT_EQ(seek(k.key, k.soft), desc ? k.desc : k.asc)
+          << k.key << " soft " << k.soft << " desc " << desc;
+    c.setScope({'A', 'B'}, {'A', 'B'});
+    std::vector<std::uint32_t> scoped;
+    for (bool ok = c.first(); ok; ok = c.next()) scoped.push_back(c.recno());
+    EXPECT_EQ(scoped, desc ? std::vector<std::uint32_t>({3, 2, 1}) : std::vector<std::uint32_t>({1, 2, 3}));
+    ASSERT_TRUE(c.last());
+    EXPECT_EQ(c.recno(), desc ? 1u : 3u);
+    // The cursor finds its place again after the entry under it goes away.
+    c.clearScope();
+    ASSERT_TRUE(c.find(reinterpret_cast<const std::uint8_t*>("AB  "), 2));
+    t.remove(reinterpret_cast<const std::uint8_t*>("AB  "), 2);
+    ASSERT_TRUE(c.next());
+    EXPECT_EQ(c.recno(), desc ? 1u : 3u);
+  }
+}
+
+TEST(Cdx, AddAndDeleteTagsReuseFreePages) {
+  auto env = newMemoryEnv();
+  {
+    auto src = Env::posix()->open(fixture("people_fox.cdx"), OpenMode::ReadOnly);
+    std::vector<char> bytes(src->size());
+    src->readExact(0, bytes.data(), bytes.size());
+    env->create("/m/p.cdx")->writeAt(0, bytes.data(), bytes.size());
+  }
+  auto f = CdxFile::open(*env, "/m/p.cdx", CdxFile::Access::Exclusive);
+  const auto size = env->open("/m/p.cdx", OpenMode::ReadOnly)->size();
+  CdxTag& t = f->addTag({"EXTRA", "CITY", "ACTIVE", 25, true, false}, CdxKeyKind::Character);
+  t.insert(reinterpret_cast<const std::uint8_t*>("Montreal                 "), 7);
+  f->flush();
+  // The free page went to the new tag's root; only the header was added.
+  EXPECT_EQ(env->open("/m/p.cdx", OpenMode::ReadOnly)->size(), size + 1024);
+  f->deleteTag("nom_pre");
+  f.reset();
+  f = CdxFile::open(*env, "/m/p.cdx", CdxFile::Access::Exclusive);
+  std::vector<std::string> names;
+  for (CdxTag* x : f->tags()) names.push_back(x->name());
+  EXPECT_EQ(names, (std::vector<std::string>{"LOGIN_DATE", "CLI_DESC", "BALANCE", "EXTRA"}));
+  const CdxTagInfo& i = f->tag("EXTRA")->info();
+  EXPECT_EQ(i.forExpr, "ACTIVE");
+  EXPECT_TRUE(i.unique);
+  EXPECT_EQ(walk(*f->tag("EXTRA")), std::vector<std::uint32_t>{7});
+  EXPECT_EQ(f->tag("CLI_DESC")->verify(), 300u);
+  EXPECT_THROW(f->addTag({"BAD NAME", "X", "", 5, false, false}, CdxKeyKind::Character), Error);
+  EXPECT_THROW(f->addTag({"LONGKEY", "X", "", 241, false, false}, CdxKeyKind::Character), Error);
+}
+
+// Damage of every kind ends in Error(Corrupt), never a hang or a crash.
+TEST(Cdx, DamagedFilesGiveClearErrors) {
+  auto env = newMemoryEnv();
+  auto src = Env::posix()->open(fixture("requests_vfp.cdx"), OpenMode::ReadOnly);
+  std::vector<std::uint8_t> good(src->size());
+  src->readExact(0, good.data(), good.size());
+  auto tryAll = [&](const std::vector<std::uint8_t>& bytes) -> std::string {
+    env->create("/m/d.cdx")->writeAt(0, bytes.data(), bytes.size());
+    try {
+      auto f = openTyped(*env, "/m/d.cdx");
+      for (CdxTag* t : f->tags()) {
+        walk(*t);
+        walk(*t, true);
+        t->verify();
+      }
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), ErrorCode::Corrupt) << e.what();
+      return e.what();
+    }
+    return "";
+  };
+  ASSERT_EQ(tryAll(good), "");
+  auto le32 = [](const std::uint8_t* p) {
+    return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+  };
+  auto put32 = [](std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  const std::uint32_t noDesc = 1536, root = le32(&good[noDesc]);
+  std::vector<std::uint8_t> truncated(good.begin(),
+                                      good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2));
+  EXPECT_NE(tryAll(truncated), "");
+  std::vector<std::uint8_t> wrongLen = good;
+  wrongLen[noDesc + 12] = 9;
+  EXPECT_NE(tryAll(wrongLen), "");
+  wrongLen[noDesc + 12] = 0;
+  EXPECT_NE(tryAll(wrongLen), "");
+  // The root's first child points back at the root.
+  std::vector<std::uint8_t> cycle = good;
+  std::uint8_t* e = &cycle[root + 12 + 6 + 4];
+  e[0] = static_cast<std::uint8_t>(root >> 24), e[1] = static_cast<std::uint8_t>(root >> 16),
+  e[2] = static_cast<std::uint8_t>(root >> 8), e[3] = static_cast<std::uint8_t>(root);
+  EXPECT_NE(tryAll(cycle), "");
+  // A leaf whose right sibling is itself.
+  std::vector<std::uint8_t> loop = good;
+  auto be32 = [&](std::uint32_t off) {
+    return static_cast<std::uint32_t>(good[off]) << 24 | good[off + 1] << 16 | good[off + 2] << 8 |
+           good[off + 3];
+  };
+  std::uint32_t child = root;
+  while (!(good[child] & 2)) child = be32(child + 12 + 6 + 4);
+  put32(&loop[child + 8], child);
+  EXPECT_NE(tryAll(loop), "");
+  // Random byte damage anywhere.
+  std::mt19937 rng(3);
+  for (int i = 0; i < 300; ++i) {
+    std::vector<std::uint8_t> bad = good;
+    for (int j = 0; j < 8; ++j) bad[1024 + rng() % (bad.size() - 1024)] = static_cast<std::uint8_t>(rng());
+    tryAll(bad);
+  }
+}
+
+// Shared access over the real file system: a second open sees the first's
+// changes, and waits for (then gives up on) a held lock.
+TEST(Cdx, SharedAccessSeesOtherWritersAndHonoursTheLock) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("s.cdx");
+  auto a = CdxFile::create(*Env::posix(), path, CdxFile::Access::Shared);
+  a->addTag({"NO", "NO1", "", 6, false, true}, CdxKeyKind::Character);
+  auto b = CdxFile::open(*Env::posix(), path, CdxFile::Access::Shared);
+  CdxCursor cb(*b->tag("NO"));
+  for (std::uint32_t r = 1; r <= 3000; ++r) {
+    char k[8];
+    std::snprintf(k, sizeof k, "%06u", r);
+    (r % 2 ? *a : *b).tag("NO")->insert(reinterpret_cast<const std::uint8_t*>(k), r);
+  }
+  ASSERT_TRUE(cb.first());
+  EXPECT_EQ(cb.recno(), 3000u);
+  EXPECT_EQ(b->tag("NO")->verify(), 3000u);
+  {
+    CdxFile::Lock hold(*a);
+    b->setLockTimeoutMs(50);
+    try {
+      b->tag("NO")->insert(reinterpret_cast<const std::uint8_t*>("999999"), 1);
+      ADD_FAILURE() << "insert went through a held lock";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), ErrorCode::Locked);
+    }
+  }
+  ASSERT_TRUE(cb.next());
+  EXPECT_EQ(cb.recno(), 2999u);
+}
+
+}  // namespace
+}  // namespace velm::xbase
