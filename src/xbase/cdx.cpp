@@ -31,6 +31,13 @@ void put16(std::uint8_t* p, std::uint32_t v) {
 void put32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
+std::uint32_t be32(const std::uint8_t* p) {
+  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+         (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+void putBe32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
 
 [[noreturn]] void corrupt(const QString& path, const std::string& what) {
   throw Error(ErrorCode::Corrupt, "damaged index " + path.toStdString() + ": " + what);
@@ -305,7 +312,7 @@ void CdxTag::fixMaxUpwards(std::vector<std::pair<Node*, int>>& path, std::size_t
     auto [parent, i] = path[level];
     std::memcpy(parent->key(i), child->key(child->size() - 1), static_cast<std::size_t>(kl));
     parent->recnos[static_cast<std::size_t>(i)] = child->recnos.back();
-    parent->dirty = true;
+    file_->touch(parent);
     if (i != parent->size() - 1) break;
     child = parent;
   }
@@ -330,6 +337,7 @@ void CdxTag::insert(const std::uint8_t* key, std::uint32_t recno) {
     return;
   const bool atEnd = pos == n->size();
   cdx::leafInsert(*n, pos, key, recno);
+  file_->touch(n);
   if (atEnd) fixMaxUpwards(path, path.size(), n);
   if (!cdx::leafFits(*n)) splitLeaf(path, n, atEnd && n->right == kNoPage);
 }
@@ -358,10 +366,10 @@ void CdxTag::splitLeaf(std::vector<std::pair<Node*, int>>& path, Node* leaf, boo
   if (leaf->right != kNoPage) {
     Node* after = node(leaf->right);
     after->left = right->offset;
-    after->dirty = true;
+    file_->touch(after);
   }
   leaf->right = right->offset;
-  leaf->dirty = true;
+  file_->touch(leaf);
   insertIntoParent(path, path.size(), leaf, right);
 }
 
@@ -375,6 +383,8 @@ void CdxTag::insertIntoParent(std::vector<std::pair<Node*, int>>& path, std::siz
     root->root = true;
     cdx::interiorInsert(*root, 0, left->key(left->size() - 1), left->recnos.back(), left->offset);
     cdx::interiorInsert(*root, 1, right->key(right->size() - 1), right->recnos.back(), right->offset);
+    file_->touch(left);
+    file_->touch(right);
     root_ = root->offset;
     writeRoot();
     return;
@@ -383,6 +393,7 @@ void CdxTag::insertIntoParent(std::vector<std::pair<Node*, int>>& path, std::siz
   std::memcpy(parent->key(i), left->key(left->size() - 1), static_cast<std::size_t>(kl));
   parent->recnos[static_cast<std::size_t>(i)] = left->recnos.back();
   cdx::interiorInsert(*parent, i + 1, right->key(right->size() - 1), right->recnos.back(), right->offset);
+  file_->touch(parent);
   const int n = parent->size();
   if (n <= cdx::interiorCapacity(kl)) return;
   const bool appending = i + 1 == n - 1 && parent->right == kNoPage;
@@ -399,10 +410,10 @@ void CdxTag::insertIntoParent(std::vector<std::pair<Node*, int>>& path, std::siz
   if (parent->right != kNoPage) {
     Node* after = node(parent->right);
     after->left = sib->offset;
-    after->dirty = true;
+    file_->touch(after);
   }
   parent->right = sib->offset;
-  parent->dirty = true;
+  file_->touch(parent);
   insertIntoParent(path, level - 1, parent, sib);
 }
 
@@ -424,6 +435,7 @@ bool CdxTag::remove(const std::uint8_t* key, std::uint32_t recno) {
     return false;
   const bool wasLast = pos == n->size() - 1;
   cdx::leafErase(*n, pos);
+  file_->touch(n);
   if (n->size() == 0 && !path.empty()) {
     removeChild(path, path.size());
   } else {
@@ -434,7 +446,7 @@ bool CdxTag::remove(const std::uint8_t* key, std::uint32_t recno) {
   for (Node* r = rootNode(); !r->leaf && r->size() == 1;) {
     Node* child = node(r->children[0]);
     child->root = true;
-    child->dirty = true;
+    file_->touch(child);
     const std::uint32_t old = root_;
     root_ = child->offset;
     writeRoot();
@@ -451,15 +463,16 @@ void CdxTag::removeChild(std::vector<std::pair<Node*, int>>& path, std::size_t l
   if (child->left != kNoPage) {
     Node* l = node(child->left);
     l->right = child->right;
-    l->dirty = true;
+    file_->touch(l);
   }
   if (child->right != kNoPage) {
     Node* r = node(child->right);
     r->left = child->left;
-    r->dirty = true;
+    file_->touch(r);
   }
   file_->freePage(child->offset);
   cdx::interiorErase(*parent, i);
+  file_->touch(parent);
   if (parent->size() == 0) {
     if (level - 1 > 0) {
       removeChild(path, level - 1);
@@ -494,13 +507,14 @@ void CdxTag::tryMergeLeaf(std::vector<std::pair<Node*, int>>& path, Node* leaf) 
   if (b->right != kNoPage) {
     Node* r = node(b->right);
     r->left = a->offset;
-    r->dirty = true;
+    file_->touch(r);
   }
-  a->dirty = true;
+  file_->touch(a);
   std::memcpy(parent->key(li), parent->key(li + 1), static_cast<std::size_t>(info_.keyLen));
   parent->recnos[static_cast<std::size_t>(li)] = parent->recnos[static_cast<std::size_t>(li + 1)];
   file_->freePage(b->offset);
   cdx::interiorErase(*parent, li + 1);
+  file_->touch(parent);
 }
 
 void CdxTag::collectPages(std::uint32_t off, int depth, std::vector<std::uint32_t>& out) {
@@ -924,9 +938,9 @@ Node* CdxFile::newNode(bool leaf, int keyLen, std::uint8_t pad) {
   n->leaf = leaf;
   n->keyLen = keyLen;
   n->pad = pad;
-  n->dirty = true;
   Node* raw = n.get();
   cache_[off] = std::move(n);
+  touch(raw);
   return raw;
 }
 
@@ -969,30 +983,49 @@ void CdxFile::writeHeaderField(std::uint32_t off, const void* data, std::size_t 
 
 void CdxFile::dropCache() {
   cache_.clear();
+  dirty_.clear();
   ++epoch_;
 }
 
+void CdxFile::touch(Node* n) {
+  if (n->dirty) return;
+  n->dirty = true;
+  dirty_.push_back(n->offset);
+}
+
 void CdxFile::flush() {
-  std::vector<Node*> dirty;
-  for (auto& [off, n] : cache_)
-    if (n->dirty) dirty.push_back(n.get());
-  if (dirty.empty()) return;
+  if (dirty_.empty()) return;
   if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
-  std::sort(dirty.begin(), dirty.end(), [](const Node* a, const Node* b) { return a->offset < b->offset; });
+  std::sort(dirty_.begin(), dirty_.end());
+  dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
   PageWriter out(*file_);
-  for (Node* n : dirty) {
-    cdx::encodeNode(*n, out.page(n->offset));
-    n->dirty = false;
+  for (std::uint32_t off : dirty_) {
+    auto it = cache_.find(off);
+    if (it == cache_.end() || !it->second->dirty) continue;  // freed since
+    cdx::encodeNode(*it->second, out.page(off));
+    it->second->dirty = false;
   }
+  dirty_.clear();
   out.done();
 }
 
 void CdxFile::refreshAfterLock() {
-  dropCache();
-  if (!dir_) return;  // still opening
-  fileEnd_ = file_->size() / kPageSize * kPageSize;
+  if (!dir_) {
+    dropCache();  // still opening
+    return;
+  }
   std::uint8_t h[16];
   file_->readExact(0, h, sizeof h);
+  const std::uint32_t counter = be32(h + 8);
+  const std::uint64_t size = file_->size();
+  // Every writer of ours counts its changes in the directory header; when
+  // neither that count nor the size moved, the cached pages are still right.
+  if (cacheValid_ && counter == seenCounter_ && size == seenSize_) return;
+  dropCache();
+  seenCounter_ = counter;
+  seenSize_ = size;
+  cacheValid_ = true;
+  fileEnd_ = size / kPageSize * kPageSize;
   freeHead_ = le32(h + 4);
   checkPage(le32(h));
   dir_->root_ = le32(h);
@@ -1036,8 +1069,18 @@ void CdxFile::unlock() {
   if (--lockDepth_ > 0 || access_ == Access::Exclusive) return;
   try {
     flush();
+    if (sessionWrote_) {
+      sessionWrote_ = false;
+      // seenCounter_ is the count read under this lock (refreshAfterLock).
+      std::uint8_t h[4];
+      putBe32(h, ++seenCounter_);
+      file_->writeAt(8, h, 4);
+      seenSize_ = std::max(seenSize_, fileEnd_);
+    }
   } catch (...) {
     dropCache();
+    cacheValid_ = false;
+    sessionWrote_ = false;
     file_->unlock(kLockOffset, 1);
     throw;
   }
@@ -1046,6 +1089,7 @@ void CdxFile::unlock() {
 
 void CdxFile::beginChange() {
   lock(true);
+  sessionWrote_ = true;
   ++epoch_;
 }
 
@@ -1054,7 +1098,10 @@ void CdxFile::endChange() { unlock(); }
 void CdxFile::abandonChange() {
   // A change that failed half-way: in shared mode nothing has reached the
   // file yet, so forgetting the pages keeps the index as it was.
-  if (access_ == Access::Shared) dropCache();
+  if (access_ == Access::Shared) {
+    dropCache();
+    cacheValid_ = false;
+  }
   ++epoch_;
   unlock();
 }
@@ -1123,34 +1170,52 @@ void CdxFile::deleteTag(const std::string& name) {
 void cdxSortEntries(int keyLen, std::vector<std::uint8_t>& keys, std::vector<std::uint32_t>& recnos) {
   const std::size_t n = recnos.size();
   const auto kl = static_cast<std::size_t>(keyLen);
+  const std::uint8_t* base = keys.data();
+  auto less = [&](std::size_t a, std::size_t b) {
+    const int c = std::memcmp(base + a * kl, base + b * kl, kl);
+    return c != 0 ? c < 0 : recnos[a] < recnos[b];
+  };
+  // Keys taken in record order are often in key order already (numbers
+  // handed out as highest + 1, dates of entry).
+  std::size_t i = 1;
+  while (i < n && less(i - 1, i)) ++i;
+  if (i >= n) return;
+  // Compare eight bytes at a time past the prefix every key shares.
+  std::size_t common = kl;
+  for (std::size_t j = 1; j < n && common > 0; ++j) {
+    std::size_t c = 0;
+    while (c < common && base[c] == base[j * kl + c]) ++c;
+    common = c;
+  }
   struct Item {
-    std::uint64_t prefix;
+    std::uint64_t w0, w1;
     std::uint32_t recno;
     std::uint32_t index;
   };
+  auto word = [&](const std::uint8_t* k, std::size_t from) {
+    std::uint64_t w = 0;
+    for (std::size_t b = from; b < from + 8; ++b) w = (w << 8) | (b < kl ? k[b] : 0);
+    return w;
+  };
   std::vector<Item> items(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint64_t p = 0;
-    const std::uint8_t* k = keys.data() + i * kl;
-    for (std::size_t b = 0; b < 8; ++b) p = (p << 8) | (b < kl ? k[b] : 0);
-    items[i] = {p, recnos[i], static_cast<std::uint32_t>(i)};
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::uint8_t* k = base + j * kl;
+    items[j] = {word(k, common), word(k, common + 8), recnos[j], static_cast<std::uint32_t>(j)};
   }
-  if (kl <= 8) {
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-      return a.prefix != b.prefix ? a.prefix < b.prefix : a.recno < b.recno;
-    });
-  } else {
-    const std::uint8_t* base = keys.data();
-    std::sort(items.begin(), items.end(), [base, kl](const Item& a, const Item& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      const int c = std::memcmp(base + a.index * kl + 8, base + b.index * kl + 8, kl - 8);
-      return c != 0 ? c < 0 : a.recno < b.recno;
-    });
-  }
+  const std::size_t rest = common + 16 < kl ? common + 16 : kl;
+  std::sort(items.begin(), items.end(), [base, kl, rest](const Item& a, const Item& b) {
+    if (a.w0 != b.w0) return a.w0 < b.w0;
+    if (a.w1 != b.w1) return a.w1 < b.w1;
+    if (rest < kl) {
+      const int c = std::memcmp(base + a.index * kl + rest, base + b.index * kl + rest, kl - rest);
+      if (c != 0) return c < 0;
+    }
+    return a.recno < b.recno;
+  });
   std::vector<std::uint8_t> sorted(keys.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    std::memcpy(sorted.data() + i * kl, keys.data() + items[i].index * kl, kl);
-    recnos[i] = items[i].recno;
+  for (std::size_t j = 0; j < n; ++j) {
+    std::memcpy(sorted.data() + j * kl, base + items[j].index * kl, kl);
+    recnos[j] = items[j].recno;
   }
   keys.swap(sorted);
 }

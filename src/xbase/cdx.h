@@ -199,6 +199,7 @@ class CdxFile {
   void dropCache();
   cdx::Node* node(std::uint32_t off, int keyLen, std::uint8_t pad);
   cdx::Node* newNode(bool leaf, int keyLen, std::uint8_t pad);
+  void touch(cdx::Node* n);  // n must be written before the lock goes
   std::uint32_t allocPage();
   void freePage(std::uint32_t off);
   void writeHeaderField(std::uint32_t off, const void* data, std::size_t n);
@@ -216,12 +217,16 @@ class CdxFile {
   std::unique_ptr<CdxTag> dir_;
   std::vector<std::unique_ptr<CdxTag>> tags_;
   std::unordered_map<std::uint32_t, std::unique_ptr<cdx::Node>> cache_;
+  std::vector<std::uint32_t> dirty_;
   std::uint32_t freeHead_ = 0;
   std::uint64_t fileEnd_ = 0;
   std::uint64_t epoch_ = 1;
   int lockDepth_ = 0;
   bool lockWrite_ = false;
-  int changeDepth_ = 0;
+  bool sessionWrote_ = false;
+  bool cacheValid_ = false;
+  std::uint32_t seenCounter_ = 0;
+  std::uint64_t seenSize_ = 0;
   int lockTimeoutMs_ = 10000;
 };
 

@@ -84,7 +84,6 @@ void leafInsert(Node& leaf, int i, const std::uint8_t* key, std::uint32_t recno)
   if (i + 1 <= n) after += storedKeyLen(leaf, i + 1);
   leaf.keyBytes += after - before;
   leaf.maxRecno = std::max(leaf.maxRecno, recno);
-  leaf.dirty = true;
 }
 
 void leafErase(Node& leaf, int i) {
@@ -96,7 +95,6 @@ void leafErase(Node& leaf, int i) {
   leaf.recnos.erase(leaf.recnos.begin() + i);
   const int after = i < n - 1 ? storedKeyLen(leaf, i) : 0;
   leaf.keyBytes += after - before;
-  leaf.dirty = true;
 }
 
 void leafRecount(Node& leaf) {
@@ -112,7 +110,6 @@ void interiorInsert(Node& node, int i, const std::uint8_t* key, std::uint32_t re
   node.keys.insert(node.keys.begin() + static_cast<std::ptrdiff_t>(i) * node.keyLen, key, key + node.keyLen);
   node.recnos.insert(node.recnos.begin() + i, recno);
   node.children.insert(node.children.begin() + i, child);
-  node.dirty = true;
 }
 
 void interiorErase(Node& node, int i) {
@@ -120,7 +117,6 @@ void interiorErase(Node& node, int i) {
                   node.keys.begin() + static_cast<std::ptrdiff_t>(i + 1) * node.keyLen);
   node.recnos.erase(node.recnos.begin() + i);
   node.children.erase(node.children.begin() + i);
-  node.dirty = true;
 }
 
 void decodeNode(const std::uint8_t* p, std::uint32_t offset, int keyLen, std::uint8_t pad, Node& out) {

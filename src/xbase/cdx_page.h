@@ -37,7 +37,7 @@ struct Node {
   std::uint8_t pad = ' ';
   int keyBytes = 0;  // sum of stored key bytes
   std::uint32_t maxRecno = 0;
-  bool dirty = false;
+  bool dirty = false;  // waiting in the file's list of pages to write
 
   int size() const { return static_cast<int>(recnos.size()); }
   const std::uint8_t* key(int i) const { return keys.data() + static_cast<std::size_t>(i) * keyLen; }
@@ -53,7 +53,8 @@ int leafUsed(const Node& leaf);
 bool leafFits(const Node& leaf);
 int interiorCapacity(int keyLen);
 
-// Inserts entry i and keeps the leaf's size bookkeeping current.
+// Inserts entry i and keeps the leaf's size bookkeeping current. These edit
+// the node only; the caller records that it must be written.
 void leafInsert(Node& leaf, int i, const std::uint8_t* key, std::uint32_t recno);
 void leafErase(Node& leaf, int i);
 // Recomputes keyBytes and maxRecno from scratch (after bulk edits).
