@@ -121,45 +121,45 @@ class PageWriter {
 
 }  // namespace
 
-// A change to the index: takes the write lock, invalidates cursors, and in
-// shared mode writes the pages when the outermost change ends.
-class ChangeGuard {
+// One operation on the index. A change takes the write lock, invalidates
+// cursors and, in shared mode, writes its pages when the outermost change
+// ends; a read takes the read lock. A failed change is abandoned.
+class OpGuard {
  public:
-  explicit ChangeGuard(CdxFile& f) : f_(f), uncaught_(std::uncaught_exceptions()) { f_.beginChange(); }
-  ~ChangeGuard() noexcept(false) {
-    const bool unwinding = std::uncaught_exceptions() > uncaught_;
-    if (unwinding) {
+  OpGuard(CdxFile& f, bool write) : f_(f), write_(write), uncaught_(std::uncaught_exceptions()) {
+    if (write_)
+      f_.beginChange();
+    else
+      f_.lock(false);
+  }
+  ~OpGuard() noexcept(false) {
+    if (std::uncaught_exceptions() > uncaught_) {
       try {
-        f_.abandonChange();
+        if (write_)
+          f_.abandonChange();
+        else
+          f_.unlock();
       } catch (...) {
       }
       return;
     }
-    f_.endChange();
+    if (write_)
+      f_.endChange();
+    else
+      f_.unlock();
   }
 
  private:
   CdxFile& f_;
+  bool write_;
   int uncaught_;
 };
 
-class ReadGuard {
- public:
-  explicit ReadGuard(CdxFile& f) : f_(f), uncaught_(std::uncaught_exceptions()) { f_.lock(false); }
-  ~ReadGuard() noexcept(false) {
-    if (std::uncaught_exceptions() > uncaught_) {
-      try {
-        f_.unlock();
-      } catch (...) {
-      }
-      return;
-    }
-    f_.unlock();
-  }
-
- private:
-  CdxFile& f_;
-  int uncaught_;
+struct ChangeGuard : OpGuard {
+  explicit ChangeGuard(CdxFile& f) : OpGuard(f, true) {}
+};
+struct ReadGuard : OpGuard {
+  explicit ReadGuard(CdxFile& f) : OpGuard(f, false) {}
 };
 
 // ---------------------------------------------------------------- CdxTag
@@ -299,6 +299,14 @@ CdxTag::Pos CdxTag::upperBound(const std::uint8_t* p, int len) {
   return pos;
 }
 
+CdxTag::Pos CdxTag::lastAtMost(const std::uint8_t* p, int len) {
+  Pos pos = upperBound(p, len);
+  if (!pos.leaf) return lastPos();
+  int hops = 0;
+  if (!stepBack(pos, hops)) return {};
+  return pos;
+}
+
 bool CdxTag::hasKey(const std::uint8_t* key) {
   ReadGuard g(*file_);
   const Pos p = lowerBound(key, info_.keyLen, nullptr);
@@ -361,16 +369,20 @@ void CdxTag::splitLeaf(std::vector<std::pair<Node*, int>>& path, Node* leaf, boo
   distribute(s);
   while (!cdx::leafFits(*leaf) && s > 1) distribute(--s);
   while (!cdx::leafFits(*right) && s < n - 1) distribute(++s);
-  right->left = leaf->offset;
-  right->right = leaf->right;
-  if (leaf->right != kNoPage) {
-    Node* after = node(leaf->right);
-    after->left = right->offset;
+  linkAfter(leaf, right);
+  insertIntoParent(path, path.size(), leaf, right);
+}
+
+void CdxTag::linkAfter(Node* left, Node* added) {
+  added->left = left->offset;
+  added->right = left->right;
+  if (left->right != kNoPage) {
+    Node* after = node(left->right);
+    after->left = added->offset;
     file_->touch(after);
   }
-  leaf->right = right->offset;
-  file_->touch(leaf);
-  insertIntoParent(path, path.size(), leaf, right);
+  left->right = added->offset;
+  file_->touch(left);
 }
 
 void CdxTag::insertIntoParent(std::vector<std::pair<Node*, int>>& path, std::size_t level, Node* left,
@@ -405,15 +417,7 @@ void CdxTag::insertIntoParent(std::vector<std::pair<Node*, int>>& path, std::siz
   parent->keys.resize(static_cast<std::size_t>(s) * kl);
   parent->recnos.resize(static_cast<std::size_t>(s));
   parent->children.resize(static_cast<std::size_t>(s));
-  sib->left = parent->offset;
-  sib->right = parent->right;
-  if (parent->right != kNoPage) {
-    Node* after = node(parent->right);
-    after->left = sib->offset;
-    file_->touch(after);
-  }
-  parent->right = sib->offset;
-  file_->touch(parent);
+  linkAfter(parent, sib);
   insertIntoParent(path, level - 1, parent, sib);
 }
 
@@ -728,12 +732,7 @@ bool CdxCursor::last() {
     if (desc()) {
       p = tag_->lowerBound(bottom_.data(), len, nullptr);
     } else {
-      p = tag_->upperBound(bottom_.data(), len);
-      int hops = 0;
-      if (!p.leaf)
-        p = tag_->lastPos();
-      else if (!tag_->stepBack(p, hops))
-        p = {};
+      p = tag_->lastAtMost(bottom_.data(), len);
     }
   } else {
     p = desc() ? tag_->firstPos() : tag_->lastPos();
@@ -784,12 +783,7 @@ bool CdxCursor::seekWalk(const std::uint8_t* key, int len, bool soft) {
   len = std::min(len, tag_->info_.keyLen);
   CdxTag::Pos p;
   if (desc()) {
-    p = tag_->upperBound(key, len);
-    int hops = 0;
-    if (!p.leaf)
-      p = tag_->lastPos();
-    else if (!tag_->stepBack(p, hops))
-      p = {};
+    p = tag_->lastAtMost(key, len);
   } else {
     p = tag_->lowerBound(key, len, nullptr);
   }

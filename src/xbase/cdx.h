@@ -33,8 +33,7 @@ struct CdxTagInfo {
 };
 
 class CdxFile;
-class ChangeGuard;
-class ReadGuard;
+class OpGuard;
 
 class CdxTag {
  public:
@@ -75,12 +74,15 @@ class CdxTag {
   Pos lowerBound(const std::uint8_t* p, int len, const std::uint32_t* recno);
   // First entry with key[0:len] > p.
   Pos upperBound(const std::uint8_t* p, int len);
+  // Last entry with key[0:len] <= p.
+  Pos lastAtMost(const std::uint8_t* p, int len);
   Pos firstPos();
   Pos lastPos();
   bool stepForward(Pos& pos, int& hops);
   bool stepBack(Pos& pos, int& hops);
   void fixMaxUpwards(std::vector<std::pair<cdx::Node*, int>>& path, std::size_t level,
                      const cdx::Node* child);
+  void linkAfter(cdx::Node* left, cdx::Node* added);  // sibling links of a new right neighbour
   void splitLeaf(std::vector<std::pair<cdx::Node*, int>>& path, cdx::Node* leaf, bool appending);
   void insertIntoParent(std::vector<std::pair<cdx::Node*, int>>& path, std::size_t level, cdx::Node* left,
                         cdx::Node* right);
@@ -191,8 +193,7 @@ class CdxFile {
  private:
   friend class CdxTag;
   friend class CdxCursor;
-  friend class ChangeGuard;
-  friend class ReadGuard;
+  friend class OpGuard;
   CdxFile(Env& env, QString path, Access access, bool readOnly);
   void loadDirectory();
   void refreshAfterLock();
