@@ -298,6 +298,10 @@ std::vector<TableDef> buildTables() {
                 C("F_NAME", 15), C("L_NAME", 15), C("FUNCTION", 40), C("DEPARTEMEN", 40), C("EMAIL", 40),
                 I("Q_LANGUAGE"), C("VER_LOG", 10), C("VER_DATA", 10)},
                {}});
+
+  // Users' password hashes (argon2id strings) by person; `clients.PASSWORD`
+  // only keeps older scrambled passwords until their owner next logs in.
+  t.push_back({"passhash", {C("CLIENT_NUM", 10), C("PWD_HASH", 128)}, {tag("CLI_NU", "CLIENT_NUM")}});
   return t;
 }
 

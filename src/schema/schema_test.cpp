@@ -48,7 +48,7 @@ TEST(Schema, EveryTableOfTheDataFolderIsDefinedAndSound) {
       for (const auto& ref : fieldRefs(tag.key + " " + tag.forExpr))
         EXPECT_NE(t->field(ref), nullptr) << "tag " << tag.name << " names " << ref;
   }
-  EXPECT_EQ(tables().size(), 20u);
+  EXPECT_EQ(tables().size(), 21u);
   EXPECT_EQ(findTable("A01REQ"), nullptr);
 }
 

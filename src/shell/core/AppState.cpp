@@ -1,0 +1,22 @@
+#include "shell/core/AppState.h"
+
+#include "platform/paths.h"
+
+namespace velm::shell {
+
+QString AppState::dataFolderUnder(const QString& root) {
+  if (root.isEmpty()) return {};
+  auto p = platform::resolvePath(root, u"Velmor\\DATA53");
+  return p ? *p + QLatin1Char('/') : QString();
+}
+
+bool AppState::sharedDataInUse() const {
+  return !DisqueData.isEmpty() && CheminData == dataFolderUnder(DisqueData);
+}
+
+AppState& appState() {
+  static AppState state;
+  return state;
+}
+
+}  // namespace velm::shell

@@ -1,0 +1,77 @@
+#pragma once
+// The process-wide state of the main program: who is logged in, in which
+// service and with which role, where the data lives, the working language,
+// and the variables by which one window hands over to another. Every window
+// reads it; start-up, the login and the service choice fill it.
+//
+// Folder variables end with "/" (the separator of this platform), so a name
+// is appended to them directly, as the drive roots of the drive table are.
+#include <QString>
+
+namespace velm::shell {
+
+struct AppState {
+  // The logged-in user (the name pick).
+  QString NoClient;
+  QString NoClientChoisi;  // person in work; the user last picked on this computer at start-up
+  QString NomUsager, PrenomUsager;
+  QString TelUsager, PosteUsager;
+  QString EmailUsager;
+  QString CompagnieUsager, NoCompagnieUsager;
+  QString NoCompagnieClient;  // the new-request window's workplace filter
+
+  // Role in the current service: "C" requester, "E", "R", "D", "A".
+  QString StatutUsager = QStringLiteral("C");
+  QString CodeService;
+  QString CodeServiceDemande;
+  QString CodeServiceDetail;  // "Request" for a requester
+  QString NoService;
+  QString NomService;  // at most 40 characters
+  QString CompagnieService, NoCompagnieService;
+  // The staff list's employee key, taken with the service values.
+  QString SelectedEmployee;
+
+  // Where.
+  QString UsagerWindows, NomOrdinateur;
+  QString CheminData;       // the data folder in use (shared or practice)
+  QString DisqueData;       // root of the shared data folder; empty when none was found
+  QString DisqueLocal;      // root of the local installation; empty when none was found
+  QString CheminProgramme;  // folder of the program file
+  bool ModeReseau = false;  // the shared data folder was found and is in use
+
+  // Working language and formats.
+  int NoLangue = 6;
+  QString CodeLangue = QStringLiteral("EN");
+  QString FormatTel = QStringLiteral("A");
+  QString DossierRapports;  // relative to a drive root, ends with "/"
+  QString MasqueTel;        // telephone edit mask in force
+  QString FichierAide;      // help file
+
+  QString LigneOrganisation;
+  bool ListeParNom = true;
+  bool LocalisationAll = false;
+  QString FichierFond;
+  int GroupeCourant = 0, ActionCourante = 0, GroupeVerrouille = 0;
+
+  // Window hand-over.
+  int HautFenetre = 0, GaucheFenetre = 0;
+  QString EcranAppelant;
+  bool FreshOpen = false;
+  int CodeEcran = 0;
+  QString ModeFiche, ModeEdition;
+  int ModeCompagnies = 0;
+  bool RafraichirListe = false;
+  bool OptionsRecherche = false;  // true: record searches ignore case
+  QString EmailOrigin;
+  QString NoClientDetail;
+
+  // The folder of the delivered shared data under a root: root + "Velmor/DATA53/".
+  static QString dataFolderUnder(const QString& root);
+  // True when CheminData is the shared data folder, not a practice database.
+  bool sharedDataInUse() const;
+};
+
+// The state of this process.
+AppState& appState();
+
+}  // namespace velm::shell

@@ -1,0 +1,331 @@
+#include "shell/core/Login.h"
+
+#include <sodium.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/cp1252.h"
+#include "platform/installation.h"
+#include "platform/paths.h"
+#include "platform/settings.h"
+#include "platform/vlmfonctions.h"
+#include "shell/core/Language.h"
+
+namespace velm::shell {
+
+namespace st = platform::settings;
+
+namespace {
+
+// A character field's bytes as a key expression sees them: padded to its width.
+QByteArray padded(const QString& value, int width) {
+  QByteArray b = cp1252::fromUnicode(value).left(width);
+  if (b.size() < width) b.append(QByteArray(width - b.size(), ' '));
+  return b;
+}
+
+QByteArray upperKey(std::initializer_list<std::pair<const QString*, int>> parts) {
+  QByteArray key;
+  for (const auto& [value, width] : parts) key += padded(*value, width);
+  return cp1252::upper(key);
+}
+
+bool sameValue(const QString& a, const QString& b) {
+  auto trimmed = [](const QString& s) {
+    qsizetype n = s.size();
+    while (n > 0 && s[n - 1] == QLatin1Char(' ')) --n;
+    return s.left(n);
+  };
+  return trimmed(a) == trimmed(b);
+}
+
+QString firstLetter(const QString& s) { return s.left(1); }
+
+// Tag SE_STAT_LF: CODE_SERV + STATUS + UPPER(L_NAME + F_NAME).
+std::vector<StatusRow> inServiceOrder(std::vector<StatusRow> rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const StatusRow& a, const StatusRow& b) {
+    auto key = [](const StatusRow& r) {
+      return padded(r.CODE_SERV, 3) + padded(r.STATUS, 1) + upperKey({{&r.L_NAME, 15}, {&r.F_NAME, 15}});
+    };
+    return key(a) < key(b);
+  });
+  return rows;
+}
+
+void takeServiceValues(AppState& s, const StatusRow& row) {
+  s.CodeService = row.CODE_SERV;
+  s.CodeServiceDemande = row.CODE_SERV;
+  s.CodeServiceDetail = row.CODE_SERV;
+  s.CompagnieService = row.COMPAGNY;
+  s.NomService = row.SERVICE_NA.left(40);
+  s.StatutUsager = firstLetter(row.STATUS);
+  s.NoCompagnieService = row.NUMB_COM;
+  s.NoService = row.SERVICE_NU;
+  s.SelectedEmployee = row.CLIENT_NUM;
+}
+
+QByteArray trimmedBlanks(QByteArray b) {
+  while (!b.isEmpty() && b.back() == ' ') b.chop(1);
+  return b;
+}
+
+void ensureSodium() {
+  if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+}
+
+}  // namespace
+
+std::vector<ClientRow> sortedClients(std::vector<ClientRow> rows, bool listeParNom) {
+  auto key = [listeParNom](const ClientRow& r) {
+    return listeParNom ? upperKey({{&r.L_NAME, 15}, {&r.F_NAME, 15}})
+                       : upperKey({{&r.COMPAGNY, 40}, {&r.L_NAME, 15}, {&r.F_NAME, 15}});
+  };
+  std::stable_sort(rows.begin(), rows.end(), [&](const ClientRow& a, const ClientRow& b) { return key(a) < key(b); });
+  return rows;
+}
+
+QString listText(const ClientRow& r, bool listeParNom) {
+  if (r.L_NAME.isEmpty() && r.F_NAME.isEmpty() && r.COMPAGNY.isEmpty()) return {};
+  if (listeParNom) return r.L_NAME + " " + r.F_NAME + " ( " + r.COMPAGNY + " )";
+  return r.COMPAGNY + ",  " + r.F_NAME + "   " + r.L_NAME;
+}
+
+void pickName(AppState& s, const ClientRow& row, const std::vector<StatusRow>& status) {
+  s.NoClient = row.CLIENT_NUM;
+  s.NoClientChoisi = row.CLIENT_NUM;
+  s.PrenomUsager = row.F_NAME;
+  s.NomUsager = row.L_NAME;
+  s.EmailUsager = row.EMAIL;
+  s.CompagnieUsager = row.COMPAGNY;
+  s.NoCompagnieUsager = row.COMP_NUMB;
+  s.TelUsager = row.PHONE_OFFI;
+  s.PosteUsager = row.PHONE_EXT;
+  s.NoCompagnieClient = row.COMP_NUMB;
+
+  s.GroupeCourant = 0;
+  s.StatutUsager = QStringLiteral("C");
+  for (const StatusRow& r : status) {
+    if (sameValue(r.CLIENT_NUM.toUpper(), s.NoClientChoisi.toUpper())) {
+      s.StatutUsager = firstLetter(r.STATUS);
+      break;
+    }
+  }
+
+  std::vector<StatusRow> mine;
+  for (const StatusRow& r : status)
+    if (!s.NoClient.isEmpty() && sameValue(r.CLIENT_NUM, s.NoClient)) mine.push_back(r);
+  mine = inServiceOrder(std::move(mine));
+  if (mine.empty()) return;
+  if (s.ListeParNom) {
+    takeServiceValues(s, mine[mine.size() > 1 ? 1 : 0]);
+  } else if (!mine[0].CODE_SERV.isEmpty()) {
+    takeServiceValues(s, mine[mine.size() > 1 ? 1 : 0]);
+  }
+}
+
+std::vector<StatusRow> servicesOf(const QString& noClientChoisi, const std::vector<StatusRow>& status) {
+  static const QStringList roles = {"E", "R", "D", "A"};
+  std::vector<StatusRow> rows;
+  for (const StatusRow& r : status)
+    if (roles.contains(r.STATUS) && !noClientChoisi.isEmpty() && sameValue(r.CLIENT_NUM, noClientChoisi))
+      rows.push_back(r);
+  return inServiceOrder(std::move(rows));
+}
+
+void chooseService(AppState& s, const StatusRow& row) {
+  s.GroupeCourant = 10;
+  takeServiceValues(s, row);
+  s.GroupeVerrouille = 0;
+}
+
+QString serviceChoiceText(const StatusRow& row) {
+  return row.SERVICE_NA + ",  " + row.COMPAGNY + " (" + row.STATUS + " )";
+}
+
+QString rightsText(const QString& status) {
+  if (status == "A") return QStringLiteral("Administrateur");
+  if (status == "D") return QStringLiteral("Directeur");
+  if (status == "E") return QStringLiteral("Employé");
+  if (status == "R") return QStringLiteral("Réceptionniste");
+  return status;
+}
+
+// ---- passwords
+
+QByteArray normalisedPassword(const QString& typed) {
+  return platform::NettoieChaine(cp1252::upper(cp1252::fromUnicode(typed)));
+}
+
+QByteArray hashPassword(const QByteArray& normalised) {
+  ensureSodium();
+  char out[crypto_pwhash_STRBYTES];
+  if (crypto_pwhash_str_alg(out, normalised.constData(), static_cast<unsigned long long>(normalised.size()),
+                            crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                            crypto_pwhash_ALG_ARGON2ID13) != 0)
+    throw std::runtime_error("out of memory while hashing a password");
+  return QByteArray(out);
+}
+
+bool verifyPasswordHash(const QByteArray& hash, const QByteArray& normalised) {
+  ensureSodium();
+  const QByteArray h = trimmedBlanks(hash);  // a character field pads the string
+  return crypto_pwhash_str_verify(h.constData(), normalised.constData(),
+                                  static_cast<unsigned long long>(normalised.size())) == 0;
+}
+
+PasswordCheck checkPassword(LoginStore& store, const ClientRow& row, const QString& typed) {
+  const QByteArray normalised = normalisedPassword(typed);
+  if (auto hash = store.passwordHash(row.CLIENT_NUM); hash && !trimmedBlanks(*hash).isEmpty())
+    return verifyPasswordHash(*hash, normalised) ? PasswordCheck::Accepted : PasswordCheck::Refused;
+
+  const QByteArray key = platform::Installation::current().userPasswordKey();
+  if (trimmedBlanks(platform::CrypteChaine(normalised, key)) != trimmedBlanks(row.PASSWORD))
+    return PasswordCheck::Refused;
+  // The hash goes in first: should emptying PASSWORD fail, both still agree.
+  store.setPasswordHash(row.CLIENT_NUM, hashPassword(normalised));
+  store.clearLegacyPassword(row.CLIENT_NUM);
+  return PasswordCheck::AcceptedAndMigrated;
+}
+
+// ---- OK
+
+std::optional<Notice> copyMessengerSetup(const AppState& s) {
+  const auto local = platform::resolvePath(s.DisqueLocal, u"Velmor\\ZodeR\\Rezuzezov\\Install Rezuzezov.exe");
+  const auto shared = platform::resolvePath(s.CheminData, u"Rezuzezov\\Install Rezuzezov.exe");
+  if (s.DisqueLocal.isEmpty() || !local || !shared) return std::nullopt;
+  const QFileInfo from(*local), to(*shared);
+  if (!from.isFile()) return std::nullopt;
+  if (to.exists() && from.lastModified() <= to.lastModified()) return std::nullopt;
+
+  // Copy beside the target and rename over it, so a failed copy leaves the
+  // installer that was there.
+  const QString temp = *shared + ".new";
+  QFile::remove(temp);
+  bool ok = QDir().mkpath(QFileInfo(*shared).absolutePath()) && QFile::copy(*local, temp);
+  if (ok) {
+    QFile::setPermissions(temp, QFile::permissions(temp) | QFile::ReadOwner | QFile::WriteOwner);
+    ok = (!to.exists() || QFile::remove(*shared)) && QFile::rename(temp, *shared);
+  }
+  QFile::remove(temp);
+  if (ok) {
+    QFile(*shared).setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
+    return Notice{NoticeKind::Warning,
+                  QStringLiteral("The new setup file of \"Velmorant Rezuzezov\"\r\nhas been copied in :\r\n\r\n%1"
+                                 "\r\n\r\nAsk your network administrator to install\r\nthe new version.")
+                      .arg(*shared)};
+  }
+  return Notice{NoticeKind::Error,
+                QStringLiteral("The new setup file of \"Velmorant Rezuzezov\"\r\ncould not be copied in :\r\n\r\n%1")
+                    .arg(*shared)};
+}
+
+LoginResult pressOk(AppState& s, LoginStore& store, const QString& comboText, const std::optional<ClientRow>& row,
+                    const QString& typed) {
+  LoginResult r;
+  if (comboText.isEmpty() || comboText == QStringLiteral(", ") || !row) {
+    r.notices.push_back({NoticeKind::Information, QStringLiteral("Select your name in the list!")});
+  } else if (checkPassword(store, *row, typed) == PasswordCheck::Refused) {
+    r.notices.push_back({NoticeKind::Information, QStringLiteral("Your password is not valid or was not entered!")});
+  } else {
+    r.admitted = true;
+    if (s.StatutUsager == "C") {
+      s.CodeServiceDetail = QStringLiteral("Request");
+    } else {
+      r.services = servicesOf(s.NoClientChoisi, store.statusRows());
+      r.showServiceChoice = r.services.size() > 1;
+    }
+  }
+
+  if (s.sharedDataInUse()) {
+    st::LocalUsers(s.DisqueLocal).recordLogin(s.NomOrdinateur, s.NoClientChoisi, s.UsagerWindows, s.DisqueData);
+    // Only an accepted director or administrator replaces the installer
+    // that administrators run.
+    if (r.admitted && (s.StatutUsager == "D" || s.StatutUsager == "A")) {
+      if (auto n = copyMessengerSetup(s)) r.notices.push_back(*n);
+    }
+  }
+  return r;
+}
+
+// ---- showing
+
+std::optional<Notice> structureCheck(const AppState& s, const QString& verData) {
+  if (verData.isEmpty() || verData == QLatin1String(kStructureVersion)) return std::nullopt;
+  return Notice{NoticeKind::Warning,
+                QStringLiteral("The data bases structure has been modified!\r\n\r\nVelmorant = %1  Database = %2\r\n\r\n"
+                               "You must install the \"Velmorant\" update by double clicking on\r\n\r\n"
+                               "SETUP.EXE or VELMORANT.EXE located in the folder  %3VELMOR  and follow the "
+                               "instructions.")
+                    .arg(QLatin1String(kStructureVersion), verData, s.DisqueData)};
+}
+
+std::optional<Notice> olderInstallationCheck(const AppState& s) {
+  if (s.DisqueData.isEmpty() || !platform::fileExistsUnder(s.DisqueData, u"Velmor\\DATA5\\REQUEST.DBF"))
+    return std::nullopt;
+  st::OldInstallationMarker marker(s.DisqueData);
+  if (marker.exists()) return std::nullopt;
+  marker.write();
+  return Notice{NoticeKind::Information,
+                QStringLiteral("NOTE TO REGISTRED CUSTOMERS\r\n\r\nThis Velmorant version uses a new database "
+                               "structure\r\n\r\nFor data conversion, please contact us at:\r\n\r\n") +
+                    QLatin1String(kSupportContact)};
+}
+
+bool practiceDatabaseExists(const AppState& s, bool developer) {
+  if (s.DisqueLocal.isEmpty()) return false;
+  QString base = QStringLiteral("Velmor\\DataDemo\\");
+  if (developer) base += s.NoLangue > 5 ? QStringLiteral("EN\\") : QStringLiteral("FR\\");
+  return platform::fileExistsUnder(s.DisqueLocal, QString(base + "Demo1\\REQUEST.DBF")) ||
+         platform::fileExistsUnder(s.DisqueLocal, QString(base + "Demo2\\REQUEST.DBF"));
+}
+
+ShowResult prepareShow(AppState& s, LoginStore& store, const std::function<void()>& showFirstRunCard) {
+  ShowResult r;
+  const st::LanguageValues inForce{s.NoLangue, s.CodeLangue, s.FormatTel};
+  const st::UserValues user = st::UserSettings(s.CheminData, s.UsagerWindows).read(inForce);
+  s.HautFenetre = user.top;
+  s.GaucheFenetre = user.left;
+  s.ListeParNom = user.byCompagny;
+  s.LocalisationAll = user.localisationAll;
+  s.NoLangue = user.language.noLang;
+  s.CodeLangue = user.language.vlmLang;
+  s.FormatTel = user.language.telFormat;
+  applyLanguage(s, s.NoLangue);
+
+  std::optional<EnregistRow> card = store.enregist();
+  if (card) s.LigneOrganisation = card->COMPAGNY + ", " + card->ADRESS + ", " + card->CITY + ".";
+  if (s.sharedDataInUse() && !card && showFirstRunCard) {
+    showFirstRunCard();
+    card = store.enregist();
+  }
+  if (auto n = structureCheck(s, card ? card->VER_DATA : QString())) {
+    r.notices.push_back(*n);
+    r.endProgram = true;
+    return r;
+  }
+  if (auto n = olderInstallationCheck(s)) r.notices.push_back(*n);
+  const bool developer = platform::fileExistsUnder(s.CheminProgramme, u"!Developpeur.ini");
+  r.practiceAvailable = practiceDatabaseExists(s, developer);
+  return r;
+}
+
+// ---- the memory store
+
+std::optional<QByteArray> MemoryLoginStore::passwordHash(const QString& clientNum) {
+  auto it = hashes.find(clientNum);
+  if (it == hashes.end()) return std::nullopt;
+  return it->second;
+}
+
+void MemoryLoginStore::setPasswordHash(const QString& clientNum, const QByteArray& hash) { hashes[clientNum] = hash; }
+
+void MemoryLoginStore::clearLegacyPassword(const QString& clientNum) {
+  for (ClientRow& r : clientRows)
+    if (r.CLIENT_NUM == clientNum) r.PASSWORD.clear();
+}
+
+}  // namespace velm::shell

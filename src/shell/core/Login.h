@@ -1,0 +1,105 @@
+#pragma once
+// The rules of the login window: the list of people, the name pick and the
+// role it derives, the password check, the services a staff member chooses
+// among, and what the window does on showing and after every OK.
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "shell/core/AppState.h"
+#include "shell/core/DataLocation.h"
+#include "shell/core/LoginStore.h"
+
+namespace velm::shell {
+
+inline constexpr char kStructureVersion[] = "DB2";
+// Where registered customers of an older installation write for their data
+// conversion.
+inline constexpr char kSupportContact[] = "support@velmorant.example";
+
+// ---- the list
+
+// The people in the list's order: by last and first name (tag NOM_PRE) or
+// by company, last and first name (tag Comp_FName); upper-cased padded keys,
+// ties in table order.
+std::vector<ClientRow> sortedClients(std::vector<ClientRow> rows, bool listeParNom);
+// The text of one person in the list; empty when the three names are.
+QString listText(const ClientRow& row, bool listeParNom);
+
+// ---- the name pick and the role
+
+// Fills the user's variables from his row and derives his role and service:
+// the role of his first staff row, then the values of the second of his rows
+// in service order (the only one when he has one). Ordered by company, a
+// first row without a service code leaves the service values as they were.
+void pickName(AppState& state, const ClientRow& row, const std::vector<StatusRow>& status);
+
+// The services a staff member may choose among (rows of roles A, D, E and R
+// of the picked person, in service order).
+std::vector<StatusRow> servicesOf(const QString& noClientChoisi, const std::vector<StatusRow>& status);
+// Choosing one of them.
+void chooseService(AppState& state, const StatusRow& row);
+// The list's text once a service is chosen.
+QString serviceChoiceText(const StatusRow& row);
+// "Administrateur", "Directeur", "Employé", "Réceptionniste".
+QString rightsText(const QString& status);
+
+// ---- passwords
+
+// The typed text as it is compared: upper-cased inside cp1252 (lengths
+// kept), then NettoieChaine.
+QByteArray normalisedPassword(const QString& typed);
+// Salted argon2id hash string of a normalised password.
+QByteArray hashPassword(const QByteArray& normalised);
+bool verifyPasswordHash(const QByteArray& hash, const QByteArray& normalised);
+
+enum class PasswordCheck { Refused, Accepted, AcceptedAndMigrated };
+// The stored hash when there is one; otherwise the scrambled PASSWORD, which
+// on success is replaced by a hash (PASSWORD emptied).
+PasswordCheck checkPassword(LoginStore& store, const ClientRow& row, const QString& typed);
+
+// ---- OK
+
+struct LoginResult {
+  bool admitted = false;
+  bool showServiceChoice = false;  // more than one service to choose among
+  std::vector<StatusRow> services;
+  std::vector<Notice> notices;  // in the order they are shown
+};
+
+// The OK button. `comboText` is the name list's text, `row` the picked
+// person (nullopt when nobody is picked). Also records the pick in USERS.INI
+// on the shared data and, after an accepted director's or administrator's
+// password, copies the newer messenger setup file.
+LoginResult pressOk(AppState& state, LoginStore& store, const QString& comboText, const std::optional<ClientRow>& row,
+                    const QString& typed);
+
+// Copies the local messenger setup file over the shared one when it is newer
+// and tells what happened; nullopt when there was nothing to copy.
+std::optional<Notice> copyMessengerSetup(const AppState& state);
+
+// ---- showing
+
+struct ShowResult {
+  bool endProgram = false;
+  bool practiceAvailable = false;
+  std::vector<Notice> notices;
+};
+
+// Showing steps 2 and 5-10 that need no window: the per-user settings and
+// language, the company line, the structure version, the older
+// installation's notice and marker, the practice button.
+// `showFirstRunCard` runs (modally) when the shared database has no company
+// card yet.
+ShowResult prepareShow(AppState& state, LoginStore& store, const std::function<void()>& showFirstRunCard = {});
+
+// The structure warning when the card records another version.
+std::optional<Notice> structureCheck(const AppState& state, const QString& verData);
+// The notice (and the marker written) for an older installation's data.
+std::optional<Notice> olderInstallationCheck(const AppState& state);
+bool practiceDatabaseExists(const AppState& state, bool developer);
+
+}  // namespace velm::shell

@@ -1,0 +1,61 @@
+#pragma once
+// What the login reads and writes of the data folder, as plain rows: the
+// people of `clients`, the staff rows of `statusem`, the organisation's card
+// `enregist` and the password hashes of `passhash`. The login rules work over
+// this interface; TableLoginStore binds it to the tables of a data folder and
+// MemoryLoginStore holds rows for tests.
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace velm::shell {
+
+// Character values right-trimmed, as the windows read them.
+struct ClientRow {
+  QString CLIENT_NUM, F_NAME, L_NAME, EMAIL, COMPAGNY, COMP_NUMB, PHONE_OFFI, PHONE_EXT;
+  QByteArray PASSWORD;  // scrambled bytes as stored (cp1252)
+};
+
+struct StatusRow {
+  QString CLIENT_NUM, STATUS, SERVICE_NU, SERVICE_NA, L_NAME, F_NAME, COMPAGNY, NUMB_COM, CODE_SERV;
+};
+
+struct EnregistRow {
+  QString COMPAGNY, ADRESS, CITY, VER_DATA;
+};
+
+class LoginStore {
+ public:
+  virtual ~LoginStore() = default;
+  // Rows in physical order, deleted rows left out.
+  virtual std::vector<ClientRow> clients() = 0;
+  virtual std::vector<StatusRow> statusRows() = 0;
+  // The card's one row; nullopt when the table is empty.
+  virtual std::optional<EnregistRow> enregist() = 0;
+
+  // The argon2id hash string of a person, nullopt when none is stored.
+  virtual std::optional<QByteArray> passwordHash(const QString& clientNum) = 0;
+  // Stores (adds or replaces) a person's hash.
+  virtual void setPasswordHash(const QString& clientNum, const QByteArray& hash) = 0;
+  // Empties `clients.PASSWORD` of a person.
+  virtual void clearLegacyPassword(const QString& clientNum) = 0;
+};
+
+class MemoryLoginStore : public LoginStore {
+ public:
+  std::vector<ClientRow> clientRows;
+  std::vector<StatusRow> statusTable;
+  std::optional<EnregistRow> card;
+  std::map<QString, QByteArray> hashes;
+
+  std::vector<ClientRow> clients() override { return clientRows; }
+  std::vector<StatusRow> statusRows() override { return statusTable; }
+  std::optional<EnregistRow> enregist() override { return card; }
+  std::optional<QByteArray> passwordHash(const QString& clientNum) override;
+  void setPasswordHash(const QString& clientNum, const QByteArray& hash) override;
+  void clearLegacyPassword(const QString& clientNum) override;
+};
+
+}  // namespace velm::shell

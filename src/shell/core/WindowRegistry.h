@@ -1,0 +1,49 @@
+#pragma once
+// The windows of the main program, created once at start-up in a fixed
+// order and reached by their form names ("Login", "Main", "ClientFiche"...).
+// A window whose issue has not been built yet has no factory: it is skipped
+// at creation and whoever would show it finds nothing and shows nothing.
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <map>
+
+namespace velm::shell {
+
+class WindowRegistry {
+ public:
+  using Factory = std::function<QObject*()>;
+
+  // The form names in the order the program creates its windows; "Login"
+  // comes first (it is the main window) and the data location runs while
+  // "Main" is created.
+  static const QStringList& creationOrder();
+
+  void setFactory(const QString& name, Factory factory);
+  bool hasFactory(const QString& name) const;
+  // Creates every window that has a factory, in creation order, calling
+  // `progress` after each name (created or not) with the name.
+  void createAll(const std::function<void(const QString& name)>& progress = {});
+  // Creates one window now (tests build just the windows they need).
+  QObject* create(const QString& name);
+
+  void add(const QString& name, QObject* window);
+  QObject* find(const QString& name) const;
+  template <class T>
+  T* get(const QString& name) const {
+    return qobject_cast<T*>(find(name));
+  }
+  // Forgets every window and factory; the windows themselves are not deleted.
+  void clear();
+
+ private:
+  std::map<QString, Factory> factories_;
+  std::map<QString, QPointer<QObject>> windows_;
+};
+
+// The registry of this process.
+WindowRegistry& windows();
+
+}  // namespace velm::shell
