@@ -1,0 +1,155 @@
+#include "shell/core/TableLoginStore.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include "platform/paths.h"
+#include "schema/schema.h"
+#include "xbase/table.h"
+
+namespace velm::shell {
+
+using xbase::RowView;
+using xbase::Scanner;
+using xbase::Table;
+
+namespace {
+
+constexpr char kHashTable[] = "passhash";
+
+// Visits the live rows of a table; a missing table has none.
+template <class F>
+void eachRow(const QString& path, F&& f) {
+  if (path.isEmpty() || !QFileInfo::exists(path)) return;
+  auto t = Table::open(path);
+  Scanner sc(*t);
+  while (sc.next()) {
+    const RowView row = sc.view();
+    if (!row.deleted()) f(*t, row);
+  }
+}
+
+QString text(const Table& t, const RowView& row, std::string_view field) {
+  const int i = t.fieldIndex(field);
+  return i < 0 ? QString() : row.text(i);
+}
+
+bool sameKey(const QString& stored, const QString& wanted) { return stored == wanted && !wanted.isEmpty(); }
+
+// Rewrites the first live row whose CLIENT_NUM is `clientNum`; false when
+// there is none.
+bool updateRow(Table& t, const QString& clientNum, const std::function<void(xbase::Row&)>& change) {
+  const int key = t.requireField("CLIENT_NUM");
+  const std::uint32_t n = t.recordCount();
+  xbase::Row row(t);
+  for (std::uint32_t r = 1; r <= n; ++r) {
+    t.readRecord(r, row);
+    if (row.deleted() || !sameKey(row.text(key), clientNum)) continue;
+    t.lockRecord(r);
+    try {
+      t.readRecord(r, row);  // as it is now that it is locked
+      change(row);
+      t.update(r, row);
+    } catch (...) {
+      t.unlockRecord(r);
+      throw;
+    }
+    t.unlockRecord(r);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QString TableLoginStore::tablePath(const QString& name) const {
+  auto p = platform::resolvePath(folder_, QString(name + ".dbf"));
+  return p ? *p : QString();
+}
+
+std::vector<ClientRow> TableLoginStore::clients() {
+  std::vector<ClientRow> rows;
+  eachRow(tablePath("clients"), [&](const Table& t, const RowView& r) {
+    ClientRow c;
+    c.CLIENT_NUM = text(t, r, "CLIENT_NUM");
+    c.F_NAME = text(t, r, "F_NAME");
+    c.L_NAME = text(t, r, "L_NAME");
+    c.EMAIL = text(t, r, "EMAIL");
+    c.COMPAGNY = text(t, r, "COMPAGNY");
+    c.COMP_NUMB = text(t, r, "COMP_NUMB");
+    c.PHONE_OFFI = text(t, r, "PHONE_OFFI");
+    c.PHONE_EXT = text(t, r, "PHONE_EXT");
+    if (int i = t.fieldIndex("PASSWORD"); i >= 0) c.PASSWORD = r.bytes(i);
+    rows.push_back(std::move(c));
+  });
+  return rows;
+}
+
+std::vector<StatusRow> TableLoginStore::statusRows() {
+  std::vector<StatusRow> rows;
+  eachRow(tablePath("statusem"), [&](const Table& t, const RowView& r) {
+    StatusRow s;
+    s.CLIENT_NUM = text(t, r, "CLIENT_NUM");
+    s.STATUS = text(t, r, "STATUS");
+    s.SERVICE_NU = text(t, r, "SERVICE_NU");
+    s.SERVICE_NA = text(t, r, "SERVICE_NA");
+    s.L_NAME = text(t, r, "L_NAME");
+    s.F_NAME = text(t, r, "F_NAME");
+    s.COMPAGNY = text(t, r, "COMPAGNY");
+    s.NUMB_COM = text(t, r, "NUMB_COM");
+    s.CODE_SERV = text(t, r, "CODE_SERV");
+    rows.push_back(std::move(s));
+  });
+  return rows;
+}
+
+std::optional<EnregistRow> TableLoginStore::enregist() {
+  std::optional<EnregistRow> card;
+  eachRow(tablePath("enregist"), [&](const Table& t, const RowView& r) {
+    if (card) return;
+    card = EnregistRow{text(t, r, "COMPAGNY"), text(t, r, "ADRESS"), text(t, r, "CITY"), text(t, r, "VER_DATA")};
+  });
+  return card;
+}
+
+std::optional<QByteArray> TableLoginStore::passwordHash(const QString& clientNum) {
+  std::optional<QByteArray> hash;
+  eachRow(tablePath(kHashTable), [&](const Table& t, const RowView& r) {
+    if (!hash && sameKey(text(t, r, "CLIENT_NUM"), clientNum)) hash = text(t, r, "PWD_HASH").toLatin1();
+  });
+  return hash;
+}
+
+void TableLoginStore::setPasswordHash(const QString& clientNum, const QByteArray& hash) {
+  QString path = tablePath(kHashTable);
+  if (path.isEmpty()) throw xbase::Error(xbase::ErrorCode::Invalid, "no data folder");
+  if (!QFileInfo::exists(path)) {
+    // Made beside and renamed in, so a workstation doing the same at the
+    // same moment cannot lose rows the other has already written.
+    const schema::TableDef* def = schema::findTable(kHashTable);
+    std::vector<xbase::FieldDef> fields;
+    for (const auto& f : def->fields) fields.emplace_back(f.name, f.type, f.width, f.decimals);
+    const QString temp = path + "." + QUuid::createUuid().toString(QUuid::Id128) + ".dbf";
+    Table::create(temp, fields)->close();
+    if (!QFile::rename(temp, path)) QFile::remove(temp);
+  }
+  auto t = Table::open(path);
+  auto set = [&](xbase::Row& row) { row.setText(t->requireField("PWD_HASH"), QString::fromLatin1(hash)); };
+  if (updateRow(*t, clientNum, set)) return;
+  xbase::Row row(*t);
+  row.setText(t->requireField("CLIENT_NUM"), clientNum);
+  set(row);
+  t->append(row);
+  t->flush();
+}
+
+void TableLoginStore::clearLegacyPassword(const QString& clientNum) {
+  const QString path = tablePath("clients");
+  if (path.isEmpty() || !QFileInfo::exists(path)) return;
+  auto t = Table::open(path);
+  updateRow(*t, clientNum, [&](xbase::Row& row) { row.setBytes(t->requireField("PASSWORD"), ""); });
+  t->flush();
+}
+
+}  // namespace velm::shell
