@@ -129,7 +129,7 @@ bool createStartupFolders(const AppState& state, std::vector<Notice>& notices) {
 
 LocationResult locateData(AppState& state, const platform::DriveTable& drives) {
   LocationResult r;
-  state.DisqueLocal = TrouveDisque(QString(state.DossierRapports + kLocalInstallationMark), 1, drives);
+  state.DisqueLocal = TrouveDisque(state.DossierRapports + QString::fromUtf16(kLocalInstallationMark), 1, drives);
 
   if (!createStartupFolders(state, r.notices)) return r;  // start-up goes on without the rest
 
