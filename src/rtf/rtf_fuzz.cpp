@@ -1,10 +1,12 @@
 // Any bytes into the reader, then the writer and the reader again: nothing may
-// crash, hang, or read back differently from what was written.
+// crash, hang, or read back differently (text or formatting)
+// from what was written.
 #include <QGuiApplication>
 #include <QTextDocument>
 #include <cstdlib>
 
 #include "rtf/rtf.h"
+#include "rtf/rtf_testutil.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -19,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const QByteArray written = velm::rtf::write(doc);
   QTextDocument again;
   velm::rtf::read(written, &again);
-  if (velm::rtf::documentText(again) != velm::rtf::documentText(doc)) std::abort();
+  if (velm::rtf::dump(again) != velm::rtf::dump(doc)) std::abort();
   if (velm::rtf::write(again) != written) std::abort();
   velm::rtf::documentToHtml(doc);
   return 0;

@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -250,6 +252,33 @@ TEST(RtfHtml, EscapesAndRendersInTextBrowser) {
   const std::string d = dump(*shown, /*fontsAndSizes=*/false);
   EXPECT_NE(d.find("{b:bold}"), std::string::npos) << d;
   EXPECT_NE(d.find("[c]{i fg=#ff0000:it}"), std::string::npos) << d;
+}
+
+// The command-line tool, as tests and peers run it.
+TEST(RtfConv, TextHtmlAndRoundTrip) {
+  const QString tool = QStringLiteral(VELM_BINARY_DIR "/src/rtf/rtfconv");
+  const QString memo =
+      velm::testing::sourceDir() + QStringLiteral("/src/rtf/testdata/memo_66_descriptio.rtf");
+  const auto run = [&](const char* mode, const QString& file) {
+    QProcess p;
+    p.start(tool, {QLatin1String(mode), file});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << mode;
+    return QString::fromUtf8(p.readAllStandardOutput());
+  };
+  const QString expected = QString::fromUtf8(testdata(QStringLiteral("memo_66_descriptio.txt")));
+  EXPECT_EQ(run("text", memo), expected);
+  EXPECT_EQ(run("roundtrip", memo), expected);
+  EXPECT_TRUE(run("html", memo).startsWith(QStringLiteral("<p style=")));
+
+  QTemporaryDir tmp;
+  const QString hostile = tmp.filePath(QStringLiteral("x.rtf"));
+  velm::testing::writeFile(hostile, R"({\rtf1 a<b>&c\par})");
+  EXPECT_TRUE(run("html", hostile).contains(QStringLiteral("a&lt;b&gt;&amp;c")));
+  QProcess bad;
+  bad.start(tool, {QStringLiteral("text"), tmp.filePath(QStringLiteral("missing.rtf"))});
+  ASSERT_TRUE(bad.waitForFinished(30000));
+  EXPECT_NE(bad.exitCode(), 0);
 }
 
 }  // namespace
