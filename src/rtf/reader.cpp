@@ -34,7 +34,8 @@ struct CharState {
   bool italic = false;
   bool underline = false;
   bool strike = false;
-  int vertical = 0;  // 1 superscript, -1 subscript
+  bool hidden = false;  // \v: kept out of the visible text
+  int vertical = 0;     // 1 superscript, -1 subscript
   int font = -1;
   int halfPoints = 0;
   int fg = -1;
@@ -83,6 +84,7 @@ enum class Kw {
   Blue,
   // character formatting
   Plain,
+  V,
   B,
   I,
   Ul,
@@ -180,6 +182,7 @@ const QHash<QByteArray, KwInfo>& keywords() {
     t.insert("green", {Kw::Green});
     t.insert("blue", {Kw::Blue});
     t.insert("plain", {Kw::Plain});
+    t.insert("v", {Kw::V});
     t.insert("b", {Kw::B});
     t.insert("i", {Kw::I});
     for (const char* u :
@@ -540,6 +543,10 @@ class Reader {
         flushRun();
         ch = CharState{};
         break;
+      case Kw::V:
+        flushRun();
+        ch.hidden = on;
+        break;
       case Kw::B:
         flushRun();
         ch.bold = on;
@@ -669,6 +676,7 @@ class Reader {
     if (dropped(c)) return;
     switch (dest()) {
       case Dest::Text:
+        if (stack_.back().ch.hidden) break;
         if (pendingPar_) {
           flushRun();
           cursor_.insertBlock();

@@ -50,6 +50,7 @@ TEST(RtfRead, VisibleText) {
       {"tables skipped",
        R"({\rtf1\ansi{\fonttbl{\f0\fnil Times;}{\f1 Arial;}}{\colortbl;\red1\green2\blue3;}{\stylesheet{\s0 Normal;}}{\info{\title t}}x})",
        "x"},
+      {"hidden text", R"({\rtf1\ansi a{\v hidden}b\v c\v0 d})", "abd"},
       {"unknown words ignored, their text kept", R"({\rtf1\ansi\foo12 x{\bar y}})", "xy"},
       {"line, tab, specials",
        R"({\rtf1\ansi a\line b\tab c\~d\emdash e\endash f\lquote\rquote\ldblquote\rdblquote\bullet\-g\_h})",
