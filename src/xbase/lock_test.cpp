@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "xbase/keyalloc.h"
 #include "xbase/table.h"
 
 namespace velm::xbase {
@@ -51,6 +52,7 @@ ErrorCode errorOf(const std::function<void()>& f) {
 }
 
 constexpr int kAppends = 10000;
+constexpr int kAllocations = 5000;
 
 // The child side. Does nothing in a normal test run.
 TEST(LockChild, Run) {
@@ -67,6 +69,14 @@ TEST(LockChild, Run) {
       r.setNumber(1, i);
       if (i % 10 == 0) r.setMemoText(2, who + QString::number(i).repeated(20));
       t->append(r);
+    }
+  } else if (task == "allocate") {
+    auto t = Table::open(path);
+    KeyAllocator keys(*t, "NO1");
+    Row r(*t);
+    for (int i = 0; i < kAllocations; ++i) {
+      r.clear();
+      keys.appendNext(r);
     }
   } else if (task == "record-refused") {
     auto t = Table::open(path, quick());
@@ -155,6 +165,25 @@ TEST(Lock, ExclusiveOpenIsRefusedWhileOpenElsewhere) {
     EXPECT_TRUE(runChild("shared-refused", path));
   }
   EXPECT_TRUE(runChild("exclusive-ok", path));
+}
+
+TEST(Lock, TwoProcessesAllocatingKeysNeverShareOne) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("keys.dbf");
+  Table::create(path, {{"NO1", 'C', 6}, {"WHO", 'C', 1}})->close();
+  std::unique_ptr<QProcess> a(startChild("allocate", path)), b(startChild("allocate", path));
+  ASSERT_TRUE(a->waitForFinished(300000));
+  ASSERT_TRUE(b->waitForFinished(300000));
+  EXPECT_EQ(a->exitCode(), 0);
+  EXPECT_EQ(b->exitCode(), 0);
+  auto t = Table::open(path);
+  ASSERT_EQ(t->recordCount(), 2u * kAllocations);
+  std::uint32_t expected = 0;
+  for (Scanner s(*t); s.next();) {
+    char want[8];
+    std::snprintf(want, sizeof want, "%06u", ++expected);
+    EXPECT_EQ(s.view().raw(0), std::string_view(want));
+  }
 }
 
 // The same rules between two opens in one process (locks belong to the open
