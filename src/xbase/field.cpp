@@ -132,6 +132,22 @@ void putText(char* p, int width, std::string_view bytes) {
 
 void putNumeric(char* p, int width, int decimals, double value) {
   if (!std::isfinite(value)) throw Error(ErrorCode::Overflow, "not a number");
+  // Whole numbers without decimals are the common case (states, counters):
+  // format them without printf.
+  if (decimals == 0 && std::fabs(value) < 1e15) {
+    const auto v = static_cast<std::int64_t>(std::llround(value));
+    char digits[24];
+    int n = 0;
+    for (std::uint64_t u = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v); n == 0 || u;
+         u /= 10)
+      digits[n++] = static_cast<char>('0' + u % 10);
+    if (v < 0) digits[n++] = '-';
+    if (n <= width) {
+      std::memset(p, ' ', static_cast<std::size_t>(width - n));
+      for (int i = 0; i < n; ++i) p[width - 1 - i] = digits[i];
+      return;
+    }
+  }
   char buf[64];
   int n = std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
   if (n > 0 && std::strcmp(buf, "-0") == 0) n = std::snprintf(buf, sizeof buf, "0");

@@ -263,6 +263,16 @@ void Row::setDateTime(int f, const QDateTime& dt) {
   wrongKind(*table_, f, "a date and time");
 }
 
+void Row::setDateTime(int f, const QDate& d, const QTime& t) {
+  if (table_->kind(f) != FieldKind::DateTime) return setDateTime(f, QDateTime(d, t));
+  field::Stamp s;
+  if (d.isValid()) {
+    s.julian = static_cast<std::int32_t>(d.toJulianDay());
+    s.ms = t.isValid() ? t.msecsSinceStartOfDay() : 0;
+  }
+  field::putDateTime(buf_.data() + table_->field(f).offset, s);
+}
+
 void Row::setLogical(int f, bool v) {
   if (table_->kind(f) != FieldKind::Logical) wrongKind(*table_, f, "a logical value");
   field::putLogical(buf_.data() + table_->field(f).offset, v);
@@ -522,7 +532,18 @@ void Table::readRecord(std::uint32_t recno, char* buf) {
     std::memcpy(buf, pending_.data() + std::size_t(recno - pendingFirst_) * len, len);
     return;
   }
-  file_->readExact(recordOffset(recno), buf, len);
+  if (!exclusive_) return file_->readExact(recordOffset(recno), buf, len);
+  // Nobody else writes an exclusive table: read ahead in blocks.
+  if (recno < cacheFirst_ || recno >= cacheFirst_ + cacheCount_) {
+    const std::uint32_t end = pending_.empty() ? count_ + 1 : pendingFirst_;
+    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max<std::size_t>(1, (256 << 10) / len), end - recno));
+    cache_.resize(std::size_t(n) * len);
+    const std::size_t got = file_->readAt(recordOffset(recno), cache_.data(), cache_.size());
+    cacheFirst_ = recno;
+    cacheCount_ = static_cast<std::uint32_t>(got / len);
+    if (cacheCount_ == 0) throw Error(ErrorCode::Corrupt, "record " + std::to_string(recno) + " of table " + name(path_) + " lies past the end of the file");
+  }
+  std::memcpy(buf, cache_.data() + std::size_t(recno - cacheFirst_) * len, len);
 }
 
 void Table::readRecord(std::uint32_t recno, Row& rec) {
@@ -602,6 +623,8 @@ void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* n
     std::memcpy(pending_.data() + std::size_t(recno - pendingFirst_) * len, newRec, len);
   else
     file_->writeAt(recordOffset(recno), newRec, len);
+  if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
+    std::memcpy(cache_.data() + std::size_t(recno - cacheFirst_) * len, newRec, len);
   if (exclusive_) headerDirty_ = true;
   else writeHeaderCount(recordCount());
   notifyCommit(c);
@@ -644,6 +667,7 @@ void Table::zap() {
   if (!exclusive_) throw Error(ErrorCode::Invalid, "zap needs table " + name(path_) + " opened exclusively");
   pending_.clear();
   headerDirty_ = false;
+  cacheCount_ = 0;
   const char eof = '\x1A';
   file_->truncate(header_.headerLength);
   file_->writeAt(header_.headerLength, &eof, 1);
@@ -716,6 +740,7 @@ void Table::pack() {
   }
   header_.recordCount = kept;
   count_ = kept;
+  cacheCount_ = 0;
   if (structural_) structural_->rebuilt(*this);
   for (IndexHook* h : hooks_) h->rebuilt(*this);
 }

@@ -144,6 +144,8 @@ class Row : public RowView {
   void setBlank(int field);
   void setDate(int field, const QDate& d);
   void setDateTime(int field, const QDateTime& dt);
+  // Without a QDateTime: no time-zone work (appends of many rows).
+  void setDateTime(int field, const QDate& d, const QTime& t);
   void setLogical(int field, bool v);
   void setMemo(int field, const QByteArray& bytes);
   void setMemoText(int field, const QString& text);
@@ -277,6 +279,9 @@ class Table : public Schema {
   std::string pending_;
   std::uint32_t pendingFirst_ = 0;
   bool headerDirty_ = false;
+  // Exclusive mode: a block of records read ahead for cursor reads.
+  std::vector<char> cache_;
+  std::uint32_t cacheFirst_ = 0, cacheCount_ = 0;
   std::vector<IndexHook*> hooks_;
   std::unique_ptr<IndexHook> structural_;
   std::vector<int> memoFields_;

@@ -1,0 +1,559 @@
+#include "xbase/dataset.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "platform/cp1252.h"
+
+namespace velm::xbase {
+
+namespace {
+
+Dataset::OrderingFactory& orderingFactory() {
+  static Dataset::OrderingFactory f;
+  return f;
+}
+
+std::shared_ptr<const Expression> parseExpression(const QString& text, const Schema& schema) {
+  return std::make_shared<const Expression>(Expression::parse(cp1252::fromUnicodeStd(text), schema));
+}
+
+}  // namespace
+
+// ----------------------------------------------------------- SortedOrdering
+
+SortedOrdering::SortedOrdering(std::vector<Entry> entries, bool descending) : entries_(std::move(entries)) {
+  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return a.key != b.key ? a.key < b.key : a.recno < b.recno;
+  });
+  if (descending) std::reverse(entries_.begin(), entries_.end());
+}
+
+std::uint32_t SortedOrdering::at(std::ptrdiff_t i) {
+  pos_ = std::clamp<std::ptrdiff_t>(i, -1, static_cast<std::ptrdiff_t>(entries_.size()));
+  if (pos_ < 0 || pos_ >= static_cast<std::ptrdiff_t>(entries_.size())) return 0;
+  return entries_[static_cast<std::size_t>(pos_)].recno;
+}
+
+std::uint32_t SortedOrdering::first() { return at(0); }
+std::uint32_t SortedOrdering::last() { return at(static_cast<std::ptrdiff_t>(entries_.size()) - 1); }
+std::uint32_t SortedOrdering::next() { return at(pos_ + 1); }
+std::uint32_t SortedOrdering::prior() { return at(pos_ - 1); }
+
+std::uint32_t SortedOrdering::seek(std::string_view key, bool soft) {
+  // Entries are in key order (or its reverse): the first one at or after
+  // the key in walking order decides.
+  const bool descending = entries_.size() > 1 && entries_.front().key > entries_.back().key;
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const std::string& k = entries_[i].key;
+    if (k.compare(0, key.size(), key) == 0) return at(static_cast<std::ptrdiff_t>(i));
+    const bool past = descending ? std::string_view(k) < key : std::string_view(k) > key;
+    if (past) {
+      if (soft) return at(static_cast<std::ptrdiff_t>(i));
+      break;
+    }
+  }
+  if (soft) return at(static_cast<std::ptrdiff_t>(entries_.size()));
+  return 0;
+}
+
+bool SortedOrdering::position(std::uint32_t recno, const char*) {
+  for (std::size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].recno == recno) {
+      pos_ = static_cast<std::ptrdiff_t>(i);
+      return true;
+    }
+  return false;
+}
+
+void SortedOrdering::remove(std::uint32_t recno) {
+  std::erase_if(entries_, [&](const Entry& e) { return e.recno == recno; });
+}
+
+// ------------------------------------------------------------------ Dataset
+
+void Dataset::setOrderingFactory(OrderingFactory factory) { orderingFactory() = std::move(factory); }
+
+Dataset::Dataset() = default;
+Dataset::~Dataset() {
+  // Listeners may already be gone with their owners.
+  clearListeners();
+  try {
+    close();
+  } catch (...) {
+    // A destructor cannot report; close() explicitly to see errors.
+  }
+}
+
+Table& Dataset::table() {
+  requireOpen();
+  return *table_;
+}
+
+void Dataset::requireOpen() const {
+  if (!table_) throw Error(ErrorCode::Invalid, "the dataset is not open");
+}
+
+void Dataset::requireEditing() const {
+  requireOpen();
+  if (state_ != DatasetState::Edit && state_ != DatasetState::Insert)
+    throw Error(ErrorCode::Invalid, "the dataset is not in edit or insert mode");
+}
+
+void Dataset::setTableName(const QString& name) {
+  close();
+  tableName_ = name;
+}
+
+QString Dataset::resolvePath() const {
+  if (tableName_.isEmpty()) throw Error(ErrorCode::Invalid, "no table name given");
+  const QFileInfo direct(tableName_);
+  const QDir dir = direct.isAbsolute() ? direct.dir() : QDir(folder_);
+  const QString base = direct.fileName();
+  const QStringList wanted = {base, base + QStringLiteral(".dbf")};
+  for (const QString& entry : dir.entryList(QDir::Files)) {
+    for (const QString& w : wanted)
+      if (entry.compare(w, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
+  }
+  throw Error(ErrorCode::NotFound, "table " + base.toStdString() + " not found in " + dir.path().toStdString());
+}
+
+void Dataset::open() {
+  if (table_) return;
+  open(Table::open(resolvePath(), options_));
+}
+
+void Dataset::open(std::unique_ptr<Table> table) {
+  close();
+  table_ = std::move(table);
+  row_ = std::make_unique<Row>(*table_);
+  probe_ = std::make_unique<Row>(*table_);
+  state_ = DatasetState::Browse;
+  opened();
+  notify(DatasetEvent::Opened);
+  first();
+}
+
+void Dataset::close() {
+  if (!table_) return;
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) edit_.reset();
+  filter_.reset();
+  ordering_.reset();
+  row_.reset();
+  probe_.reset();
+  table_.reset();
+  recno_ = 0;
+  eof_ = bof_ = true;
+  state_ = DatasetState::Inactive;
+  notify(DatasetEvent::Closed);
+}
+
+void Dataset::setState(DatasetState s) {
+  if (state_ == s) return;
+  state_ = s;
+  notify(DatasetEvent::StateChanged);
+}
+
+bool Dataset::visible(const char* record, std::uint32_t recno) const {
+  if (!showDeleted_ && record[0] == '*') return false;
+  return !filter_ || filter_->matches(RowView(table_.get(), record, recno));
+}
+
+bool Dataset::readVisible(std::uint32_t recno) {
+  table_->readRecord(recno, *probe_);
+  if (!visible(probe_->data(), recno)) return false;
+  std::swap(row_, probe_);
+  return true;
+}
+
+std::uint32_t Dataset::step(bool forward, bool fromStart) {
+  if (ordering_) {
+    std::uint32_t r = fromStart ? (forward ? ordering_->first() : ordering_->last())
+                                : (forward ? ordering_->next() : ordering_->prior());
+    while (r && !readVisible(r)) r = forward ? ordering_->next() : ordering_->prior();
+    return r;
+  }
+  const std::uint32_t count = table_->recordCount();
+  std::int64_t r = fromStart ? (forward ? 1 : count) : static_cast<std::int64_t>(recno_) + (forward ? 1 : -1);
+  for (; r >= 1 && r <= count; r += forward ? 1 : -1)
+    if (readVisible(static_cast<std::uint32_t>(r))) return static_cast<std::uint32_t>(r);
+  return 0;
+}
+
+void Dataset::moveTo(std::uint32_t recno, bool eof, bool bof) {
+  recno_ = recno;
+  eof_ = eof;
+  bof_ = bof;
+  if (recno == 0) row_->clear();
+  notify(DatasetEvent::Scrolled);
+}
+
+void Dataset::postIfEditing() {
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) post();
+}
+
+void Dataset::first() {
+  requireOpen();
+  postIfEditing();
+  const std::uint32_t r = step(true, true);
+  moveTo(r, r == 0, true);
+}
+
+void Dataset::last() {
+  requireOpen();
+  postIfEditing();
+  const std::uint32_t r = step(false, true);
+  moveTo(r, true, r == 0);
+}
+
+void Dataset::next() {
+  requireOpen();
+  postIfEditing();
+  if (recno_ == 0) return moveTo(0, true, true);
+  const std::uint32_t r = step(true, false);
+  if (r) return moveTo(r, false, false);
+  // At the end: stay on the last record, as its order position too.
+  if (ordering_) ordering_->position(recno_, row_->data());
+  table_->readRecord(recno_, *row_);
+  eof_ = true;
+}
+
+void Dataset::prior() {
+  requireOpen();
+  postIfEditing();
+  if (recno_ == 0) return moveTo(0, true, true);
+  const std::uint32_t r = step(false, false);
+  if (r) return moveTo(r, false, false);
+  if (ordering_) ordering_->position(recno_, row_->data());
+  table_->readRecord(recno_, *row_);
+  bof_ = true;
+}
+
+std::uint32_t Dataset::recordCount() {
+  requireOpen();
+  if (!ordering_ && !filter_ && showDeleted_) return table_->recordCount();
+  std::uint32_t n = 0;
+  if (ordering_) {
+    for (std::uint32_t r = ordering_->first(); r; r = ordering_->next()) {
+      table_->readRecord(r, *probe_);
+      n += visible(probe_->data(), r);
+    }
+    if (recno_) ordering_->position(recno_, row_->data());
+    return n;
+  }
+  for (Scanner s(*table_); s.next();) n += visible(s.record(), s.recno());
+  return n;
+}
+
+bool Dataset::gotoBookmark(Bookmark b) {
+  requireOpen();
+  postIfEditing();
+  if (b == 0 || b > table_->recordCount() || !readVisible(b)) {
+    if (recno_) table_->readRecord(recno_, *row_);
+    return false;
+  }
+  if (ordering_ && !ordering_->position(b, row_->data())) {
+    table_->readRecord(recno_, *row_);
+    return false;
+  }
+  moveTo(b, false, false);
+  return true;
+}
+
+void Dataset::refresh() {
+  requireOpen();
+  postIfEditing();
+  notify(DatasetEvent::Refreshed);
+  if (recno_ == 0 || !gotoBookmark(recno_)) first();
+}
+
+const Row& Dataset::current() const {
+  requireOpen();
+  return edit_ ? *edit_ : *row_;
+}
+
+int Dataset::fieldIndex(std::string_view name) const {
+  requireOpen();
+  return table_->fieldIndex(name);
+}
+
+QString Dataset::text(std::string_view field) const {
+  requireOpen();
+  return current().text(table_->requireField(field));
+}
+
+void Dataset::edit() {
+  requireOpen();
+  if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) return;
+  if (recno_ == 0) return append();
+  // Edit what is on disk now, not what was read when the cursor arrived.
+  table_->readRecord(recno_, *row_);
+  edit_ = std::make_unique<Row>(*row_);
+  setState(DatasetState::Edit);
+}
+
+void Dataset::append() {
+  requireOpen();
+  postIfEditing();
+  edit_ = std::make_unique<Row>(*table_);
+  setState(DatasetState::Insert);
+}
+
+void Dataset::post() {
+  requireEditing();
+  if (state_ == DatasetState::Edit) {
+    table_->update(recno_, *edit_);
+  } else {
+    recno_ = table_->append(*edit_);
+    eof_ = bof_ = false;
+  }
+  *row_ = *edit_;
+  row_->setRecno(recno_);
+  edit_.reset();
+  if (ordering_) ordering_->position(recno_, row_->data());
+  setState(DatasetState::Browse);
+  notify(DatasetEvent::Posted);
+}
+
+void Dataset::cancel() {
+  requireOpen();
+  if (!edit_) return;
+  edit_.reset();
+  if (recno_) table_->readRecord(recno_, *row_);
+  setState(DatasetState::Browse);
+  notify(DatasetEvent::Scrolled);
+}
+
+void Dataset::remove() {
+  requireOpen();
+  if (state_ == DatasetState::Insert) return cancel();
+  cancel();
+  if (recno_ == 0) throw Error(ErrorCode::Invalid, "no record to delete");
+  table_->setDeleted(recno_, true);
+  notify(DatasetEvent::Deleted);
+  table_->readRecord(recno_, *row_);
+  if (showDeleted_ && visible(row_->data(), recno_)) return;
+  std::uint32_t r = step(true, false);
+  if (r) return moveTo(r, false, false);
+  if (ordering_) ordering_->position(recno_, row_->data());
+  r = step(false, false);
+  moveTo(r, true, r == 0);
+}
+
+void Dataset::setField(std::string_view field, const std::function<void(Row&, int)>& set) {
+  requireEditing();
+  const int i = table_->requireField(field);
+  set(*edit_, i);
+  notify(DatasetEvent::FieldChanged, i);
+}
+
+void Dataset::setText(std::string_view f, const QString& v) {
+  setField(f, [&](Row& r, int i) { r.setText(i, v); });
+}
+void Dataset::setNumber(std::string_view f, double v) {
+  setField(f, [&](Row& r, int i) { r.setNumber(i, v); });
+}
+void Dataset::setDate(std::string_view f, const QDate& v) {
+  setField(f, [&](Row& r, int i) { r.setDate(i, v); });
+}
+void Dataset::setDateTime(std::string_view f, const QDateTime& v) {
+  setField(f, [&](Row& r, int i) { r.setDateTime(i, v); });
+}
+void Dataset::setLogical(std::string_view f, bool v) {
+  setField(f, [&](Row& r, int i) { r.setLogical(i, v); });
+}
+void Dataset::setMemoText(std::string_view f, const QString& v) {
+  setField(f, [&](Row& r, int i) { r.setMemoText(i, v); });
+}
+void Dataset::setBlank(std::string_view f) {
+  setField(f, [&](Row& r, int i) { r.setBlank(i); });
+}
+
+void Dataset::setFilter(const QString& expression) {
+  requireOpen();
+  if (expression.trimmed().isEmpty()) return clearFilter();
+  auto e = parseExpression(expression, *table_);
+  if (e->type() != Type::Logical)
+    throw Error(ErrorCode::Invalid, "the filter " + expression.toStdString() + " is not a condition");
+  setFilter(std::shared_ptr<const Condition>(e));
+}
+
+void Dataset::setFilter(std::shared_ptr<const Condition> condition) {
+  requireOpen();
+  postIfEditing();
+  filter_ = std::move(condition);
+  notify(DatasetEvent::Refreshed);
+  first();
+}
+
+void Dataset::clearFilter() {
+  if (!filter_) return;
+  setFilter(std::shared_ptr<const Condition>());
+}
+
+void Dataset::setShowDeleted(bool show) {
+  showDeleted_ = show;
+  if (table_) refresh();
+}
+
+void Dataset::setIndexTag(const QString& tag) {
+  requireOpen();
+  if (tag.isEmpty()) return setOrdering(nullptr);
+  std::unique_ptr<Ordering> o = orderingFactory() ? orderingFactory()(*table_, tag) : nullptr;
+  if (!o)
+    throw Error(ErrorCode::Invalid, "table " + QFileInfo(table_->path()).fileName().toStdString() + " has no tag " +
+                                        tag.toStdString());
+  setOrdering(std::move(o));
+}
+
+void Dataset::setOrdering(std::unique_ptr<Ordering> ordering) {
+  requireOpen();
+  postIfEditing();
+  ordering_ = std::move(ordering);
+  notify(DatasetEvent::Refreshed);
+  first();
+}
+
+bool Dataset::seek(std::string_view key, bool soft) {
+  requireOpen();
+  postIfEditing();
+  if (!ordering_) throw Error(ErrorCode::Invalid, "seek needs an index order");
+  std::uint32_t r = ordering_->seek(key, soft);
+  if (soft)
+    while (r && !readVisible(r)) r = ordering_->next();
+  if (r && (soft || readVisible(r))) {
+    moveTo(r, false, false);
+    return true;
+  }
+  // Not found: the cursor stays where it was.
+  if (recno_) {
+    table_->readRecord(recno_, *row_);
+    ordering_->position(recno_, row_->data());
+  }
+  return false;
+}
+
+bool Dataset::locate(const std::vector<std::string>& fields, const QStringList& values, const LocateOptions& o) {
+  requireOpen();
+  postIfEditing();
+  if (fields.size() != static_cast<std::size_t>(values.size()))
+    throw Error(ErrorCode::Invalid, "locate needs one value per field");
+  struct Want {
+    int field;
+    bool character;
+    std::string bytes;
+  };
+  std::vector<Want> wants;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const int f = table_->requireField(fields[i]);
+    std::string v(field::rtrim(cp1252::fromUnicodeStd(values[static_cast<qsizetype>(i)])));
+    if (o.caseInsensitive) cp1252::upperInPlace(v.data(), v.size());
+    wants.push_back({f, table_->kind(f) == FieldKind::Character, std::move(v)});
+  }
+  const auto matches = [&](const Row& r) {
+    for (const Want& w : wants) {
+      std::string have;
+      std::string_view h;
+      if (w.character) {
+        h = field::rtrim(r.raw(w.field));
+      } else {
+        have = cp1252::fromUnicodeStd(r.text(w.field));
+        h = field::rtrim(have);
+      }
+      if (o.partialKey ? h.size() < w.bytes.size() : h.size() != w.bytes.size()) return false;
+      for (std::size_t k = 0; k < w.bytes.size(); ++k) {
+        const auto c = static_cast<unsigned char>(h[k]);
+        if ((o.caseInsensitive ? cp1252::upper(c) : c) != static_cast<unsigned char>(w.bytes[k])) return false;
+      }
+    }
+    return true;
+  };
+  const std::uint32_t here = recno_;
+  for (std::uint32_t r = step(true, true); r; r = step(true, false)) {
+    recno_ = r;  // step() continues from recno_ in physical order
+    if (matches(*row_)) {
+      moveTo(r, false, false);
+      return true;
+    }
+  }
+  recno_ = here;
+  if (recno_) {
+    table_->readRecord(recno_, *row_);
+    if (ordering_) ordering_->position(recno_, row_->data());
+  }
+  return false;
+}
+
+int Dataset::addListener(Listener l) {
+  listeners_.emplace_back(nextListener_, std::move(l));
+  return nextListener_++;
+}
+
+void Dataset::clearListeners() { listeners_.clear(); }
+
+void Dataset::removeListener(int id) {
+  std::erase_if(listeners_, [&](const auto& p) { return p.first == id; });
+}
+
+void Dataset::notify(DatasetEvent e, int field) {
+  const auto copy = listeners_;
+  for (const auto& [id, l] : copy) l(e, field);
+}
+
+// ----------------------------------------------------------------- QuerySet
+
+void QuerySet::opened() {
+  std::shared_ptr<const Expression> query, sort;
+  if (!query_.trimmed().isEmpty()) query = parseExpression(query_, *table_);
+  if (!sort_.trimmed().isEmpty()) sort = parseExpression(sort_, *table_);
+  std::vector<SortedOrdering::Entry> entries;
+  std::string key;
+  for (Scanner s(*table_); s.next();) {
+    const RowView v = s.view();
+    if (v.deleted() || (query && !query->matches(v))) continue;
+    if (sort) {
+      key.resize(static_cast<std::size_t>(sort->keyLength()));
+      sort->evalKey(v, reinterpret_cast<unsigned char*>(key.data()));
+    }
+    entries.push_back({key, s.recno()});
+  }
+  setOrdering(std::make_unique<SortedOrdering>(std::move(entries), descending_));
+}
+
+void QuerySet::requery() {
+  if (!isOpen()) return open();
+  if (state() != DatasetState::Browse) post();
+  opened();
+}
+
+// ------------------------------------------------------------ MemoryDataset
+
+MemoryDataset::MemoryDataset(std::vector<FieldDef> fields, std::uint8_t version)
+    : fields_(std::move(fields)), version_(version) {}
+
+MemoryDataset::~MemoryDataset() {
+  try {
+    clearListeners();
+
+    close();
+  } catch (...) {
+    // As ~Dataset.
+  }
+}
+
+void MemoryDataset::open() {
+  if (isOpen()) return;
+  env_ = newMemoryEnv();
+  CreateOptions co;
+  co.env = env_.get();
+  co.version = version_;
+  Dataset::open(Table::create(QStringLiteral("memory.dbf"), fields_, co));
+}
+
+void MemoryDataset::close() {
+  Dataset::close();
+  env_.reset();
+}
+
+}  // namespace velm::xbase
