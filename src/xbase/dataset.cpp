@@ -207,27 +207,18 @@ void Dataset::last() {
   moveTo(r, true, r == 0);
 }
 
-void Dataset::next() {
-  requireOpen();
-  postIfEditing();
-  if (recno_ == 0) return moveTo(0, true, true);
-  const std::uint32_t r = step(true, false);
-  if (r) return moveTo(r, false, false);
-  // At the end: stay on the last record, as its order position too.
-  if (ordering_) ordering_->position(recno_, row_->data());
-  table_->readRecord(recno_, *row_);
-  eof_ = true;
-}
+void Dataset::next() { moveBy(true); }
+void Dataset::prior() { moveBy(false); }
 
-void Dataset::prior() {
+void Dataset::moveBy(bool forward) {
   requireOpen();
   postIfEditing();
   if (recno_ == 0) return moveTo(0, true, true);
-  const std::uint32_t r = step(false, false);
+  const std::uint32_t r = step(forward, false);
   if (r) return moveTo(r, false, false);
+  // At either end: stay on the last record reached, as its order position too.
   if (ordering_) ordering_->position(recno_, row_->data());
-  table_->readRecord(recno_, *row_);
-  bof_ = true;
+  (forward ? eof_ : bof_) = true;
 }
 
 std::uint32_t Dataset::recordCount() {

@@ -188,6 +188,7 @@ class Dataset {
   void requireEditing() const;
   void setState(DatasetState s);
   void postIfEditing();
+  void moveBy(bool forward);
   // Loads `recno` as current (0: empty) and tells listeners.
   void moveTo(std::uint32_t recno, bool eof, bool bof);
   // Steps from the current position until a visible record; 0 at the end.

@@ -34,6 +34,13 @@ bool runChild(const QString& task, const QString& table) {
   return p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0;
 }
 
+// Two children at the same time; true when both passed.
+bool runTogether(const QString& taskA, const QString& taskB, const QString& table) {
+  std::unique_ptr<QProcess> a(startChild(taskA, table)), b(startChild(taskB, table));
+  const bool done = a->waitForFinished(300000) && b->waitForFinished(300000);
+  return done && a->exitCode() == 0 && b->exitCode() == 0;
+}
+
 OpenOptions quick(bool exclusive = false) {
   OpenOptions o;
   o.exclusive = exclusive;
@@ -113,11 +120,7 @@ QString makeTable(QTemporaryDir& dir) {
 TEST(Lock, TwoProcessesAppendingKeepEveryRecord) {
   QTemporaryDir dir;
   const QString path = makeTable(dir);
-  std::unique_ptr<QProcess> a(startChild("append:A", path)), b(startChild("append:B", path));
-  ASSERT_TRUE(a->waitForFinished(300000));
-  ASSERT_TRUE(b->waitForFinished(300000));
-  EXPECT_EQ(a->exitCode(), 0);
-  EXPECT_EQ(b->exitCode(), 0);
+  ASSERT_TRUE(runTogether("append:A", "append:B", path));
   auto t = Table::open(path);
   ASSERT_EQ(t->recordCount(), 2u * kAppends);
   std::set<std::pair<QString, int>> seen;
@@ -171,11 +174,7 @@ TEST(Lock, TwoProcessesAllocatingKeysNeverShareOne) {
   QTemporaryDir dir;
   const QString path = dir.filePath("keys.dbf");
   Table::create(path, {{"NO1", 'C', 6}, {"WHO", 'C', 1}})->close();
-  std::unique_ptr<QProcess> a(startChild("allocate", path)), b(startChild("allocate", path));
-  ASSERT_TRUE(a->waitForFinished(300000));
-  ASSERT_TRUE(b->waitForFinished(300000));
-  EXPECT_EQ(a->exitCode(), 0);
-  EXPECT_EQ(b->exitCode(), 0);
+  ASSERT_TRUE(runTogether("allocate", "allocate", path));
   auto t = Table::open(path);
   ASSERT_EQ(t->recordCount(), 2u * kAllocations);
   std::uint32_t expected = 0;
