@@ -8,6 +8,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
+
+#include "platform/cp1252.h"
+#include "platform/dates.h"
+#include "rtf/rtf.h"
 
 
 namespace velm::report {
@@ -74,7 +80,9 @@ class Layout : public Scope {
     }
     if (name == "DATE") return QDate::currentDate();
     if (name == "TIME") {
-      const QString f = report_.defaults_.longTime.isEmpty() ? QString("hh:nn") : report_.defaults_.longTime;
+      QString f = report_.defaults_.longTime.isEmpty() ? platform::currentDateFormats().longTimeFormat
+                                                        : report_.defaults_.longTime;
+      if (f.isEmpty()) f = "hh:nn";
       return formatDateTime(QDateTime::currentDateTime(), f, report_.defaults_.lang);
     }
     return {};
@@ -134,6 +142,39 @@ class Layout : public Scope {
     return img;
   }
 
+  // An RTF memo (or plain text) laid out as rich text in the object's width.
+  void richText(const ObjectSpec& o, double width, PageItem* it) {
+    Expression single;
+    const QVariant value = o.text.singleExpression(&single) ? single.evaluate(*this)
+                                                              : QVariant(o.text.render(*this, report_.defaults_));
+    const QByteArray memo = value.typeId() == QMetaType::QByteArray ? value.toByteArray()
+                                                                      : cp1252::fromUnicode(value.toString());
+    auto doc = std::make_shared<QTextDocument>();
+    doc->setUndoRedoEnabled(false);
+    doc->documentLayout()->setPaintDevice(layoutDevice());
+    QFont base(o.fontFamily);
+    base.setPointSizeF(o.fontSize);
+    base.setBold(o.bold);
+    base.setItalic(o.italic);
+    doc->setDefaultFont(base);
+    QTextOption option = doc->defaultTextOption();
+    option.setAlignment(o.align & Qt::AlignHorizontal_Mask);
+    doc->setDefaultTextOption(option);
+    rtf::read(memo, doc.get());
+    doc->setDocumentMargin(0);
+    doc->setTextWidth(width);
+    it->text = doc->toPlainText();
+    if (it->text.trimmed().isEmpty()) {
+      it->text.clear();
+      return;
+    }
+    if (o.stretch) {
+      const double h = doc->size().height() / kUnitsPerMm + 0.3;
+      if (h > it->rect.height()) it->rect.setHeight(h);
+    }
+    it->document = std::move(doc);
+  }
+
   bool visible(const Expression& condition) const {
     return condition.isNull() || isTrue(condition.evaluate(*this));
   }
@@ -162,20 +203,19 @@ class Layout : public Scope {
         case ObjectSpec::Kind::Text:
         case ObjectSpec::Kind::Rtf: {
           it.kind = PageItem::Kind::Text;
-          Expression single;
-          if (o.kind == ObjectSpec::Kind::Rtf && o.text.singleExpression(&single))
-            it.text = rtfToPlainText(single.evaluate(*this).toString());
-          else
-            it.text = o.text.render(*this, report_.defaults_);
-          if (o.kind == ObjectSpec::Kind::Rtf) it.text = rtfToPlainText(it.text);
           it.font = layoutFont(o.fontFamily, o.fontSize, o.bold, o.italic, o.underline);
           it.color = o.color;
           it.fill = o.fill;
           it.borders = o.borders;
           it.padding = o.padding;
           it.flags = int(o.align) | (o.wrap ? Qt::TextWordWrap : 0);
-          const QFontMetricsF& fm = metrics(it.font);
           const double width = (o.rect.width() - 2 * o.padding) * kUnitsPerMm;
+          if (o.kind == ObjectSpec::Kind::Rtf) {
+            richText(o, width, &it);
+            break;
+          }
+          it.text = o.text.render(*this, report_.defaults_);
+          const QFontMetricsF& fm = metrics(it.font);
           if (!o.wrap) {
             QStringList lines = it.text.split('\n');
             for (QString& l : lines) l = fitLine(l, fm, width);

@@ -160,6 +160,34 @@ TEST(ReportEngine, StretchedTextPushesTheNextRowDown) {
   EXPECT_NEAR(items[2].rect.top(), items[1].rect.bottom(), 0.01);
 }
 
+TEST(ReportEngine, RtfMemosPrintAsRichTextAndStretch) {
+  QTemporaryDir dir;
+  const QByteArray xml = R"(<report name="R">
+    <data source="p" height="6">
+      <rtf x="0" y="0" w="80" h="5" stretch="1">[p."NOTE"]</rtf>
+      <text x="100" y="0" w="40" h="5">[p."K"]</text>
+    </data>
+  </report>)";
+  MemoryDataSource p({"K", "NOTE"});
+  p.append({"first", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Caf\\'e9 ouvert\\par \\b Second\\b0  line\\par Third}"});
+  p.append({"second", QString("Plain memo text")});
+  Report report;
+  ASSERT_TRUE(report.loadFromData(xml, {}));
+  report.bind("p", &p);
+  const std::vector<Page> pages = report.prepare();
+  ASSERT_EQ(pages.size(), 1u);
+  const auto& items = pages[0].items;
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].text, "Café ouvert\nSecond line\nThird");
+  EXPECT_GT(items[0].rect.height(), 10);  // three lines of 10 points
+  EXPECT_NEAR(items[2].rect.top(), items[0].rect.bottom(), 0.01);
+  const QString pdf = dir.filePath("r.pdf");
+  ASSERT_TRUE(report.exportPdf(pdf));
+  const QString text = testpdf::text(pdf);
+  for (const char* s : {"Café ouvert", "Second line", "Third", "Plain memo text"})
+    EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
+}
+
 TEST(ReportEngine, LongCellsAreCutToTheirColumn) {
   const QByteArray xml = R"(<report name="S">
     <data source="p" height="5"><text x="0" y="0" w="15" h="5">[p."K"]</text></data>

@@ -1,29 +1,31 @@
 #include "report/format.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 #include <cmath>
 
 #include "platform/cp1252.h"
+#include "platform/dates.h"
 
 namespace velm::report {
 
 namespace {
 
-QLocale localeOf(Lang lang) {
-  return lang == Lang::FR ? QLocale(QLocale::French, QLocale::Canada) : QLocale(QLocale::English, QLocale::UnitedStates);
+// The template's language gives the names; the program gives the formats.
+platform::DateFormats namedFormats(Lang lang) {
+  platform::DateFormats f = lang == Lang::FR ? platform::DateFormats::french() : platform::DateFormats::english();
+  const platform::DateFormats& current = platform::currentDateFormats();
+  f.shortDateFormat = current.shortDateFormat;
+  f.longDateFormat = current.longDateFormat;
+  f.shortTimeFormat = current.shortTimeFormat;
+  f.longTimeFormat = current.longTimeFormat;
+  return f;
 }
 
-QString pad(int v, int width) { return QString::number(v).rightJustified(width, '0'); }
-
-int runLength(const QString& s, int i, QChar lowerCh) {
-  int n = 0;
-  while (i + n < s.size() && s[i + n].toLower() == lowerCh) ++n;
-  return n;
+QString shortDate(const FormatDefaults& d) {
+  return d.shortDate.isEmpty() ? platform::currentDateFormats().shortDateFormat : d.shortDate;
 }
-
-bool startsWithCi(const QString& s, int i, const char* word) {
-  return QStringView(s).mid(i).startsWith(QLatin1String(word), Qt::CaseInsensitive);
+QString longTime(const FormatDefaults& d) {
+  return d.longTime.isEmpty() ? platform::currentDateFormats().longTimeFormat : d.longTime;
 }
 
 bool isDigits(const QString& s) {
@@ -42,71 +44,7 @@ bool looksNumeric(const QString& format) {
 }  // namespace
 
 QString formatDateTime(const QDateTime& dt, const QString& pattern, Lang lang) {
-  const QLocale loc = localeOf(lang);
-  const QDate d = dt.date();
-  const QTime t = dt.time();
-  const bool twelveHour = pattern.contains(QLatin1String("am/pm"), Qt::CaseInsensitive) ||
-                          pattern.contains(QLatin1String("a/p"), Qt::CaseInsensitive);
-  QString out;
-  bool lastWasHour = false;
-  for (int i = 0; i < pattern.size();) {
-    const QChar c = pattern[i];
-    const QChar lc = c.toLower();
-    if (c == '\'' || c == '"') {
-      const int end = pattern.indexOf(c, i + 1);
-      const int stop = end < 0 ? pattern.size() : end;
-      out += pattern.mid(i + 1, stop - i - 1);
-      i = stop + 1;
-      continue;
-    }
-    if (startsWithCi(pattern, i, "am/pm")) {
-      out += t.hour() < 12 ? "am" : "pm";
-      i += 5;
-      continue;
-    }
-    if (startsWithCi(pattern, i, "a/p")) {
-      out += t.hour() < 12 ? "a" : "p";
-      i += 3;
-      continue;
-    }
-    const int n = runLength(pattern, i, lc);
-    bool hour = false;
-    if (lc == 'd') {
-      if (n == 1) out += QString::number(d.day());
-      else if (n == 2) out += pad(d.day(), 2);
-      else if (n == 3) out += loc.dayName(d.dayOfWeek(), QLocale::ShortFormat);
-      else out += loc.dayName(d.dayOfWeek(), QLocale::LongFormat);
-    } else if (lc == 'm') {
-      if (lastWasHour && n <= 2) out += n == 1 ? QString::number(t.minute()) : pad(t.minute(), 2);
-      else if (n == 1) out += QString::number(d.month());
-      else if (n == 2) out += pad(d.month(), 2);
-      else if (n == 3) out += loc.monthName(d.month(), QLocale::ShortFormat);
-      else out += loc.monthName(d.month(), QLocale::LongFormat);
-    } else if (lc == 'y') {
-      out += n <= 2 ? pad(d.year() % 100, 2) : pad(d.year(), 4);
-    } else if (lc == 'h') {
-      int h = t.hour();
-      if (twelveHour) h = h % 12 == 0 ? 12 : h % 12;
-      out += n == 1 ? QString::number(h) : pad(h, 2);
-      hour = true;
-    } else if (lc == 'n') {
-      out += n == 1 ? QString::number(t.minute()) : pad(t.minute(), 2);
-    } else if (lc == 's') {
-      out += n == 1 ? QString::number(t.second()) : pad(t.second(), 2);
-    } else if (lc == 'z') {
-      out += n >= 3 ? pad(t.msec(), 3) : QString::number(t.msec());
-    } else {
-      out += c;
-      // Separators between hour and minutes keep "hh:mm" meaning minutes.
-      if (c == ':') hour = lastWasHour;
-      i += 1;
-      lastWasHour = hour;
-      continue;
-    }
-    lastWasHour = hour;
-    i += n;
-  }
-  return out;
+  return platform::formatDateTime(pattern, platform::toDayCount(dt), namedFormats(lang));
 }
 
 QString formatNumber(double value, const QString& pattern, Lang lang) {
@@ -174,15 +112,15 @@ QString formatValue(const QVariant& value, const QString& format, const FormatDe
     case QMetaType::QDate: {
       const QDate d = value.toDate();
       if (!d.isValid()) return {};
-      return formatDateTime(QDateTime(d, QTime(0, 0)), f.isEmpty() ? defaults.shortDate : f, defaults.lang);
+      return formatDateTime(QDateTime(d, QTime(0, 0)), f.isEmpty() ? shortDate(defaults) : f, defaults.lang);
     }
     case QMetaType::QDateTime: {
       const QDateTime dt = value.toDateTime();
       if (!dt.isValid()) return {};
       if (!f.isEmpty()) return formatDateTime(dt, f, defaults.lang);
-      QString out = formatDateTime(dt, defaults.shortDate, defaults.lang);
-      if (dt.time() != QTime(0, 0) && !defaults.longTime.isEmpty())
-        out += " " + formatDateTime(dt, defaults.longTime, defaults.lang);
+      QString out = formatDateTime(dt, shortDate(defaults), defaults.lang);
+      if (dt.time() != QTime(0, 0) && !longTime(defaults).isEmpty())
+        out += " " + formatDateTime(dt, longTime(defaults), defaults.lang);
       return out;
     }
     case QMetaType::Bool:
@@ -219,98 +157,6 @@ QString formatValue(const QVariant& value, const QString& format, const FormatDe
     if (d.isValid()) dt = QDateTime(d, QTime(0, 0));
   }
   return dt.isValid() ? formatDateTime(dt, f, defaults.lang) : s;
-}
-
-QString rtfToPlainText(const QString& rtf) {
-  if (!rtf.trimmed().startsWith(QLatin1String("{\\rtf"))) return rtf;
-  static const QStringList kSkipGroups = {"fonttbl", "colortbl", "stylesheet", "info",   "pict",
-                                          "header",  "footer",   "object",     "listtable", "listoverridetable",
-                                          "generator", "themedata", "datastore"};
-  QString out;
-  std::vector<bool> skipStack{false};
-  int ucSkip = 1;
-  int pendingSkip = 0;  // characters to drop after \uN
-  for (int i = 0; i < rtf.size();) {
-    const QChar c = rtf[i];
-    if (c == '{') {
-      skipStack.push_back(skipStack.back());
-      ++i;
-      continue;
-    }
-    if (c == '}') {
-      if (skipStack.size() > 1) skipStack.pop_back();
-      ++i;
-      continue;
-    }
-    if (c == '\\') {
-      if (i + 1 >= rtf.size()) break;
-      const QChar n = rtf[i + 1];
-      if (n == '*') {
-        skipStack.back() = true;
-        i += 2;
-        continue;
-      }
-      if (n == '\'') {
-        bool ok = false;
-        const int byte = rtf.mid(i + 2, 2).toInt(&ok, 16);
-        i += 4;
-        if (pendingSkip > 0) {
-          --pendingSkip;
-          continue;
-        }
-        if (ok && !skipStack.back()) out += cp1252::toChar(static_cast<unsigned char>(byte));
-        continue;
-      }
-      if (!n.isLetter()) {
-        if (!skipStack.back()) {
-          if (n == '~') out += QChar(0xA0);
-          else if (n == '\\' || n == '{' || n == '}') out += n;
-          else if (n == '\n' || n == '\r') out += '\n';
-        }
-        i += 2;
-        continue;
-      }
-      int j = i + 1;
-      while (j < rtf.size() && rtf[j].isLetter()) ++j;
-      const QString word = rtf.mid(i + 1, j - i - 1);
-      int k = j;
-      if (k < rtf.size() && (rtf[k] == '-' || rtf[k].isDigit())) {
-        ++k;
-        while (k < rtf.size() && rtf[k].isDigit()) ++k;
-      }
-      const int param = rtf.mid(j, k - j).toInt();
-      if (k < rtf.size() && rtf[k] == ' ') ++k;
-      i = k;
-      if (kSkipGroups.contains(word)) {
-        skipStack.back() = true;
-      } else if (skipStack.back()) {
-        continue;
-      } else if (word == "par" || word == "line") {
-        out += '\n';
-      } else if (word == "tab") {
-        out += '\t';
-      } else if (word == "uc") {
-        ucSkip = param;
-      } else if (word == "u") {
-        out += QChar(static_cast<char16_t>(param < 0 ? param + 65536 : param));
-        pendingSkip = ucSkip;
-      }
-      continue;
-    }
-    if (c == '\r' || c == '\n') {
-      ++i;
-      continue;
-    }
-    if (pendingSkip > 0) {
-      --pendingSkip;
-      ++i;
-      continue;
-    }
-    if (!skipStack.back()) out += c;
-    ++i;
-  }
-  while (!out.isEmpty() && out.back().isSpace()) out.chop(1);
-  return out;
 }
 
 }  // namespace velm::report

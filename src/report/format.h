@@ -1,7 +1,7 @@
 #pragma once
-// Display formats of report values: Delphi-style date and number patterns,
-// telephone masks and Boolean texts. Kept behind these few functions so the
-// platform's own format helpers can take their place without touching the engine.
+// Display formats of report values: Delphi-style date patterns (through the
+// platform's formatter, with month and day names in the template's language),
+// number patterns, telephone masks and Boolean texts.
 #include <QDateTime>
 #include <QString>
 #include <QVariant>
@@ -10,16 +10,16 @@ namespace velm::report {
 
 enum class Lang { FR, EN };
 
-// Program-wide defaults the caller may switch while a report is built
-// (short date and long time formats, as the windows do).
+// How values without a format of their own are shown. Empty date and time
+// formats mean the program-wide ones in force while the report is built
+// (the windows switch them around a report and restore them at its end).
 struct FormatDefaults {
   Lang lang = Lang::EN;
-  QString shortDate = "yyyy-mm-dd";
-  QString longTime = "hh:nn";
+  QString shortDate;
+  QString longTime;
 };
 
-// Delphi FormatDateTime patterns: d dd ddd dddd m mm mmm mmmm yy yyyy h hh n nn
-// s ss z zzz am/pm a/p, 'literal' and "literal"; m right after h means minutes.
+// Delphi FormatDateTime patterns (platform/dates.h), names in the language.
 QString formatDateTime(const QDateTime& dt, const QString& pattern, Lang lang);
 
 // FormatFloat-like patterns: 0 and # digits, one '.' for decimals, ',' anywhere
@@ -30,9 +30,5 @@ QString formatNumber(double value, const QString& pattern, Lang lang);
 // pattern, "phoneA" / "phoneE" (ten-digit telephone masks), "bool:Yes;No",
 // "upper", "lower". Character values lose their trailing blanks.
 QString formatValue(const QVariant& value, const QString& format, const FormatDefaults& defaults);
-
-// Plain text of an RTF memo (paragraphs become line breaks); a text that is not
-// RTF comes back unchanged.
-QString rtfToPlainText(const QString& rtf);
 
 }  // namespace velm::report

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dates.h"
 #include "report/expression.h"
 
 namespace velm::report {
@@ -54,9 +55,7 @@ TEST(ReportFormat, NumbersPhonesBooleansAndText) {
       {true, "", &fr, "Vrai"},
       {"Smith     ", "", &en, "Smith"},  // character fields lose their padding
       {"élève", "upper", &en, "ÉLÈVE"},
-      {QDate(2026, 1, 2), "", &en, "2026-01-02"},
       {QDate(), "", &en, ""},
-      {QDateTime(QDate(2026, 1, 2), QTime(9, 30)), "", &en, "2026-01-02 09:30"},
       {"20260102", "d mmm yyyy", &en, "2 Jan 2026"},  // dates kept as text
       {QVariant(), "d mmm yyyy", &en, ""},
   };
@@ -64,12 +63,23 @@ TEST(ReportFormat, NumbersPhonesBooleansAndText) {
     EXPECT_EQ(formatValue(c.value, c.format, *c.d), c.expected) << c.value.toString().toStdString() << " " << c.format;
 }
 
-TEST(ReportFormat, RtfBecomesPlainText) {
-  EXPECT_EQ(rtfToPlainText("not rtf {at all}"), "not rtf {at all}");
-  EXPECT_EQ(rtfToPlainText("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red0\\green0\\blue0;}"
-                           "\\f0\\fs20 First line\\par Caf\\'e9 \\b bold\\b0\\par \\u8364?uro\\tab x\\{y\\}}"),
-            "First line\nCafé bold\n€uro\tx{y}");
-  EXPECT_EQ(rtfToPlainText("{\\rtf1{\\*\\generator Riched20;}Hello}"), "Hello");
+TEST(ReportFormat, DatesWithoutFormatFollowTheProgramWideFormats) {
+  platform::ScopedDateFormats keep;
+  FormatDefaults fr;
+  fr.lang = Lang::FR;
+  const QDateTime at(QDate(2026, 1, 2), QTime(9, 30));
+  // What a window sets before building a report...
+  platform::currentDateFormats().shortDateFormat = "mmm dd, yyyy ";
+  platform::currentDateFormats().longTimeFormat = "'at 'hh'H'nn";
+  EXPECT_EQ(formatValue(QDate(2026, 1, 2), {}, FormatDefaults{}), "Jan 02, 2026 ");
+  EXPECT_EQ(formatValue(at, {}, fr), "janv. 02, 2026  at 09H30");
+  // ...and what the end of the report puts back.
+  platform::currentDateFormats().shortDateFormat = "mmm-dd";
+  platform::currentDateFormats().longTimeFormat = "";
+  EXPECT_EQ(formatValue(at, {}, FormatDefaults{}), "Jan-02");
+  FormatDefaults own;
+  own.shortDate = "yyyy-mm-dd";
+  EXPECT_EQ(formatValue(at, {}, own), "2026-01-02");
 }
 
 class MapScope : public Scope {

@@ -1,6 +1,9 @@
 #include "report/page.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QPainter>
+#include <QTextDocument>
 
 namespace velm::report {
 
@@ -13,6 +16,17 @@ QFont layoutFont(const QString& family, double pointSize, bool bold, bool italic
   f.setHintingPreference(QFont::PreferNoHinting);
   f.setKerning(false);
   return f;
+}
+
+QPaintDevice* layoutDevice() {
+  static QImage* device = [] {
+    auto* image = new QImage(1, 1, QImage::Format_RGB32);
+    const int dotsPerMeter = qRound(720 / 0.0254);
+    image->setDotsPerMeterX(dotsPerMeter);
+    image->setDotsPerMeterY(dotsPerMeter);
+    return image;
+  }();
+  return device;
 }
 
 namespace {
@@ -61,8 +75,17 @@ void Page::paint(QPainter& painter, double pixelsPerMm) const {
           if (it.borders & 4) painter.drawLine(r.topRight(), r.bottomRight());
           if (it.borders & 8) painter.drawLine(r.bottomLeft(), r.bottomRight());
         }
-        if (it.text.isEmpty()) break;
         const double pad = it.padding * kUnitsPerMm;
+        if (it.document) {
+          painter.save();
+          painter.translate(r.left() + pad, r.top());
+          const QRectF clip(0, 0, r.width() - 2 * pad, r.height());
+          painter.setClipRect(clip);
+          it.document->drawContents(&painter, clip);
+          painter.restore();
+          break;
+        }
+        if (it.text.isEmpty()) break;
         painter.setFont(it.font);
         painter.setPen(it.color);
         painter.drawText(r.adjusted(pad, 0, -pad, 0), it.flags, it.text);

@@ -8,9 +8,12 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <memory>
 #include <vector>
 
 class QPainter;
+class QPaintDevice;
+class QTextDocument;
 
 namespace velm::report {
 
@@ -19,6 +22,10 @@ namespace velm::report {
 inline constexpr double kUnitsPerMm = 720.0 / 25.4;
 
 QFont layoutFont(const QString& family, double pointSize, bool bold, bool italic, bool underline);
+
+// A paint device of that resolution: rich text is laid out against it so its
+// point sizes come out in layout units.
+QPaintDevice* layoutDevice();
 
 struct PageItem {
   enum class Kind { Text, Line, Rect, Image };
@@ -34,6 +41,9 @@ struct PageItem {
   QColor penColor = Qt::black;
   double padding = 0;
   QImage image;
+  // Rich text (an RTF memo), laid out in layout units; text holds its plain
+  // text for searching.
+  std::shared_ptr<QTextDocument> document;
 };
 
 struct Page {
