@@ -13,6 +13,8 @@
 
 #include "platform/cp1252.h"
 #include "platform/dates.h"
+#include "platform/dialogs.h"
+#include "platform/paths.h"
 #include "rtf/rtf.h"
 
 
@@ -99,7 +101,13 @@ class Layout : public Scope {
     auto resolve = [&](const SourceDecl& d) -> bool {
       const QString key = d.name.toUpper();
       if (sources_.count(key)) return true;
-      std::shared_ptr<DataSource> s = report_.resolver_ ? report_.resolver_(d) : nullptr;
+      std::shared_ptr<DataSource> s;
+      try {
+        if (report_.resolver_) s = report_.resolver_(d);
+      } catch (const std::exception& e) {
+        error_ = QString("the data source \"%1\" cannot be read: %2").arg(d.name, QString::fromLocal8Bit(e.what()));
+        return false;
+      }
       if (!s) {
         error_ = QString("the report needs the data source \"%1\"").arg(d.name);
         return false;
@@ -442,14 +450,22 @@ int Report::render(const PageSink& sink, QString* error) {
     if (error) *error = "No report template is loaded.";
     return -1;
   }
-  int total = 0;
-  if (spec_->usesVariable("TOTALPAGES")) {
-    Layout count(*this, 0, nullptr);
-    total = count.run(error);
-    if (total < 0) return -1;
+  int pages = -1;
+  try {
+    int total = 0;
+    if (spec_->usesVariable("TOTALPAGES")) {
+      Layout count(*this, 0, nullptr);
+      total = count.run(error);
+    }
+    if (total >= 0) {
+      Layout layout(*this, total, &sink);
+      pages = layout.run(error);
+    }
+  } catch (const std::exception& e) {
+    // A table that cannot be read halfway through (damaged, locked away).
+    if (error) *error = QString::fromLocal8Bit(e.what());
+    pages = -1;
   }
-  Layout layout(*this, total, &sink);
-  const int pages = layout.run(error);
   if (endDocument_) endDocument_();
   return pages;
 }
@@ -540,17 +556,17 @@ void PagePainter::paint(const Page& page) {
 bool PagePainter::end() { return painter_->end(); }
 
 QString reportFolder(const QString& root, const QString& languageCode, bool letter) {
-  return QDir(root).filePath(QString("Velmor/Report/%1/%2").arg(languageCode, letter ? "Letter" : "A4"));
+  const QString relative = QString("Velmor\\Report\\%1\\%2").arg(languageCode, letter ? "Letter" : "A4");
+  return platform::resolvePath(root, relative).value_or(QString());
 }
 
 QString findFileNoCase(const QString& folder, const QString& fileName) {
-  if (fileName.isEmpty() || fileName.contains('/') || fileName.contains('\\') || fileName == "." || fileName == "..")
-    return {};
-  const QDir dir(folder);
-  if (dir.exists(fileName)) return dir.filePath(fileName);
-  for (const QString& e : dir.entryList(QDir::Files))
-    if (e.compare(fileName, Qt::CaseInsensitive) == 0) return dir.filePath(e);
-  return {};
+  const auto path = platform::childPath(folder, fileName);
+  return path && QFileInfo(*path).isFile() ? *path : QString();
+}
+
+MessageFn dialogsError() {
+  return [](const QString& text) { platform::dialogs().error(text); };
 }
 
 bool loadTemplate(Report& report, const QString& folder, const QString& fileName, const MessageFn& error) {

@@ -60,7 +60,8 @@ class Report {
   FormatDefaults formatDefaults() const { return defaults_; }
 
   // Lays out the document, two passes when the template prints the page
-  // count. Returns the number of pages, or -1 with *error set.
+  // count. Returns the number of pages, or -1 with *error set. The end of
+  // document runs whether the layout succeeded or not.
   int render(const PageSink& sink, QString* error = nullptr);
   // Every page, for the preview.
   std::vector<Page> prepare(QString* error = nullptr);
@@ -107,8 +108,12 @@ class PagePainter {
   int count_ = 0;
 };
 
-// The report folder of a local installation: root/Velmor/Report/<FR|EN>/<Letter|A4>.
+// The report folder of a local installation: root + "Velmor\Report\" + FR or
+// EN + "\Letter" or "\A4", each part found without regard to case.
 QString reportFolder(const QString& root, const QString& languageCode, bool letter);
+
+// Shows a message through the program's dialogs service (as an error box).
+MessageFn dialogsError();
 
 // A file of a folder found without regard to case; empty when there is none.
 QString findFileNoCase(const QString& folder, const QString& fileName);

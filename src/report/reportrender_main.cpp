@@ -1,7 +1,10 @@
 // Renders a report template to PDF from the command line:
+//   velm_reportrender --template ListClient.frf --data-folder DATA53 --out list.pdf [NAME=value ...]
 //   velm_reportrender --template ListClient.frf --data sources.json --out list.pdf [NAME=value ...]
-// Sources come from a JSON description (see datasource.h); NAME=value pairs
-// answer the template's variables (names compared in upper case).
+// Sources come from the tables of a data folder (each source's table, in
+// physical order) and/or a JSON description (see datasource.h), which wins
+// for the sources it names; NAME=value pairs answer the template's variables
+// (names compared in upper case).
 #include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +13,7 @@
 
 #include "platform/cp1252.h"
 #include "report/engine.h"
+#include "report/tablesource.h"
 
 using namespace velm::report;
 
@@ -21,6 +25,7 @@ int main(int argc, char** argv) {
   cli.addHelpOption();
   cli.addOption({"template", "Report template (.frf).", "file"});
   cli.addOption({"data", "JSON description of the data sources.", "file"});
+  cli.addOption({"data-folder", "Data folder whose tables are the sources.", "folder"});
   cli.addOption({"out", "PDF file to write.", "file"});
   cli.addOption({"date-format", "Default date format (Delphi style).", "format"});
   cli.addPositionalArgument("NAME=value", "Report variables.");
@@ -53,6 +58,7 @@ int main(int argc, char** argv) {
     sources = sourcesFromJson(f.readAll(), &err);
     if (!err.isEmpty()) return fail(err, 1);
   }
+  if (cli.isSet("data-folder")) report.setSourceResolver(dataFolderResolver(cli.value("data-folder")));
   for (auto& [name, src] : sources) report.bind(name, src.get(), Range::All);
   // A source the template reads over its current row only takes the row the
   // description marks current.
