@@ -139,6 +139,16 @@ TEST(ReportEngine, CurrentRowOnlyOrAllRows) {
   EXPECT_EQ(report.prepare()[0].text(), "first\nsecond\nthird\n");
 }
 
+// The items of a one-page report over a single source "p".
+std::vector<PageItem> onePage(const QByteArray& xml, MemoryDataSource& p) {
+  Report report;
+  EXPECT_TRUE(report.loadFromData(xml, {}));
+  report.bind("p", &p);
+  std::vector<Page> pages = report.prepare();
+  EXPECT_EQ(pages.size(), 1u);
+  return pages.empty() ? std::vector<PageItem>{} : pages[0].items;
+}
+
 TEST(ReportEngine, StretchedTextPushesTheNextRowDown) {
   const QByteArray xml = R"(<report name="S">
     <data source="p" height="5">
@@ -149,12 +159,7 @@ TEST(ReportEngine, StretchedTextPushesTheNextRowDown) {
   MemoryDataSource p({"K", "NOTE"});
   p.append({"a", QString("word ").repeated(40)});
   p.append({"b", "short"});
-  Report report;
-  ASSERT_TRUE(report.loadFromData(xml, {}));
-  report.bind("p", &p);
-  const std::vector<Page> pages = report.prepare();
-  ASSERT_EQ(pages.size(), 1u);
-  const auto& items = pages[0].items;
+  const auto items = onePage(xml, p);
   ASSERT_EQ(items.size(), 4u);
   EXPECT_GT(items[1].rect.height(), 15);  // about ten lines of "word"
   EXPECT_NEAR(items[2].rect.top(), items[1].rect.bottom(), 0.01);
@@ -171,16 +176,14 @@ TEST(ReportEngine, RtfMemosPrintAsRichTextAndStretch) {
   MemoryDataSource p({"K", "NOTE"});
   p.append({"first", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Caf\\'e9 ouvert\\par \\b Second\\b0  line\\par Third}"});
   p.append({"second", QString("Plain memo text")});
-  Report report;
-  ASSERT_TRUE(report.loadFromData(xml, {}));
-  report.bind("p", &p);
-  const std::vector<Page> pages = report.prepare();
-  ASSERT_EQ(pages.size(), 1u);
-  const auto& items = pages[0].items;
+  const auto items = onePage(xml, p);
   ASSERT_EQ(items.size(), 4u);
   EXPECT_EQ(items[0].text, "Café ouvert\nSecond line\nThird");
   EXPECT_GT(items[0].rect.height(), 10);  // three lines of 10 points
   EXPECT_NEAR(items[2].rect.top(), items[0].rect.bottom(), 0.01);
+  Report report;
+  ASSERT_TRUE(report.loadFromData(xml, {}));
+  report.bind("p", &p);
   const QString pdf = dir.filePath("r.pdf");
   ASSERT_TRUE(report.exportPdf(pdf));
   const QString text = testpdf::text(pdf);
@@ -194,10 +197,7 @@ TEST(ReportEngine, LongCellsAreCutToTheirColumn) {
   </report>)";
   MemoryDataSource p({"K"});
   p.append({"ABCDEFGHIJKLMNOPQRSTUVWXYZ"});
-  Report report;
-  ASSERT_TRUE(report.loadFromData(xml, {}));
-  report.bind("p", &p);
-  const QString t = report.prepare()[0].items[0].text;
+  const QString t = onePage(xml, p).at(0).text;
   EXPECT_GT(t.size(), 3);
   EXPECT_LT(t.size(), 26);
   EXPECT_TRUE(QString("ABCDEFGHIJKLMNOPQRSTUVWXYZ").startsWith(t));
