@@ -4,9 +4,51 @@
 
 #include "platform/cp1252.h"
 #include "platform/paths.h"
+#include "xbase/dataset.h"
 #include "xbase/table.h"
 
 namespace velm::report {
+
+namespace {
+
+QStringList namesOf(const xbase::Table& table) {
+  QStringList names;
+  for (const xbase::FieldDef& f : table.fields()) names << QString::fromStdString(f.name);
+  return names;
+}
+
+// Character fields right-trimmed, dates and date-times, numbers, logicals;
+// memos as their text (Windows-1252), RTF included.
+QVariant fieldValue(const xbase::Table& table, const xbase::RowView& row, const QString& field) {
+  const int i = table.fieldIndex(cp1252::fromUnicodeStd(field));
+  if (i < 0) return {};
+  using K = xbase::FieldKind;
+  switch (table.kind(i)) {
+    case K::Character:
+      return row.text(i);
+    case K::Date:
+      return row.date(i);
+    case K::DateTime:
+      return row.dateTime(i);
+    case K::Numeric:
+    case K::Integer:
+    case K::Currency:
+    case K::Double: {
+      const auto n = row.number(i);
+      return n ? QVariant(*n) : QVariant();
+    }
+    case K::Logical:
+      return row.logical(i);
+    case K::Memo:
+    case K::BinaryMemo:
+      return cp1252::toUnicode(row.memoBytes(i));
+    case K::Unknown:
+      break;
+  }
+  return cp1252::toUnicode(row.bytes(i));
+}
+
+}  // namespace
 
 TableDataSource::TableDataSource(const QString& path) {
   xbase::OpenOptions options;
@@ -19,11 +61,7 @@ TableDataSource::TableDataSource(const QString& path) {
 
 TableDataSource::~TableDataSource() = default;
 
-QStringList TableDataSource::fieldNames() const {
-  QStringList names;
-  for (const xbase::FieldDef& f : table_->fields()) names << QString::fromStdString(f.name);
-  return names;
-}
+QStringList TableDataSource::fieldNames() const { return namesOf(*table_); }
 
 bool TableDataSource::seek(std::uint32_t from) {
   for (std::uint32_t r = from; r <= count_; ++r) {
@@ -47,33 +85,27 @@ bool TableDataSource::next() { return recno_ != 0 && seek(recno_ + 1); }
 bool TableDataSource::atEnd() const { return recno_ == 0; }
 
 QVariant TableDataSource::value(const QString& field) const {
-  if (recno_ == 0) return {};
-  const int i = table_->fieldIndex(cp1252::fromUnicodeStd(field));
-  if (i < 0) return {};
-  using K = xbase::FieldKind;
-  switch (table_->kind(i)) {
-    case K::Character:
-      return row_->text(i);
-    case K::Date:
-      return row_->date(i);
-    case K::DateTime:
-      return row_->dateTime(i);
-    case K::Numeric:
-    case K::Integer:
-    case K::Currency:
-    case K::Double: {
-      const auto n = row_->number(i);
-      return n ? QVariant(*n) : QVariant();
-    }
-    case K::Logical:
-      return row_->logical(i);
-    case K::Memo:
-    case K::BinaryMemo:
-      return cp1252::toUnicode(row_->memoBytes(i));
-    case K::Unknown:
-      break;
-  }
-  return cp1252::toUnicode(row_->bytes(i));
+  return recno_ == 0 ? QVariant() : fieldValue(*table_, *row_, field);
+}
+
+QStringList DatasetSource::fieldNames() const { return dataset_.isOpen() ? namesOf(dataset_.table()) : QStringList(); }
+
+bool DatasetSource::first() {
+  if (!dataset_.isOpen()) return false;
+  dataset_.first();
+  return !atEnd();
+}
+
+bool DatasetSource::next() {
+  if (atEnd()) return false;
+  dataset_.next();
+  return !atEnd();
+}
+
+bool DatasetSource::atEnd() const { return !dataset_.isOpen() || dataset_.isEmpty() || dataset_.eof(); }
+
+QVariant DatasetSource::value(const QString& field) const {
+  return atEnd() ? QVariant() : fieldValue(dataset_.table(), dataset_.current(), field);
 }
 
 SourceResolver dataFolderResolver(const QString& folder) {

@@ -1,7 +1,6 @@
 #pragma once
-// A table of a data folder as a report source: its records in physical order,
-// deleted ones skipped, opened shared and read-only. The first record is the
-// current one when the table opens, as with a freshly opened dataset.
+// Report sources over the table engine: a window's dataset (its own order,
+// filter and current row), or a table of a data folder read in physical order.
 #include <QString>
 #include <memory>
 
@@ -9,12 +8,33 @@
 #include "report/engine.h"
 
 namespace velm::xbase {
+class Dataset;
 class Table;
 class Row;
 }  // namespace velm::xbase
 
 namespace velm::report {
 
+// A dataset as the window holds it. Walking all rows moves the dataset's
+// cursor, as printing a list always has; the window puts it back afterwards.
+// Pending edits are posted by the moves, as any navigation does.
+class DatasetSource : public DataSource {
+ public:
+  explicit DatasetSource(xbase::Dataset& dataset) : dataset_(dataset) {}
+
+  QStringList fieldNames() const override;
+  bool first() override;
+  bool next() override;
+  bool atEnd() const override;
+  QVariant value(const QString& field) const override;
+
+ private:
+  xbase::Dataset& dataset_;
+};
+
+// A table of a data folder: its records in physical order, deleted ones
+// skipped, opened shared and read-only. The first record is current once it
+// is open, as with a freshly opened dataset.
 class TableDataSource : public DataSource {
  public:
   // Throws xbase::Error when the table cannot be opened.

@@ -8,6 +8,7 @@
 #include "platform/dialogs.h"
 #include "report/testpdf.h"
 #include "testing/testutil.h"
+#include "xbase/dataset.h"
 #include "xbase/table.h"
 
 namespace velm::report {
@@ -87,6 +88,32 @@ TEST(ReportTableSource, RendererPrintsADataFolder) {
                         "2 clients"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
   EXPECT_FALSE(text.contains("Deleted"));
+}
+
+TEST(ReportDatasetSource, PrintsTheDatasetsRowsInItsOrderOrItsCurrentRow) {
+  xbase::MemoryDataset ds({{"NO", 'C', 3}, {"NAME", 'C', 12}, {"AGE", 'N', 3}});
+  ds.open();
+  for (auto [no, name, age] : {std::tuple{"001", "Roy", 25}, {"002", "Côté", 40}, {"003", "Lavoie", 19}}) {
+    ds.append();
+    ds.setText("NO", no);
+    ds.setText("NAME", QString::fromUtf8(name));
+    ds.setNumber("AGE", age);
+    ds.post();
+  }
+  ds.setFilter("AGE > 20");
+  Report report;
+  ASSERT_TRUE(report.loadFromData(R"(<report name="D">
+    <data source="people" height="5"><text x="0" y="0" w="90" h="5">[people."NO"] [people."NAME"] [people."AGE"]</text></data>
+  </report>)", {}));
+  DatasetSource people(ds);
+  report.bind("people", &people);
+  EXPECT_EQ(report.prepare()[0].text(), QString::fromUtf8("001 Roy 25\n002 Côté 40\n"));
+
+  ds.first();
+  ds.next();
+  report.bind("people", &people, Range::CurrentOnly);
+  EXPECT_EQ(report.prepare()[0].text(), QString::fromUtf8("002 Côté 40\n"));
+  EXPECT_EQ(ds.text("NO"), "002");
 }
 
 TEST(ReportTableSource, MissingTableAndMissingTemplateReachTheDialogsService) {
