@@ -173,18 +173,32 @@ void CdxTag::setKind(CdxKeyKind kind) {
 
 Node* CdxTag::node(std::uint32_t off) { return file_->node(off, info_.keyLen, pad()); }
 
-Node* CdxTag::rootNode() { return node(root_); }
+Node* CdxTag::rootNode() {
+  if (!damage_.empty()) throw Error(ErrorCode::Corrupt, damage_);
+  return node(root_);
+}
+
+void CdxTag::setRoot(std::uint32_t root, int keyLen) {
+  damage_.clear();
+  root_ = root;
+  try {
+    if (keyLen < 1 || keyLen > cdx::kMaxKeyLen)
+      corrupt(file_->path_, "tag " + info_.name + " has an impossible key length " + std::to_string(keyLen));
+    if (keyLen != info_.keyLen && info_.keyLen != 0)
+      corrupt(file_->path_, "tag " + info_.name + " changed its key length");
+    file_->checkPage(root);
+  } catch (const Error& e) {
+    // Kept, so the tag can still be named and rebuilt.
+    damage_ = e.what();
+  }
+}
 
 void CdxTag::readHeader() {
   std::uint8_t h[cdx::kHeaderSize];
   file_->file_->readExact(header_, h, sizeof h);
-  const std::uint32_t root = le32(h);
-  const int keyLen = le16(h + 12);
-  if (keyLen < 1 || keyLen > cdx::kMaxKeyLen)
-    corrupt(file_->path_, "tag " + info_.name + " has an impossible key length " + std::to_string(keyLen));
-  file_->checkPage(root);
-  root_ = root;
-  info_.keyLen = keyLen;
+  info_.keyLen = 0;
+  setRoot(le32(h), le16(h + 12));
+  info_.keyLen = le16(h + 12);
   info_.unique = (h[14] & 0x01) != 0;
   info_.descending = le16(h + 502) != 0;
   const std::uint8_t* pool = h + 512;
@@ -307,10 +321,13 @@ CdxTag::Pos CdxTag::lastAtMost(const std::uint8_t* p, int len) {
   return pos;
 }
 
-bool CdxTag::hasKey(const std::uint8_t* key) {
+bool CdxTag::hasKey(const std::uint8_t* key) { return findKey(key) != 0; }
+
+std::uint32_t CdxTag::findKey(const std::uint8_t* key) {
   ReadGuard g(*file_);
   const Pos p = lowerBound(key, info_.keyLen, nullptr);
-  return p.leaf && std::memcmp(p.leaf->key(p.idx), key, static_cast<std::size_t>(info_.keyLen)) == 0;
+  if (!p.leaf || std::memcmp(p.leaf->key(p.idx), key, static_cast<std::size_t>(info_.keyLen)) != 0) return 0;
+  return p.leaf->recnos[static_cast<std::size_t>(p.idx)];
 }
 
 void CdxTag::fixMaxUpwards(std::vector<std::pair<Node*, int>>& path, std::size_t level, const Node* child) {
@@ -536,6 +553,7 @@ void CdxTag::build(const std::uint8_t* keys, const std::uint32_t* recnos, std::s
   // Give the old tree back; a damaged one is left where it is.
   try {
     std::vector<std::uint32_t> old;
+    rootNode();
     collectPages(root_, 0, old);
     std::sort(old.begin(), old.end());
     if (std::adjacent_find(old.begin(), old.end()) == old.end())
@@ -615,6 +633,7 @@ void CdxTag::build(const std::uint8_t* keys, const std::uint32_t* recnos, std::s
   }
   out.done();
   root_ = root;
+  damage_.clear();
   writeRoot();
 }
 
@@ -633,6 +652,7 @@ std::uint64_t CdxTag::verify() {
     std::uint32_t maxRecno;
   };
   // Depth first, children in order, so leaves come out left to right.
+  rootNode();
   std::vector<Frame> stack{{root_, 0, nullptr, 0}};
   std::vector<std::vector<std::uint8_t>> keep;
   while (!stack.empty()) {
@@ -868,6 +888,7 @@ void CdxFile::loadDirectory() {
   dir_.reset(new CdxTag(this, 0));
   dir_->info_.name = "(directory)";
   dir_->readHeader();
+  if (!dir_->damage_.empty()) throw Error(ErrorCode::Corrupt, dir_->damage_);
   std::uint8_t h[4];
   file_->readExact(4, h, 4);
   freeHead_ = le32(h);
@@ -981,6 +1002,11 @@ void CdxFile::dropCache() {
   ++epoch_;
 }
 
+void CdxFile::sync() {
+  flush();
+  file_->sync();
+}
+
 void CdxFile::touch(Node* n) {
   if (n->dirty) return;
   n->dirty = true;
@@ -1021,14 +1047,10 @@ void CdxFile::refreshAfterLock() {
   cacheValid_ = true;
   fileEnd_ = size / kPageSize * kPageSize;
   freeHead_ = le32(h + 4);
-  checkPage(le32(h));
-  dir_->root_ = le32(h);
+  dir_->setRoot(le32(h), le16(h + 12));
   for (auto& t : tags_) {
     file_->readExact(t->header_, h, sizeof h);
-    const std::uint32_t root = le32(h);
-    checkPage(root);
-    if (le16(h + 12) != t->info_.keyLen) corrupt(path_, "tag " + t->info_.name + " changed its key length");
-    t->root_ = root;
+    t->setRoot(le32(h), le16(h + 12));
   }
 }
 
@@ -1145,6 +1167,7 @@ void CdxFile::deleteTag(const std::string& name) {
   if (!t) throw Error(ErrorCode::NotFound, "no tag " + name + " in " + path_.toStdString());
   std::vector<std::uint32_t> pages;
   try {
+    t->rootNode();
     t->collectPages(t->root_, 0, pages);
   } catch (const Error&) {
     pages.clear();  // a damaged tree stays behind as unreachable pages

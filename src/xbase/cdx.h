@@ -58,6 +58,12 @@ class CdxTag {
   // sibling links, equal depth, no page twice); returns the entry count or
   // throws Error(Corrupt) naming the fault.
   std::uint64_t verify();
+  // Why the tag's header cannot be used (a root outside the file, a key
+  // length out of range); empty when it can. A damaged tag still has its
+  // name and expressions, so it can be rebuilt.
+  const std::string& damage() const { return damage_; }
+  // The record holding `key`, 0 when none (the lowest numbered one).
+  std::uint32_t findKey(const std::uint8_t* key);
 
  private:
   friend class CdxFile;
@@ -90,6 +96,7 @@ class CdxTag {
   void tryMergeLeaf(std::vector<std::pair<cdx::Node*, int>>& path, cdx::Node* leaf);
   void collectPages(std::uint32_t off, int depth, std::vector<std::uint32_t>& out);
   void readHeader();
+  void setRoot(std::uint32_t root, int keyLen);
   void writeRoot();
 
   CdxFile* file_;
@@ -97,6 +104,7 @@ class CdxTag {
   std::uint32_t root_ = 0;
   CdxTagInfo info_;
   CdxKeyKind kind_ = CdxKeyKind::Character;
+  std::string damage_;
 };
 
 // A position in one tag, walking in the tag's order: a DESCENDING tag walks
@@ -170,6 +178,8 @@ class CdxFile {
   CdxTag& addTag(const CdxTagInfo& info, CdxKeyKind kind);
   void deleteTag(const std::string& name);
   void flush();
+  // flush() and the file's data to the disk.
+  void sync();
 
   // The CDX lock (one byte at 0x7FFFFFFE). Reentrant; operations take it
   // themselves in shared mode, callers take it around a group of changes

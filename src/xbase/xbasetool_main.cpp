@@ -3,6 +3,8 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "xbase/cdx_index.h"
+#include "xbase/cdx_tool.h"
 #include "xbase/copy.h"
 #include "xbase/dump.h"
 #include "xbase/table.h"
@@ -13,6 +15,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr, "usage: xbasetool fields|dump|pack T.dbf | copy SRC.dbf DST.dbf\n");
+  std::fprintf(stderr, "       xbasetool tags|check|reindex T.dbf | order T.dbf TAG | seek T.dbf TAG KEY\n");
   return 2;
 }
 
@@ -31,7 +34,9 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments().mid(1);
   if (args.size() < 2) return usage();
   const QString cmd = args[0];
+  installStructuralIndex();
   try {
+    if (const int rc = runIndexCommand(args, writeOut); rc >= 0) return std::fflush(stdout) == 0 ? rc : 1;
     if (cmd == QLatin1String("fields") && args.size() == 2) {
       writeOut(fieldsText(*Table::open(args[1], readOnly())));
     } else if (cmd == QLatin1String("dump") && args.size() == 2) {
@@ -39,7 +44,9 @@ int main(int argc, char** argv) {
       dumpJsonl(*t, writeOut);
     } else if (cmd == QLatin1String("copy") && args.size() == 3) {
       auto src = Table::open(args[1], readOnly());
-      copyTable(*src, args[2])->close();
+      auto dst = copyTable(*src, args[2]);
+      copyStructuralIndex(*src, *dst);
+      dst->close();
     } else if (cmd == QLatin1String("pack") && args.size() == 2) {
       OpenOptions o;
       o.exclusive = true;

@@ -1,0 +1,469 @@
+#include "xbase/cdx_index.h"
+
+#include <QFileInfo>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+namespace velm::xbase {
+
+namespace {
+
+std::string upperAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string trimmed(const std::string& s) {
+  std::size_t a = 0, b = s.size();
+  while (a < b && s[a] == ' ') ++a;
+  while (b > a && s[b - 1] == ' ') --b;
+  return s.substr(a, b - a);
+}
+
+// True when the whole expression is one DESCEND( ... ) call.
+bool wholeDescend(const std::string& expr) {
+  const std::string t = upperAscii(trimmed(expr));
+  if (t.rfind("DESCEND", 0) != 0 || t.back() != ')') return false;
+  std::size_t i = 7;
+  while (i < t.size() && t[i] == ' ') ++i;
+  if (i >= t.size() || t[i] != '(') return false;
+  int depth = 0;
+  char quote = 0;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '(') {
+      ++depth;
+    } else if (c == ')' && --depth == 0) {
+      return i == t.size() - 1;
+    }
+  }
+  return false;
+}
+
+CdxKeyKind kindOf(Type t) {
+  return t == Type::Character || t == Type::Logical ? CdxKeyKind::Character : CdxKeyKind::Binary;
+}
+
+std::string tableName(const Table& t) { return QFileInfo(t.path()).fileName().toStdString(); }
+
+void requireExclusive(const Table& t, const char* what) {
+  if (!t.exclusive())
+    throw Error(ErrorCode::Locked,
+                std::string(what) + " needs table " + tableName(t) + " opened exclusively");
+}
+
+// Keys of every record for a set of tags, gathered in one pass.
+struct Gathered {
+  std::vector<std::uint8_t> keys;
+  std::vector<std::uint32_t> recnos;
+};
+
+std::vector<Gathered> gather(Table& table, const std::vector<const IndexTag*>& tags) {
+  std::vector<Gathered> out(tags.size());
+  const std::uint32_t count = table.recordCount();
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    out[i].keys.reserve(static_cast<std::size_t>(count) * static_cast<std::size_t>(tags[i]->keyLen()));
+    out[i].recnos.reserve(count);
+  }
+  Scanner scan(table);
+  while (scan.next()) {
+    const RowView row = scan.view();
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+      Gathered& g = out[i];
+      const std::size_t at = g.keys.size();
+      g.keys.resize(at + static_cast<std::size_t>(tags[i]->keyLen()));
+      if (tags[i]->keyOf(row, g.keys.data() + at))
+        g.recnos.push_back(scan.recno());
+      else
+        g.keys.resize(at);
+    }
+  }
+  for (std::size_t i = 0; i < tags.size(); ++i) {
+    cdxSortEntries(tags[i]->keyLen(), out[i].keys, out[i].recnos);
+    if (!tags[i]->info().unique) continue;
+    // One entry per key: the lowest record number, as a build over existing
+    // records gives.
+    Gathered& g = out[i];
+    const auto kl = static_cast<std::size_t>(tags[i]->keyLen());
+    std::size_t w = 0;
+    for (std::size_t r = 0; r < g.recnos.size(); ++r) {
+      if (w > 0 && std::memcmp(g.keys.data() + (w - 1) * kl, g.keys.data() + r * kl, kl) == 0) continue;
+      if (w != r) std::memcpy(g.keys.data() + w * kl, g.keys.data() + r * kl, kl);
+      g.recnos[w++] = g.recnos[r];
+    }
+    g.recnos.resize(w);
+    g.keys.resize(w * kl);
+  }
+  return out;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- IndexTag
+
+bool IndexTag::keyOf(const Record& rec, std::uint8_t* out) const {
+  if (!problem_.empty()) throw Error(ErrorCode::Invalid, "index tag " + name() + ": " + problem_);
+  if (filter_ && !filter_->matches(rec)) return false;
+  key_->evalKey(rec, out);
+  return true;
+}
+
+std::vector<std::uint8_t> IndexTag::seekKey(const Value& v) const {
+  std::vector<std::uint8_t> k;
+  switch (keyType_) {
+    case Type::Character: {
+      k.assign(v.text.begin(), v.text.end());
+      if (k.size() > static_cast<std::size_t>(keyLen())) k.resize(static_cast<std::size_t>(keyLen()));
+      break;
+    }
+    case Type::Logical:
+      k.push_back(v.logical ? 'T' : 'F');
+      break;
+    case Type::Numeric:
+    case Type::Date:
+    case Type::DateTime: {
+      double n = v.number;
+      if (v.type == Type::Date) n = v.julian;
+      if (v.type == Type::DateTime) n = v.julian + static_cast<double>(v.millis) / 86400000.0;
+      k.resize(8);
+      encodeNumericKey(n, k.data());
+      break;
+    }
+  }
+  if (descendKey_)
+    for (auto& b : k) b = static_cast<std::uint8_t>(~b);
+  return k;
+}
+
+// ---------------------------------------------------------------- StructuralIndex
+
+StructuralIndex::~StructuralIndex() = default;
+
+QString StructuralIndex::pathFor(const Table& table) {
+  const QString dbf = table.path();
+  const int dot = dbf.lastIndexOf('.');
+  const int slash = dbf.lastIndexOf('/');
+  const QString base = dot > slash ? dbf.left(dot) : dbf;
+  const QString ext = dot > slash ? dbf.mid(dot + 1) : QString();
+  const bool upperExt = ext == ext.toUpper() && ext != ext.toLower();
+  for (const QString& ext : {QStringLiteral(".cdx"), QStringLiteral(".CDX"), QStringLiteral(".Cdx")})
+    if (table.env().exists(base + ext)) return base + ext;
+  return base + (upperExt ? QStringLiteral(".CDX") : QStringLiteral(".cdx"));
+}
+
+std::unique_ptr<StructuralIndex> StructuralIndex::open(Table& table) {
+  const QString path = pathFor(table);
+  if (!table.env().exists(path)) return nullptr;
+  const auto access = table.exclusive() ? CdxFile::Access::Exclusive : CdxFile::Access::Shared;
+  std::unique_ptr<StructuralIndex> idx(new StructuralIndex);
+  idx->attach(table, CdxFile::open(table.env(), path, access, table.readOnly()));
+  return idx;
+}
+
+StructuralIndex* StructuralIndex::of(Table& table) {
+  return dynamic_cast<StructuralIndex*>(table.structuralIndex());
+}
+
+void StructuralIndex::attach(Table& table, std::unique_ptr<CdxFile> file) {
+  path_ = file->path();
+  file_ = std::move(file);
+  tags_.clear();
+  for (CdxTag* c : file_->tags()) {
+    auto t = std::make_unique<IndexTag>();
+    t->cdx_ = c;
+    t->info_ = c->info();
+    t->descendKey_ = wholeDescend(c->info().keyExpr);
+    try {
+      t->key_ = Expression::parse(c->info().keyExpr, table);
+      t->keyType_ = t->key_->type();
+      if (!c->info().forExpr.empty()) {
+        t->filter_ = Expression::parse(c->info().forExpr, table);
+        if (t->filter_->type() != Type::Logical) t->problem_ = "FOR expression is not logical";
+      }
+      if (t->key_->keyLength() != c->keyLen())
+        t->problem_ = "key length " + std::to_string(c->keyLen()) + " does not match the key expression (" +
+                      std::to_string(t->key_->keyLength()) + ")";
+    } catch (const Error& e) {
+      t->problem_ = e.what();
+    }
+    c->setKind(kindOf(t->keyType_));
+    tags_.push_back(std::move(t));
+  }
+}
+
+IndexTag* StructuralIndex::tag(const std::string& name) const {
+  const std::string up = upperAscii(name);
+  for (const auto& t : tags_)
+    if (t->name() == up) return t.get();
+  return nullptr;
+}
+
+std::vector<TagDef> StructuralIndex::definitions() const {
+  std::vector<TagDef> out;
+  for (const auto& t : tags_) {
+    const CdxTagInfo& i = t->info();
+    out.push_back({i.name, i.keyExpr, i.forExpr, i.unique, i.descending});
+  }
+  return out;
+}
+
+std::unique_ptr<CdxFile> StructuralIndex::writeFile(Table& table, const QString& path,
+                                                    const std::vector<TagDef>& defs) {
+  std::vector<std::unique_ptr<IndexTag>> compiled;
+  std::vector<const IndexTag*> list;
+  std::vector<CdxTagInfo> infos;
+  for (const TagDef& d : defs) {
+    auto t = std::make_unique<IndexTag>();
+    const std::string name = upperAscii(d.name);
+    try {
+      t->key_ = Expression::parse(d.keyExpr, table);
+      if (!d.forExpr.empty()) t->filter_ = Expression::parse(d.forExpr, table);
+    } catch (const Error& e) {
+      throw Error(ErrorCode::Invalid, "index tag " + name + ": " + e.what());
+    }
+    if (t->filter_ && t->filter_->type() != Type::Logical)
+      throw Error(ErrorCode::Invalid, "index tag " + name + ": FOR expression is not logical");
+    const int keyLen = t->key_->keyLength();
+    if (keyLen < 1 || keyLen > cdx::kMaxKeyLen ||
+        (t->key_->type() == Type::Character && !t->key_->fixedWidth()))
+      throw Error(ErrorCode::Invalid, "index tag " + name + ": key expression '" + d.keyExpr +
+                                          "' has no fixed length of 1 to 240 bytes");
+    t->keyType_ = t->key_->type();
+    t->info_ = {name, d.keyExpr, d.forExpr, keyLen, d.unique, d.descending};
+    infos.push_back(t->info_);
+    list.push_back(t.get());
+    compiled.push_back(std::move(t));
+  }
+  std::vector<Gathered> keys = gather(table, list);
+  auto file = CdxFile::create(table.env(), path, CdxFile::Access::Exclusive);
+  for (std::size_t i = 0; i < defs.size(); ++i) {
+    CdxTag& tag = file->addTag(infos[i], kindOf(compiled[i]->keyType_));
+    tag.build(keys[i].keys.data(), keys[i].recnos.data(), keys[i].recnos.size());
+    keys[i] = Gathered();
+  }
+  file->sync();
+  return file;
+}
+
+std::unique_ptr<StructuralIndex> StructuralIndex::create(Table& table, const std::vector<TagDef>& tags) {
+  requireExclusive(table, "creating an index");
+  if (StructuralIndex* cur = of(table)) {
+    cur->redefine(table, tags);
+    return nullptr;
+  }
+  std::unique_ptr<StructuralIndex> idx(new StructuralIndex);
+  idx->path_ = pathFor(table);
+  idx->redefine(table, tags);
+  // Mark the table as having a structural index (header byte 28).
+  char flags = 0;
+  table.file().readExact(28, &flags, 1);
+  flags = static_cast<char>(flags | kFlagStructuralIndex);
+  table.file().writeAt(28, &flags, 1);
+  return idx;
+}
+
+void StructuralIndex::redefine(Table& table, const std::vector<TagDef>& defs) {
+  // A new file written beside the old one and renamed over it: a failure
+  // half-way leaves the old index as it was.
+  const QString tmp = path_ + QStringLiteral(".tmp");
+  writeFile(table, tmp, defs).reset();
+  tags_.clear();
+  file_.reset();
+  table.env().rename(tmp, path_);
+  attach(table, CdxFile::open(table.env(), path_, CdxFile::Access::Exclusive));
+}
+
+void StructuralIndex::reindex(Table& table) {
+  requireExclusive(table, "reindexing");
+  redefine(table, definitions());
+}
+
+IndexTag& StructuralIndex::addTag(Table& table, const TagDef& def) {
+  requireExclusive(table, "adding an index tag");
+  if (tag(def.name)) throw Error(ErrorCode::Invalid, "index tag " + upperAscii(def.name) + " already exists");
+  std::vector<TagDef> defs = definitions();
+  defs.push_back(def);
+  redefine(table, defs);
+  return *tag(def.name);
+}
+
+void StructuralIndex::deleteTag(Table& table, const std::string& name) {
+  requireExclusive(table, "deleting an index tag");
+  IndexTag* t = tag(name);
+  if (!t) throw Error(ErrorCode::NotFound, "no index tag " + name);
+  const std::string up = t->name();
+  tags_.erase(std::find_if(tags_.begin(), tags_.end(), [t](const auto& p) { return p.get() == t; }));
+  file_->deleteTag(up);
+  file_->flush();
+}
+
+void StructuralIndex::prepare(Table& table, const RecordChange& c) {
+  if (!file_) return;
+  struct Undo {
+    CdxTag* tag;
+    bool inserted;
+    std::vector<std::uint8_t> key;
+    std::uint32_t recno;
+  };
+  std::vector<Undo> done;
+  auto insert = [&](CdxTag& tag, const std::vector<std::uint8_t>& key, std::uint32_t recno) {
+    tag.insert(key.data(), recno);
+    done.push_back({&tag, true, key, recno});
+  };
+  auto remove = [&](CdxTag& tag, const std::vector<std::uint8_t>& key, std::uint32_t recno) {
+    if (tag.remove(key.data(), recno)) done.push_back({&tag, false, key, recno});
+  };
+  CdxFile::Lock lock(*file_);
+  try {
+    const RowView now(&table, c.newRecord, c.recno);
+    std::vector<std::uint8_t> oldKey, newKey;
+    for (const auto& t : tags_) {
+      oldKey.resize(static_cast<std::size_t>(t->keyLen()));
+      newKey.resize(static_cast<std::size_t>(t->keyLen()));
+      const bool inNew = t->keyOf(now, newKey.data());
+      bool inOld = false;
+      if (c.oldRecord) {
+        inOld = t->keyOf(RowView(&table, c.oldRecord, c.recno), oldKey.data());
+        if (inOld == inNew && (!inNew || oldKey == newKey)) continue;
+      }
+      CdxTag& cdx = t->cdx();
+      if (!t->info().unique) {
+        if (inOld) remove(cdx, oldKey, c.recno);
+        if (inNew) insert(cdx, newKey, c.recno);
+        continue;
+      }
+      // A UNIQUE tag holds each key once, under the lowest record number
+      // that has it: what a rebuild over the records gives.
+      const bool held = inOld && cdx.findKey(oldKey.data()) == c.recno;
+      if (held) remove(cdx, oldKey, c.recno);
+      if (inNew) {
+        const std::uint32_t holder = cdx.findKey(newKey.data());
+        if (holder == 0 || holder > c.recno) {
+          if (holder) remove(cdx, newKey, holder);
+          insert(cdx, newKey, c.recno);
+        }
+      }
+      if (held) {
+        if (const std::uint32_t next = nextHolder(table, *t, oldKey, c.recno)) insert(cdx, oldKey, next);
+      }
+    }
+  } catch (...) {
+    // The record is not written; take back what this change did.
+    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+      try {
+        if (it->inserted)
+          it->tag->remove(it->key.data(), it->recno);
+        else
+          it->tag->insert(it->key.data(), it->recno);
+      } catch (...) {
+      }
+    }
+    throw;
+  }
+}
+
+std::uint32_t StructuralIndex::nextHolder(Table& table, const IndexTag& tag,
+                                          const std::vector<std::uint8_t>& key, std::uint32_t skip) {
+  // UNIQUE tags are rare and their keys change seldom: a pass over the
+  // records costs less than a second index would.
+  std::vector<std::uint8_t> k(key.size());
+  Scanner scan(table);
+  while (scan.next()) {
+    if (scan.recno() == skip) continue;
+    if (tag.keyOf(scan.view(), k.data()) && k == key) return scan.recno();
+  }
+  return 0;
+}
+
+void StructuralIndex::rebuilt(Table& table) { reindex(table); }
+
+void StructuralIndex::flush(Table&) {
+  if (file_) file_->flush();
+}
+
+void StructuralIndex::close(Table&) {
+  if (file_) file_->flush();
+  tags_.clear();
+  file_.reset();
+}
+
+std::string StructuralIndex::check(Table& table) {
+  std::vector<const IndexTag*> list;
+  for (const auto& t : tags_) {
+    if (!t->problem().empty()) return "tag " + t->name() + ": " + t->problem();
+    try {
+      t->cdx().verify();
+    } catch (const Error& e) {
+      return "tag " + t->name() + ": " + e.what();
+    }
+    list.push_back(t.get());
+  }
+  std::vector<Gathered> expected = gather(table, list);
+  const std::uint32_t count = table.recordCount();
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const IndexTag& t = *list[i];
+    const auto kl = static_cast<std::size_t>(t.keyLen());
+    const Gathered& g = expected[i];
+    const std::string prefix = "tag " + t.name() + ": ";
+    // The tag walked in ascending key order against the expected entries.
+    CdxCursor c(t.cdx());
+    const bool desc = t.info().descending;
+    std::size_t j = 0;
+    std::vector<std::uint8_t> prevKey;
+    for (bool ok = desc ? c.last() : c.first(); ok; ok = desc ? c.prior() : c.next()) {
+      const std::uint32_t r = c.recno();
+      if (r == 0 || r > count)
+        return prefix + "entry for record " + std::to_string(r) + ", which does not exist";
+      if (t.info().unique) {
+        // Any qualifying record with the key may hold it; one entry per key.
+        if (!prevKey.empty() && std::memcmp(prevKey.data(), c.key(), kl) == 0)
+          return prefix + "two entries for the key of record " + std::to_string(r);
+        prevKey.assign(c.key(), c.key() + kl);
+        if (j >= g.recnos.size() || std::memcmp(g.keys.data() + j * kl, c.key(), kl) != 0) {
+          if (j < g.recnos.size() && std::memcmp(g.keys.data() + j * kl, c.key(), kl) < 0)
+            return prefix + "record " + std::to_string(g.recnos[j]) + " is missing";
+          return prefix + "record " + std::to_string(r) + " is under a key it does not have";
+        }
+        std::vector<std::uint8_t> k(kl);
+        std::vector<char> buf(static_cast<std::size_t>(table.recordLength()));
+        table.readRecord(r, buf.data());
+        if (!t.keyOf(RowView(&table, buf.data(), r), k.data()) || std::memcmp(k.data(), c.key(), kl) != 0)
+          return prefix + "record " + std::to_string(r) + " is under a key it does not have";
+        ++j;
+        continue;
+      }
+      if (j < g.recnos.size() && g.recnos[j] == r && std::memcmp(g.keys.data() + j * kl, c.key(), kl) == 0) {
+        ++j;
+        continue;
+      }
+      // Name the first difference the way a person would look for it.
+      const bool expectedEarlier =
+          j < g.recnos.size() && (std::memcmp(g.keys.data() + j * kl, c.key(), kl) < 0 ||
+                                  (std::memcmp(g.keys.data() + j * kl, c.key(), kl) == 0 && g.recnos[j] < r));
+      if (expectedEarlier)
+        return prefix + "record " + std::to_string(g.recnos[j]) + " is missing or out of place";
+      return prefix + "record " + std::to_string(r) + " is under a wrong key, out of order or filtered out";
+    }
+    if (j < g.recnos.size()) return prefix + "record " + std::to_string(g.recnos[j]) + " is missing";
+  }
+  return {};
+}
+
+void installStructuralIndex() {
+  Table::setStructuralIndexOpener(
+      [](Table& t) -> std::unique_ptr<IndexHook> { return StructuralIndex::open(t); });
+}
+
+void copyStructuralIndex(Table& src, Table& dst) {
+  StructuralIndex* s = StructuralIndex::of(src);
+  if (!s || s->tags().empty()) return;
+  StructuralIndex::create(dst, s->definitions());
+}
+
+}  // namespace velm::xbase

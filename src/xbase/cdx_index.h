@@ -1,0 +1,123 @@
+#pragma once
+// A table's structural compound index: the .cdx beside the .dbf, opened with
+// the table, its tags' keys computed by the expression engine and kept
+// current on every append, update, delete and recall.
+//
+// installStructuralIndex() registers the opener with Table once per process;
+// from then on every Table::open picks up its structural index.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "xbase/cdx.h"
+#include "xbase/expr.h"
+#include "xbase/table.h"
+
+namespace velm::xbase {
+
+struct TagDef {
+  std::string name;
+  std::string keyExpr;
+  std::string forExpr;  // empty: every record
+  bool unique = false;
+  bool descending = false;
+};
+
+// One tag with its compiled key and FOR expressions.
+class IndexTag {
+ public:
+  CdxTag& cdx() const { return *cdx_; }
+  const std::string& name() const { return info_.name; }
+  const CdxTagInfo& info() const { return info_; }
+  int keyLen() const { return info_.keyLen; }
+  // Type of the key's value (of x for DESCEND(x)); Character when the key
+  // expression cannot be compiled.
+  Type keyType() const { return keyType_; }
+  // The key expression is DESCEND(x) as a whole.
+  bool descendKey() const { return descendKey_; }
+  // Why keys cannot be computed (an expression that does not compile, a key
+  // length that disagrees with the expression); empty when they can.
+  const std::string& problem() const { return problem_; }
+
+  // The record's key (keyLen() bytes); false when the FOR clause leaves the
+  // record out. Throws Error(Invalid) when problem() is not empty.
+  bool keyOf(const Record& rec, std::uint8_t* out) const;
+  // The key a program seeks with, from the plain value (DESCEND() applied
+  // for a DESCEND(x) key). Character values may be shorter than the key
+  // (a partial seek); longer ones are cut.
+  std::vector<std::uint8_t> seekKey(const Value& value) const;
+
+ private:
+  friend class StructuralIndex;
+  CdxTag* cdx_ = nullptr;
+  CdxTagInfo info_;
+  std::optional<Expression> key_;
+  std::optional<Expression> filter_;
+  Type keyType_ = Type::Character;
+  bool descendKey_ = false;
+  std::string problem_;
+};
+
+class StructuralIndex : public IndexHook {
+ public:
+  ~StructuralIndex() override;
+
+  // The .cdx of a table (same folder and base name, either case); the
+  // lower-case name when there is none yet.
+  static QString pathFor(const Table& table);
+  // The table's structural index, or null when it has no .cdx. A .cdx whose
+  // tag directory cannot be read throws Error(Corrupt).
+  static std::unique_ptr<StructuralIndex> open(Table& table);
+  // Writes a new structural index with these tags over the table's records
+  // (the table must be open exclusively), replacing any. When the table has
+  // one open already, that one takes the new tags and null is returned;
+  // otherwise the table takes the new index up when next opened, and the
+  // returned one keeps it current meanwhile if the caller adds it as a hook.
+  static std::unique_ptr<StructuralIndex> create(Table& table, const std::vector<TagDef>& tags);
+  // The structural index a table opened with, or null.
+  static StructuralIndex* of(Table& table);
+
+  CdxFile& file() { return *file_; }
+  const std::vector<std::unique_ptr<IndexTag>>& tags() const { return tags_; }
+  IndexTag* tag(const std::string& name) const;  // case-insensitive
+  std::vector<TagDef> definitions() const;
+
+  // Adds a tag built over the table's records / removes one (exclusive use).
+  IndexTag& addTag(Table& table, const TagDef& def);
+  void deleteTag(Table& table, const std::string& name);
+  // Rebuilds every tag from the records into a new file swapped in for the
+  // old one (exclusive use).
+  void reindex(Table& table);
+  // Every tag against the table: each record exactly once under its key, in
+  // order, FOR honoured, one entry per key in UNIQUE tags. Empty when sound,
+  // else the first fault.
+  std::string check(Table& table);
+
+  void prepare(Table& table, const RecordChange& change) override;
+  void rebuilt(Table& table) override;
+  void flush(Table& table) override;
+  void close(Table& table) override;
+
+ private:
+  StructuralIndex() = default;
+  void attach(Table& table, std::unique_ptr<CdxFile> file);
+  void redefine(Table& table, const std::vector<TagDef>& defs);
+  // The lowest record other than `skip` whose key in `tag` is `key`; 0 if none.
+  static std::uint32_t nextHolder(Table& table, const IndexTag& tag, const std::vector<std::uint8_t>& key,
+                                  std::uint32_t skip);
+  static std::unique_ptr<CdxFile> writeFile(Table& table, const QString& path,
+                                            const std::vector<TagDef>& defs);
+
+  QString path_;
+  std::unique_ptr<CdxFile> file_;
+  std::vector<std::unique_ptr<IndexTag>> tags_;
+};
+
+void installStructuralIndex();
+
+// Gives `dst` a structural index with the tags of `src`'s, built over dst's
+// records (dst open exclusively). Nothing happens when src has none.
+void copyStructuralIndex(Table& src, Table& dst);
+
+}  // namespace velm::xbase

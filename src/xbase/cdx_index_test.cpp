@@ -1,0 +1,232 @@
+// The structural index with its table: the xbasetool index commands over the
+// fixtures and over our own copies (read back by index_dump), maintenance
+// under a random load, and repair of damaged files by reindex.
+#include "xbase/cdx_index.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <random>
+
+#include "testing/testutil.h"
+
+namespace velm::xbase {
+namespace {
+
+struct Result {
+  int exitCode;
+  QByteArray out, err;
+};
+
+Result run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
+  return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+          p.readAllStandardError()};
+}
+
+Result tool(const QStringList& args) {
+  return run(QStringLiteral(VELM_BINARY_DIR "/src/xbase/xbasetool"), args);
+}
+
+QString fixture(const QString& name) {
+  return velm::testing::fixturesDir() + QStringLiteral("/xbase/") + name;
+}
+
+const QStringList kTables = {QStringLiteral("requests_vfp"), QStringLiteral("people_fox")};
+
+QStringList tagNames(const QString& table) {
+  QStringList out;
+  for (const QByteArray& l : velm::testing::readFile(fixture(table + ".tags.txt")).split('\n'))
+    if (!l.isEmpty()) out << QString::fromUtf8(l.left(l.indexOf('\t')));
+  return out;
+}
+
+// tags, order, seek and check of `dbf` against the fixture expectations of `table`.
+void expectFixtureOutputs(const QString& table, const QString& dbf) {
+  const Result tags = tool({"tags", dbf});
+  EXPECT_EQ(tags.exitCode, 0) << tags.err.toStdString();
+  EXPECT_EQ(tags.out.toStdString(), velm::testing::readFile(fixture(table + ".tags.txt")).toStdString());
+  for (const QString& tag : tagNames(table)) {
+    const Result order = tool({"order", dbf, tag});
+    EXPECT_TRUE(order.out == velm::testing::readFile(fixture(table + ".order." + tag + ".txt")))
+        << tag.toStdString();
+  }
+  for (const QByteArray& line : velm::testing::readFile(fixture(table + ".seek.txt")).split('\n')) {
+    if (line.isEmpty()) continue;
+    const QList<QByteArray> f = line.split('\t');
+    ASSERT_EQ(f.size(), 3);
+    const Result seek = tool({"seek", dbf, QString::fromUtf8(f[0]), QString::fromUtf8(f[1])});
+    EXPECT_EQ(seek.out.trimmed().toStdString(), f[2].toStdString()) << line.toStdString();
+  }
+  const Result check = tool({"check", dbf});
+  EXPECT_EQ(check.exitCode, 0) << check.err.toStdString();
+}
+
+TEST(CdxTool, ReproducesTheFixtures) {
+  for (const QString& t : kTables) {
+    SCOPED_TRACE(t.toStdString());
+    expectFixtureOutputs(t, fixture(t + ".dbf"));
+  }
+}
+
+// Our copy's index: same outputs, and index_dump walks our character and
+// numeric tags in the same order.
+TEST(CdxTool, CopiesCarryAnIndexOtherReadersWalk) {
+  QTemporaryDir dir;
+  for (const QString& t : kTables) {
+    SCOPED_TRACE(t.toStdString());
+    const QString copy = dir.filePath(t + ".dbf");
+    const Result r = tool({"copy", fixture(t + ".dbf"), copy});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    ASSERT_TRUE(QFile::exists(dir.filePath(t + ".cdx")));
+    expectFixtureOutputs(t, copy);
+    for (const QByteArray& line : velm::testing::readFile(fixture(t + ".tags.txt")).split('\n')) {
+      if (line.isEmpty()) continue;
+      const QList<QByteArray> f = line.split('\t');
+      const QString tag = QString::fromUtf8(f[0]);
+      const bool numeric = f[1] == "AMOUNT" || f[1] == "PRIORITY" || f[1] == "BALANCE";
+      if (f[1] == "DATEREQ" || f[1] == "LOGIN_DATE") continue;
+      const Result dump = run(QStringLiteral("index_dump"),
+                              {numeric ? "-type=num" : "-type=char", dir.filePath(t + ".cdx"), tag});
+      ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+      QList<QByteArray> got;
+      for (const QByteArray& l : dump.out.split('\n'))
+        if (!l.isEmpty()) got << l.mid(l.lastIndexOf(' ') + 1);
+      QList<QByteArray> want = velm::testing::readFile(fixture(t + ".order." + tag + ".txt")).split('\n');
+      want.removeAll(QByteArray());
+      if (f[3].contains('D')) std::reverse(want.begin(), want.end());  // index_dump walks up
+      EXPECT_EQ(got, want) << tag.toStdString();
+    }
+  }
+}
+
+QString copyFixture(const QTemporaryDir& dir, const QString& table) {
+  for (const char* ext : {".dbf", ".fpt", ".cdx"}) {
+    const QString to = dir.filePath(table + ext);
+    QFile::copy(fixture(table + ext), to);
+    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
+  }
+  return dir.filePath(table + ".dbf");
+}
+
+TEST(CdxTool, DamagedIndexIsNamedByCheckAndRepairedByReindex) {
+  QTemporaryDir dir;
+  const QString dbf = copyFixture(dir, "requests_vfp");
+  const QString cdx = dir.filePath("requests_vfp.cdx");
+  QByteArray good = velm::testing::readFile(cdx);
+  auto le32 = [&](const QByteArray& b, int off) {
+    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[off])) |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[off + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[off + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[off + 3])) << 24;
+  };
+  struct Damage {
+    const char* what;
+    std::function<void(QByteArray&)> apply;
+  };
+  const std::uint32_t noDesc = 1536;
+  const std::vector<Damage> damages = {
+      {"a root pointing at itself",
+       [&](QByteArray& b) {
+         const std::uint32_t root = le32(b, noDesc);
+         for (int i = 0; i < 4; ++i) b[root + 12 + 6 + 4 + i] = static_cast<char>(root >> (24 - 8 * i));
+       }},
+      {"a wrong key length", [&](QByteArray& b) { b[noDesc + 12] = 7; }},
+      {"a truncated file", [&](QByteArray& b) { b.truncate(b.size() - 1024); }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.what);
+    QByteArray bad = good;
+    d.apply(bad);
+    velm::testing::writeFile(cdx, bad);
+    const Result check = tool({"check", dbf});
+    EXPECT_NE(check.exitCode, 0);
+    EXPECT_EQ(check.err.count('\n'), 1) << check.err.toStdString();
+    const Result reindex = tool({"reindex", dbf});
+    ASSERT_EQ(reindex.exitCode, 0) << reindex.err.toStdString();
+    expectFixtureOutputs("requests_vfp", dbf);
+  }
+  // With tag headers gone the index cannot rebuild itself: a clear refusal.
+  velm::testing::writeFile(cdx, good.left(200000));
+  for (const char* cmd : {"check", "reindex", "tags"}) {
+    const Result r = tool({cmd, dbf});
+    EXPECT_NE(r.exitCode, 0) << cmd;
+    EXPECT_TRUE(r.err.contains("damaged index")) << r.err.toStdString();
+  }
+}
+
+// Seeded random load on a table with five tags, through the table's own
+// writes; every tag is checked against the records after each step.
+TEST(CdxIndex, RandomMaintenanceKeepsEveryTagSound) {
+  installStructuralIndex();
+  QTemporaryDir dir;
+  const QString path = dir.filePath("load.dbf");
+  {
+    auto t = Table::create(
+        path, {FieldDef("NO1", 'C', 6), FieldDef("L_NAME", 'C', 15), FieldDef("F_NAME", 'C', 15),
+               FieldDef("AMOUNT", 'N', 10, 2), FieldDef("DATEREQ", 'D', 8), FieldDef("SEE_REQ", 'N', 1)});
+    StructuralIndex::create(*t, {{"NO_DESC", "NO1", "", false, true},
+                                 {"LF_NAME", "UPPER(L_NAME+F_NAME)", "", false, false},
+                                 {"AMOUNT", "AMOUNT", "", false, true},
+                                 {"DATE_NO", "DTOS(DATEREQ)+NO1", "SEE_REQ < 7", false, false},
+                                 {"NAME_UNQ", "L_NAME", "", true, false}});
+    t->close();
+  }
+  std::mt19937 rng(20261213);
+  const char* const names[] = {"Tremblay", "gagnon",   "Roy",   "Côté",
+                               "Bouchard", "Gauthier", "Morin", "éthier"};
+  auto fill = [&](Row& r, Table& t) {
+    char no[8];
+    std::snprintf(no, sizeof no, "%06u", static_cast<unsigned>(rng() % 5000));
+    r.setBytes(t.requireField("NO1"), no);
+    r.setText(t.requireField("L_NAME"), QString::fromUtf8(names[rng() % 8]));
+    r.setText(t.requireField("F_NAME"), QString::fromUtf8(names[rng() % 8]));
+    if (rng() % 5)
+      r.setNumber(t.requireField("AMOUNT"),
+                  static_cast<double>(static_cast<int>(rng() % 200000) - 100000) / 100);
+    else
+      r.setBlank(t.requireField("AMOUNT"));
+    r.setDate(t.requireField("DATEREQ"), QDate(2019, 1, 1).addDays(static_cast<int>(rng() % 2500)));
+    r.setNumber(t.requireField("SEE_REQ"), static_cast<double>(rng() % 8));
+  };
+  OpenOptions shared;
+  auto t = Table::open(path, shared);
+  ASSERT_NE(StructuralIndex::of(*t), nullptr);
+  for (int step = 0; step < 400; ++step) {
+    const std::uint32_t count = t->recordCount();
+    for (int op = 0; op < 8; ++op) {
+      const int what = count < 50 ? 0 : static_cast<int>(rng() % 10);
+      Row r(*t);
+      if (what < 5) {
+        fill(r, *t);
+        t->append(r);
+      } else if (what < 8) {
+        const std::uint32_t n = 1 + rng() % count;
+        t->readRecord(n, r);
+        fill(r, *t);
+        t->update(n, r);
+      } else {
+        t->setDeleted(1 + rng() % count, what == 8);
+      }
+    }
+    if (step % 100 == 99) {
+      t->close();
+      OpenOptions ex;
+      ex.exclusive = true;
+      auto x = Table::open(path, ex);
+      x->pack();
+      ASSERT_EQ(StructuralIndex::of(*x)->check(*x), "") << "after pack at step " << step;
+      x->close();
+      t = Table::open(path, shared);
+    }
+    ASSERT_EQ(StructuralIndex::of(*t)->check(*t), "") << "step " << step;
+  }
+}
+
+}  // namespace
+}  // namespace velm::xbase
