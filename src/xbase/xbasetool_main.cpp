@@ -14,8 +14,9 @@ using namespace velm::xbase;
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: xbasetool fields|dump|pack T.dbf | copy SRC.dbf DST.dbf\n");
-  std::fprintf(stderr, "       xbasetool tags|check|reindex T.dbf | order T.dbf TAG | seek T.dbf TAG KEY\n");
+  std::fprintf(stderr,
+               "usage: xbasetool fields|dump|pack|tags|check|reindex T.dbf | copy SRC.dbf DST.dbf"
+               " | order T.dbf TAG | seek T.dbf TAG KEY\n");
   return 2;
 }
 
