@@ -109,6 +109,7 @@ enum class Kw {
   Fi,
   // breaks and special characters
   Par,
+  Sect,
   Line,
   Tab,
   Cell,
@@ -211,7 +212,7 @@ const QHash<QByteArray, KwInfo>& keywords() {
     t.insert("rin", {Kw::Ri});
     t.insert("fi", {Kw::Fi});
     t.insert("par", {Kw::Par});
-    t.insert("sect", {Kw::Par});
+    t.insert("sect", {Kw::Sect});
     t.insert("line", {Kw::Line});
     t.insert("tab", {Kw::Tab});
     t.insert("cell", {Kw::Cell});
@@ -624,6 +625,11 @@ class Reader {
       case Kw::Par:
       case Kw::Row:
         paragraph();
+        break;
+      case Kw::Sect:
+        // A section break ends a paragraph only when text is still open: after
+        // a \par it adds no empty one.
+        if (!pendingPar_) paragraph();
         break;
       case Kw::Line:
         appendChar(QChar::LineSeparator);

@@ -58,6 +58,7 @@ TEST(RtfRead, VisibleText) {
       {"escaped symbols", R"({\rtf1\ansi \{ \} \\ x})", "{ } \\ x"},
       {"raw line ends ignored, backslash-newline is a paragraph", "{\\rtf1\\ansi a\r\nb\\\r\nc}", "ab\nc"},
       {"empty paragraphs", R"({\rtf1\ansi a\par\par b\par})", "a\n\nb"},
+      {"section breaks", R"({\rtf1\ansi a\sect b\par\sect c\par\sect})", "a\nb\nc"},
       {"trailing text after final par", R"({\rtf1\ansi a\par b})", "a\nb"},
       {"NUL after the closing brace", QByteArray("{\\rtf1\\ansi x\\par\r\n}\r\n\0", 20), "x"},
       {"text after the document ignored", R"({\rtf1\ansi x}y{z})", "x"},
