@@ -230,82 +230,29 @@ const QHash<QByteArray, KwInfo>& keywords() {
   return table;
 }
 
+// Font charsets of the font table and the code pages their \'hh bytes are in.
+constexpr std::pair<int, int> kCharsetCodepages[] = {
+    {77, 10000}, {128, 932},  {129, 949},  {134, 936},  {136, 950}, {161, 1253}, {162, 1254}, {163, 1258},
+    {177, 1255}, {178, 1256}, {186, 1257}, {204, 1251}, {222, 874}, {238, 1250}, {254, 437}};
+
+// Code pages other than 1252 that the converter may know.
+constexpr std::pair<int, const char*> kCodepageNames[] = {
+    {437, "IBM437"},        {850, "IBM850"},        {874, "windows-874"},   {932, "Shift_JIS"},
+    {936, "GBK"},           {949, "windows-949"},   {950, "Big5"},          {1250, "windows-1250"},
+    {1251, "windows-1251"}, {1253, "windows-1253"}, {1254, "windows-1254"}, {1255, "windows-1255"},
+    {1256, "windows-1256"}, {1257, "windows-1257"}, {1258, "windows-1258"}, {10000, "macintosh"},
+    {65001, "UTF-8"}};
+
 int charsetCodepage(int charset) {
-  switch (charset) {
-    case 77:
-      return 10000;
-    case 128:
-      return 932;
-    case 129:
-      return 949;
-    case 134:
-      return 936;
-    case 136:
-      return 950;
-    case 161:
-      return 1253;
-    case 162:
-      return 1254;
-    case 163:
-      return 1258;
-    case 177:
-      return 1255;
-    case 178:
-      return 1256;
-    case 186:
-      return 1257;
-    case 204:
-      return 1251;
-    case 222:
-      return 874;
-    case 238:
-      return 1250;
-    case 254:
-      return 437;
-    default:
-      return 0;
-  }
+  for (const auto& [cs, cp] : kCharsetCodepages)
+    if (cs == charset) return cp;
+  return 0;
 }
 
 const char* codepageName(int cp) {
-  switch (cp) {
-    case 437:
-      return "IBM437";
-    case 850:
-      return "IBM850";
-    case 874:
-      return "windows-874";
-    case 932:
-      return "Shift_JIS";
-    case 936:
-      return "GBK";
-    case 949:
-      return "windows-949";
-    case 950:
-      return "Big5";
-    case 1250:
-      return "windows-1250";
-    case 1251:
-      return "windows-1251";
-    case 1253:
-      return "windows-1253";
-    case 1254:
-      return "windows-1254";
-    case 1255:
-      return "windows-1255";
-    case 1256:
-      return "windows-1256";
-    case 1257:
-      return "windows-1257";
-    case 1258:
-      return "windows-1258";
-    case 10000:
-      return "macintosh";
-    case 65001:
-      return "UTF-8";
-    default:
-      return nullptr;
-  }
+  for (const auto& [page, name] : kCodepageNames)
+    if (page == cp) return name;
+  return nullptr;
 }
 
 // Characters that would change the document's structure rather than its text
@@ -316,7 +263,7 @@ bool dropped(char16_t c) {
 
 class Reader {
  public:
-  Reader(QByteArrayView data, QTextDocument* doc) : data_(data), doc_(doc), cursor_(doc) {}
+  Reader(QByteArrayView data, QTextDocument* doc) : data_(data), cursor_(doc) {}
 
   void run() {
     qsizetype pos = 0;
@@ -771,7 +718,6 @@ class Reader {
   const ParaState& lastPara() { return stack_.empty() ? lastClosedPara_ : stack_.back().para; }
 
   QByteArrayView data_;
-  QTextDocument* doc_;
   QTextCursor cursor_;
   Group root_;
   std::vector<Group> stack_;
