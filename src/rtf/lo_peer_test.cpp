@@ -1,6 +1,7 @@
 // LibreOffice as an independent peer: documents it writes as RTF from .odt
 // must read to the text its own text export gives, with the same bold and
-// italic spans; and RTF we write must give LibreOffice the same text.
+// italic spans; RTF we write must give LibreOffice the same text, and come
+// back through it with the same formatting.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -192,7 +193,8 @@ TEST(RtfLibreOffice, DocumentsReadAsLibreOfficeShowsThem) {
   QTemporaryDir tmp;
   ASSERT_TRUE(tmp.isValid());
   const QDir dir(tmp.path());
-  for (const char* sub : {"fodt", "odt", "rtf", "txt", "ours"}) ASSERT_TRUE(dir.mkpath(QLatin1String(sub)));
+  for (const char* sub : {"fodt", "odt", "rtf", "txt", "ours", "back"})
+    ASSERT_TRUE(dir.mkpath(QLatin1String(sub)));
   LibreOffice lo(dir.filePath(QStringLiteral("profile")));
 
   const auto& docs = documents();
@@ -217,6 +219,8 @@ TEST(RtfLibreOffice, DocumentsReadAsLibreOfficeShowsThem) {
     velm::testing::writeFile(ours[i], write(*read.back()));
   }
   ASSERT_NO_FATAL_FAILURE(lo.convert(textFilter, odt + ours, dir.filePath(QStringLiteral("txt"))));
+  // Our RTF through LibreOffice and back: its formatting must survive a peer.
+  ASSERT_NO_FATAL_FAILURE(lo.convert(QStringLiteral("rtf"), ours, dir.filePath(QStringLiteral("back"))));
 
   for (size_t i = 0; i < docs.size(); ++i) {
     SCOPED_TRACE("doc" + std::to_string(i));
@@ -232,6 +236,10 @@ TEST(RtfLibreOffice, DocumentsReadAsLibreOfficeShowsThem) {
               expectedSegments(docs[i], 'U'));
     // What we write from it, LibreOffice reads to the same text.
     EXPECT_EQ(loText(dir.filePath(QStringLiteral("txt/ourdoc%1.txt").arg(i))), expected);
+    const auto back =
+        document(velm::testing::readFile(dir.filePath(QStringLiteral("back/ourdoc%1.rtf").arg(i))));
+    EXPECT_EQ(documentText(*back), expected);
+    EXPECT_EQ(dump(*back, false), dump(*read[i], false));
     // And our own round trip keeps everything.
     EXPECT_EQ(dump(*document(write(*read[i]))), dump(*read[i]));
   }
