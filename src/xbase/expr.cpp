@@ -347,12 +347,26 @@ struct ValNode : Node {
 };
 
 struct DtosNode : Node {
+  bool resolved = false;
+  int rawOffset = -1;
   DtosNode() {
     type = Type::Character;
     width = 8;
     buf.assign(8, ' ');
   }
   std::string_view str(Ctx& c) override {
+    // A D field's valid bytes are already the answer.
+    if (!resolved) {
+      auto* f = dynamic_cast<FieldNode*>(args[0].get());
+      rawOffset = f && f->f.type == 'D' && f->f.width == 8 ? f->f.offset : -1;
+      resolved = true;
+    }
+    if (rawOffset >= 0) {
+      const std::string_view raw(c.data + rawOffset, 8);
+      if (parseDtos(raw)) return raw;
+      std::memset(buf.data(), ' ', 8);
+      return buf;
+    }
     const std::int32_t jd = dateOf(args[0].get(), c);
     int y, m, d;
     civilDate(jd, &y, &m, &d);
