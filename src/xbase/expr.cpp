@@ -565,8 +565,9 @@ struct ReplicateNode : Node {
   std::string_view str(Ctx& c) override {
     const std::string_view s = args[0]->str(c);
     const std::size_t n = clampLen(toInt(args[1]->num(c)));
-    if (!s.empty() && n > kMaxText / s.size()) fail("text too long");
     buf.clear();
+    if (s.empty()) return buf;
+    if (n > kMaxText / s.size()) fail("text too long");
     for (std::size_t i = 0; i < n; ++i) buf.append(s);
     return buf;
   }
@@ -883,7 +884,11 @@ class Parser {
     n->pos = pos;
     n->args = std::move(args);
     bool allConst = true;
-    for (const auto& a : n->args) allConst = allConst && a->constant;
+    for (const auto& a : n->args) {
+      allConst = allConst && a->constant;
+      n->depth = std::max(n->depth, a->depth + 1);
+    }
+    if (n->depth > kMaxDepth) syntaxError("expression too deeply nested", pos);
     if (!allConst || !n->pure()) return n;
     Ctx ctx;
     Value v;
@@ -947,7 +952,17 @@ class Parser {
     return l;
   }
 
+  // Guards the parser's own recursion (parentheses, signs, negations).
+  struct Nest {
+    Parser& p;
+    explicit Nest(Parser& parser) : p(parser) {
+      if (++p.depth_ > kMaxDepth) syntaxError("expression too deeply nested", p.tok_.pos);
+    }
+    ~Nest() { --p.depth_; }
+  };
+
   NodePtr notExpr() {
+    Nest nest(*this);
     if (tok_.kind == Tok::Not) {
       const int pos = tok_.pos;
       advance();
@@ -1059,6 +1074,7 @@ class Parser {
 
   // Unary signs bind looser than powers: -2^2 is -4.
   NodePtr unary() {
+    Nest nest(*this);
     if (tok_.kind == Tok::Minus || tok_.kind == Tok::Plus) {
       const bool neg = tok_.kind == Tok::Minus;
       const int pos = tok_.pos;
@@ -1084,13 +1100,7 @@ class Parser {
   }
 
   NodePtr primary() {
-    if (++depth_ > 200) syntaxError("expression nested too deeply", tok_.pos);
-    NodePtr n = primaryInner();
-    --depth_;
-    return n;
-  }
-
-  NodePtr primaryInner() {
+    Nest nest(*this);
     Token t = tok_;
     switch (t.kind) {
       case Tok::Number:

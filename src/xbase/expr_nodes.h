@@ -14,6 +14,9 @@ namespace velm::xbase::expr_detail {
 
 // Longest text any node builds; guards SPACE(1e9) and the like.
 constexpr std::size_t kMaxText = 4u << 20;
+// Deepest tree parse() builds: evaluation and destruction recurse, and the
+// text may come from outside (a CDX header, a saved query).
+constexpr int kMaxDepth = 400;
 
 struct Ctx {
   const Record* rec = nullptr;
@@ -26,6 +29,7 @@ struct Node {
   bool fixed = true;   // Character: every value is exactly `width` long
   bool constant = false;
   int pos = 0;         // in the source text, for runtime errors
+  int depth = 1;       // of the subtree; evaluation recurses this deep
   std::vector<std::unique_ptr<Node>> args;
   std::string buf;
 

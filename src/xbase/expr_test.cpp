@@ -183,6 +183,7 @@ TEST(Expr, EvaluatesOperatorsAndFunctions) {
       {"LEN(L_NAME) + LEN(TRIM(L_NAME))", N(21)},
       {"SPACE(3) + 'x'", C("   x")},
       {"REPLICATE('ab', 3)", C("ababab")},
+      {"REPLICATE(LEFT(NO1, 0), SEE_REQ * 100000000000000)", C("")},
       {"PADL('ab', 4) + PADR('ab', 4, '*') + PADC('ab', 5, '-')", C("  abab**-ab--")},
       {"PADL('abcdef', 3)", C("abc")},
       {"INT(-3.7) + ABS(-2)", N(-1)},
@@ -268,6 +269,11 @@ TEST(Expr, ParseErrorsNamePosition) {
       {"{^2024-02-30}", 0, "invalid date"},
       {"(NO1 = '1') )", 12, "unexpected ')'"},
       {"NO1 NO1", 4, "unexpected 'NO1'"},
+      {"1+(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+       "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+       "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+       "(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1",
+       135, "too deeply nested"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -289,6 +295,15 @@ TEST(Expr, RuntimeFaultsAreErrors) {
     SCOPED_TRACE(text);
     const Expression e = Expression::parse(text, fx.schema);
     EXPECT_THROW(e.eval(fx.rec), Error);
+  }
+  // Long chains stay within the evaluation depth: a deep tree is refused.
+  std::string chain = "SEE_REQ";
+  for (int i = 0; i < 1000; ++i) chain += "+SEE_REQ";
+  try {
+    Expression::parse(chain, fx.schema);
+    ADD_FAILURE() << "parsed";
+  } catch (const ExprError& e) {
+    EXPECT_NE(std::string(e.what()).find("too deeply nested"), std::string::npos);
   }
   // A record shorter than the fields the expression reads.
   const Expression e = Expression::parse("DTOS(DATEREQ)", fx.schema);
