@@ -184,6 +184,8 @@ TEST(Expr, EvaluatesOperatorsAndFunctions) {
       {"SPACE(3) + 'x'", C("   x")},
       {"REPLICATE('ab', 3)", C("ababab")},
       {"REPLICATE(LEFT(NO1, 0), SEE_REQ * 100000000000000)", C("")},
+      {"SUBSTR(NO1, 0 ^ -1)", C("")},
+      {"LEN(SPACE((-1) ^ 0.5))", N(0)},
       {"PADL('ab', 4) + PADR('ab', 4, '*') + PADC('ab', 5, '-')", C("  abab**-ab--")},
       {"PADL('abcdef', 3)", C("abc")},
       {"INT(-3.7) + ABS(-2)", N(-1)},
@@ -310,6 +312,18 @@ TEST(Expr, RuntimeFaultsAreErrors) {
   BufferRecord shortRec(fx.bytes.data(), 10, 1);
   EXPECT_THROW(e.eval(shortRec), Error);
   EXPECT_THROW(e.matches(fx.rec), Error);  // not logical
+}
+
+TEST(Expr, DamagedFieldBytesReadLeniently) {
+  Fixture fx;
+  fx.set("DATEREQ", "2024 315");
+  fx.set("AMOUNT", "  12abc");
+  fx.set("SEE_REQ", "x");
+  fx.setRaw("DATEREQTIM", std::string("\xff\xff\xff\x7f\xff\xff\xff\xff", 8));
+  EXPECT_EQ(fx.eval("DTOS(DATEREQ) + '|' + DTOC(DATEREQ)"), C("        |  /  /    "));
+  EXPECT_EQ(fx.eval("AMOUNT + SEE_REQ"), N(12));
+  EXPECT_EQ(fx.eval("EMPTY(DATEREQTIM) .AND. EMPTY(DATEREQ)"), L(true));
+  EXPECT_EQ(fx.eval("TTOC(DATEREQTIM, 1)"), C("              "));
 }
 
 TEST(Expr, CharacterWidthsForKeys) {
