@@ -1172,8 +1172,28 @@ class Parser {
     return c ? toInt(c->v.number) : otherwise;
   }
 
+  // Function names may be cut to their first four letters or more, as
+  // expressions typed by users of other engines often are (ALLT, SUBS, DESC).
+  static std::string fullName(const std::string& name) {
+    static const char* const names[] = {
+        "UPPER", "LOWER", "TRIM",   "RTRIM", "LTRIM", "ALLTRIM", "SUBSTR",  "LEFT",  "RIGHT", "STR",
+        "VAL",   "DTOS",  "DTOC",   "CTOD",  "DATE",  "YEAR",    "MONTH",   "DAY",   "TTOD",  "TTOC",
+        "DESCEND", "IIF", "DELETED", "RECNO", "EMPTY", "LEN",    "SPACE",   "REPLICATE", "PADL", "PADR",
+        "PADC",  "INT",   "ABS",    "MIN",   "MAX"};
+    if (name.size() < 4) return name;
+    const char* found = nullptr;
+    for (const char* n : names) {
+      if (name == n) return name;
+      if (std::strncmp(n, name.c_str(), name.size()) == 0) {
+        if (found) return name;  // ambiguous
+        found = n;
+      }
+    }
+    return found ? found : name;
+  }
+
   NodePtr function(const Token& t, std::vector<NodePtr> args) {
-    const std::string& name = t.text;
+    const std::string name = fullName(t.text);
     const int pos = t.pos;
     auto arity = [&](std::size_t lo, std::size_t hi) {
       if (args.size() < lo || args.size() > hi)

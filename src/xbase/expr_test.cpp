@@ -195,6 +195,9 @@ TEST(Expr, EvaluatesOperatorsAndFunctions) {
       {"TTOC(DATEREQTIM)", C("01/01/2000 12:00:01 AM")},
       {"TTOC(DATEREQTIM, 1)", C("20000101000001")},
       {"TTOD(DATEREQTIM)", D(jd(2000, 1, 1))},
+      // function names cut to four letters or more
+      {"allt(' a ') + SUBS(NO1, 5) + upPE('x')", C("a83X")},
+      {"DESC(.F.) .AND. !DELE()", L(true)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -257,6 +260,8 @@ TEST(Expr, ParseErrorsNamePosition) {
       {"NOPE = 1", 0, "unknown field NOPE"},
       {"UPPER(NO1", 9, "expected ')'"},
       {"FOO(1)", 0, "unknown function FOO()"},
+      {"PAD('a', 2)", 0, "unknown function PAD()"},
+      {"REPLICATES('a', 2)", 0, "unknown function REPLICATES()"},
       {"'abc", 0, "unterminated string"},
       {"[abc", 0, "unterminated string"},
       {"NO1 = 1", 4, "cannot compare character with numeric"},
