@@ -1,0 +1,266 @@
+// Window habits: keys, capitalising, red X marks, toolbar packing, grid
+// heights, window position, colours, background and busy cursor.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "platform/dialogs.h"
+#include "widgets/layout.h"
+#include "widgets/look.h"
+#include "widgets/redx.h"
+#include "widgets/windowkeys.h"
+
+using namespace velm::widgets;
+
+namespace {
+
+struct Form {
+  QWidget window;
+  QLineEdit* name = new QLineEdit(&window);
+  QCheckBox* billable = new QCheckBox("Billable", &window);
+  QLineEdit* city = new QLineEdit(&window);
+  QPlainTextEdit* note = new QPlainTextEdit(&window);
+  QPushButton* ok = new QPushButton("OK", &window);
+  WindowKeys* keys = new WindowKeys(&window);
+  Form() {
+    auto* layout = new QVBoxLayout(&window);
+    for (QWidget* w : std::initializer_list<QWidget*>{name, billable, city, note, ok}) layout->addWidget(w);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+};
+
+void typeText(QWidget* w, const QString& text) {
+  QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, text, Qt::NoModifier);
+}
+
+}  // namespace
+
+TEST(WindowKeys, EnterMovesToTheNextFieldButNotOutOfTextAreas) {
+  Form f;
+  f.name->setFocus();
+  QTest::keyClick(f.name, Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), f.billable);
+  QTest::keyClick(f.billable, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(QApplication::focusWidget(), f.city);
+  QTest::keyClick(f.city, Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), f.note);
+  QTest::keyClick(f.note, Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), f.note);
+  EXPECT_EQ(f.note->toPlainText(), "\n");
+}
+
+TEST(WindowKeys, EnterCanBeGivenAnotherTarget) {
+  Form f;
+  f.keys->setOnEnter(f.city, [&] { f.name->setFocus(); });
+  f.city->setFocus();
+  QTest::keyClick(f.city, Qt::Key_Return);
+  EXPECT_EQ(QApplication::focusWidget(), f.name);
+}
+
+TEST(WindowKeys, EscapeClosesTheWindowOrRunsItsCancel) {
+  {
+    Form f;
+    f.city->setFocus();
+    QTest::keyClick(f.city, Qt::Key_Escape);
+    EXPECT_FALSE(f.window.isVisible());
+  }
+  {
+    Form f;
+    int cancelled = 0;
+    f.keys->setOnEscape([&] { ++cancelled; });
+    f.note->setFocus();
+    QTest::keyClick(f.note, Qt::Key_Escape);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_TRUE(f.window.isVisible());
+  }
+}
+
+TEST(Capitalize, FirstLetterInsideTheCodePage) {
+  struct Case {
+    QString in, out;
+  } cases[] = {
+      {"", ""},
+      {"dupont", "Dupont"},
+      {"élise", "Élise"},
+      {"œuvre", "Œuvre"},
+      {"ßtraße", "ßtraße"},
+      {" rue", " rue"},
+      {"Montréal", "Montréal"},
+      {"ÿ", "ÿ"},
+      {"ĉapelo", "ĉapelo"},  // outside the code page
+  };
+  for (const Case& c : cases) EXPECT_EQ(capitalizeFirst(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(Capitalize, LeavingTheEditCapitalisesAsIfTyped) {
+  Form f;
+  capitalizeOnLeave(f.name);
+  QSignalSpy edited(f.name, &QLineEdit::textEdited);
+  f.name->setFocus();
+  typeText(f.name, QStringLiteral("émile"));
+  edited.clear();
+  f.city->setFocus();
+  EXPECT_EQ(f.name->text(), QStringLiteral("Émile"));
+  ASSERT_EQ(edited.size(), 1);
+  EXPECT_EQ(edited.at(0).at(0).toString(), QStringLiteral("Émile"));
+}
+
+TEST(RedXMarks, MarksEmptyFieldsAndTellsTheMessage) {
+  Form f;
+  RedXMarks marks;
+  QLabel* xName = marks.attach(f.name, "XCompa");
+  marks.attach(f.city, "XCity");
+  EXPECT_EQ(xName->objectName(), "XCompa");
+  EXPECT_TRUE(xName->isHidden());
+  EXPECT_GE(xName->x(), f.name->x() + f.name->width());
+
+  velm::platform::ScriptedDialogs dialogs;
+  velm::platform::ScopedDialogs scope(dialogs);
+  marks.markIfEmpty(f.name, "Acme");
+  marks.markIfEmpty(f.city, "");
+  EXPECT_TRUE(xName->isHidden());
+  EXPECT_FALSE(marks.markOf(f.city)->isHidden());
+  EXPECT_TRUE(tellRedXMarks(marks));
+  ASSERT_EQ(dialogs.shown().size(), 1);
+  EXPECT_EQ(dialogs.lastText(), "The fields marked with a red X\r\nmust not be empty!\r\n");
+  EXPECT_EQ(dialogs.lastKind(), velm::platform::DialogKind::Information);
+
+  marks.hideAll();
+  EXPECT_FALSE(marks.anyShown());
+  EXPECT_FALSE(tellRedXMarks(marks));
+  EXPECT_EQ(dialogs.shown().size(), 1);
+}
+
+TEST(ToolbarPacking, VisibleButtonsFollowTheAnchorInOrder) {
+  QWidget bar;
+  auto* paste = new QPushButton(&bar);
+  paste->setGeometry(156, 2, 23, 22);
+  // The nine variable buttons at their design places, 23 wide.
+  const int design[] = {183, 210, 237, 267, 294, 327, 360, 384, 414};
+  QList<QWidget*> buttons;
+  for (int x : design) {
+    auto* b = new QPushButton(&bar);
+    b->setGeometry(x, 2, 23, 22);
+    buttons.append(b);
+  }
+  bar.show();
+  buttons[0]->hide();
+  buttons[5]->hide();
+
+  EXPECT_EQ(packAfter(paste, 7, buttons, 2), 361);
+  QList<int> lefts;
+  for (QWidget* b : buttons) lefts.append(b->x());
+  EXPECT_EQ(lefts, (QList<int>{183, 186, 211, 236, 261, 327, 286, 311, 336}));
+  for (QWidget* b : buttons) EXPECT_EQ(b->y(), 2);
+
+  // A re-pack after a change of visibility, with a gap of 5 and a
+  // caller-chosen set of buttons taking part.
+  buttons[0]->show();
+  packAfter(paste, 5, buttons, 5, [&](const QWidget* b) { return b != buttons[8] && !b->isHidden(); });
+  EXPECT_EQ(buttons[0]->x(), 184);
+  EXPECT_EQ(buttons[1]->x(), 212);
+  EXPECT_EQ(buttons[7]->x(), 352);
+  EXPECT_EQ(buttons[8]->x(), 336);
+}
+
+TEST(GridHeight, RowsCountedUpToTwentyWithACap) {
+  const GridHeightRule companies{.perRow = 19, .extra = 19, .cap = 260};
+  const GridHeightRule services{.perRow = 19, .extra = 19, .cap = 342, .floor = 95};
+  const GridHeightRule workgroups{.perRow = 18, .extra = 10, .cap = 316, .countStart = 0, .capTestExtra = 20};
+  struct Case {
+    const GridHeightRule& rule;
+    int rows, height;
+  } cases[] = {
+      {companies, 0, 38},    {companies, 5, 133},   {companies, 11, 247}, {companies, 12, 260},
+      {companies, 500, 260}, {services, 0, 95},     {services, 3, 95},    {services, 10, 228},
+      {services, 16, 342},   {services, 90, 342},   {workgroups, 0, 10},  {workgroups, 16, 298},
+      {workgroups, 17, 316}, {workgroups, 19, 316},
+  };
+  for (const Case& c : cases) EXPECT_EQ(gridHeight(c.rows, c.rule), c.height) << c.rows;
+  EXPECT_EQ(gridRowCount(0, companies), 1);
+  EXPECT_EQ(gridRowCount(19, companies), 20);
+  EXPECT_EQ(gridRowCount(1000, companies), 20);
+}
+
+TEST(WindowPosition, TakenAndStoredThroughTheSharedValues) {
+  QWidget window;
+  window.resize(200, 100);
+  window.show();
+  int top = 120, left = 80;
+  takePosition(&window, top, left);
+  EXPECT_EQ(window.pos(), QPoint(80, 120));
+  window.move(33, 44);
+  storePosition(&window, top, left);
+  EXPECT_EQ(top, 44);
+  EXPECT_EQ(left, 33);
+}
+
+TEST(Look, BgrColoursAndFieldColours) {
+  EXPECT_EQ(fromBgr(0xE2441D), QColor(29, 68, 226));
+  EXPECT_EQ(fromBgr(kClSilver), QColor(192, 192, 192));
+  EXPECT_EQ(toBgr(QColor(29, 68, 226)), 0xE2441Du);
+  EXPECT_EQ(toBgr(fromBgr(0x123456)), 0x123456u);
+  QLineEdit edit;
+  setFieldEditable(&edit, false);
+  EXPECT_EQ(fieldColour(&edit), QColor(0xC0, 0xC0, 0xC0));
+  setFieldEditable(&edit, true);
+  EXPECT_EQ(fieldColour(&edit), QColor(Qt::white));
+}
+
+TEST(Look, RoleBitmaps) {
+  const std::pair<QChar, QString> names[] = {{'A', "Admin.BMP"},   {'D', "Direct.BMP"}, {'R', "Recept.BMP"},
+                                             {'E', "Employe.BMP"}, {'C', "Client.BMP"}, {'X', "Client.BMP"}};
+  for (const auto& [role, name] : names) EXPECT_EQ(roleBitmapName(role), name);
+
+  QTemporaryDir dir;
+  QFile file(dir.filePath("admin.bmp"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.close();
+  EXPECT_EQ(roleBitmapPath(dir.path(), 'A'), dir.filePath("admin.bmp"));
+}
+
+TEST(Look, BackgroundTiledOverTwelveHundredByAThousand) {
+  QPixmap tile(10, 10);
+  tile.fill(Qt::green);
+  {
+    QPainter p(&tile);
+    p.fillRect(0, 0, 1, 1, Qt::red);
+  }
+  QWidget window;
+  window.setAutoFillBackground(true);
+  QPalette palette = window.palette();
+  palette.setColor(QPalette::Window, Qt::blue);
+  window.setPalette(palette);
+  window.resize(1250, 1050);
+  setTiledBackground(&window, tile);
+  const QImage shot = window.grab().toImage();
+  EXPECT_EQ(shot.pixelColor(0, 0), QColor(Qt::red));
+  EXPECT_EQ(shot.pixelColor(1190, 990), QColor(Qt::red));
+  EXPECT_EQ(shot.pixelColor(1195, 995), QColor(Qt::green));
+  EXPECT_EQ(shot.pixelColor(1210, 500), QColor(Qt::blue));
+  EXPECT_EQ(shot.pixelColor(500, 1010), QColor(Qt::blue));
+
+  setTiledBackground(&window, QPixmap());  // replaced, not stacked
+  EXPECT_EQ(window.grab().toImage().pixelColor(0, 0), QColor(Qt::blue));
+}
+
+TEST(Look, BusyCursorWhileItLives) {
+  {
+    BusyCursor busy;
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  }
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}

@@ -1,0 +1,132 @@
+#include "widgets/hints.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QEvent>
+#include <QStatusBar>
+#include <QToolTip>
+#include <QWidget>
+
+namespace velm::widgets {
+
+namespace {
+constexpr char kHintProperty[] = "velmHint";
+
+// The control whose hint applies to `widget`: itself or its nearest parent
+// with a hint, not looking past its window.
+QWidget* hintOwner(QWidget* widget) {
+  for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+    if (!hintOf(w).isEmpty()) return w;
+  }
+  return nullptr;
+}
+}  // namespace
+
+HintParts splitHint(const QString& hint) {
+  const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+  if (bar < 0) return {hint, hint};
+  return {hint.left(bar), hint.mid(bar + 1)};
+}
+
+void setHint(QWidget* widget, const QString& hint) {
+  widget->setProperty(kHintProperty, hint);
+  // The display shows the short part itself, on its own timing.
+  widget->setToolTip({});
+}
+
+QString hintOf(const QWidget* widget) { return widget->property(kHintProperty).toString(); }
+
+HintDisplay& HintDisplay::instance() {
+  static HintDisplay* display = [] {
+    auto* d = new HintDisplay;
+    d->setParent(qApp);
+    qApp->installEventFilter(d);
+    return d;
+  }();
+  return *display;
+}
+
+HintDisplay::HintDisplay() {
+  pause_.setSingleShot(true);
+  pause_.setTimerType(Qt::PreciseTimer);
+  pause_.setInterval(kHintPause);
+  hide_.setSingleShot(true);
+  hide_.setTimerType(Qt::PreciseTimer);
+  hide_.setInterval(kHintHidePause);
+  connect(&pause_, &QTimer::timeout, this, &HintDisplay::show);
+  connect(&hide_, &QTimer::timeout, this, &HintDisplay::hide);
+}
+
+QStatusBar* HintDisplay::route(QStatusBar* bar) {
+  QStatusBar* previous = target_;
+  if (bar != previous) {
+    hide();
+    hinted_ = nullptr;
+    target_ = bar;
+  }
+  return previous;
+}
+
+int HintDisplay::execModal(QDialog& child, QStatusBar* childBar, QStatusBar* mine) {
+  route(childBar);
+  const int result = child.exec();
+  route(mine);
+  return result;
+}
+
+bool HintDisplay::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Enter:
+      if (watched->isWidgetType()) enter(static_cast<QWidget*>(watched));
+      break;
+    case QEvent::Leave:
+      // Leaving a child for its parent sends no Enter to the parent.
+      if (watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        enter(w->isWindow() ? nullptr : w->parentWidget());
+      }
+      break;
+    case QEvent::ToolTip:
+      if (watched->isWidgetType() && hintOwner(static_cast<QWidget*>(watched))) return true;
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void HintDisplay::enter(QWidget* widget) {
+  QWidget* owner = widget ? hintOwner(widget) : nullptr;
+  if (owner == hinted_ && owner) return;
+  hide();
+  hinted_ = owner;
+  if (owner) pause_.start();
+}
+
+void HintDisplay::show() {
+  if (!hinted_ || !hinted_->isVisible()) return;
+  const HintParts parts = splitHint(hintOf(hinted_));
+  shown_ = parts.longPart;
+  showing_ = true;
+  hide_.start();
+  if (target_) target_->showMessage(shown_);
+  if (!parts.shortPart.trimmed().isEmpty()) {
+    // hide() takes the tip away; its own timer only backs that up.
+    QToolTip::showText(QCursor::pos(), parts.shortPart, hinted_, {}, kHintHidePause * 2);
+  }
+  emit hintShown(shown_);
+}
+
+void HintDisplay::hide() {
+  pause_.stop();
+  if (!showing_) return;
+  hide_.stop();
+  if (target_ && target_->currentMessage() == shown_) target_->clearMessage();
+  QToolTip::hideText();
+  shown_.clear();
+  showing_ = false;
+  emit hintHidden();
+}
+
+}  // namespace velm::widgets
