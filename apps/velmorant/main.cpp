@@ -1,12 +1,22 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include "platform/dialogs.h"
+#include "platform/drives.h"
+#include "shell/ui/Startup.h"
+#include "widgets/messagedialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velmorant"));
-  QMainWindow w;
-  w.setWindowTitle(QStringLiteral("Velmorant"));
-  w.resize(800, 600);
-  w.show();
-  return QApplication::exec();
+  velm::widgets::MessageBoxDialogs dialogs;
+  velm::platform::setDialogs(&dialogs);
+
+  velm::shell::StartupOptions options;
+  options.drives = velm::platform::DriveTable::current();
+  options.programFolder = QCoreApplication::applicationDirPath();
+  int rc = 0;
+  if (velm::shell::startUp(options)) rc = QApplication::exec();
+  velm::shell::destroyWindows();
+  velm::platform::setDialogs(nullptr);
+  return rc;
 }

@@ -1,0 +1,25 @@
+#pragma once
+// Start-up and login notices shown through the dialogs service, and the
+// calls by which the shell reaches windows of other parts by name.
+#include <QObject>
+#include <QString>
+#include <vector>
+
+#include "shell/core/DataLocation.h"
+
+namespace velm::shell {
+
+void showNotices(const std::vector<Notice>& notices);
+
+// Calls a slot of a registered window when both exist; false otherwise. The
+// windows made at start-up answer these by name:
+//   setPhoneMask(QString field, QString mask)   a telephone field's edit mask
+//   loadReportTemplate(QString path)            the window's report template
+//   setDatabasePath(QString folder)             its database's data and index paths
+bool callWindow(const QString& window, const char* slot, const QString& a);
+bool callWindow(const QString& window, const char* slot, const QString& a, const QString& b);
+
+// Shows a registered window (without waiting); false when it is not built.
+bool showWindow(const QString& window);
+
+}  // namespace velm::shell

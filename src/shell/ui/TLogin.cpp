@@ -1,0 +1,322 @@
+#include "shell/ui/TLogin.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "platform/cp1252.h"
+#include "platform/dialogs.h"
+#include "platform/identity.h"
+#include "shell/core/AppState.h"
+#include "shell/core/Language.h"
+#include "shell/core/Login.h"
+#include "shell/core/TableLoginStore.h"
+#include "shell/core/WindowRegistry.h"
+#include "shell/ui/ClickLabel.h"
+#include "shell/ui/MainStandIn.h"
+#include "shell/ui/Notices.h"
+#include "shell/ui/TChoisirLangue.h"
+
+namespace velm::shell {
+
+namespace {
+
+void setHint(QWidget* w, const QString& hint) {
+  w->setToolTip(hint.section(QLatin1Char('|'), 0, 0).trimmed());
+  w->setStatusTip(hint.section(QLatin1Char('|'), 1).trimmed());
+}
+
+QPixmap background() {
+  QPixmap p(460, 120);
+  QPainter g(&p);
+  QLinearGradient sky(0, 0, 460, 0);
+  sky.setColorAt(0, QColor(40, 80, 150));
+  sky.setColorAt(1, QColor(170, 200, 230));
+  g.fillRect(p.rect(), sky);
+  g.setPen(Qt::white);
+  QFont f = g.font();
+  f.setPointSize(20);
+  f.setBold(true);
+  g.setFont(f);
+  g.drawText(p.rect(), Qt::AlignCenter, QStringLiteral("Velmorant"));
+  return p;
+}
+
+// Ends the program once its event loop runs, leaving no window at work.
+void endProgram() {
+  for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+}
+
+MainStandIn* mainWindow() { return windows().get<MainStandIn>("Main"); }
+
+}  // namespace
+
+TLogin::TLogin(QWidget* parent) : QWidget(parent) {
+  setObjectName("Login");
+  storeFactory_ = [](const QString& folder) { return std::make_unique<TableLoginStore>(folder); };
+
+  ImageFond = new QLabel(this);
+  ImageFond->setPixmap(background());
+  LBienvenue = new QLabel(this);
+  L_Liste = new QLabel(this);
+  L_L_Name = new ClickLabel(this);
+  L_L_Name->setObjectName("L_L_Name");
+  L_Comp = new ClickLabel(this);
+  L_Comp->setObjectName("L_Comp");
+  ComboClient = new QComboBox(this);
+  ComboClient->setObjectName("ComboClient");
+  ComboClient->setMinimumWidth(360);
+  L_Password = new QLabel(this);
+  EPassword = new QLineEdit(this);
+  EPassword->setObjectName("EPassword");
+  EPassword->setEchoMode(QLineEdit::Password);
+  btOK = new QPushButton(this);
+  btOK->setObjectName("btOK");
+  btPratiquer = new QPushButton(this);
+  btPratiquer->setObjectName("btPratiquer");
+  btPratiquer->hide();
+  btNewUser = new QPushButton(this);
+  btNewUser->setObjectName("btNewUser");
+  StatusBar = new QStatusBar(this);
+  StatusBar->setSizeGripEnabled(false);
+
+  auto* order = new QHBoxLayout;
+  order->addWidget(L_Liste);
+  order->addWidget(L_L_Name);
+  order->addWidget(L_Comp);
+  order->addStretch();
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btPratiquer);
+  buttons->addWidget(btNewUser);
+  buttons->addStretch();
+  buttons->addWidget(btOK);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(3, 3, 3, 3);
+  layout->addWidget(ImageFond);
+  layout->addWidget(LBienvenue);
+  layout->addLayout(order);
+  layout->addWidget(ComboClient);
+  layout->addWidget(L_Password);
+  layout->addWidget(EPassword);
+  layout->addLayout(buttons);
+  layout->addWidget(StatusBar);
+
+  connect(ComboClient, &QComboBox::activated, this, &TLogin::ComboClientCloseUp);
+  connect(btOK, &QPushButton::clicked, this, &TLogin::btOKClick);
+  connect(btPratiquer, &QPushButton::clicked, this, &TLogin::btPratiquerClick);
+  connect(btNewUser, &QPushButton::clicked, this, &TLogin::btNewUserClick);
+  connect(L_L_Name, &ClickLabel::clicked, this, &TLogin::L_L_NameClick);
+  connect(L_Comp, &ClickLabel::clicked, this, &TLogin::L_CompClick);
+  // The edit turns typed letters to upper case, inside the code page.
+  connect(EPassword, &QLineEdit::textEdited, this, [this](const QString& text) {
+    const int cursor = EPassword->cursorPosition();
+    EPassword->setText(cp1252::upperText(text));
+    EPassword->setCursorPosition(cursor);
+  });
+  EPassword->installEventFilter(this);
+  ComboClient->installEventFilter(this);
+
+  // Creation.
+  appState().StatutUsager = QStringLiteral("C");
+  ComboClient->setCurrentIndex(-1);
+}
+
+LoginStore& TLogin::store() {
+  const QString folder = appState().CheminData;
+  if (!store_ || storeFolder_ != folder) {
+    store_ = storeFactory_(folder);
+    storeFolder_ = folder;
+  }
+  return *store_;
+}
+
+void TLogin::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  FormShow();
+}
+
+void TLogin::FormShow() {
+  AppState& s = appState();
+  if (!s.ModeReseau) return;
+
+  const ShowResult shown = prepareShow(s, store(), [] {
+    if (auto* card = windows().get<QDialog>("Enregistrement")) card->exec();
+  });
+  TChoisirLangue::SetLangue(s.NoLangue, kKindLogin);
+  if (shown.endProgram) {
+    showNotices(shown.notices);
+    ending_ = true;
+    endProgram();
+    return;
+  }
+
+  LBienvenue->setText("If your name is not on the list, click on the button\r\n\"Create user\" and edit your client "
+                      "information.");
+  setWindowTitle("Login");
+  L_Liste->setText("Display by : ");
+  L_L_Name->setText("name, first name");
+  L_Comp->setText("Company");
+  L_Password->setText("Password :");
+  btPratiquer->setText("&Practice");
+  btNewUser->setText("&Create user");
+  btOK->setText("&OK");
+  setHint(btPratiquer, "| To practice without modifying the network data.");
+  setHint(btNewUser, "| Create a new user in Velmorant.");
+  setHint(btOK, "| To use Velmorant.");
+  setHint(L_L_Name, "List by last name, first name| List by last name, first name.");
+  setHint(L_Comp, "List by company| List by company.");
+  setHint(ComboClient, "Select| Select your name in the list.");
+
+  if (auto* m = mainWindow()) m->hideServiceChoice();
+  s.UsagerWindows = platform::userName();
+  s.NomOrdinateur = platform::computerName();
+  showNotices(shown.notices);
+
+  for (const char* w : {"Main", "ClientRequestNew", "CustomerData"}) callWindow(w, "setDatabasePath", s.CheminData);
+  btPratiquer->setVisible(shown.practiceAvailable);
+
+  loadList();
+  ComboClient->setCurrentIndex(-1);
+  if (!s.NoClientChoisi.isEmpty()) {
+    for (int i = 0; i < int(people_.size()); ++i) {
+      if (people_[i].CLIENT_NUM == s.NoClientChoisi) {
+        ComboClient->setCurrentIndex(i);
+        QApplication::processEvents();
+        ComboClientCloseUp();
+        return;
+      }
+    }
+  }
+  ComboClient->setFocus();
+}
+
+void TLogin::loadList() {
+  people_ = sortedClients(store().clients(), appState().ListeParNom);
+  applyListOrder();
+}
+
+void TLogin::applyListOrder() {
+  const bool byName = appState().ListeParNom;
+  const QString picked = currentPerson() ? currentPerson()->CLIENT_NUM : QString();
+  people_ = sortedClients(std::move(people_), byName);
+  QSignalBlocker block(ComboClient);
+  ComboClient->clear();
+  int current = -1;
+  for (int i = 0; i < int(people_.size()); ++i) {
+    ComboClient->addItem(listText(people_[i], byName));
+    if (!picked.isEmpty() && people_[i].CLIENT_NUM == picked) current = i;
+  }
+  ComboClient->setCurrentIndex(current);
+  ComboClient->setStyleSheet(byName ? "color: rgb(64, 0, 0)" : "color: navy");
+  QFont bold = L_L_Name->font(), plain = L_L_Name->font();
+  bold.setBold(true);
+  plain.setBold(false);
+  L_L_Name->setFont(byName ? bold : plain);
+  L_Comp->setFont(byName ? plain : bold);
+}
+
+std::optional<ClientRow> TLogin::currentPerson() const {
+  const int i = ComboClient->currentIndex();
+  if (i < 0 || i >= int(people_.size())) return std::nullopt;
+  return people_[static_cast<std::size_t>(i)];
+}
+
+void TLogin::ComboClientCloseUp() {
+  const auto person = currentPerson();
+  if (!person) return;
+  pickName(appState(), *person, store().statusRows());
+  if (auto* m = mainWindow()) m->hideServiceChoice();
+  EPassword->clear();
+  EPassword->setFocus();
+}
+
+void TLogin::btOKClick() {
+  AppState& s = appState();
+  if (auto* m = mainWindow()) m->hideServiceChoice();
+  const LoginResult r = pressOk(s, store(), ComboClient->currentText(), currentPerson(), EPassword->text());
+  showNotices(r.notices);
+  if (!r.admitted) {
+    if (currentPerson()) {
+      EPassword->setFocus();
+      EPassword->selectAll();
+    }
+    return;
+  }
+  if (auto* m = mainWindow()) {
+    m->opened(r.services, r.showServiceChoice);
+    m->show();
+    hide();
+  }
+}
+
+void TLogin::btPratiquerClick() {
+  if (auto* w = windows().get<QDialog>("Pratique")) w->exec();
+}
+
+void TLogin::btNewUserClick() {
+  AppState& s = appState();
+  ComboClient->setCurrentIndex(-1);
+  s.EcranAppelant = QStringLiteral("Login");
+  s.StatutUsager = QStringLiteral("C");
+  s.ModeFiche = QStringLiteral("N");
+  showWindow("ClientFiche");
+}
+
+void TLogin::L_L_NameClick() {
+  appState().ListeParNom = true;
+  applyListOrder();
+}
+
+void TLogin::L_CompClick() {
+  appState().ListeParNom = false;
+  applyListOrder();
+}
+
+void TLogin::closeEvent(QCloseEvent* e) {
+  QWidget::closeEvent(e);
+  // The login is the main window: closing it ends the program.
+  if (!ending_) {
+    ending_ = true;
+    endProgram();
+  }
+}
+
+bool TLogin::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() != QEvent::KeyPress) return QWidget::eventFilter(o, e);
+  const int key = static_cast<QKeyEvent*>(e)->key();
+  const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+  if (o == EPassword && enter) {
+    btOKClick();
+    return true;
+  }
+  if (o == EPassword && key == Qt::Key_Escape) {
+    if (platform::dialogs().question("Are you sure you want to quit?", QString())) {
+      ending_ = true;
+      endProgram();
+    }
+    return true;
+  }
+  if (o == ComboClient && enter) {
+    focusNextChild();
+    return true;
+  }
+  if (o == ComboClient && key == Qt::Key_Escape) {
+    ComboClient->setCurrentIndex(-1);
+    return true;
+  }
+  return QWidget::eventFilter(o, e);
+}
+
+}  // namespace velm::shell

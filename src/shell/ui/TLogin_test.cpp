@@ -1,0 +1,248 @@
+#include "shell/ui/TLogin.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/dialogs.h"
+#include "platform/ini.h"
+#include "platform/vlmfonctions.h"
+#include "schema/schema.h"
+#include "shell/core/AppState.h"
+#include "shell/core/WindowRegistry.h"
+#include "shell/ui/MainStandIn.h"
+#include "shell/ui/Startup.h"
+#include "shell/ui/TAboutBox.h"
+#include "shell/ui/TChoisirLangue.h"
+#include "shell/ui/TFormCopierFichiers.h"
+#include "testing/testutil.h"
+#include "xbase/table.h"
+
+namespace velm::shell {
+namespace {
+
+using platform::ScriptedDialogs;
+
+// A data folder with people of every role, written through the table engine.
+struct Person {
+  const char* num;
+  const char* last;
+  const char* first;
+  const char* password;
+};
+const Person kPeople[] = {{"00000005", "Admin", "Ada", "ALPHA"},
+                          {"00000006", "Boss", "Bea", "BRAVO"},
+                          {"00000009", "Client", "Cal", "CHARLIE"},
+                          {"00000010", "Twice", "Tom", "TANGO"}};
+
+std::unique_ptr<xbase::Table> makeTable(const QString& folder, const char* name) {
+  std::vector<xbase::FieldDef> fields;
+  for (const auto& f : schema::findTable(name)->fields) fields.emplace_back(f.name, f.type, f.width, f.decimals);
+  return xbase::Table::create(folder + "/" + name + ".dbf", fields);
+}
+
+void writePeople(const QString& folder) {
+  QDir().mkpath(folder);
+  {
+    auto t = makeTable(folder, "clients");
+    for (const Person& p : kPeople) {
+      xbase::Row r(*t);
+      r.setText(t->requireField("CLIENT_NUM"), p.num);
+      r.setText(t->requireField("L_NAME"), p.last);
+      r.setText(t->requireField("F_NAME"), p.first);
+      r.setText(t->requireField("COMPAGNY"), "Org");
+      r.setBytes(t->requireField("PASSWORD"),
+                 platform::CrypteChaine(platform::NettoieChaine(QByteArray(p.password)), "KTVBWX731").toStdString());
+      t->append(r);
+    }
+  }
+  {
+    auto t = makeTable(folder, "statusem");
+    const std::tuple<const char*, const char*, const char*, const char*> rows[] = {
+        {"00000005", "A", "", ""},
+        {"00000006", "D", "A01", "Buildings"},
+        {"00000010", "D", "B02", "Software"},
+        {"00000010", "E", "A01", "Buildings"}};
+    for (const auto& [num, status, code, name] : rows) {
+      xbase::Row r(*t);
+      r.setText(t->requireField("CLIENT_NUM"), num);
+      r.setText(t->requireField("STATUS"), status);
+      r.setText(t->requireField("CODE_SERV"), code);
+      r.setText(t->requireField("SERVICE_NA"), name);
+      t->append(r);
+    }
+  }
+  {
+    auto t = makeTable(folder, "enregist");
+    xbase::Row r(*t);
+    r.setText(t->requireField("COMPAGNY"), "Org");
+    r.setText(t->requireField("VER_DATA"), "DB2");
+    t->append(r);
+  }
+  testing::writeFile(folder + "/REQUEST.DBF", QByteArray());
+}
+
+class Shell : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    appState() = AppState{};
+    platform::setDialogs(&dialogs);
+    local = dir.path() + "/local/";
+    share = dir.path() + "/share/";
+    QDir().mkpath(local + "Velmor/Report/EN/Letter");
+    testing::writeFile(local + "Velmor/Report/EN/Letter/ClientReq.frf", "template");
+    QDir().mkpath(share);
+  }
+  void TearDown() override {
+    destroyWindows();
+    platform::setDialogs(nullptr);
+  }
+  platform::DriveTable drives() const { return platform::DriveTable({local, share}); }
+  TLogin* login() const { return windows().get<TLogin>("Login"); }
+  MainStandIn* mainWindow() const { return windows().get<MainStandIn>("Main"); }
+
+  // Picks a person in the list and presses OK with the password, as a user would.
+  void logIn(const char* lastName, const char* password) {
+    TLogin* l = login();
+    ASSERT_TRUE(l && l->isVisible());
+    const int i = l->ComboClient->findText(QString(lastName), Qt::MatchStartsWith);
+    ASSERT_GE(i, 0) << lastName;
+    l->ComboClient->setCurrentIndex(i);
+    emit l->ComboClient->activated(i);
+    QTest::keyClicks(l->EPassword, password);
+    QTest::mouseClick(l->btOK, Qt::LeftButton);
+  }
+
+  QTemporaryDir dir;
+  QString local, share;
+  ScriptedDialogs dialogs;
+};
+
+TEST_F(Shell, StartsAndLogsInByRole) {
+  writePeople(share + "Velmor/DATA53");
+  ASSERT_TRUE(startUp({drives(), dir.path()}));
+  EXPECT_EQ(appState().DisqueData, share);
+  EXPECT_EQ(appState().DisqueLocal, local);
+  ASSERT_TRUE(login()->isVisible());
+  EXPECT_EQ(login()->ComboClient->count(), 4);
+  EXPECT_EQ(login()->ComboClient->itemText(0), "Admin Ada ( Org )");
+
+  // A wrong password keeps the window and says so.
+  logIn("Boss", "nope");
+  EXPECT_EQ(dialogs.lastText(), "Your password is not valid or was not entered!");
+  EXPECT_TRUE(login()->isVisible());
+  EXPECT_EQ(login()->EPassword->selectedText(), "NOPE");
+
+  // The edit upper-cases what is typed; the director reaches the main window.
+  login()->EPassword->clear();
+  QTest::keyClicks(login()->EPassword, "bravo");
+  EXPECT_EQ(login()->EPassword->text(), "BRAVO");
+  QTest::mouseClick(login()->btOK, Qt::LeftButton);
+  ASSERT_TRUE(mainWindow()->isVisible());
+  EXPECT_FALSE(login()->isVisible());
+  EXPECT_EQ(appState().StatutUsager, "D");
+  EXPECT_EQ(appState().CodeService, "A01");
+  EXPECT_FALSE(mainWindow()->DBLookupService->isVisible());
+
+  // Back at the login, a requester.
+  mainWindow()->hide();
+  login()->show();
+  logIn("Client", "charlie");
+  ASSERT_TRUE(mainWindow()->isVisible());
+  EXPECT_EQ(appState().StatutUsager, "C");
+  EXPECT_EQ(appState().CodeServiceDetail, "Request");
+
+  // The pick is remembered for this computer.
+  const auto users = platform::IniFile::load(local + "Velmor/INI/USERS.INI");
+  EXPECT_EQ(users.readString("Computer User", appState().NomOrdinateur.toUtf8(), ""), "00000009");
+}
+
+TEST_F(Shell, TwoServicesOfferTheChoice) {
+  writePeople(share + "Velmor/DATA53");
+  ASSERT_TRUE(startUp({drives(), dir.path()}));
+  logIn("Twice", "tango");
+  ASSERT_TRUE(mainWindow()->isVisible());
+  ASSERT_TRUE(mainWindow()->DBLookupService->isVisible());
+  EXPECT_EQ(appState().CodeService, "B02");  // the second in service order until he chooses
+  mainWindow()->DBLookupService->setCurrentIndex(0);
+  emit mainWindow()->DBLookupService->activated(0);
+  EXPECT_EQ(appState().CodeService, "A01");
+  EXPECT_EQ(appState().StatutUsager, "E");
+}
+
+TEST_F(Shell, NoDataAndNoDeliveredDatabaseEnds) {
+  EXPECT_FALSE(startUp({drives(), dir.path()}));
+  EXPECT_TRUE(dialogs.lastText().startsWith("The database is not accessible : \"\\Velmor\\ZodeR\"."));
+}
+
+TEST_F(Shell, FirstInstallationCopiesTheDeliveredDatabase) {
+  writePeople(local + "Velmor/ZodeR");
+  bool copied = false;
+  // The copy window runs modally inside start-up: answer it once it is up.
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* copy = qobject_cast<TFormCopierFichiers*>(QApplication::activeModalWidget());
+    if (!copy) return;
+    poll.stop();
+    // Next before choosing says so.
+    QTest::mouseClick(copy->btSuivant, Qt::LeftButton);
+    EXPECT_EQ(dialogs.lastText(), "Select a network drive!\r\n");
+    copy->DriveComboBox->setCurrentIndex(1);
+    emit copy->DriveComboBox->activated(1);
+    QTest::mouseClick(copy->btSuivant, Qt::LeftButton);
+    copied = copy->BtOk->isVisible();
+    EXPECT_TRUE(copy->LData->text().startsWith("The shared files have been copied to "));
+    QTest::mouseClick(copy->BtOk, Qt::LeftButton);
+  });
+  poll.start();
+  ASSERT_TRUE(startUp({drives(), dir.path()}));
+  EXPECT_TRUE(copied);
+  EXPECT_EQ(appState().DisqueData, share);
+  EXPECT_TRUE(QFileInfo::exists(share + "Velmor/DATA53/clients.dbf"));
+  logIn("Admin", "alpha");
+  EXPECT_TRUE(mainWindow()->isVisible());
+  EXPECT_EQ(appState().StatutUsager, "A");
+}
+
+TEST_F(Shell, LanguageChooser) {
+  appState().NoLangue = 6;
+  TChoisirLangue chooser;
+  chooser.show();
+  EXPECT_EQ(chooser.DBComboLangue->count(), 8);
+  EXPECT_EQ(chooser.DBComboLangue->currentIndex(), 6);
+  // OK with nothing selected is a Cancel.
+  chooser.DBComboLangue->setCurrentIndex(-1);
+  chooser.B_OkClick();
+  EXPECT_EQ(chooser.result(), QDialog::Rejected);
+  EXPECT_EQ(appState().NoLangue, 6);
+
+  chooser.show();
+  chooser.DBComboLangue->setCurrentIndex(7);
+  chooser.B_OkClick();
+  EXPECT_EQ(chooser.result(), QDialog::Accepted);
+  EXPECT_EQ(appState().NoLangue, 7);
+  EXPECT_EQ(appState().FormatTel, "E");
+  EXPECT_EQ(appState().DossierRapports, "Velmor/Report/EN/A4/");
+}
+
+TEST_F(Shell, AboutBox) {
+  appState().CheminData = "/srv/Velmor/DATA53/";
+  TAboutBox box;
+  box.show();
+  EXPECT_EQ(box.windowTitle(), "About Velmorant");
+  EXPECT_EQ(box.TxtDirDataBase->text(), "Shared files : /srv/Velmor/DATA53/");
+  EXPECT_TRUE(box.L_Tot->text().endsWith(" Bytes"));
+  EXPECT_FALSE(box.L_User->text().isEmpty());
+}
+
+}  // namespace
+}  // namespace velm::shell
