@@ -60,7 +60,8 @@ AboutTexts aboutTexts(const AppState& s, const MemoryStatus& memory) {
     if (p) demo = *p + QLatin1Char('/');
   }
   t.TxtDirDataDemo = QStringLiteral("Practice files (local drive):  %1").arg(demo);
-  t.L_Version = QStringLiteral("Version: %1         Data: %2").arg(QStringLiteral("5.3.3"), QStringLiteral("DB2"));
+  t.L_Version =
+      QStringLiteral("Version: %1         Data: %2").arg(QStringLiteral("5.3.3"), QStringLiteral("DB2"));
   t.LEnreWindows = QStringLiteral("Windows :");
   t.LMemTotal = QStringLiteral("Total memory :");
   t.L_Tot = formatMemory(memory.total) + QStringLiteral(" Bytes");

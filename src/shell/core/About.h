@@ -25,7 +25,8 @@ MemoryStatus memoryStatus();
 std::optional<QString> accountFullName();
 
 struct AboutTexts {
-  QString caption, TxtDirDataBase, TxtDirDataDemo, L_Version, LEnreWindows, LMemTotal, L_Tot, LMemDisponible, L_Dip;
+  QString caption, TxtDirDataBase, TxtDirDataDemo, L_Version, LEnreWindows, LMemTotal, L_Tot, LMemDisponible,
+      L_Dip;
 };
 AboutTexts aboutTexts(const AppState& state, const MemoryStatus& memory);
 

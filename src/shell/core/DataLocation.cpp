@@ -58,10 +58,11 @@ std::optional<Notice> locateSharedData(AppState& state, const platform::DriveTab
   state.FormatTel = lang.telFormat;
   const QByteArray stored = shared.installedVersion();
   if (st::isNewerVersion(stored)) {
-    return Notice{NoticeKind::Warning,
-                  QStringLiteral("Your version of Velmorant is : %1,\r\nthe version %2 is now available.\r\n\r\n"
-                                 "Ask your network administrator to install\r\nthe new version.")
-                      .arg(QString::fromLatin1(st::kProgramVersion), QString::fromLatin1(stored))};
+    return Notice{
+        NoticeKind::Warning,
+        QStringLiteral("Your version of Velmorant is : %1,\r\nthe version %2 is now available.\r\n\r\n"
+                       "Ask your network administrator to install\r\nthe new version.")
+            .arg(QString::fromLatin1(st::kProgramVersion), QString::fromLatin1(stored))};
   }
   return std::nullopt;
 }
@@ -69,7 +70,8 @@ std::optional<Notice> locateSharedData(AppState& state, const platform::DriveTab
 QString databaseNotAccessibleText(const QString& folder, const platform::DriveTable& drives) {
   QStringList roots = drives.roots().mid(0, 7);
   return QStringLiteral(
-             "The database is not accessible : \"\\%1\".\r\n\r\nVerify your network connections :\r\n\r\n %2 ...")
+             "The database is not accessible : \"\\%1\".\r\n\r\nVerify your network connections :\r\n\r\n %2 "
+             "...")
       .arg(folder, roots.join(QStringLiteral("  ")));
 }
 
@@ -78,7 +80,8 @@ namespace {
 QString missingLocalFoldersText(const AppState& state) {
   return QStringLiteral(
              "The flowing folders are not found or incomplete :\r\n\r\n   \\Velmor\\Fr\\A4\\Report\r\n"
-             "   \\Velmor\\Fr\\Letter\\Report\r\n   \\Velmor\\En\\A4\\Report\r\n   \\Velmor\\En\\Letter\\Report\r\n"
+             "   \\Velmor\\Fr\\Letter\\Report\r\n   \\Velmor\\En\\A4\\Report\r\n   "
+             "\\Velmor\\En\\Letter\\Report\r\n"
              "   \\Velmor\\DataDemo\r\n   \\Velmor\\Tools\r\n\r\nReinstall Velmorant and do not delete\r\n"
              "the local data in %1 \r\n")
       .arg(state.DisqueLocal + state.DossierRapports);
@@ -95,7 +98,8 @@ QString networkDriveText(const QString& drive) {
 // The folders made at start-up, one level each; false (with the notice)
 // when one cannot be made.
 bool createStartupFolders(const AppState& state, std::vector<Notice>& notices) {
-  const QString localVelmor = state.DisqueLocal.isEmpty() ? QString() : folderUnder(state.DisqueLocal, u"Velmor");
+  const QString localVelmor =
+      state.DisqueLocal.isEmpty() ? QString() : folderUnder(state.DisqueLocal, u"Velmor");
   struct Step {
     bool wanted;
     QString path;
@@ -129,7 +133,8 @@ bool createStartupFolders(const AppState& state, std::vector<Notice>& notices) {
 
 LocationResult locateData(AppState& state, const platform::DriveTable& drives) {
   LocationResult r;
-  state.DisqueLocal = TrouveDisque(state.DossierRapports + QString::fromUtf16(kLocalInstallationMark), 1, drives);
+  state.DisqueLocal =
+      TrouveDisque(state.DossierRapports + QString::fromUtf16(kLocalInstallationMark), 1, drives);
 
   if (!createStartupFolders(state, r.notices)) return r;  // start-up goes on without the rest
 
@@ -145,7 +150,8 @@ LocationResult locateData(AppState& state, const platform::DriveTable& drives) {
   } else if (TrouveDisque(kDeliveredMark, 1, drives).isEmpty()) {
     state.ModeReseau = false;
     r.next = LocationResult::Next::End;
-    r.notices.push_back({NoticeKind::Error, databaseNotAccessibleText(QStringLiteral("Velmor\\ZodeR"), drives)});
+    r.notices.push_back(
+        {NoticeKind::Error, databaseNotAccessibleText(QStringLiteral("Velmor\\ZodeR"), drives)});
     return r;
   } else if (!state.DisqueLocal.isEmpty() && !r.networkDrive.isEmpty()) {
     r.next = LocationResult::Next::End;
@@ -170,7 +176,8 @@ LocationResult afterCopy(AppState& state, const platform::DriveTable& drives) {
   state.ModeReseau = !state.DisqueData.isEmpty();
   if (!state.ModeReseau) {
     r.next = LocationResult::Next::End;
-    r.notices.push_back({NoticeKind::Error, databaseNotAccessibleText(QStringLiteral("Velmor\\DATA53"), drives)});
+    r.notices.push_back(
+        {NoticeKind::Error, databaseNotAccessibleText(QStringLiteral("Velmor\\DATA53"), drives)});
   } else {
     // The new data folder needs the folders the earlier pass could not make.
     createStartupFolders(state, r.notices);
@@ -199,7 +206,8 @@ FirstInstallCopy::Prepared FirstInstallCopy::prepare(const QString& root) const 
     p.notices.push_back({NoticeKind::Error, cannotCreateFolderText(shown(p.target) + "/INI")});
   const QString temp = folderUnder(root, u"Velmor\\Temp");
   if (temp.isEmpty() || !QDir().mkpath(temp)) {
-    p.notices.push_back({NoticeKind::Error, cannotCreateFolderText(shown(folderUnder(root, u"Velmor")) + "/TEMP")});
+    p.notices.push_back(
+        {NoticeKind::Error, cannotCreateFolderText(shown(folderUnder(root, u"Velmor")) + "/TEMP")});
     p.endProgram = true;
   }
   return p;
@@ -215,7 +223,8 @@ FirstInstallCopy::Counts FirstInstallCopy::count() const {
   return c;
 }
 
-FirstInstallCopy::Result FirstInstallCopy::copy(const QString& target, const std::function<void()>& progress) const {
+FirstInstallCopy::Result FirstInstallCopy::copy(const QString& target,
+                                                const std::function<void()>& progress) const {
   Result r;
   if (source_.isEmpty()) return r;
   const QDir src(source_);

@@ -95,10 +95,10 @@ class FirstInstallCopy {
 
   struct Result {
     int copied = 0;
-    int kept = 0;               // already in the target: left as they were
-    QStringList failed;         // files that could not be copied
+    int kept = 0;                 // already in the target: left as they were
+    QStringList failed;           // files that could not be copied
     std::vector<Notice> notices;  // folders that could not be created
-    bool succeeded = false;     // request.DBF is there and nothing failed
+    bool succeeded = false;       // request.DBF is there and nothing failed
   };
   // Copies every file that the target does not hold yet and leaves every
   // target file writable. `progress` is called once per file.

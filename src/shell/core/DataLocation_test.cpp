@@ -71,8 +71,8 @@ TEST(DataLocation, DecisionTable) {
     const char* name;
     std::function<void(const Drives&)> setup;
     Next next;
-    int dataRoot;   // -1: none
-    int localRoot;  // -1: none
+    int dataRoot;        // -1: none
+    int localRoot;       // -1: none
     const char* notice;  // start of the one notice, or nullptr for none
   };
   const Case cases[] = {
@@ -103,15 +103,13 @@ TEST(DataLocation, DecisionTable) {
          d.file(0, "velmor/zoder/ENREGIST.DBF");
        },
        Next::OfferCopy, -1, 0, nullptr},
-      {"no data, no delivered database",
-       [](const Drives& d) { d.file(0, kLocal); },
-       Next::End, -1, 0, "The database is not accessible : \"\\Velmor\\ZodeR\"."},
+      {"no data, no delivered database", [](const Drives& d) { d.file(0, kLocal); }, Next::End, -1, 0,
+       "The database is not accessible : \"\\Velmor\\ZodeR\"."},
       {"no data, no local installation: no copy it could not use",
-       [](const Drives& d) { d.file(1, kDelivered); },
-       Next::End, -1, -1, "The flowing folders are not found or incomplete"},
-      {"data without a local installation",
-       [](const Drives& d) { d.file(2, kData); },
-       Next::End, 2, -1, "The flowing folders are not found or incomplete"},
+       [](const Drives& d) { d.file(1, kDelivered); }, Next::End, -1, -1,
+       "The flowing folders are not found or incomplete"},
+      {"data without a local installation", [](const Drives& d) { d.file(2, kData); }, Next::End, 2, -1,
+       "The flowing folders are not found or incomplete"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -124,7 +122,8 @@ TEST(DataLocation, DecisionTable) {
     EXPECT_EQ(o.state.ModeReseau, c.dataRoot >= 0);
     if (c.notice) {
       ASSERT_EQ(o.result.notices.size(), 1u);
-      EXPECT_TRUE(o.result.notices[0].text.startsWith(QString::fromUtf8(c.notice))) << o.result.notices[0].text.toStdString();
+      EXPECT_TRUE(o.result.notices[0].text.startsWith(QString::fromUtf8(c.notice)))
+          << o.result.notices[0].text.toStdString();
     } else {
       EXPECT_TRUE(o.result.notices.empty());
     }
@@ -134,7 +133,8 @@ TEST(DataLocation, DecisionTable) {
 TEST(DataLocation, SharedDataGivesFoldersLanguageAndLastUser) {
   Drives d;
   d.file(1, kData);
-  d.file(1, "Velmor/DATA53/INI/!Velmor.INI", "[Installation]\r\nNoLang =2\r\nVLMLang =FR\r\nTelFormat =E\r\n");
+  d.file(1, "Velmor/DATA53/INI/!Velmor.INI",
+         "[Installation]\r\nNoLang =2\r\nVLMLang =FR\r\nTelFormat =E\r\n");
   d.file(0, "Velmor/Report/FR/A4/ClientReq.frf");
   d.file(0, "Velmor/INI/USERS.INI", "[Computer User]\r\nWS1=00000007\r\n");
   const Outcome o = startUp(d);

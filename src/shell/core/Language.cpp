@@ -17,14 +17,22 @@ ScreenKindStep screenKindStep(int kind) {
   const QStringList supplierPhones = {"PHONE_OFFI", "PHONE_FAX", "PHONE_PAG", "PHONE_CEL", "PHONE_HOME"};
   ScreenKindStep s;
   switch (kind) {
-    case 1: s.reportTemplate = "ListClient.frf"; break;
-    case 4: s.reportTemplate = "FicheClient.frf"; break;
+    case 1:
+      s.reportTemplate = "ListClient.frf";
+      break;
+    case 4:
+      s.reportTemplate = "FicheClient.frf";
+      break;
     case 5:
       s.reportTemplate = "FicheClientMain.frf";
       s.templateWindow = "ClientFicheDet";
       break;
-    case 10: s.reportTemplate = "FicheCompClient.frf"; break;
-    case 11: s.reportTemplate = "ListDepart.frf"; break;
+    case 10:
+      s.reportTemplate = "FicheCompClient.frf";
+      break;
+    case 11:
+      s.reportTemplate = "ListDepart.frf";
+      break;
     case 13:
       s.maskWindow = "Enregistrement";
       s.maskFields = {"PHONE_OFFI", "PHONE_FAX"};
@@ -33,15 +41,25 @@ ScreenKindStep screenKindStep(int kind) {
       s.maskWindow = "FicheFournisDet";
       s.maskFields = supplierPhones;
       break;
-    case 18: s.reportTemplate = "ListLocat.frf"; break;
-    case 22: s.reportTemplate = "ListStatus.frf"; break;
-    case 23: s.reportTemplate = "ListStatusAdmin.frf"; break;
-    case 26: s.reportTemplate = "ResolveReq2.frf"; break;
+    case 18:
+      s.reportTemplate = "ListLocat.frf";
+      break;
+    case 22:
+      s.reportTemplate = "ListStatus.frf";
+      break;
+    case 23:
+      s.reportTemplate = "ListStatusAdmin.frf";
+      break;
+    case 26:
+      s.reportTemplate = "ResolveReq2.frf";
+      break;
     case 29:
       s.maskWindow = "Services_2";
       s.maskFields = {"PHONE_OFFI", "PHONE_FAX", "PHONE_CEL", "PHONE_PAG", "PHONE_HOME"};
       break;
-    case kKindSplash: s.commonMasks = false; break;
+    case kKindSplash:
+      s.commonMasks = false;
+      break;
     case 35:
       s.reportTemplate = "ListSupplier.frf";
       s.maskWindow = "Supplier";
@@ -53,7 +71,8 @@ ScreenKindStep screenKindStep(int kind) {
       s.maskWindow = "Supplier";
       s.maskFields = supplierPhones;
       break;
-    default: break;
+    default:
+      break;
   }
   return s;
 }
@@ -68,8 +87,8 @@ void applyLanguage(AppState& state, int noLangue) {
 }
 
 const QStringList& languageEntries() {
-  static const QStringList entries = {" French (Belgium)",    " French (Canada)",     " French (France)",
-                                      " French (Luxembourg)", " French (Monaco)",     " French (Switzerland)",
+  static const QStringList entries = {" French (Belgium)",    " French (Canada)", " French (France)",
+                                      " French (Luxembourg)", " French (Monaco)", " French (Switzerland)",
                                       " English (USA)",       " English (UK)"};
   return entries;
 }

@@ -20,8 +20,8 @@ inline constexpr int kKindLogin = 38;
 // What a language index gives. A negative or unknown index gives French with
 // the European format.
 struct LanguageFormats {
-  QString CodeLangue;       // "FR" or "EN"
-  QString FormatTel;        // "A" or "E"
+  QString CodeLangue;  // "FR" or "EN"
+  QString FormatTel;   // "A" or "E"
   QString MasqueTel;
   QString DossierRapports;  // "Velmor/Report/EN/Letter/" style
 };

@@ -13,9 +13,9 @@ TEST(Language, IndexTable) {
     const char* folder;
   };
   const Case cases[] = {
-      {-1, "FR", "E", "Velmor/Report/FR/A4/"},     {0, "FR", "E", "Velmor/Report/FR/A4/"},
-      {1, "FR", "A", "Velmor/Report/FR/Letter/"},  {2, "FR", "E", "Velmor/Report/FR/A4/"},
-      {5, "FR", "E", "Velmor/Report/FR/A4/"},      {6, "EN", "A", "Velmor/Report/EN/Letter/"},
+      {-1, "FR", "E", "Velmor/Report/FR/A4/"},    {0, "FR", "E", "Velmor/Report/FR/A4/"},
+      {1, "FR", "A", "Velmor/Report/FR/Letter/"}, {2, "FR", "E", "Velmor/Report/FR/A4/"},
+      {5, "FR", "E", "Velmor/Report/FR/A4/"},     {6, "EN", "A", "Velmor/Report/EN/Letter/"},
       {7, "EN", "E", "Velmor/Report/EN/A4/"},
   };
   for (const Case& c : cases) {

@@ -84,7 +84,8 @@ std::vector<ClientRow> sortedClients(std::vector<ClientRow> rows, bool listeParN
     return listeParNom ? upperKey({{&r.L_NAME, 15}, {&r.F_NAME, 15}})
                        : upperKey({{&r.COMPAGNY, 40}, {&r.L_NAME, 15}, {&r.F_NAME, 15}});
   };
-  std::stable_sort(rows.begin(), rows.end(), [&](const ClientRow& a, const ClientRow& b) { return key(a) < key(b); });
+  std::stable_sort(rows.begin(), rows.end(),
+                   [&](const ClientRow& a, const ClientRow& b) { return key(a) < key(b); });
   return rows;
 }
 
@@ -213,23 +214,26 @@ std::optional<Notice> copyMessengerSetup(const AppState& s) {
   QFile::remove(temp);
   if (ok) {
     QFile(*shared).setFileTime(from.lastModified(), QFileDevice::FileModificationTime);
-    return Notice{NoticeKind::Warning,
-                  QStringLiteral("The new setup file of \"Velmorant Rezuzezov\"\r\nhas been copied in :\r\n\r\n%1"
-                                 "\r\n\r\nAsk your network administrator to install\r\nthe new version.")
-                      .arg(*shared)};
+    return Notice{
+        NoticeKind::Warning,
+        QStringLiteral("The new setup file of \"Velmorant Rezuzezov\"\r\nhas been copied in :\r\n\r\n%1"
+                       "\r\n\r\nAsk your network administrator to install\r\nthe new version.")
+            .arg(*shared)};
   }
-  return Notice{NoticeKind::Error,
-                QStringLiteral("The new setup file of \"Velmorant Rezuzezov\"\r\ncould not be copied in :\r\n\r\n%1")
-                    .arg(*shared)};
+  return Notice{
+      NoticeKind::Error,
+      QStringLiteral("The new setup file of \"Velmorant Rezuzezov\"\r\ncould not be copied in :\r\n\r\n%1")
+          .arg(*shared)};
 }
 
-LoginResult pressOk(AppState& s, LoginStore& store, const QString& comboText, const std::optional<ClientRow>& row,
-                    const QString& typed) {
+LoginResult pressOk(AppState& s, LoginStore& store, const QString& comboText,
+                    const std::optional<ClientRow>& row, const QString& typed) {
   LoginResult r;
   if (comboText.isEmpty() || comboText == QStringLiteral(", ") || !row) {
     r.notices.push_back({NoticeKind::Information, QStringLiteral("Select your name in the list!")});
   } else if (checkPassword(store, *row, typed) == PasswordCheck::Refused) {
-    r.notices.push_back({NoticeKind::Information, QStringLiteral("Your password is not valid or was not entered!")});
+    r.notices.push_back(
+        {NoticeKind::Information, QStringLiteral("Your password is not valid or was not entered!")});
   } else {
     r.admitted = true;
     if (s.StatutUsager == "C") {
@@ -241,7 +245,8 @@ LoginResult pressOk(AppState& s, LoginStore& store, const QString& comboText, co
   }
 
   if (s.sharedDataInUse()) {
-    st::LocalUsers(s.DisqueLocal).recordLogin(s.NomOrdinateur, s.NoClientChoisi, s.UsagerWindows, s.DisqueData);
+    st::LocalUsers(s.DisqueLocal)
+        .recordLogin(s.NomOrdinateur, s.NoClientChoisi, s.UsagerWindows, s.DisqueData);
     // Only an accepted director or administrator replaces the installer
     // that administrators run.
     if (r.admitted && (s.StatutUsager == "D" || s.StatutUsager == "A")) {
@@ -256,10 +261,11 @@ LoginResult pressOk(AppState& s, LoginStore& store, const QString& comboText, co
 std::optional<Notice> structureCheck(const AppState& s, const QString& verData) {
   if (verData.isEmpty() || verData == QLatin1String(kStructureVersion)) return std::nullopt;
   return Notice{NoticeKind::Warning,
-                QStringLiteral("The data bases structure has been modified!\r\n\r\nVelmorant = %1  Database = %2\r\n\r\n"
-                               "You must install the \"Velmorant\" update by double clicking on\r\n\r\n"
-                               "SETUP.EXE or VELMORANT.EXE located in the folder  %3VELMOR  and follow the "
-                               "instructions.")
+                QStringLiteral(
+                    "The data bases structure has been modified!\r\n\r\nVelmorant = %1  Database = %2\r\n\r\n"
+                    "You must install the \"Velmorant\" update by double clicking on\r\n\r\n"
+                    "SETUP.EXE or VELMORANT.EXE located in the folder  %3VELMOR  and follow the "
+                    "instructions.")
                     .arg(QLatin1String(kStructureVersion), verData, s.DisqueData)};
 }
 
@@ -269,10 +275,11 @@ std::optional<Notice> olderInstallationCheck(const AppState& s) {
   st::OldInstallationMarker marker(s.DisqueData);
   if (marker.exists()) return std::nullopt;
   marker.write();
-  return Notice{NoticeKind::Information,
-                QStringLiteral("NOTE TO REGISTRED CUSTOMERS\r\n\r\nThis Velmorant version uses a new database "
-                               "structure\r\n\r\nFor data conversion, please contact us at:\r\n\r\n") +
-                    QLatin1String(kSupportContact)};
+  return Notice{
+      NoticeKind::Information,
+      QStringLiteral("NOTE TO REGISTRED CUSTOMERS\r\n\r\nThis Velmorant version uses a new database "
+                     "structure\r\n\r\nFor data conversion, please contact us at:\r\n\r\n") +
+          QLatin1String(kSupportContact)};
 }
 
 bool practiceDatabaseExists(const AppState& s, bool developer) {
@@ -321,7 +328,9 @@ std::optional<QByteArray> MemoryLoginStore::passwordHash(const QString& clientNu
   return it->second;
 }
 
-void MemoryLoginStore::setPasswordHash(const QString& clientNum, const QByteArray& hash) { hashes[clientNum] = hash; }
+void MemoryLoginStore::setPasswordHash(const QString& clientNum, const QByteArray& hash) {
+  hashes[clientNum] = hash;
+}
 
 void MemoryLoginStore::clearLegacyPassword(const QString& clientNum) {
   for (ClientRow& r : clientRows)

@@ -74,8 +74,8 @@ struct LoginResult {
 // person (nullopt when nobody is picked). Also records the pick in USERS.INI
 // on the shared data and, after an accepted director's or administrator's
 // password, copies the newer messenger setup file.
-LoginResult pressOk(AppState& state, LoginStore& store, const QString& comboText, const std::optional<ClientRow>& row,
-                    const QString& typed);
+LoginResult pressOk(AppState& state, LoginStore& store, const QString& comboText,
+                    const std::optional<ClientRow>& row, const QString& typed);
 
 // Copies the local messenger setup file over the shared one when it is newer
 // and tells what happened; nullopt when there was nothing to copy.
@@ -94,7 +94,8 @@ struct ShowResult {
 // installation's notice and marker, the practice button.
 // `showFirstRunCard` runs (modally) when the shared database has no company
 // card yet.
-ShowResult prepareShow(AppState& state, LoginStore& store, const std::function<void()>& showFirstRunCard = {});
+ShowResult prepareShow(AppState& state, LoginStore& store,
+                       const std::function<void()>& showFirstRunCard = {});
 
 // The structure warning when the card records another version.
 std::optional<Notice> structureCheck(const AppState& state, const QString& verData);

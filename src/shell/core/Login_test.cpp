@@ -18,7 +18,8 @@ QByteArray scrambled(const char* password) {
   return platform::CrypteChaine(platform::NettoieChaine(QByteArray(password)), "KTVBWX731");
 }
 
-ClientRow person(const char* num, const char* last, const char* first, const char* company, const char* password) {
+ClientRow person(const char* num, const char* last, const char* first, const char* company,
+                 const char* password) {
   ClientRow r;
   r.CLIENT_NUM = num;
   r.L_NAME = last;
@@ -50,9 +51,12 @@ MemoryLoginStore people() {
                   person("00000009", "Client", "Cal", "Customer", "CHARLIE"),
                   person("00000010", "Twice", "Tom", "Org", "TANGO"),
                   person("00000011", "Empty", "Emma", "Org", "")};
-  s.statusTable = {staff("00000005", "A", "", ""),          staff("00000006", "D", "A01", "Buildings"),
-                   staff("00000007", "E", "A01", "Buildings"), staff("00000008", "R", "A01", "Buildings"),
-                   staff("00000010", "D", "B02", "Software"), staff("00000010", "E", "A01", "Buildings")};
+  s.statusTable = {staff("00000005", "A", "", ""),
+                   staff("00000006", "D", "A01", "Buildings"),
+                   staff("00000007", "E", "A01", "Buildings"),
+                   staff("00000008", "R", "A01", "Buildings"),
+                   staff("00000010", "D", "B02", "Software"),
+                   staff("00000010", "E", "A01", "Buildings")};
   return s;
 }
 
@@ -175,8 +179,10 @@ TEST(Login, LegacyPasswordMigratesToAHash) {
 
 TEST(Login, UpperCasingStaysInCp1252) {
   // ß has no capital of the same length: it stays.
-  EXPECT_EQ(normalisedPassword(QString::fromUtf8("straße")), QByteArray("STRA\xDF" "E"));
-  EXPECT_EQ(normalisedPassword(QString::fromUtf8("ô-é b")), QByteArray("\xD4" "EB"));
+  EXPECT_EQ(normalisedPassword(QString::fromUtf8("straße")), QByteArray("STRA\xDF"
+                                                                        "E"));
+  EXPECT_EQ(normalisedPassword(QString::fromUtf8("ô-é b")), QByteArray("\xD4"
+                                                                       "EB"));
 }
 
 TEST(Login, ListOrderAndText) {
@@ -208,7 +214,9 @@ class SharedFolder : public ::testing::Test {
   }
   QString localSetup() const { return s.DisqueLocal + "Velmor/ZodeR/Rezuzezov/Install Rezuzezov.exe"; }
   QString sharedSetup() const { return s.CheminData + "Rezuzezov/Install Rezuzezov.exe"; }
-  platform::IniFile usersIni() const { return platform::IniFile::load(s.DisqueLocal + "Velmor/INI/USERS.INI"); }
+  platform::IniFile usersIni() const {
+    return platform::IniFile::load(s.DisqueLocal + "Velmor/INI/USERS.INI");
+  }
 
   QTemporaryDir dir;
   AppState s;
@@ -232,7 +240,8 @@ TEST_F(SharedFolder, MessengerSetupCopiedAfterAnAcceptedDirector) {
   const LoginResult r = login(s, store, "00000006", "bravo");
   ASSERT_TRUE(r.admitted);
   ASSERT_EQ(r.notices.size(), 1u);
-  EXPECT_TRUE(r.notices[0].text.startsWith("The new setup file of \"Velmorant Rezuzezov\"\r\nhas been copied in :"));
+  EXPECT_TRUE(
+      r.notices[0].text.startsWith("The new setup file of \"Velmorant Rezuzezov\"\r\nhas been copied in :"));
   EXPECT_EQ(testing::readFile(sharedSetup()), "new setup");
   // Not newer any more: nothing to say the next time.
   EXPECT_TRUE(login(s, store, "00000006", "bravo").notices.empty());
@@ -252,8 +261,9 @@ TEST_F(SharedFolder, MessengerSetupFailureIsReported) {
 TEST_F(SharedFolder, ShowingSteps) {
   store.card = EnregistRow{"Org", "1 Main St", "Town", "DB2"};
   QDir().mkpath(s.CheminData + "INI");
-  testing::writeFile(s.CheminData + "INI/alice.INI",
-                     "[Screen]\r\nTop =40\r\nLeft =50\r\n[USER VAR]\r\nByCompagny =0\r\n[Lang]\r\nNoLang =1\r\n");
+  testing::writeFile(
+      s.CheminData + "INI/alice.INI",
+      "[Screen]\r\nTop =40\r\nLeft =50\r\n[USER VAR]\r\nByCompagny =0\r\n[Lang]\r\nNoLang =1\r\n");
   ShowResult r = prepareShow(s, store);
   EXPECT_FALSE(r.endProgram);
   EXPECT_EQ(s.HautFenetre, 40);
@@ -292,12 +302,14 @@ TEST_F(SharedFolder, FirstRunCardWhenTheSharedDatabaseHasNone) {
 }
 
 TEST_F(SharedFolder, OlderInstallationNoticeOnce) {
-  testing::writeFile((QDir().mkpath(s.DisqueData + "Velmor/DATA5"), s.DisqueData + "Velmor/DATA5/REQUEST.DBF"), "x");
+  testing::writeFile(
+      (QDir().mkpath(s.DisqueData + "Velmor/DATA5"), s.DisqueData + "Velmor/DATA5/REQUEST.DBF"), "x");
   auto first = olderInstallationCheck(s);
   ASSERT_TRUE(first);
   EXPECT_TRUE(first->text.startsWith("NOTE TO REGISTRED CUSTOMERS"));
-  EXPECT_EQ(platform::IniFile::load(s.DisqueData + "Velmor/DATA5/OLD.INI").readString("Old version", "DATA", ""),
-            "DB2");
+  EXPECT_EQ(
+      platform::IniFile::load(s.DisqueData + "Velmor/DATA5/OLD.INI").readString("Old version", "DATA", ""),
+      "DB2");
   EXPECT_FALSE(olderInstallationCheck(s));
 }
 

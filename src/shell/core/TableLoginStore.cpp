@@ -108,7 +108,8 @@ std::optional<EnregistRow> TableLoginStore::enregist() {
   std::optional<EnregistRow> card;
   eachRow(tablePath("enregist"), [&](const Table& t, const RowView& r) {
     if (card) return;
-    card = EnregistRow{text(t, r, "COMPAGNY"), text(t, r, "ADRESS"), text(t, r, "CITY"), text(t, r, "VER_DATA")};
+    card =
+        EnregistRow{text(t, r, "COMPAGNY"), text(t, r, "ADRESS"), text(t, r, "CITY"), text(t, r, "VER_DATA")};
   });
   return card;
 }

@@ -17,7 +17,8 @@ using xbase::Table;
 
 std::unique_ptr<Table> makeTable(const QString& folder, const char* name) {
   std::vector<xbase::FieldDef> fields;
-  for (const auto& f : schema::findTable(name)->fields) fields.emplace_back(f.name, f.type, f.width, f.decimals);
+  for (const auto& f : schema::findTable(name)->fields)
+    fields.emplace_back(f.name, f.type, f.width, f.decimals);
   return Table::create(folder + "/" + name + ".dbf", fields);
 }
 
@@ -33,8 +34,9 @@ TEST(TableLoginStore, ReadsRowsAndMigratesAPassword) {
     put(*t, r, "CLIENT_NUM", "00000006");
     put(*t, r, "L_NAME", "Boss");
     put(*t, r, "F_NAME", QString::fromUtf8("Béa"));
-    r.setBytes(t->requireField("PASSWORD"),
-               platform::CrypteChaine(platform::NettoieChaine(QByteArray("BRAVO")), "KTVBWX731").toStdString());
+    r.setBytes(
+        t->requireField("PASSWORD"),
+        platform::CrypteChaine(platform::NettoieChaine(QByteArray("BRAVO")), "KTVBWX731").toStdString());
     t->append(r);
     xbase::Row gone(*t);
     put(*t, gone, "CLIENT_NUM", "00000099");

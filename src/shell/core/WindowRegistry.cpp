@@ -3,20 +3,56 @@
 namespace velm::shell {
 
 const QStringList& WindowRegistry::creationOrder() {
-  static const QStringList order = {
-      "Login",          "AdminEmail",     "ExportForm",    "frmSMTPAuthentication", "frmMessageEditor",
-      "frmAdvancedOptions", "EmailSelect", "EmailExp",     "PrintReqChoice",        "FTPGestForm",
-      "FTPExpForm",     "ReqInt",         "FTPForm",       "Main",                  "FicheFournisDet",
-      "AdminSeeRequestDet", "ImportClient", "Enregistrement", "AdminClient1er",     "Pratique",
-      "ClientFiche",    "Services",       "Services_2",    "Departement",           "Departement2",
-      "Supplier",       "Supplier2",      "CompagnyClient", "CustomerData",         "PosteAdminSyst",
-      "AdminReqtSee",   "ClientSeeRequestDet", "Poste",    "ClientRequestNew",      "ClientFicheDet",
-      "Location",       "Location_2",     "Shc_Cal",       "Shc1er",                "Shc_edDef",
-      "Resolve_2",      "Resolve",        "SHC_REQ",       "MaintenanceForm"};
+  static const QStringList order = {"Login",
+                                    "AdminEmail",
+                                    "ExportForm",
+                                    "frmSMTPAuthentication",
+                                    "frmMessageEditor",
+                                    "frmAdvancedOptions",
+                                    "EmailSelect",
+                                    "EmailExp",
+                                    "PrintReqChoice",
+                                    "FTPGestForm",
+                                    "FTPExpForm",
+                                    "ReqInt",
+                                    "FTPForm",
+                                    "Main",
+                                    "FicheFournisDet",
+                                    "AdminSeeRequestDet",
+                                    "ImportClient",
+                                    "Enregistrement",
+                                    "AdminClient1er",
+                                    "Pratique",
+                                    "ClientFiche",
+                                    "Services",
+                                    "Services_2",
+                                    "Departement",
+                                    "Departement2",
+                                    "Supplier",
+                                    "Supplier2",
+                                    "CompagnyClient",
+                                    "CustomerData",
+                                    "PosteAdminSyst",
+                                    "AdminReqtSee",
+                                    "ClientSeeRequestDet",
+                                    "Poste",
+                                    "ClientRequestNew",
+                                    "ClientFicheDet",
+                                    "Location",
+                                    "Location_2",
+                                    "Shc_Cal",
+                                    "Shc1er",
+                                    "Shc_edDef",
+                                    "Resolve_2",
+                                    "Resolve",
+                                    "SHC_REQ",
+                                    "MaintenanceForm"};
   return order;
 }
 
-void WindowRegistry::setFactory(const QString& name, Factory factory) { factories_[name] = std::move(factory); }
+void WindowRegistry::setFactory(const QString& name, Factory factory) {
+  factories_[name] = std::move(factory);
+}
 
 bool WindowRegistry::hasFactory(const QString& name) const { return factories_.count(name) != 0; }
 

@@ -66,7 +66,8 @@ void MainStandIn::DBLookupServiceCloseUp() {
 void MainStandIn::refresh() {
   const AppState& s = appState();
   QString text = s.PrenomUsager + " " + s.NomUsager + "  (" + s.StatutUsager + ")";
-  if (s.StatutUsager != "C" && !s.CodeService.isEmpty()) text += "  " + s.NomService + " [" + s.CodeService + "]";
+  if (s.StatutUsager != "C" && !s.CodeService.isEmpty())
+    text += "  " + s.NomService + " [" + s.CodeService + "]";
   LUser->setText(text);
   statusBar()->showMessage(s.CheminData);
 }

@@ -11,19 +11,10 @@
 
 #include "shell/core/AppState.h"
 #include "shell/core/Language.h"
+#include "shell/ui/Look.h"
 #include "shell/ui/Notices.h"
 
 namespace velm::shell {
-
-namespace {
-
-// Status-bar hints: the long part, after the bar, of a "short|long" hint.
-void setHint(QWidget* w, const QString& hint) {
-  w->setToolTip(hint.section(QLatin1Char('|'), 0, 0).trimmed());
-  w->setStatusTip(hint.section(QLatin1Char('|'), 1).trimmed());
-}
-
-}  // namespace
 
 TChoisirLangue::TChoisirLangue(QWidget* owner) : QDialog(owner) {
   setObjectName("ChoisirLangue");

@@ -24,6 +24,7 @@
 #include "shell/core/TableLoginStore.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ClickLabel.h"
+#include "shell/ui/Look.h"
 #include "shell/ui/MainStandIn.h"
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
@@ -31,27 +32,6 @@
 namespace velm::shell {
 
 namespace {
-
-void setHint(QWidget* w, const QString& hint) {
-  w->setToolTip(hint.section(QLatin1Char('|'), 0, 0).trimmed());
-  w->setStatusTip(hint.section(QLatin1Char('|'), 1).trimmed());
-}
-
-QPixmap background() {
-  QPixmap p(460, 120);
-  QPainter g(&p);
-  QLinearGradient sky(0, 0, 460, 0);
-  sky.setColorAt(0, QColor(40, 80, 150));
-  sky.setColorAt(1, QColor(170, 200, 230));
-  g.fillRect(p.rect(), sky);
-  g.setPen(Qt::white);
-  QFont f = g.font();
-  f.setPointSize(20);
-  f.setBold(true);
-  g.setFont(f);
-  g.drawText(p.rect(), Qt::AlignCenter, QStringLiteral("Velmorant"));
-  return p;
-}
 
 // Ends the program once its event loop runs, leaving no window at work.
 void endProgram() {
@@ -68,7 +48,7 @@ TLogin::TLogin(QWidget* parent) : QWidget(parent) {
   storeFactory_ = [](const QString& folder) { return std::make_unique<TableLoginStore>(folder); };
 
   ImageFond = new QLabel(this);
-  ImageFond->setPixmap(background());
+  ImageFond->setPixmap(titlePicture(QSize(460, 120), 20, false));
   LBienvenue = new QLabel(this);
   L_Liste = new QLabel(this);
   L_L_Name = new ClickLabel(this);
@@ -162,8 +142,9 @@ void TLogin::FormShow() {
     return;
   }
 
-  LBienvenue->setText("If your name is not on the list, click on the button\r\n\"Create user\" and edit your client "
-                      "information.");
+  LBienvenue->setText(
+      "If your name is not on the list, click on the button\r\n\"Create user\" and edit your client "
+      "information.");
   setWindowTitle("Login");
   L_Liste->setText("Display by : ");
   L_L_Name->setText("name, first name");
@@ -184,7 +165,8 @@ void TLogin::FormShow() {
   s.NomOrdinateur = platform::computerName();
   showNotices(shown.notices);
 
-  for (const char* w : {"Main", "ClientRequestNew", "CustomerData"}) callWindow(w, "setDatabasePath", s.CheminData);
+  for (const char* w : {"Main", "ClientRequestNew", "CustomerData"})
+    callWindow(w, "setDatabasePath", s.CheminData);
   btPratiquer->setVisible(shown.practiceAvailable);
 
   loadList();

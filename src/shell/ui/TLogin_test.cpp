@@ -45,7 +45,8 @@ const Person kPeople[] = {{"00000005", "Admin", "Ada", "ALPHA"},
 
 std::unique_ptr<xbase::Table> makeTable(const QString& folder, const char* name) {
   std::vector<xbase::FieldDef> fields;
-  for (const auto& f : schema::findTable(name)->fields) fields.emplace_back(f.name, f.type, f.width, f.decimals);
+  for (const auto& f : schema::findTable(name)->fields)
+    fields.emplace_back(f.name, f.type, f.width, f.decimals);
   return xbase::Table::create(folder + "/" + name + ".dbf", fields);
 }
 
@@ -59,8 +60,9 @@ void writePeople(const QString& folder) {
       r.setText(t->requireField("L_NAME"), p.last);
       r.setText(t->requireField("F_NAME"), p.first);
       r.setText(t->requireField("COMPAGNY"), "Org");
-      r.setBytes(t->requireField("PASSWORD"),
-                 platform::CrypteChaine(platform::NettoieChaine(QByteArray(p.password)), "KTVBWX731").toStdString());
+      r.setBytes(
+          t->requireField("PASSWORD"),
+          platform::CrypteChaine(platform::NettoieChaine(QByteArray(p.password)), "KTVBWX731").toStdString());
       t->append(r);
     }
   }

@@ -11,6 +11,7 @@
 
 #include "shell/core/AppState.h"
 #include "shell/core/Language.h"
+#include "shell/ui/Look.h"
 #include "shell/ui/TChoisirLangue.h"
 
 namespace velm::shell {
@@ -19,22 +20,6 @@ namespace {
 
 const QString kLoading = QStringLiteral("Loading, please wait");
 
-QPixmap landscape() {
-  QPixmap p(420, 220);
-  QPainter g(&p);
-  QLinearGradient sky(0, 0, 0, 220);
-  sky.setColorAt(0, QColor(40, 80, 150));
-  sky.setColorAt(1, QColor(170, 200, 230));
-  g.fillRect(p.rect(), sky);
-  g.setPen(Qt::white);
-  QFont f = g.font();
-  f.setPointSize(28);
-  f.setBold(true);
-  g.setFont(f);
-  g.drawText(p.rect(), Qt::AlignCenter, QStringLiteral("Velmorant"));
-  return p;
-}
-
 }  // namespace
 
 TSplashScreen::TSplashScreen(const platform::DriveTable& drives) : QWidget(nullptr) {
@@ -42,7 +27,7 @@ TSplashScreen::TSplashScreen(const platform::DriveTable& drives) : QWidget(nullp
   setWindowTitle("Velmorant");
   setCursor(Qt::WaitCursor);
   Paysage = new QLabel(this);
-  Paysage->setPixmap(landscape());
+  Paysage->setPixmap(titlePicture(QSize(420, 220), 28, true));
   Chargement = new QLabel(this);
   ProgressBarChargement = new QProgressBar(this);
   ProgressBarChargement->setRange(2, 38);
