@@ -2,7 +2,6 @@
 
 #include <QLinearGradient>
 #include <QPainter>
-#include <QWidget>
 
 namespace velm::shell {
 
@@ -20,11 +19,6 @@ QPixmap titlePicture(QSize size, int pointSize, bool vertical) {
   g.setFont(f);
   g.drawText(p.rect(), Qt::AlignCenter, QStringLiteral("Velmorant"));
   return p;
-}
-
-void setHint(QWidget* w, const QString& hint) {
-  w->setToolTip(hint.section(QLatin1Char('|'), 0, 0).trimmed());
-  w->setStatusTip(hint.section(QLatin1Char('|'), 1).trimmed());
 }
 
 }  // namespace velm::shell

@@ -13,6 +13,7 @@
 #include "shell/core/Login.h"
 #include "shell/ui/TAboutBox.h"
 #include "shell/ui/TChoisirLangue.h"
+#include "widgets/hints.h"
 
 namespace velm::shell {
 
@@ -74,11 +75,14 @@ void MainStandIn::refresh() {
 
 void MainStandIn::setDatabasePath(const QString& folder) { statusBar()->showMessage(folder); }
 
-void MainStandIn::showAbout() { showAboutBox(this); }
+void MainStandIn::showAbout() {
+  TAboutBox box(this);
+  widgets::HintDisplay::instance().execModal(box, nullptr, statusBar());
+}
 
 void MainStandIn::showLanguage() {
   TChoisirLangue chooser(this);
-  chooser.exec();
+  widgets::HintDisplay::instance().execModal(chooser, chooser.StatusBar, statusBar());
 }
 
 void MainStandIn::closeEvent(QCloseEvent* e) {

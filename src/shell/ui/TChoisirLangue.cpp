@@ -12,6 +12,7 @@
 #include "shell/core/AppState.h"
 #include "shell/core/Language.h"
 #include "shell/ui/Look.h"
+#include "widgets/hints.h"
 #include "shell/ui/Notices.h"
 
 namespace velm::shell {
@@ -49,13 +50,14 @@ void TChoisirLangue::showEvent(QShowEvent* e) {
 }
 
 void TChoisirLangue::FormShow() {
+  widgets::HintDisplay::instance().route(StatusBar);
   setWindowTitle("Choose a working language");
   SelectLangue->setText("Select the working language");
   B_Ok->setText("&OK");
   B_Annul->setText("&Cancel");
-  setHint(DBComboLangue, "| Select the country and language to work in.");
-  setHint(B_Annul, "| Cancel the selection.");
-  setHint(B_Ok, "| Accept the selected item.");
+  widgets::setHint(DBComboLangue, "| Select the country and language to work in.");
+  widgets::setHint(B_Annul, "| Cancel the selection.");
+  widgets::setHint(B_Ok, "| Accept the selected item.");
   DBComboLangue->clear();
   const QStringList& entries = languageEntries();
   for (int i = 0; i < entries.size(); ++i) DBComboLangue->addItem(entries[i], i);

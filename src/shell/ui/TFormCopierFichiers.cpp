@@ -14,6 +14,7 @@
 #include "platform/paths.h"
 #include "shell/core/AppState.h"
 #include "shell/ui/Notices.h"
+#include "widgets/look.h"
 
 namespace velm::shell {
 
@@ -153,12 +154,10 @@ void TFormCopierFichiers::B_AnnulClick() {
 
 void TFormCopierFichiers::paintEvent(QPaintEvent* e) {
   QDialog::paintEvent(e);
-  const auto path = platform::resolvePath(appState().CheminProgramme, u"Admin.BMP");
-  if (!path) return;
-  const QPixmap tile(*path);
+  const QPixmap tile(widgets::roleBitmapPath(appState().CheminProgramme, QLatin1Char('A')));
   if (tile.isNull()) return;
   QPainter p(this);
-  p.drawTiledPixmap(rect(), tile);
+  widgets::tileBackground(p, tile, rect());
 }
 
 }  // namespace velm::shell

@@ -25,6 +25,7 @@
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ClickLabel.h"
 #include "shell/ui/Look.h"
+#include "widgets/hints.h"
 #include "shell/ui/MainStandIn.h"
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
@@ -129,6 +130,7 @@ void TLogin::showEvent(QShowEvent* e) {
 
 void TLogin::FormShow() {
   AppState& s = appState();
+  widgets::HintDisplay::instance().route(StatusBar);
   if (!s.ModeReseau) return;
 
   const ShowResult shown = prepareShow(s, store(), [] {
@@ -153,12 +155,12 @@ void TLogin::FormShow() {
   btPratiquer->setText("&Practice");
   btNewUser->setText("&Create user");
   btOK->setText("&OK");
-  setHint(btPratiquer, "| To practice without modifying the network data.");
-  setHint(btNewUser, "| Create a new user in Velmorant.");
-  setHint(btOK, "| To use Velmorant.");
-  setHint(L_L_Name, "List by last name, first name| List by last name, first name.");
-  setHint(L_Comp, "List by company| List by company.");
-  setHint(ComboClient, "Select| Select your name in the list.");
+  widgets::setHint(btPratiquer, "| To practice without modifying the network data.");
+  widgets::setHint(btNewUser, "| Create a new user in Velmorant.");
+  widgets::setHint(btOK, "| To use Velmorant.");
+  widgets::setHint(L_L_Name, "List by last name, first name| List by last name, first name.");
+  widgets::setHint(L_Comp, "List by company| List by company.");
+  widgets::setHint(ComboClient, "Select| Select your name in the list.");
 
   if (auto* m = mainWindow()) m->hideServiceChoice();
   s.UsagerWindows = platform::userName();
