@@ -130,7 +130,18 @@ class Shell : public ::testing::Test {
 
 TEST_F(Shell, StartsAndLogsInByRole) {
   writePeople(share + "Velmor/DATA53");
+  // The splash is up while the windows are created.
+  bool splashSeen = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == "SplashScreen" && w->isVisible()) splashSeen = true;
+  });
+  watch.start();
   ASSERT_TRUE(startUp({drives(), dir.path()}));
+  watch.stop();
+  EXPECT_TRUE(splashSeen);
   EXPECT_EQ(appState().DisqueData, share);
   EXPECT_EQ(appState().DisqueLocal, local);
   ASSERT_TRUE(login()->isVisible());
