@@ -50,7 +50,7 @@ std::unique_ptr<xbase::Table> makeTable(const QString& folder, const char* name)
   return xbase::Table::create(folder + "/" + name + ".dbf", fields);
 }
 
-void writePeople(const QString& folder) {
+void writePeople(const QString& folder, const char* verData = "DB2") {
   QDir().mkpath(folder);
   {
     auto t = makeTable(folder, "clients");
@@ -86,7 +86,7 @@ void writePeople(const QString& folder) {
     auto t = makeTable(folder, "enregist");
     xbase::Row r(*t);
     r.setText(t->requireField("COMPAGNY"), "Org");
-    r.setText(t->requireField("VER_DATA"), "DB2");
+    r.setText(t->requireField("VER_DATA"), verData);
     t->append(r);
   }
   testing::writeFile(folder + "/REQUEST.DBF", QByteArray());
@@ -189,6 +189,14 @@ TEST_F(Shell, TwoServicesOfferTheChoice) {
   emit mainWindow()->DBLookupService->activated(0);
   EXPECT_EQ(appState().CodeService, "A01");
   EXPECT_EQ(appState().StatutUsager, "E");
+}
+
+TEST_F(Shell, AnotherStructureVersionEnds) {
+  writePeople(share + "Velmor/DATA53", "DB3");
+  ASSERT_TRUE(startUp({drives(), dir.path()}));
+  EXPECT_TRUE(dialogs.lastText().startsWith("The data bases structure has been modified!"));
+  EXPECT_FALSE(login()->isVisible());
+  EXPECT_EQ(QApplication::exec(), 0);  // the program ends as soon as its loop runs
 }
 
 TEST_F(Shell, NoDataAndNoDeliveredDatabaseEnds) {
