@@ -6,10 +6,13 @@
 //   filter    the README's filter expression over every row
 //   locate    a dataset locate on two fields, case-insensitive and partial,
 //             for a row near the end
+//   peer/*    python3-dbfread (raw, decoded) and python3-dbf (one field) on
+//             the same file
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -219,6 +222,52 @@ void locate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 BENCHMARK(locate)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The Python readers on the same file, for comparison (their own timing of
+// a full pass, as they report it).
+const char* const kPeerScript = R"(
+import sys, time
+mode, path = sys.argv[1], sys.argv[2]
+t0 = time.perf_counter()
+n = 0
+if mode == 'dbfread_raw':
+    import dbfread
+    for r in dbfread.DBF(path, raw=True):
+        n += 1
+elif mode == 'dbfread':
+    import dbfread
+    for r in dbfread.DBF(path, encoding='cp1252'):
+        n += 1
+else:
+    import dbf
+    t = dbf.Table(path)
+    t.open(dbf.READ_ONLY)
+    for r in t:
+        r['see_req']
+        n += 1
+    t.close()
+print(n, time.perf_counter() - t0)
+)";
+
+void peer(benchmark::State& state, const char* mode) {
+  const QString path = Data::get().path();
+  QTemporaryDir dir;
+  QFile script(dir.filePath("peer.py"));
+  if (!script.open(QIODevice::WriteOnly) || script.write(kPeerScript) < 0) return state.SkipWithError("no script");
+  script.close();
+  for (auto _ : state) {
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {script.fileName(), QString::fromLatin1(mode), path});
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) return state.SkipWithError(p.readAllStandardError().constData());
+    const QList<QByteArray> out = p.readAllStandardOutput().trimmed().split(' ');
+    state.SetIterationTime(out.value(1).toDouble());
+    state.counters["rows"] = out.value(0).toDouble();
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK_CAPTURE(peer, dbfread_raw, "dbfread_raw")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(peer, dbfread, "dbfread")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(peer, python_dbf_one_field, "dbf")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -269,7 +269,44 @@ class MemEnv final : public Env {
   std::shared_ptr<MemState> st_ = std::make_shared<MemState>();
 };
 
+class FaultFile final : public File {
+ public:
+  FaultFile(std::unique_ptr<File> inner, FaultEnv& env) : inner_(std::move(inner)), env_(env) {}
+  std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override { return inner_->readAt(off, buf, n); }
+  void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
+    env_.countWrite(path());
+    inner_->writeAt(off, buf, n);
+  }
+  std::uint64_t size() override { return inner_->size(); }
+  void truncate(std::uint64_t size) override { inner_->truncate(size); }
+  void sync() override { inner_->sync(); }
+  bool tryLock(std::uint64_t off, std::uint64_t len, LockKind kind) override { return inner_->tryLock(off, len, kind); }
+  void unlock(std::uint64_t off, std::uint64_t len) override { inner_->unlock(off, len); }
+  const QString& path() const override { return inner_->path(); }
+
+ private:
+  std::unique_ptr<File> inner_;
+  FaultEnv& env_;
+};
+
 }  // namespace
+
+std::unique_ptr<File> FaultEnv::open(const QString& path, OpenMode mode) {
+  return std::make_unique<FaultFile>(inner_.open(path, mode), *this);
+}
+
+std::unique_ptr<File> FaultEnv::create(const QString& path) {
+  return std::make_unique<FaultFile>(inner_.create(path), *this);
+}
+
+void FaultEnv::countWrite(const QString& path) {
+  if (++writes_ == failWrite_) throw Error(ErrorCode::Io, "injected write fault on " + path.toStdString());
+}
+
+void FaultEnv::rename(const QString& from, const QString& to) {
+  if (++renames_ == failRename_) throw Error(ErrorCode::Io, "injected rename fault on " + from.toStdString());
+  inner_.rename(from, to);
+}
 
 Env* Env::posix() {
   static PosixEnv env;

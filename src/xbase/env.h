@@ -73,4 +73,29 @@ class Env {
 // real ones between File objects. For tests and benchmarks of logic.
 std::unique_ptr<Env> newMemoryEnv();
 
+// An Env that fails on purpose, as a full disk or a dropped network share
+// would: the n-th write or rename (counted from 1 over every file) throws
+// Error(Io). Everything else goes to the wrapped Env.
+class FaultEnv : public Env {
+ public:
+  explicit FaultEnv(Env& inner) : inner_(inner) {}
+  void failWrite(int n) { failWrite_ = n; }  // 0: never
+  void failRename(int n) { failRename_ = n; }
+  int writes() const { return writes_; }
+  int renames() const { return renames_; }
+
+  std::unique_ptr<File> open(const QString& path, OpenMode mode) override;
+  std::unique_ptr<File> create(const QString& path) override;
+  bool exists(const QString& path) override { return inner_.exists(path); }
+  void remove(const QString& path) override { inner_.remove(path); }
+  void rename(const QString& from, const QString& to) override;
+  void sleepMs(int ms) override { inner_.sleepMs(ms); }
+  // Called by the files before each write.
+  void countWrite(const QString& path);
+
+ private:
+  Env& inner_;
+  int failWrite_ = 0, failRename_ = 0, writes_ = 0, renames_ = 0;
+};
+
 }  // namespace velm::xbase

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <tuple>
 
 #include "platform/cp1252.h"
 
@@ -684,6 +685,65 @@ void Table::pack() {
   const QString tmp = path_ + QStringLiteral(".packtmp");
   const QString memoFinal = memo_ ? memoPath() : QString();
   const QString memoTmp = memoFinal + QStringLiteral(".packtmp");
+  const QString memoOld = memoFinal + QStringLiteral(".packold");
+  const auto removeTemporaries = [&] {
+    try {
+      env_->remove(tmp);
+      if (memo_) env_->remove(memoTmp);
+    } catch (const Error&) {
+      // Left-over temporaries do no harm; the next pack replaces them.
+    }
+  };
+  std::unique_ptr<File> nf;
+  std::unique_ptr<MemoFile> nm;
+  std::uint32_t kept = 0;
+  try {
+    std::tie(nf, nm, kept) = writePacked(tmp, memoTmp);
+  } catch (...) {
+    removeTemporaries();
+    throw;
+  }
+  // The table and its memo file change names together: the old memo file
+  // is kept aside until the new table has its name, and put back if that
+  // fails, so the table never meets the other memo file.
+  try {
+    if (nm) env_->rename(memoFinal, memoOld);
+  } catch (...) {
+    removeTemporaries();
+    throw;
+  }
+  try {
+    if (nm) env_->rename(memoTmp, memoFinal);
+    env_->rename(tmp, path_);
+  } catch (...) {
+    try {
+      if (nm) env_->rename(memoOld, memoFinal);
+    } catch (const Error&) {
+      // Nothing more can be done; the error below names the table.
+    }
+    removeTemporaries();
+    throw;
+  }
+  if (nm) {
+    try {
+      env_->remove(memoOld);
+    } catch (const Error&) {
+    }
+  }
+  file_ = std::move(nf);
+  if (nm) {
+    memo_ = std::move(nm);
+    memo_->setLockRetry([this](const std::function<bool()>& a) { return retry(a); });
+  }
+  header_.recordCount = kept;
+  count_ = kept;
+  cacheCount_ = 0;
+  if (structural_) structural_->rebuilt(*this);
+  for (IndexHook* h : hooks_) h->rebuilt(*this);
+}
+
+std::tuple<std::unique_ptr<File>, std::unique_ptr<MemoFile>, std::uint32_t> Table::writePacked(const QString& tmp,
+                                                                                              const QString& memoTmp) {
   std::unique_ptr<File> nf = env_->create(tmp);
   std::unique_ptr<MemoFile> nm;
   if (memo_) {
@@ -731,18 +791,7 @@ void Table::pack() {
   // other process can open it in between.
   if (!nf->tryLock(kOpenModeLockOffset, 1, LockKind::Exclusive))
     throw Error(ErrorCode::Locked, "cannot lock the packed copy of " + name(path_));
-  if (nm) env_->rename(memoTmp, memoFinal);
-  env_->rename(tmp, path_);
-  file_ = std::move(nf);
-  if (nm) {
-    memo_ = std::move(nm);
-    memo_->setLockRetry([this](const std::function<bool()>& a) { return retry(a); });
-  }
-  header_.recordCount = kept;
-  count_ = kept;
-  cacheCount_ = 0;
-  if (structural_) structural_->rebuilt(*this);
-  for (IndexHook* h : hooks_) h->rebuilt(*this);
+  return {std::move(nf), std::move(nm), kept};
 }
 
 // ------------------------------------------------------------------- Scanner

@@ -30,6 +30,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "xbase/dbf.h"
@@ -261,6 +262,9 @@ class Table : public Schema {
   // Reads the record under its lock (taken for the call unless held) and
   // hands the old bytes to `write`.
   void withRecordLock(std::uint32_t recno, const std::function<void(const char* old)>& write);
+  // Writes the packed copy under temporary names: files and record count.
+  std::tuple<std::unique_ptr<File>, std::unique_ptr<MemoFile>, std::uint32_t> writePacked(const QString& tmp,
+                                                                                         const QString& memoTmp);
   void rewriteRecord(std::uint32_t recno, const char* oldRec, const char* newRec, ChangeKind kind);
 
   Env* env_ = nullptr;

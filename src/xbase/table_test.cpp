@@ -389,3 +389,56 @@ TEST(Table, DamagedFilesGiveClearErrors) {
 
 }  // namespace
 }  // namespace velm::xbase
+
+namespace velm::xbase {
+namespace {
+
+// A pack that fails at any write or rename leaves the table as it was.
+TEST(Table, PackInterruptedAnywhereLeavesTheTableIntact) {
+  const auto dump = [&](Env& env) {
+    OpenOptions o;
+    o.env = &env;
+    auto t = Table::open("f.dbf", o);
+    return dumpOf(*t);
+  };
+  for (const bool renames : {false, true}) {
+    auto mem = newMemoryEnv();
+    {
+      CreateOptions co;
+      co.env = mem.get();
+      auto t = Table::create("f.dbf", {{"ID", 'N', 4}, {"NOTES", 'M', 4}}, co);
+      for (int i = 1; i <= 30; ++i) {
+        Row r(*t);
+        r.setNumber(0, i);
+        r.setMemoText(1, QString(100 + i, QChar('a' + i % 26)));
+        r.setDeleted(i % 3 == 0);
+        t->append(r);
+      }
+    }
+    const std::string before = dump(*mem);
+    for (int n = 1;; ++n) {
+      FaultEnv faults(*mem);
+      OpenOptions o;
+      o.env = &faults;
+      o.exclusive = true;
+      auto t = Table::open("f.dbf", o);
+      if (renames) faults.failRename(n);
+      else faults.failWrite(n);
+      try {
+        t->pack();
+      } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::Io);
+        t.reset();
+        EXPECT_EQ(dump(*mem), before) << renames << "/" << n;
+        EXPECT_FALSE(mem->exists("f.dbf.packtmp"));
+        continue;
+      }
+      EXPECT_EQ(t->recordCount(), 20u);
+      EXPECT_GT(n, renames ? 2 : 3);  // the faults did hit the pack
+      break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velm::xbase
