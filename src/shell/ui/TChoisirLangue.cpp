@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -13,6 +14,7 @@
 #include "shell/core/Language.h"
 #include "shell/ui/Look.h"
 #include "widgets/hints.h"
+#include "widgets/look.h"
 #include "shell/ui/Notices.h"
 
 namespace velm::shell {
@@ -78,6 +80,16 @@ void TChoisirLangue::B_OkClick() {
 }
 
 void TChoisirLangue::B_AnnulClick() { reject(); }
+
+void TChoisirLangue::paintEvent(QPaintEvent* e) {
+  QDialog::paintEvent(e);
+  const QString role = appState().StatutUsager;
+  const QPixmap tile(
+      widgets::roleBitmapPath(appState().CheminProgramme, role.isEmpty() ? QLatin1Char('C') : role.at(0)));
+  if (tile.isNull()) return;
+  QPainter p(this);
+  widgets::tileBackground(p, tile, rect());
+}
 
 bool TChoisirLangue::eventFilter(QObject* o, QEvent* e) {
   if (o == DBComboLangue && e->type() == QEvent::KeyPress) {
