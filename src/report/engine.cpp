@@ -9,7 +9,10 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include "platform/cp1252.h"
 #include "platform/dates.h"
@@ -36,6 +39,9 @@ QString fitLine(const QString& line, const QFontMetricsF& fm, double width) {
 }
 
 }  // namespace
+
+// Below this much room a band that must be split starts on the next page.
+constexpr double kMinSplitRoom = 20;  // mm
 
 class Layout : public Scope {
  public:
@@ -157,6 +163,12 @@ class Layout : public Scope {
                                                               : QVariant(o.text.render(*this, report_.defaults_));
     const QByteArray memo = value.typeId() == QMetaType::QByteArray ? value.toByteArray()
                                                                       : cp1252::fromUnicode(value.toString());
+    textDocument(o, width, &memo, it);
+  }
+
+  // Lays out a memo (RTF or plain) or, without one, the item's text in the
+  // object's font and colour.
+  void textDocument(const ObjectSpec& o, double width, const QByteArray* memo, PageItem* it) {
     auto doc = std::make_shared<QTextDocument>();
     doc->setUndoRedoEnabled(false);
     doc->documentLayout()->setPaintDevice(layoutDevice());
@@ -164,11 +176,21 @@ class Layout : public Scope {
     base.setPointSizeF(o.fontSize);
     base.setBold(o.bold);
     base.setItalic(o.italic);
+    base.setUnderline(o.underline);
     doc->setDefaultFont(base);
     QTextOption option = doc->defaultTextOption();
     option.setAlignment(o.align & Qt::AlignHorizontal_Mask);
     doc->setDefaultTextOption(option);
-    rtf::read(memo, doc.get());
+    if (memo) {
+      rtf::read(*memo, doc.get());
+    } else {
+      doc->setPlainText(it->text);
+      QTextCursor all(doc.get());
+      all.select(QTextCursor::Document);
+      QTextCharFormat colour;
+      colour.setForeground(o.color);
+      all.mergeCharFormat(colour);
+    }
     doc->setDocumentMargin(0);
     doc->setTextWidth(width);
     it->text = doc->toPlainText();
@@ -223,6 +245,11 @@ class Layout : public Scope {
             break;
           }
           it.text = o.text.render(*this, report_.defaults_);
+          if (o.stretch && o.wrap) {
+            // Laid out as a document so that it can go on over the next page.
+            textDocument(o, width, nullptr, &it);
+            break;
+          }
           const QFontMetricsF& fm = metrics(it.font);
           if (!o.wrap) {
             QStringList lines = it.text.split('\n');
@@ -268,15 +295,108 @@ class Layout : public Scope {
     if (!b.present || !visible(b.condition)) return;
     if (!open_) newPage();
     Placed p = build(b, row);
-    if (y_ + p.height + keepWith > bodyBottom_ + 1e-6 && !bodyEmpty_) {
+    const bool fitsAPage = p.height <= freshRoom() + 1e-6;
+    const bool breakHere = fitsAPage || bodyBottom_ - y_ < kMinSplitRoom;
+    if (y_ + p.height + keepWith > bodyBottom_ + 1e-6 && !bodyEmpty_ && breakHere) {
       finishPage();
       newPage();
       p = build(b, row);
+    }
+    // A band longer than the room left (a long memo) goes on over the next pages.
+    while (p.height > bodyBottom_ - y_ + 1e-6) {
+      Placed rest;
+      if (!split(p, bodyBottom_ - y_, &rest)) break;
+      place(p, y_, bodyBottom_);
+      finishPage();
+      newPage();
+      p = std::move(rest);
     }
     const double h = std::min(p.height, bodyBottom_ - y_);
     place(p, y_, bodyBottom_);
     y_ += h;
     bodyEmpty_ = false;
+  }
+
+  // The body of a page after the first: what a band can have at most.
+  double freshRoom() const {
+    return spec_.pageSizeMm().height() - spec_.margins.top() - spec_.margins.bottom() -
+           (spec_.pageHeader.present ? spec_.pageHeader.height : 0) -
+           (spec_.pageFooter.present ? spec_.pageFooter.height : 0);
+  }
+
+  // The distance from the top of a document's text, at `from`, to the foot of
+  // the last line that ends within `room` of it (0 when not even one does).
+  static double lineBreak(QTextDocument& doc, double from, double room) {
+    double best = from;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+      const QTextLayout* l = b.layout();
+      const double top = l->position().y();
+      for (int i = 0; i < l->lineCount(); ++i) {
+        const QTextLine line = l->lineAt(i);
+        const double bottom = top + line.y() + line.height();
+        if (bottom > from + room) return best - from;
+        best = std::max(best, bottom);
+      }
+    }
+    return best - from;
+  }
+
+  // The text of a document's lines between two heights (layout units).
+  static QString linesText(QTextDocument& doc, double from, double to) {
+    QStringList out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+      const QTextLayout* l = b.layout();
+      QString para;
+      bool any = false;
+      for (int i = 0; i < l->lineCount(); ++i) {
+        const QTextLine line = l->lineAt(i);
+        const double top = l->position().y() + line.y();
+        if (top < from - 1 || top + line.height() > to + 1) continue;
+        para += b.text().mid(line.textStart(), line.textLength());
+        any = true;
+      }
+      if (any) out << para.trimmed();
+    }
+    return out.join('\n');
+  }
+
+  // Cuts a band at the foot of the room left: the text document crossing that
+  // line is broken after its last whole line there and goes on in `rest`
+  // with whatever lies below it. False when nothing can be broken.
+  bool split(Placed& p, double room, Placed* rest) {
+    PageItem* cut = nullptr;
+    for (PageItem& it : p.items)
+      if (it.document && it.rect.top() < room && it.rect.bottom() > room && (!cut || it.rect.top() < cut->rect.top()))
+        cut = &it;
+    if (!cut) return false;
+    double length = lineBreak(*cut->document, cut->docOffset, (room - cut->rect.top()) * kUnitsPerMm) / kUnitsPerMm;
+    if (length <= 0 && cut->rect.top() <= 0) return false;  // one line higher than the page
+    const double shift = cut->rect.top() + std::max(0.0, length);
+    std::vector<PageItem> keep;
+    for (PageItem& it : p.items) {
+      if (&it == cut) {
+        PageItem tail = it;
+        tail.rect = QRectF(it.rect.left(), 0, it.rect.width(), it.rect.height() - std::max(0.0, length));
+        tail.docOffset += std::max(0.0, length) * kUnitsPerMm;
+        tail.borders &= ~BorderTop;
+        tail.text = linesText(*it.document, tail.docOffset, 1e12);
+        rest->items.push_back(std::move(tail));
+        if (length <= 0) continue;
+        it.rect.setHeight(length);
+        it.text = linesText(*it.document, it.docOffset, it.docOffset + length * kUnitsPerMm);
+        it.borders &= ~BorderBottom;
+        keep.push_back(std::move(it));
+      } else if (it.rect.top() >= shift - 1e-6) {
+        it.rect.translate(0, -shift);
+        rest->items.push_back(std::move(it));
+      } else {
+        keep.push_back(std::move(it));
+      }
+    }
+    p.items = std::move(keep);
+    rest->height = p.height - shift;
+    p.height = shift;
+    return true;
   }
 
   void newPage() {

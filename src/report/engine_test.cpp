@@ -191,6 +191,58 @@ TEST(ReportEngine, RtfMemosPrintAsRichTextAndStretch) {
     EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
 }
 
+TEST(ReportEngine, LongMemosGoOnOverTheNextPages) {
+  QTemporaryDir dir;
+  const QByteArray xml = R"(<report name="M">
+    <page size="A4"/>
+    <title height="20"><text x="0" y="0" w="100" h="8">Request [p."K"]</text></title>
+    <data source="p" height="12">
+      <text x="0" y="0" w="100" h="5">Description</text>
+      <%1 x="0" y="6" w="150" h="5" wrap="1" stretch="1">[p."NOTE"]</%1>
+    </data>
+    <summary height="6"><text x="0" y="0" w="100" h="5">End of request</text></summary>
+    <pagefooter height="6"><text x="0" y="0" w="180" h="5" align="right">Page [PAGE#] of [TOTALPAGES]</text></pagefooter>
+  </report>)";
+  QString paragraphs, lines, words;
+  for (int i = 1; i <= 150; ++i) {
+    paragraphs += QString("Line%1 of the memo\\par ").arg(i, 3, 10, QChar('0'));
+    lines += QString("Line%1 of the memo\n").arg(i, 3, 10, QChar('0'));
+    words += QString("Line%1 of a long paragraph that wraps ").arg(i, 3, 10, QChar('0'));
+  }
+  struct Case {
+    const char* element;
+    QString note;
+  } cases[] = {{"rtf", "{\\rtf1\\ansi " + paragraphs + "}"}, {"text", lines}, {"text", words}};
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    MemoryDataSource p({"K", "NOTE"});
+    p.append({"A01000001", c.note});
+    Report report;
+    ASSERT_TRUE(report.loadFromData(QString(xml).arg(c.element).toUtf8(), {}));
+    report.bind("p", &p);
+    const QString pdf = dir.filePath(QString("memo%1.pdf").arg(n++));
+    ASSERT_TRUE(report.exportPdf(pdf));
+    const QStringList pages = testpdf::pages(pdf);
+    ASSERT_GE(pages.size(), 2);
+    const QString all = pages.join('\n');
+    int at = 0;
+    for (int i = 1; i <= 150; ++i) {
+      const QString line = QString("Line%1").arg(i, 3, 10, QChar('0'));
+      EXPECT_EQ(all.count(line), 1) << line.toStdString();  // printed once: no line lost or doubled at a break
+      const int next = all.indexOf(line);
+      EXPECT_GT(next, at) << line.toStdString();
+      at = next;
+    }
+    EXPECT_TRUE(pages.last().contains("End of request"));
+    // The preview's pages hold the same pieces, so find lands on the right one.
+    const std::vector<Page> laid = report.prepare();
+    ASSERT_EQ(laid.size(), size_t(pages.size()));
+    EXPECT_TRUE(laid[1].text().contains("Line") && !laid[1].text().contains("Line001"));
+    EXPECT_TRUE(pages.last().contains(QString("Page %1 of %1").arg(pages.size())));
+  }
+}
+
 TEST(ReportEngine, LongCellsAreCutToTheirColumn) {
   const QByteArray xml = R"(<report name="S">
     <data source="p" height="5"><text x="0" y="0" w="15" h="5">[p."K"]</text></data>

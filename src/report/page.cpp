@@ -3,7 +3,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace velm::report {
 
@@ -42,6 +44,27 @@ QPen pen(const PageItem& it) {
   return p;
 }
 
+// Draws the whole lines of a document that lie in this piece of it. Lines are
+// drawn one by one rather than clipped, so a line that belongs to the piece
+// on the next page is not in this page's text at all.
+void paintDocumentPiece(QPainter& painter, const PageItem& it, const QRectF& r) {
+  painter.save();
+  painter.translate(r.left(), r.top() - it.docOffset);
+  painter.setPen(it.color);
+  const double top = it.docOffset - 1, bottom = it.docOffset + r.height() + 1;
+  for (QTextBlock b = it.document->begin(); b.isValid(); b = b.next()) {
+    const QTextLayout* layout = b.layout();
+    const QPointF at = layout->position();
+    for (int i = 0; i < layout->lineCount(); ++i) {
+      const QTextLine line = layout->lineAt(i);
+      const double lineTop = at.y() + line.y();
+      if (lineTop < top || lineTop + line.height() > bottom) continue;
+      line.draw(&painter, at);
+    }
+  }
+  painter.restore();
+}
+
 }  // namespace
 
 void Page::paint(QPainter& painter, double pixelsPerMm) const {
@@ -77,12 +100,7 @@ void Page::paint(QPainter& painter, double pixelsPerMm) const {
         }
         const double pad = it.padding * kUnitsPerMm;
         if (it.document) {
-          painter.save();
-          painter.translate(r.left() + pad, r.top());
-          const QRectF clip(0, 0, r.width() - 2 * pad, r.height());
-          painter.setClipRect(clip);
-          it.document->drawContents(&painter, clip);
-          painter.restore();
+          paintDocumentPiece(painter, it, r.adjusted(pad, 0, -pad, 0));
           break;
         }
         if (it.text.isEmpty()) break;

@@ -44,6 +44,7 @@ struct PageItem {
   // Rich text (an RTF memo), laid out in layout units; text holds its plain
   // text for searching.
   std::shared_ptr<QTextDocument> document;
+  double docOffset = 0;  // layout units of the document above this piece (a memo going on over pages)
 };
 
 struct Page {
