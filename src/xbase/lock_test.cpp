@@ -77,6 +77,15 @@ TEST(LockChild, Run) {
       if (i % 10 == 0) r.setMemoText(2, who + QString::number(i).repeated(20));
       t->append(r);
     }
+  } else if (task == "update") {
+    auto t = Table::open(path);
+    Row r(*t);
+    for (int i = 0; i < kAppends; ++i) {
+      t->readRecord(1 + i % 2, r);
+      r.setNumber(1, i);
+      t->update(1 + i % 2, r);
+      if (i % 3 == 0) t->setDeleted(2, i % 2 == 0);
+    }
   } else if (task == "allocate") {
     auto t = Table::open(path);
     KeyAllocator keys(*t, "NO1");
@@ -139,6 +148,20 @@ TEST(Lock, TwoProcessesAppendingKeepEveryRecord) {
   }
   EXPECT_EQ(seen.size(), 2u * kAppends);
   EXPECT_EQ(memos, 2 * kAppends / 10);
+}
+
+// Updates and deletions in one process never undo the appends of another.
+TEST(Lock, AppendsSurviveConcurrentUpdates) {
+  QTemporaryDir dir;
+  const QString path = makeTable(dir);
+  {
+    auto t = Table::open(path);
+    Row r(*t);
+    t->append(r);
+    t->append(r);
+  }
+  ASSERT_TRUE(runTogether("append:A", "update", path));
+  EXPECT_EQ(Table::open(path)->recordCount(), 2u + kAppends);
 }
 
 TEST(Lock, RecordLockedInOneProcessCannotBeLockedOrPostedInAnother) {

@@ -626,8 +626,16 @@ void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* n
     file_->writeAt(recordOffset(recno), newRec, len);
   if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
     std::memcpy(cache_.data() + std::size_t(recno - cacheFirst_) * len, newRec, len);
-  if (exclusive_) headerDirty_ = true;
-  else writeHeaderCount(recordCount());
+  if (exclusive_) {
+    headerDirty_ = true;
+  } else if (!dateStamped_) {
+    // Only the last-update date: the record count belongs to whoever holds
+    // the append lock, and rewriting it here could undo another's append.
+    char date[3];
+    stampDate(date, QDate::currentDate());
+    file_->writeAt(1, date, 3);
+    dateStamped_ = true;
+  }
   notifyCommit(c);
 }
 

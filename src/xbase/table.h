@@ -283,6 +283,7 @@ class Table : public Schema {
   std::string pending_;
   std::uint32_t pendingFirst_ = 0;
   bool headerDirty_ = false;
+  bool dateStamped_ = false;
   // Exclusive mode: a block of records read ahead for cursor reads.
   std::vector<char> cache_;
   std::uint32_t cacheFirst_ = 0, cacheCount_ = 0;
