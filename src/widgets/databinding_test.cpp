@@ -1,0 +1,397 @@
+// Controls, grids and lookups bound to datasets.
+#include "widgets/databinding.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "platform/dialogs.h"
+#include "rtf/rtf.h"
+#include "widgets/datagrid.h"
+#include "widgets/editmask.h"
+#include "widgets/richmemo.h"
+
+using namespace velm::widgets;
+using velm::xbase::DatasetState;
+using velm::xbase::FieldDef;
+using velm::xbase::MemoryDataset;
+
+namespace {
+
+std::vector<FieldDef> requestFields() {
+  return {{"NO", 'C', 3},   {"NAME", 'C', 20},    {"PHONE", 'C', 10},   {"CHARGE", 'N', 1},
+          {"DONE", 'L', 1}, {"PRIORITY", 'N', 1}, {"DATE_REQ", 'D', 8}, {"HOURS", 'N', 3},
+          {"NOTE", 'M', 4}, {"SERV", 'C', 3}};
+}
+
+struct Row {
+  const char* no;
+  const char* name;
+  const char* serv;
+};
+const Row kRows[] = {{"001", "Côté", "A01"}, {"002", "Roy", "B02"}, {"003", "Gagnon", "C03"}};
+
+void fill(velm::xbase::Dataset& ds) {
+  for (const Row& r : kRows) {
+    ds.append();
+    ds.setText("NO", r.no);
+    ds.setText("NAME", QString::fromUtf8(r.name));
+    ds.setText("SERV", r.serv);
+    ds.setNumber("PRIORITY", 2);
+    ds.post();
+  }
+  ds.first();
+}
+
+void typeText(QWidget* w, const QString& text) {
+  QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, text, Qt::NoModifier);
+}
+
+// A window over a request dataset: an edit on NAME, another control to take
+// the focus, and a grid.
+struct Window {
+  MemoryDataset ds{requestFields()};
+  velm::platform::ScriptedDialogs dialogs;
+  velm::platform::ScopedDialogs scope{dialogs};
+  QWidget window;
+  DataLink* link;
+  QLineEdit* name = new QLineEdit(&window);
+  QLineEdit* other = new QLineEdit(&window);
+  DataGrid* grid = new DataGrid(&window);
+  Window() {
+    ds.open();
+    fill(ds);
+    link = new DataLink(&ds, &window);
+    bindEdit(name, link, "NAME");
+    auto* layout = new QVBoxLayout(&window);
+    layout->addWidget(name);
+    layout->addWidget(other);
+    layout->addWidget(grid);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+  ~Window() { delete link; }
+  void settle() { QApplication::processEvents(); }
+};
+
+}  // namespace
+
+TEST(BoundEdit, FollowsTheDatasetAndPassesItsTextOnLeaving) {
+  Window w;
+  EXPECT_EQ(w.name->text(), QStringLiteral("Côté"));
+  EXPECT_EQ(w.name->maxLength(), 20);
+  w.ds.next();
+  EXPECT_EQ(w.name->text(), "Roy");
+
+  w.name->setFocus();
+  w.name->end(false);
+  typeText(w.name, QStringLiteral("é"));
+  EXPECT_EQ(w.ds.state(), DatasetState::Edit);  // the first key starts the edit
+  EXPECT_EQ(w.ds.text("NAME"), "Roy");          // the text passes on leaving
+  w.other->setFocus();
+  EXPECT_EQ(w.ds.text("NAME"), QStringLiteral("Royé"));
+
+  // Moving posts; the edit shows the next record.
+  w.ds.next();
+  EXPECT_EQ(w.ds.state(), DatasetState::Browse);
+  EXPECT_EQ(w.name->text(), "Gagnon");
+  w.ds.prior();
+  EXPECT_EQ(w.name->text(), QStringLiteral("Royé"));
+
+  // Cancel puts the record's value back.
+  w.name->setFocus();
+  w.name->selectAll();
+  QTest::keyClicks(w.name, "Tremblay");
+  w.other->setFocus();
+  EXPECT_EQ(w.ds.text("NAME"), "Tremblay");
+  w.ds.cancel();
+  EXPECT_EQ(w.name->text(), QStringLiteral("Royé"));
+  EXPECT_EQ(w.ds.text("NAME"), QStringLiteral("Royé"));
+
+  // A value set by the program shows at once; the window's updateRecord
+  // passes pending text without a focus change.
+  w.ds.edit();
+  w.ds.setText("NAME", "Lavoie");
+  EXPECT_EQ(w.name->text(), "Lavoie");
+  w.name->setFocus();
+  w.name->end(false);
+  QTest::keyClicks(w.name, "x");
+  w.link->updateRecord();
+  EXPECT_EQ(w.ds.text("NAME"), "Lavoiex");
+  w.ds.post();
+
+  w.ds.close();
+  EXPECT_EQ(w.name->text(), "");
+}
+
+TEST(DataGrid, FollowsTheDatasetAndMovingItsRowPostsPendingEdits) {
+  Window w;
+  w.grid->setDataLink(w.link, {{"NO", "NO.", 5}, {"NAME", "Name", 20}});
+  DatasetModel* model = w.grid->datasetModel();
+  ASSERT_EQ(model->rowCount(), 3);
+  EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Name");
+  EXPECT_EQ(model->text(0, 1), QStringLiteral("Côté"));
+  EXPECT_GT(w.grid->columnWidth(1), w.grid->columnWidth(0) * 3);
+  EXPECT_EQ(w.grid->currentIndex().row(), 0);
+
+  w.ds.last();
+  EXPECT_EQ(w.grid->currentIndex().row(), 2);
+  EXPECT_EQ(w.name->text(), "Gagnon");
+
+  // Typing in the edit, then clicking another row of the grid: the edit
+  // passes its text as it loses the focus and the move posts it.
+  w.name->setFocus();
+  w.name->selectAll();
+  QTest::keyClicks(w.name, "Bouchard");
+  const QRect cell = w.grid->visualRect(model->index(0, 1));
+  QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(w.ds.state(), DatasetState::Browse);
+  EXPECT_EQ(w.ds.text("NO"), "001");
+  EXPECT_EQ(w.name->text(), QStringLiteral("Côté"));
+  w.settle();
+  EXPECT_EQ(model->text(2, 1), "Bouchard");
+  w.ds.last();
+  EXPECT_EQ(w.ds.text("NAME"), "Bouchard");
+
+  // Keys go to the window.
+  QSignalSpy insert(w.grid, &DataGrid::insertPressed), del(w.grid, &DataGrid::deletePressed),
+      enter(w.grid, &DataGrid::enterPressed);
+  w.grid->setFocus();
+  QTest::keyClick(w.grid, Qt::Key_Insert);
+  QTest::keyClick(w.grid, Qt::Key_Delete);
+  QTest::keyClick(w.grid, Qt::Key_Return);
+  EXPECT_EQ(insert.size(), 1);
+  EXPECT_EQ(del.size(), 1);
+  EXPECT_EQ(enter.size(), 1);
+
+  // New and deleted rows show once the dataset is back in browse state.
+  w.ds.append();
+  w.ds.setText("NO", "004");
+  w.ds.setText("NAME", "Lavoie");
+  w.settle();
+  EXPECT_EQ(model->rowCount(), 3);
+  w.ds.post();
+  w.settle();
+  ASSERT_EQ(model->rowCount(), 4);
+  EXPECT_EQ(model->text(3, 1), "Lavoie");
+  EXPECT_EQ(w.grid->currentIndex().row(), 3);
+  w.ds.first();
+  w.ds.remove();
+  w.settle();
+  EXPECT_EQ(model->rowCount(), 3);
+  EXPECT_EQ(model->text(0, 0), "002");
+  EXPECT_EQ(w.grid->currentIndex().row(), 0);
+}
+
+TEST(DataGrid, RowColoursComeFromTheHook) {
+  Window w;
+  w.ds.next();
+  w.ds.edit();
+  w.ds.setNumber("PRIORITY", 0);
+  w.ds.post();
+  w.grid->setDataLink(w.link, {{"NAME", "Name", 20}});
+  const int priority = w.ds.fieldIndex("PRIORITY");
+  w.grid->datasetModel()->setRowColours([&](const velm::xbase::RowView& row) {
+    return row.integer(priority) == 0 ? RowColours{Qt::red, {}} : RowColours{};
+  });
+  DatasetModel* model = w.grid->datasetModel();
+  EXPECT_EQ(model->data(model->index(1, 0), Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+  EXPECT_FALSE(model->data(model->index(0, 0), Qt::ForegroundRole).isValid());
+  EXPECT_FALSE(model->data(model->index(1, 0), Qt::BackgroundRole).isValid());
+}
+
+TEST(BoundControls, EachKindWritesItsField) {
+  Window w;
+  auto* phone = new MaskedLineEdit(&w.window);
+  phone->setEditMask(kPhoneMaskNorthAmerican);
+  auto* city = new QLineEdit(&w.window);
+  auto* code = new QLineEdit(&w.window);
+  auto* charge = new QCheckBox(&w.window);
+  auto* done = new QCheckBox(&w.window);
+  auto* priority = new QComboBox(&w.window);
+  setMappedItems(priority, {"Immediate\t0", "Urgent\t1", "Normal\t2", "Rejected\t3"});
+  auto* date = new QDateEdit(&w.window);
+  auto* hours = new QSpinBox(&w.window);
+  auto* label = new QLabel(&w.window);
+  auto* memo = new RichMemo(&w.window);
+  auto* radios = new QWidget(&w.window);
+  auto* group = new QButtonGroup(radios);
+  for (int i = 0; i < 3; ++i) group->addButton(new QRadioButton(radios), i);
+  for (QWidget* c : std::initializer_list<QWidget*>{phone, city, code, charge, done, priority, date, hours,
+                                                    label, memo, radios}) {
+    w.window.layout()->addWidget(c);
+  }
+  bindEdit(phone, w.link, "PHONE");
+  bindEdit(city, w.link, "NAME", {.capitalize = true});
+  bindEdit(code, w.link, "SERV", {.upperCase = true});
+  bindCheckBox(charge, w.link, "CHARGE", "1", "0");
+  bindCheckBox(done, w.link, "DONE");
+  bindComboBox(priority, w.link, "PRIORITY");
+  bindDateEdit(date, w.link, "DATE_REQ");
+  bindSpinBox(hours, w.link, "HOURS");
+  bindLabel(label, w.link, "NO");
+  bindMemo(memo, w.link, "NOTE");
+  bindRadioGroup(group, radios, w.link, "PRIORITY", {"3", "2", "0"});
+  QApplication::processEvents();
+
+  EXPECT_EQ(priority->currentText(), "Normal");
+  EXPECT_TRUE(group->button(1)->isChecked());
+  EXPECT_EQ(label->text(), "001");
+  EXPECT_EQ(date->text().trimmed(), "");
+
+  phone->setFocus();
+  phone->home(false);
+  QTest::keyClicks(phone, "5145551234");
+  city->setFocus();
+  city->selectAll();
+  typeText(city, QStringLiteral("élise"));
+  code->setFocus();
+  code->selectAll();
+  typeText(code, QStringLiteral("éa1"));
+  charge->click();
+  done->click();
+  priority->setFocus();
+  priority->showPopup();
+  priority->view()->setCurrentIndex(priority->model()->index(1, 0));
+  QTest::keyClick(priority->view(), Qt::Key_Return);
+  date->setFocus();
+  date->setDate(QDate(2026, 12, 13));
+  hours->setValue(7);
+  memo->setFocus();
+  typeText(memo, QStringLiteral("Note: pièce commandée"));
+  w.other->setFocus();
+
+  EXPECT_EQ(w.ds.state(), DatasetState::Edit);
+  w.ds.post();
+  EXPECT_EQ(w.ds.text("PHONE"), "5145551234");
+  EXPECT_EQ(phone->displayText(), "(514) 555-1234");
+  EXPECT_EQ(w.ds.text("NAME"), QStringLiteral("Élise"));
+  EXPECT_EQ(city->text(), QStringLiteral("Élise"));
+  EXPECT_EQ(w.ds.text("SERV"), QStringLiteral("ÉA1"));
+  EXPECT_EQ(w.ds.text("CHARGE"), "1");
+  EXPECT_EQ(w.ds.text("DONE"), "T");
+  EXPECT_EQ(w.ds.text("PRIORITY"), "1");
+  EXPECT_FALSE(group->checkedButton());  // no radio stands for 1
+  EXPECT_EQ(w.ds.current().date(w.ds.fieldIndex("DATE_REQ")), QDate(2026, 12, 13));
+  EXPECT_EQ(w.ds.text("HOURS"), "7");
+  const QByteArray note = w.ds.current().memoBytes(w.ds.fieldIndex("NOTE"));
+  EXPECT_TRUE(velm::rtf::isRtf(note));
+  EXPECT_EQ(velm::rtf::toText(note), QStringLiteral("Note: pièce commandée"));
+
+  // A radio click passes at once; another record shows its own values.
+  group->button(2)->click();
+  EXPECT_EQ(w.ds.text("PRIORITY"), "0");
+  w.ds.post();
+  w.ds.next();
+  EXPECT_EQ(phone->displayText(), "(___) ___-____");
+  EXPECT_FALSE(charge->isChecked());
+  EXPECT_FALSE(done->isChecked());
+  EXPECT_EQ(priority->currentText(), "Normal");
+  EXPECT_EQ(date->text().trimmed(), "");
+  EXPECT_EQ(hours->value(), 0);
+  EXPECT_EQ(memo->toPlainText(), "");
+  EXPECT_EQ(label->text(), "002");
+  w.ds.prior();
+  EXPECT_EQ(memo->toPlainText(), QStringLiteral("Note: pièce commandée"));
+  EXPECT_TRUE(group->button(2)->isChecked());
+}
+
+namespace {
+struct Lookup {
+  MemoryDataset services{{{"CODE_SER", 'C', 3}, {"SERVIC_NAM", 'C', 30}, {"SUPPLI_NAM", 'C', 30}}};
+  Lookup() {
+    services.open();
+    const char* rows[][3] = {{"A01", "Ameublement", "Acme"},
+                             {"B02", "Finances", "Acme"},
+                             {"C03", "Plomberie", "Beta"},
+                             {"D04", "Plâtrerie", "Beta"}};
+    for (auto& r : rows) {
+      services.append();
+      services.setText("CODE_SER", r[0]);
+      services.setText("SERVIC_NAM", QString::fromUtf8(r[1]));
+      services.setText("SUPPLI_NAM", r[2]);
+      services.post();
+    }
+    services.first();
+  }
+};
+}  // namespace
+
+TEST(LookupCombo, IncrementalSearchAndCloseUp) {
+  Lookup l;
+  Window w;
+  auto* servicesLink = new DataLink(&l.services, &w.window);
+  auto* combo = new LookupCombo(&w.window);
+  w.window.layout()->addWidget(combo);
+  combo->setLookup(servicesLink, {{"SERVIC_NAM", "Service", 25}, {"SUPPLI_NAM", "Company", 20}}, "CODE_SER");
+  combo->bindTo(w.link, "SERV");
+  EXPECT_EQ(combo->currentText(), "Ameublement");  // the row's A01
+  EXPECT_EQ(combo->lookupModel()->columnCount(), 2);
+
+  // Typing finds the first row that starts with the typed text and offers the rest.
+  combo->setFocus();
+  combo->lineEdit()->clear();
+  QTest::keyClicks(combo, "pl");
+  EXPECT_EQ(combo->currentIndex(), 2);
+  EXPECT_EQ(combo->lineEdit()->text(), "Plomberie");
+  EXPECT_EQ(combo->lineEdit()->selectedText(), "omberie");
+  typeText(combo->lineEdit(), QStringLiteral("â"));
+  EXPECT_EQ(combo->currentIndex(), 3);
+  EXPECT_EQ(combo->lineEdit()->text(), QStringLiteral("Plâtrerie"));
+  QTest::keyClick(combo, Qt::Key_Z);  // nothing starts so: the text stays as typed
+  EXPECT_EQ(combo->lineEdit()->text(), QStringLiteral("Plâz"));
+  EXPECT_EQ(combo->currentIndex(), 3);
+
+  // Choosing in the drop-down: close-up, the lookup table on the row, the value stored.
+  QSignalSpy closeUp(combo, &LookupCombo::closeUp);
+  combo->showPopup();
+  EXPECT_TRUE(combo->grid()->isVisible());
+  combo->grid()->setCurrentIndex(combo->lookupModel()->index(1, 0));
+  QTest::keyClick(combo->grid(), Qt::Key_Return);
+  ASSERT_TRUE(closeUp.wait(1000));
+  EXPECT_TRUE(closeUp.takeFirst().at(0).toBool());
+  EXPECT_EQ(combo->value(), "B02");
+  EXPECT_EQ(l.services.text("SERVIC_NAM"), "Finances");
+  EXPECT_EQ(w.ds.text("SERV"), "B02");
+  EXPECT_EQ(w.ds.state(), DatasetState::Edit);
+
+  // Closing without another choice.
+  combo->showPopup();
+  combo->hidePopup();
+  ASSERT_TRUE(closeUp.wait(1000));
+  EXPECT_FALSE(closeUp.takeFirst().at(0).toBool());
+
+  // The box follows the window's record.
+  w.ds.post();
+  w.ds.last();
+  EXPECT_EQ(combo->currentText(), "Plomberie");
+  EXPECT_EQ(combo->value(), "C03");
+  w.ds.edit();
+  w.ds.setText("SERV", "ZZZ");
+  w.ds.post();
+  w.ds.first();
+  w.ds.last();
+  EXPECT_EQ(combo->value(), "");
+  EXPECT_EQ(combo->currentText(), "");
+
+  // Leaving the box after a search takes the row found.
+  QApplication::setActiveWindow(&w.window);  // back from the drop-downs
+  combo->setFocus();
+  QTest::keyClicks(combo, "fin");
+  w.other->setFocus();
+  EXPECT_EQ(combo->value(), "B02");
+  EXPECT_EQ(combo->currentText(), "Finances");
+  EXPECT_EQ(w.ds.text("SERV"), "B02");
+}

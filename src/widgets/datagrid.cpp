@@ -1,0 +1,387 @@
+#include "widgets/datagrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTimer>
+
+#include "platform/dialogs.h"
+
+namespace velm::widgets {
+
+using xbase::DatasetState;
+using xbase::FieldKind;
+
+namespace {
+bool browsing(const DataLink* link) {
+  return link && link->active() && link->dataset()->state() == DatasetState::Browse;
+}
+}  // namespace
+
+// ------------------------------------------------------------ DatasetModel
+
+DatasetModel::DatasetModel(DataLink* link, QList<GridColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent), link_(link), columns_(std::move(columns)) {
+  connect(link, &DataLink::rowsChanged, this, &DatasetModel::scheduleReload);
+  connect(link, &DataLink::recordChanged, this, &DatasetModel::recordChanged);
+  connect(link, &DataLink::fieldChanged, this, &DatasetModel::recordChanged);
+  connect(link, &DataLink::stateChanged, this, [this](DatasetState s) {
+    if (s == DatasetState::Browse && reloadPending_) scheduleReload();
+  });
+  reload();
+}
+
+void DatasetModel::scheduleReload() {
+  reloadPending_ = true;
+  // Never in the middle of the dataset's own work (a post tells us from
+  // inside a move), and never while a record is being edited: walking the
+  // rows would post it.
+  QTimer::singleShot(0, this, [this] {
+    if (reloadPending_ && (browsing(link_) || !link_ || !link_->active())) reload();
+  });
+}
+
+void DatasetModel::reload() {
+  beginResetModel();
+  reloadPending_ = false;
+  recnos_.clear();
+  rows_.clear();
+  cache_.clear();
+  fields_.clear();
+  bool moved = false;
+  if (browsing(link_)) {
+    xbase::Dataset& ds = *link_->dataset();
+    for (const GridColumn& c : columns_) fields_.push_back(ds.fieldIndex(c.field.toStdString()));
+    {
+      DataLink::Quiet quiet(link_);
+      const auto mark = ds.bookmark();
+      for (ds.first(); !ds.eof(); ds.next()) {
+        rows_.insert(ds.recno(), static_cast<int>(recnos_.size()));
+        recnos_.push_back(ds.recno());
+      }
+      if (mark == 0 || !ds.gotoBookmark(mark)) ds.first();
+      moved = ds.bookmark() != mark;
+    }
+    cache_.resize(recnos_.size());
+  }
+  shownRecno_ = browsing(link_) ? link_->dataset()->recno() : 0;
+  endResetModel();
+  // The record the controls showed is gone from the list: they follow.
+  if (moved) emit link_->recordChanged();
+}
+
+void DatasetModel::recordChanged() {
+  if (!link_ || !link_->active()) return;
+  const std::uint32_t recno = link_->dataset()->recno();
+  for (const std::uint32_t r : {shownRecno_, recno}) {
+    const int row = rowOf(r);
+    if (row < 0) continue;
+    cache_[static_cast<std::size_t>(row)].reset();
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+  }
+  shownRecno_ = recno;
+}
+
+void DatasetModel::setRowColours(RowColourHook hook) {
+  colours_ = std::move(hook);
+  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+int DatasetModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(recnos_.size());
+}
+
+int DatasetModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+std::uint32_t DatasetModel::recnoAt(int row) const {
+  return row >= 0 && row < rowCount() ? recnos_[static_cast<std::size_t>(row)] : 0;
+}
+
+int DatasetModel::rowOf(std::uint32_t recno) const { return rows_.value(recno, -1); }
+
+const xbase::RowView* DatasetModel::rowView(int row) const {
+  if (!link_ || !link_->active() || row < 0 || row >= rowCount()) return nullptr;
+  xbase::Dataset& ds = *link_->dataset();
+  const std::uint32_t recno = recnos_[static_cast<std::size_t>(row)];
+  // The record being edited shows its pending values.
+  if (recno == ds.recno() && ds.state() == DatasetState::Edit) return &ds.current();
+  auto& cached = cache_[static_cast<std::size_t>(row)];
+  if (!cached) {
+    try {
+      auto r = std::make_unique<xbase::Row>(ds.table());
+      ds.table().readRecord(recno, *r);
+      r->setRecno(recno);
+      cached = std::move(r);
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  }
+  return cached.get();
+}
+
+QString DatasetModel::text(int row, int column) const {
+  if (column < 0 || column >= static_cast<int>(fields_.size())) return {};
+  const int field = fields_[static_cast<std::size_t>(column)];
+  const xbase::RowView* view = field >= 0 ? rowView(row) : nullptr;
+  return view ? fieldText(*view, field) : QString();
+}
+
+QString DatasetModel::fieldValue(int row, const QString& field) const {
+  if (!link_ || !link_->active()) return {};
+  const int f = link_->dataset()->fieldIndex(field.toStdString());
+  const xbase::RowView* view = f >= 0 ? rowView(row) : nullptr;
+  return view ? fieldText(*view, f) : QString();
+}
+
+int DatasetModel::findPrefix(int column, const QString& prefix, int from) const {
+  for (int row = std::max(from, 0); row < rowCount(); ++row) {
+    if (text(row, column).startsWith(prefix, Qt::CaseInsensitive)) return row;
+  }
+  return -1;
+}
+
+QVariant DatasetModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:  // what an editable combo box shows
+      return text(index.row(), index.column());
+    case Qt::TextAlignmentRole: {
+      const int field = fields_[static_cast<std::size_t>(index.column())];
+      if (field < 0 || !link_ || !link_->active()) return {};
+      const FieldKind kind = link_->dataset()->table().kind(field);
+      const bool number = kind == FieldKind::Numeric || kind == FieldKind::Integer ||
+                          kind == FieldKind::Currency || kind == FieldKind::Double;
+      return QVariant::fromValue(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
+    }
+    case Qt::ForegroundRole:
+    case Qt::BackgroundRole: {
+      if (!colours_) return {};
+      const xbase::RowView* view = rowView(index.row());
+      if (!view) return {};
+      const RowColours c = colours_(*view);
+      const QColor& colour = role == Qt::ForegroundRole ? c.text : c.background;
+      return colour.isValid() ? QVariant(colour) : QVariant();
+    }
+    default:
+      return {};
+  }
+}
+
+QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columns_.size()) {
+    return columns_[section].title;
+  }
+  return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void applyColumnWidths(QTableView* view, const QList<GridColumn>& columns) {
+  const int digit = view->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  for (int i = 0; i < columns.size(); ++i) view->setColumnWidth(i, columns[i].widthChars * digit + 6);
+}
+
+// ---------------------------------------------------------------- DataGrid
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  verticalHeader()->hide();
+}
+
+void DataGrid::setDataLink(DataLink* link, const QList<GridColumn>& columns) {
+  delete model_;
+  model_ = new DatasetModel(link, columns, this);
+  setModel(model_);
+  applyColumnWidths(this, columns);
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { moveDataset(current); });
+  connect(link, &DataLink::recordChanged, this, &DataGrid::followDataset);
+  connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::followDataset);
+  followDataset();
+}
+
+void DataGrid::followDataset() {
+  DataLink* link = model_ ? model_->link() : nullptr;
+  if (!link || !link->active()) return;
+  const int row = model_->rowOf(link->dataset()->recno());
+  if (row < 0) return;
+  syncing_ = true;
+  setCurrentIndex(model_->index(row, std::max(currentIndex().column(), 0)));
+  syncing_ = false;
+}
+
+void DataGrid::moveDataset(const QModelIndex& current) {
+  DataLink* link = model_ ? model_->link() : nullptr;
+  if (syncing_ || !current.isValid() || !link || !link->active()) return;
+  xbase::Dataset& ds = *link->dataset();
+  const std::uint32_t recno = model_->recnoAt(current.row());
+  if (recno == ds.recno() && ds.state() != DatasetState::Insert) return;
+  try {
+    // The control being edited passes its text; the move posts it.
+    link->updateRecord();
+    if (!ds.gotoBookmark(recno)) QTimer::singleShot(0, model_, &DatasetModel::reload);
+  } catch (const std::exception& e) {
+    platform::dialogs().error(QString::fromUtf8(e.what()));
+    QTimer::singleShot(0, this, &DataGrid::followDataset);
+  }
+}
+
+void DataGrid::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & ~Qt::KeypadModifier) return QTableView::keyPressEvent(event);
+  switch (event->key()) {
+    case Qt::Key_Insert:
+      emit insertPressed();
+      return event->accept();
+    case Qt::Key_Delete:
+      emit deletePressed();
+      return event->accept();
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      emit enterPressed();
+      return event->accept();
+    default:
+      QTableView::keyPressEvent(event);
+  }
+}
+
+// ------------------------------------------------------------- LookupCombo
+
+LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), grid_(new QTableView) {
+  setEditable(true);
+  setInsertPolicy(QComboBox::NoInsert);
+  setCompleter(nullptr);
+  grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid_->setSelectionMode(QAbstractItemView::SingleSelection);
+  grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid_->verticalHeader()->hide();
+  grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setView(grid_);
+  connect(lineEdit(), &QLineEdit::textEdited, this, &LookupCombo::search);
+}
+
+void LookupCombo::setLookup(DataLink* lookup, const QList<GridColumn>& columns, const QString& valueField) {
+  valueField_ = valueField;
+  auto* old = model_;
+  model_ = new DatasetModel(lookup, columns, this);
+  setModel(model_);
+  delete old;
+  setModelColumn(0);
+  applyColumnWidths(grid_, columns);
+  connect(model_, &QAbstractItemModel::modelReset, this, &LookupCombo::showBoundValue);
+  committed_ = -1;
+  showBoundValue();
+}
+
+void LookupCombo::bindTo(DataLink* data, const QString& dataField) {
+  data_ = data;
+  dataField_ = dataField;
+  connect(data, &DataLink::recordChanged, this, &LookupCombo::showBoundValue);
+  showBoundValue();
+}
+
+QString LookupCombo::value() const {
+  return model_ && committed_ >= 0 ? model_->fieldValue(committed_, valueField_).trimmed() : QString();
+}
+
+bool LookupCombo::selectValue(const QString& value) {
+  int found = -1;
+  for (int row = 0; model_ && !value.isEmpty() && row < model_->rowCount(); ++row) {
+    if (model_->fieldValue(row, valueField_).trimmed() == value) {
+      found = row;
+      break;
+    }
+  }
+  searching_ = true;
+  setCurrentIndex(found);
+  if (found < 0) setEditText({});
+  searching_ = false;
+  committed_ = found;
+  return found >= 0;
+}
+
+void LookupCombo::showBoundValue() {
+  if (!data_) {
+    if (committed_ >= 0) selectValue(value());
+    return;
+  }
+  QString v;
+  if (data_->active() &&
+      (!data_->dataset()->isEmpty() || data_->dataset()->state() == DatasetState::Insert)) {
+    v = data_->dataset()->text(dataField_.toStdString()).trimmed();
+  }
+  selectValue(v);
+}
+
+void LookupCombo::search(const QString& typed) {
+  if (!model_ || searching_) return;
+  const int row = typed.isEmpty() ? -1 : model_->findPrefix(0, typed);
+  if (row < 0) return;
+  searching_ = true;
+  setCurrentIndex(row);
+  // The rest of the found text is offered, selected, so that typing on
+  // replaces it; deleting keeps what is left.
+  const QString full = model_->text(row, 0);
+  lineEdit()->setText(full);
+  lineEdit()->setSelection(static_cast<int>(typed.size()), static_cast<int>(full.size() - typed.size()));
+  if (grid_->isVisible()) {
+    grid_->setCurrentIndex(model_->index(row, 0));
+    grid_->scrollTo(grid_->currentIndex());
+  }
+  searching_ = false;
+}
+
+void LookupCombo::showPopup() {
+  if (!popupOpen_) openedOn_ = committed_;
+  popupOpen_ = true;
+  if (model_) {
+    int width = 0;
+    for (int i = 0; i < model_->columnCount(); ++i) width += grid_->columnWidth(i);
+    grid_->setMinimumWidth(width + grid_->verticalScrollBar()->sizeHint().width() + 4);
+  }
+  QComboBox::showPopup();
+}
+
+void LookupCombo::hidePopup() {
+  QComboBox::hidePopup();
+  if (!popupOpen_) return;
+  popupOpen_ = false;
+  // The drop-down hides before the combo box takes the row chosen in it.
+  QTimer::singleShot(0, this, [this] {
+    commit(currentIndex());
+    emit closeUp(committed_ != openedOn_);
+  });
+}
+
+void LookupCombo::focusOutEvent(QFocusEvent* event) {
+  QComboBox::focusOutEvent(event);
+  if (event->reason() == Qt::PopupFocusReason || popupOpen_) return;
+  // Leaving takes the row found by the search, and shows its whole text.
+  commit(currentIndex());
+  if (currentIndex() >= 0) setEditText(itemText(currentIndex()));
+}
+
+bool LookupCombo::commit(int row) {
+  if (!model_ || row < 0 || row == committed_) return false;
+  committed_ = row;
+  try {
+    DataLink* lookup = model_->link();
+    if (lookup && lookup->active()) lookup->dataset()->gotoBookmark(model_->recnoAt(row));
+    if (data_ && data_->active()) {
+      xbase::Dataset& ds = *data_->dataset();
+      const int field = ds.fieldIndex(dataField_.toStdString());
+      if (field >= 0 && !(ds.isEmpty() && ds.state() == DatasetState::Browse)) {
+        if (ds.state() == DatasetState::Browse) ds.edit();
+        writeFieldText(ds, field, value());
+      }
+    }
+  } catch (const std::exception& e) {
+    platform::dialogs().error(QString::fromUtf8(e.what()));
+  }
+  return true;
+}
+
+}  // namespace velm::widgets

@@ -1,0 +1,153 @@
+#pragma once
+// Grids over a dataset: a table model of the dataset's visible rows, in its
+// order, with titled columns; a table view that keeps its current row in
+// step with the dataset and hands Insert, Delete and Enter to the window;
+// and a lookup combo box whose drop-down is a grid of several columns over
+// a lookup table, searched as the user types.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QComboBox>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QTableView>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "widgets/databinding.h"
+
+namespace velm::widgets {
+
+struct GridColumn {
+  QString field;
+  QString title;
+  int widthChars = 10;  // width in average characters of the grid's font
+};
+
+// Colours of one row; an invalid colour leaves the grid's own.
+struct RowColours {
+  QColor text;
+  QColor background;
+};
+using RowColourHook = std::function<RowColours(const xbase::RowView& row)>;
+
+class DatasetModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  DatasetModel(DataLink* link, QList<GridColumn> columns, QObject* parent = nullptr);
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  const QList<GridColumn>& columns() const { return columns_; }
+  void setRowColours(RowColourHook hook);
+  DataLink* link() const { return link_; }
+
+  // Record number of a row, and the row of a record (-1 when not listed).
+  std::uint32_t recnoAt(int row) const;
+  int rowOf(std::uint32_t recno) const;
+  // The text of a cell, as shown, and of any field of a row.
+  QString text(int row, int column) const;
+  QString fieldValue(int row, const QString& field) const;
+  // The first row from `from` on whose column starts with `prefix`, case
+  // ignored; -1 when none.
+  int findPrefix(int column, const QString& prefix, int from = 0) const;
+
+  // Lists the dataset's rows again. Runs by itself, once the dataset is back
+  // in browse state, after every change of its rows.
+  void reload();
+
+ private:
+  const xbase::RowView* rowView(int row) const;
+  void scheduleReload();
+  void recordChanged();
+
+  QPointer<DataLink> link_;
+  QList<GridColumn> columns_;
+  std::vector<int> fields_;
+  std::vector<std::uint32_t> recnos_;
+  QHash<std::uint32_t, int> rows_;
+  mutable std::vector<std::unique_ptr<xbase::Row>> cache_;
+  RowColourHook colours_;
+  bool reloadPending_ = false;
+  std::uint32_t shownRecno_ = 0;
+};
+
+class DataGrid : public QTableView {
+  Q_OBJECT
+ public:
+  explicit DataGrid(QWidget* parent = nullptr);
+  // Shows the link's dataset with these columns.
+  void setDataLink(DataLink* link, const QList<GridColumn>& columns);
+  DatasetModel* datasetModel() const { return model_; }
+
+ signals:
+  void insertPressed();
+  void deletePressed();
+  void enterPressed();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void followDataset();
+  void moveDataset(const QModelIndex& current);
+
+  DatasetModel* model_ = nullptr;
+  bool syncing_ = false;
+};
+
+// Sizes columns to their widths in characters.
+void applyColumnWidths(QTableView* view, const QList<GridColumn>& columns);
+
+class LookupCombo : public QComboBox {
+  Q_OBJECT
+ public:
+  explicit LookupCombo(QWidget* parent = nullptr);
+
+  // The lookup table, the columns of the drop-down (the first one is shown in
+  // the box and searched) and the field whose value a choice stands for.
+  void setLookup(DataLink* lookup, const QList<GridColumn>& columns, const QString& valueField);
+  // Stores the value of each choice in a field of the window's dataset, and
+  // shows the lookup row of that field's value.
+  void bindTo(DataLink* data, const QString& dataField);
+
+  // The value of the chosen row, empty when none.
+  QString value() const;
+  // Chooses the row whose value field holds `value`; false when none does.
+  bool selectValue(const QString& value);
+  DatasetModel* lookupModel() const { return model_; }
+  QTableView* grid() const { return grid_; }
+
+  void showPopup() override;
+  void hidePopup() override;
+
+ signals:
+  // The drop-down closed; `changed` when another row was chosen.
+  void closeUp(bool changed);
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override;
+
+ private:
+  void search(const QString& typed);
+  // Makes `row` the choice: the lookup table moves to it and the bound field
+  // takes its value. Returns whether the choice changed.
+  bool commit(int row);
+  void showBoundValue();
+
+  DatasetModel* model_ = nullptr;
+  QTableView* grid_;
+  QString valueField_;
+  QPointer<DataLink> data_;
+  QString dataField_;
+  int committed_ = -1;
+  int openedOn_ = -1;
+  bool popupOpen_ = false;
+  bool searching_ = false;
+};
+
+}  // namespace velm::widgets
