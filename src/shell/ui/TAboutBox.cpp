@@ -61,6 +61,7 @@ void TAboutBox::FormShow() {
   LEnreWindows->setText(t.LEnreWindows);
   setWindowTitle(t.caption);
   if (auto name = accountFullName()) L_User->setText(*name);
+  adjustSize();
 }
 
 void showAboutBox(QWidget* owner) {

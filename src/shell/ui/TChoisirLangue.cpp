@@ -65,6 +65,7 @@ void TChoisirLangue::FormShow() {
   for (int i = 0; i < entries.size(); ++i) DBComboLangue->addItem(entries[i], i);
   const int current = appState().NoLangue;
   DBComboLangue->setCurrentIndex(current >= 0 && current < entries.size() ? current : -1);
+  adjustSize();
 }
 
 void TChoisirLangue::B_OkClick() {

@@ -209,6 +209,7 @@ void TLogin::applyListOrder() {
   plain.setBold(false);
   L_L_Name->setFont(byName ? bold : plain);
   L_Comp->setFont(byName ? plain : bold);
+  adjustSize();
 }
 
 std::optional<ClientRow> TLogin::currentPerson() const {
