@@ -1,14 +1,26 @@
-// Compound index benchmarks on the request table's shape: 100,000 rows,
-// NO1 six digits rising, 3,000 people from 90 last x 50 first names, dates
-// rising from 2019 to 2025 (see the bench fixture's README).
+// Compound index benchmarks on the request table's shape
+// (fixtures/bench/request-fields.txt): NO1 six digits rising, 3,000 people
+// from 90 last x 50 first names, dates rising from 2019 to 2025, the three
+// tags NO_DESC, LF_NAME and DATE_NO.
+//   raw_*       the index file alone, keys given ready-made
+//   append      rows appended to a table with the three tags (exclusive; shared
+//               with a record lock per row), 100,000 and 1,000,000 rows
+//   build       one tag built over the 100,000-row table (keys evaluated)
+//   seek        exact seeks of existing keys, warm
+//   order_scan  a walk of NO_DESC reading one field of every row
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 
 #include "xbase/cdx.h"
+#include "xbase/cdx_index.h"
 
 using namespace velm::xbase;
 
@@ -162,12 +174,219 @@ void BM_ScanNoDesc(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BuildNoDesc)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildLfName)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildDateNo)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InsertThreeTags)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SeekNoDesc);
-BENCHMARK(BM_SeekLfName);
-BENCHMARK(BM_ScanNoDesc)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildNoDesc)->Name("raw_build/NO_DESC")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildLfName)->Name("raw_build/LF_NAME")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildDateNo)->Name("raw_build/DATE_NO")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertThreeTags)->Name("raw_insert3/shared")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SeekNoDesc)->Name("raw_seek/NO_DESC");
+BENCHMARK(BM_SeekLfName)->Name("raw_seek/LF_NAME");
+BENCHMARK(BM_ScanNoDesc)->Name("raw_scan/NO_DESC")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+// ---------------------------------------------------------------- with the table
+
+namespace {
+
+std::vector<FieldDef> requestFields() {
+  const char* env = std::getenv("VELM_FIXTURES_DIR");
+  std::ifstream in(std::string(env && *env ? env : VELM_FIXTURES_DIR) + "/bench/request-fields.txt");
+  if (!in) {
+    std::fprintf(stderr, "no bench/request-fields.txt\n");
+    std::exit(1);
+  }
+  std::vector<FieldDef> out;
+  std::string name;
+  char type;
+  int width, decimals;
+  while (in >> name >> type >> width >> decimals) out.emplace_back(name, type, width, decimals);
+  return out;
+}
+
+const std::vector<TagDef> kTags = {{"NO_DESC", "NO1", "", false, true},
+                                   {"LF_NAME", "UPPER(L_NAME+F_NAME)", "", false, false},
+                                   {"DATE_NO", "DTOS(DATEREQ)+NO1", "", false, false}};
+
+// Row i of n: the key fields as described above, an RTF memo every 10th row.
+class Rows {
+ public:
+  explicit Rows(const Table& t) : row_(t) {
+    no1_ = t.requireField("NO1");
+    last_ = t.requireField("L_NAME");
+    first_ = t.requireField("F_NAME");
+    date_ = t.requireField("DATEREQ");
+    see_ = t.requireField("SEE_REQ");
+    memo_ = t.requireField("DESCRIPTIO");
+    code_ = t.requireField("CODE_SERV");
+  }
+  Row& make(std::uint32_t i, std::uint32_t n) {
+    row_.clear();
+    char no[16];
+    std::snprintf(no, sizeof no, "%06u", (i + 1) % 1000000);
+    row_.setBytes(no1_, no);
+    const int person = static_cast<int>((i * 2654435761u) % 3000);
+    row_.setBytes(last_, name(person / 50, 3));
+    row_.setBytes(first_, name(1000 + person % 50, 2));
+    row_.setBytes(code_, "A01");
+    row_.setDate(date_, QDate(2019, 1, 1).addDays(static_cast<qint64>(2556) * i / std::max<std::uint32_t>(1, n - 1)));
+    row_.setNumber(see_, i % 7 ? 7 : 3);
+    if (i % 10 == 0) row_.setMemo(memo_, "{\\rtf1\\ansi R\\'e9paration du chauffage demand\\'e9e}");
+    return row_;
+  }
+
+ private:
+  Row row_;
+  int no1_, last_, first_, date_, see_, memo_, code_;
+};
+
+std::unique_ptr<Table> newTable(const QString& path, bool exclusive) {
+  installStructuralIndex();
+  {
+    auto t = Table::create(path, requestFields());
+    StructuralIndex::create(*t, kTags);
+    t->close();
+  }
+  OpenOptions o;
+  o.exclusive = exclusive;
+  return Table::open(path, o);
+}
+
+void append(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  const bool shared = state.range(1) != 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTemporaryDir dir;
+    auto t = newTable(dir.filePath("append.dbf"), !shared);
+    Rows rows(*t);
+    state.ResumeTiming();
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const std::uint32_t r = t->append(rows.make(i, n));
+      if (shared) {
+        t->lockRecord(r);
+        t->unlockRecord(r);
+      }
+    }
+    t->flush();
+    t->file().sync();
+    StructuralIndex::of(*t)->file().sync();
+    t->close();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(append)
+    ->ArgNames({"rows", "shared"})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({1000000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+// The 100,000-row table with its index, shared by the read benchmarks.
+class Data {
+ public:
+  static Data& get() {
+    static Data d;
+    return d;
+  }
+  QString path() const { return dir_.filePath("request.dbf"); }
+
+ private:
+  Data() {
+    auto t = newTable(path(), true);
+    Rows rows(*t);
+    for (std::uint32_t i = 0; i < kRows; ++i) t->append(rows.make(i, kRows));
+    t->close();
+  }
+  QTemporaryDir dir_;
+};
+
+std::unique_ptr<Table> openData() {
+  installStructuralIndex();
+  OpenOptions o;
+  o.exclusive = true;
+  return Table::open(Data::get().path(), o);
+}
+
+void build(benchmark::State& state) {
+  auto t = openData();
+  const TagDef& def = kTags[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(def.name);
+  QTemporaryDir dir;
+  for (auto _ : state) {
+    // A table of its own, so the one-tag index does not replace the shared one.
+    state.PauseTiming();
+    const QString copy = dir.filePath("one.dbf");
+    QFile::remove(copy);
+    QFile::copy(Data::get().path(), copy);
+    QFile::copy(t->memoPath(), dir.filePath("one.fpt"));
+    OpenOptions o;
+    o.exclusive = true;
+    auto one = Table::open(copy, o);
+    state.ResumeTiming();
+    StructuralIndex::create(*one, {def});
+    state.PauseTiming();
+    one->close();
+    QFile::remove(dir.filePath("one.fpt"));
+    QFile::remove(dir.filePath("one.cdx"));
+    state.ResumeTiming();
+  }
+  state.counters["keys/s"] = benchmark::Counter(static_cast<double>(kRows) * static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate);
+}
+BENCHMARK(build)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void seek(benchmark::State& state) {
+  auto t = openData();
+  IndexTag& tag = *StructuralIndex::of(*t)->tag(kTags[static_cast<std::size_t>(state.range(0))].name);
+  state.SetLabel(tag.name());
+  // The keys of 10,000 random rows, as a program would pass them.
+  std::vector<std::vector<std::uint8_t>> keys;
+  std::mt19937 rng(5);
+  std::vector<char> buf(static_cast<std::size_t>(t->recordLength()));
+  std::vector<std::uint8_t> k(static_cast<std::size_t>(tag.keyLen()));
+  for (int i = 0; i < 10000; ++i) {
+    const std::uint32_t r = 1 + rng() % kRows;
+    t->readRecord(r, buf.data());
+    tag.keyOf(RowView(t.get(), buf.data(), r), k.data());
+    keys.push_back(k);
+  }
+  CdxCursor c(tag.cdx());
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    const auto& key = keys[i++ % keys.size()];
+    found += c.seek(key.data(), static_cast<int>(key.size()));
+  }
+  if (found != static_cast<std::size_t>(state.iterations())) state.SkipWithError("a seek missed");
+  state.counters["seeks/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(seek)->Arg(0)->Arg(1);
+
+void order_scan(benchmark::State& state) {
+  auto t = openData();
+  CdxCursor c(StructuralIndex::of(*t)->tag("NO_DESC")->cdx());
+  const FieldDef& f = t->field(t->requireField("SEE_REQ"));
+  std::vector<char> buf(static_cast<std::size_t>(t->recordLength()));
+  std::uint64_t sum = 0;
+  for (auto _ : state) {
+    for (bool ok = c.first(); ok; ok = c.next()) {
+      t->readRecord(c.recno(), buf.data());
+      sum += static_cast<std::uint64_t>(buf[static_cast<std::size_t>(f.offset)]);
+    }
+  }
+  benchmark::DoNotOptimize(sum);
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRows) * static_cast<double>(state.iterations()),
+                                                benchmark::Counter::kIsRate);
+}
+BENCHMARK(order_scan)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -92,9 +92,12 @@ void leafErase(Node& leaf, int i) {
   if (i + 1 < n) before += storedKeyLen(leaf, i + 1);
   leaf.keys.erase(leaf.keys.begin() + static_cast<std::ptrdiff_t>(i) * leaf.keyLen,
                   leaf.keys.begin() + static_cast<std::ptrdiff_t>(i + 1) * leaf.keyLen);
+  const std::uint32_t gone = leaf.recnos[static_cast<std::size_t>(i)];
   leaf.recnos.erase(leaf.recnos.begin() + i);
   const int after = i < n - 1 ? storedKeyLen(leaf, i) : 0;
   leaf.keyBytes += after - before;
+  // The widest record number sets the entry size; losing it may shrink them.
+  if (gone == leaf.maxRecno) leaf.maxRecno = leaf.recnos.empty() ? 0 : *std::max_element(leaf.recnos.begin(), leaf.recnos.end());
 }
 
 void leafRecount(Node& leaf) {

@@ -180,9 +180,44 @@ TEST(Cdx, RandomMaintenanceMatchesModel) {
   }
 }
 
+// Incremental size bookkeeping of a leaf agrees with a recount and with the
+// encoder, also when the widest record number leaves.
+TEST(Cdx, LeafBookkeepingMatchesEncoding) {
+  cdx::Node leaf;
+  leaf.keyLen = 14;
+  std::mt19937 rng(9);
+  for (int round = 0; round < 2000; ++round) {
+    const bool add = leaf.size() < 5 || rng() % 3 != 0;
+    if (add) {
+      Key k = randomKey(rng, 14, 3);
+      const std::uint32_t recno = rng() % 40 ? 1 + rng() % 60000 : 65536 + rng() % 100;
+      int i = 0;
+      while (i < leaf.size() && std::memcmp(leaf.key(i), k.data(), 14) < 0) ++i;
+      cdx::leafInsert(leaf, i, k.data(), recno);
+    } else {
+      cdx::leafErase(leaf, static_cast<int>(rng() % static_cast<unsigned>(leaf.size())));
+    }
+    cdx::Node fresh = leaf;
+    cdx::leafRecount(fresh);
+    ASSERT_EQ(cdx::leafUsed(leaf), cdx::leafUsed(fresh)) << round;
+    if (cdx::leafFits(leaf)) {
+      std::uint8_t page[cdx::kPageSize];
+      cdx::encodeNode(leaf, page);
+      cdx::Node back;
+      cdx::decodeNode(page, 0, 14, ' ', back);
+      ASSERT_EQ(back.keys, leaf.keys);
+      ASSERT_EQ(back.recnos, leaf.recnos);
+    } else {
+      cdx::leafErase(leaf, 0);
+    }
+  }
+}
+
 TEST(Cdx, BuildFromSortedKeysThenMaintain) {
   auto env = newMemoryEnv();
-  for (int n : {0, 1, 5000, 60000}) {
+  // Rising keys in record order fill pages to the brim; 70,000 records cross
+  // the record number where entries need a fourth byte.
+  for (const auto& [n, rising] : {std::pair{0, false}, {1, false}, {5000, false}, {60000, false}, {70000, true}}) {
     SCOPED_TRACE(n);
     auto f = CdxFile::create(*env, "/m/b.cdx", CdxFile::Access::Exclusive);
     CdxTag& t = f->addTag({"NUM", "AMOUNT", "", 8, false, false}, CdxKeyKind::Binary);
@@ -191,7 +226,7 @@ TEST(Cdx, BuildFromSortedKeysThenMaintain) {
     Model m;
     std::mt19937 rng(7);
     for (int i = 0; i < n; ++i) {
-      cdx::encodeDouble(static_cast<double>(static_cast<int>(rng() % 2000) - 1000) / 4,
+      cdx::encodeDouble(rising ? i : static_cast<double>(static_cast<int>(rng() % 2000) - 1000) / 4,
                         &keys[static_cast<std::size_t>(i) * 8]);
       recnos[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i + 1);
       m.entries.insert(
