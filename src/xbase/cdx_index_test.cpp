@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -225,6 +226,67 @@ TEST(CdxIndex, RandomMaintenanceKeepsEveryTagSound) {
       t = Table::open(path, shared);
     }
     ASSERT_EQ(StructuralIndex::of(*t)->check(*t), "") << "step " << step;
+  }
+}
+
+// Two processes write one shared table with tags at the same time: appends
+// and key updates from both end up in every tag, in order.
+constexpr const char* kChildTable = "VELM_CDX_CHILD_TABLE";
+constexpr int kChildRows = 1500;
+
+TEST(CdxIndex, TwoProcessesKeepTheIndexSound) {
+  installStructuralIndex();
+  QTemporaryDir dir;
+  const QString path = dir.filePath("two.dbf");
+  {
+    auto t = Table::create(path, {FieldDef("NO1", 'C', 6), FieldDef("WHO", 'C', 1), FieldDef("AMOUNT", 'N', 10, 2)});
+    StructuralIndex::create(*t, {{"NO_DESC", "NO1", "", false, true},
+                                 {"WHO_AMT", "WHO+STR(AMOUNT,10,2)", "", false, false},
+                                 {"AMOUNT", "AMOUNT", "AMOUNT > 0", false, false}});
+    t->close();
+  }
+  std::vector<std::unique_ptr<QProcess>> kids;
+  for (const char* who : {"A", "B"}) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kChildTable, path + "|" + who);
+    p->setProcessEnvironment(env);
+    p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CdxIndexChild.Run"});
+    kids.push_back(std::move(p));
+  }
+  for (auto& p : kids) {
+    ASSERT_TRUE(p->waitForFinished(300000));
+    EXPECT_EQ(p->exitCode(), 0);
+  }
+  auto t = Table::open(path);
+  EXPECT_EQ(t->recordCount(), 2u * kChildRows);
+  EXPECT_EQ(StructuralIndex::of(*t)->check(*t), "");
+}
+
+// The child side of the test above; skipped in a normal run.
+TEST(CdxIndexChild, Run) {
+  const QStringList arg = qEnvironmentVariable(kChildTable).split('|');
+  if (arg.size() != 2) GTEST_SKIP() << "started by TwoProcessesKeepTheIndexSound only";
+  installStructuralIndex();
+  auto t = Table::open(arg[0]);
+  std::mt19937 rng(arg[1] == "A" ? 1 : 2);
+  std::vector<std::uint32_t> mine;
+  Row r(*t);
+  for (int i = 0; i < kChildRows; ++i) {
+    r.clear();
+    char no[8];
+    std::snprintf(no, sizeof no, "%06u", static_cast<unsigned>(rng() % 100000));
+    r.setBytes(0, no);
+    r.setText(1, arg[1]);
+    r.setNumber(2, static_cast<double>(static_cast<int>(rng() % 20000) - 10000) / 100);
+    mine.push_back(t->append(r));
+    if (i % 3 == 0) {
+      const std::uint32_t n = mine[rng() % mine.size()];
+      t->readRecord(n, r);
+      r.setNumber(2, static_cast<double>(static_cast<int>(rng() % 20000) - 10000) / 100);
+      t->update(n, r);
+    }
   }
 }
 
