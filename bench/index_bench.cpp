@@ -226,7 +226,8 @@ class Rows {
     row_.setBytes(last_, name(person / 50, 3));
     row_.setBytes(first_, name(1000 + person % 50, 2));
     row_.setBytes(code_, "A01");
-    row_.setDate(date_, QDate(2019, 1, 1).addDays(static_cast<qint64>(2556) * i / std::max<std::uint32_t>(1, n - 1)));
+    row_.setDate(
+        date_, QDate(2019, 1, 1).addDays(static_cast<qint64>(2556) * i / std::max<std::uint32_t>(1, n - 1)));
     row_.setNumber(see_, i % 7 ? 7 : 3);
     if (i % 10 == 0) row_.setMemo(memo_, "{\\rtf1\\ansi R\\'e9paration du chauffage demand\\'e9e}");
     return row_;
@@ -332,8 +333,8 @@ void build(benchmark::State& state) {
     QFile::remove(dir.filePath("one.cdx"));
     state.ResumeTiming();
   }
-  state.counters["keys/s"] = benchmark::Counter(static_cast<double>(kRows) * static_cast<double>(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+  state.counters["keys/s"] = benchmark::Counter(
+      static_cast<double>(kRows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(build)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -377,8 +378,8 @@ void order_scan(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(sum);
-  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(kRows) * static_cast<double>(state.iterations()),
-                                                benchmark::Counter::kIsRate);
+  state.counters["rows/s"] = benchmark::Counter(
+      static_cast<double>(kRows) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(order_scan)->Unit(benchmark::kMillisecond)->UseRealTime();
 

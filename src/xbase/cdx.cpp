@@ -346,7 +346,8 @@ void CdxTag::fixMaxUpwards(std::vector<std::pair<Node*, int>>& path, std::size_t
 void CdxTag::insert(const std::uint8_t* key, std::uint32_t recno) {
   ChangeGuard g(*file_);
   const int kl = info_.keyLen;
-  std::vector<std::pair<Node*, int>> path;
+  auto& path = path_;  // reused: no allocation per change
+  path.clear();
   Node* n = rootNode();
   while (!n->leaf) {
     if (path.size() > kMaxDepth || n->size() == 0)
@@ -441,7 +442,8 @@ void CdxTag::insertIntoParent(std::vector<std::pair<Node*, int>>& path, std::siz
 bool CdxTag::remove(const std::uint8_t* key, std::uint32_t recno) {
   ChangeGuard g(*file_);
   const int kl = info_.keyLen;
-  std::vector<std::pair<Node*, int>> path;
+  auto& path = path_;  // reused: no allocation per change
+  path.clear();
   Node* n = rootNode();
   while (!n->leaf) {
     if (path.size() > kMaxDepth) corrupt(file_->path_, "cycle in the pages of tag " + info_.name);
@@ -1058,8 +1060,12 @@ void CdxFile::lock(bool write) {
   if (write && readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
   if (access_ == Access::Exclusive) {
     if (lockDepth_++ == 0 && cache_.size() > kCacheLimit) {
+      // Leaves go, the interior nodes above them stay: the next descent
+      // costs one page read, not one per level.
       flush();
-      dropCache();
+      std::erase_if(cache_, [](const auto& e) { return e.second->leaf; });
+      if (cache_.size() > kCacheLimit / 2) cache_.clear();
+      ++epoch_;
     }
     return;
   }

@@ -105,6 +105,7 @@ class CdxTag {
   CdxTagInfo info_;
   CdxKeyKind kind_ = CdxKeyKind::Character;
   std::string damage_;
+  std::vector<std::pair<cdx::Node*, int>> path_;
 };
 
 // A position in one tag, walking in the tag's order: a DESCENDING tag walks

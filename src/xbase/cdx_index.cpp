@@ -305,13 +305,8 @@ void StructuralIndex::deleteTag(Table& table, const std::string& name) {
 
 void StructuralIndex::prepare(Table& table, const RecordChange& c) {
   if (!file_) return;
-  struct Undo {
-    CdxTag* tag;
-    bool inserted;
-    std::vector<std::uint8_t> key;
-    std::uint32_t recno;
-  };
-  std::vector<Undo> done;
+  auto& done = undo_;
+  done.clear();
   auto insert = [&](CdxTag& tag, const std::vector<std::uint8_t>& key, std::uint32_t recno) {
     tag.insert(key.data(), recno);
     done.push_back({&tag, true, key, recno});
@@ -322,7 +317,8 @@ void StructuralIndex::prepare(Table& table, const RecordChange& c) {
   CdxFile::Lock lock(*file_);
   try {
     const RowView now(&table, c.newRecord, c.recno);
-    std::vector<std::uint8_t> oldKey, newKey;
+    std::vector<std::uint8_t>& oldKey = oldKey_;
+    std::vector<std::uint8_t>& newKey = newKey_;
     for (const auto& t : tags_) {
       oldKey.resize(static_cast<std::size_t>(t->keyLen()));
       newKey.resize(static_cast<std::size_t>(t->keyLen()));

@@ -111,6 +111,15 @@ class StructuralIndex : public IndexHook {
 
   QString path_;
   std::unique_ptr<CdxFile> file_;
+  // Scratch of prepare(), kept to spare an allocation per record.
+  struct Undo {
+    CdxTag* tag;
+    bool inserted;
+    std::vector<std::uint8_t> key;
+    std::uint32_t recno;
+  };
+  std::vector<Undo> undo_;
+  std::vector<std::uint8_t> oldKey_, newKey_;
   std::vector<std::unique_ptr<IndexTag>> tags_;
 };
 

@@ -239,7 +239,8 @@ TEST(CdxIndex, TwoProcessesKeepTheIndexSound) {
   QTemporaryDir dir;
   const QString path = dir.filePath("two.dbf");
   {
-    auto t = Table::create(path, {FieldDef("NO1", 'C', 6), FieldDef("WHO", 'C', 1), FieldDef("AMOUNT", 'N', 10, 2)});
+    auto t = Table::create(
+        path, {FieldDef("NO1", 'C', 6), FieldDef("WHO", 'C', 1), FieldDef("AMOUNT", 'N', 10, 2)});
     StructuralIndex::create(*t, {{"NO_DESC", "NO1", "", false, true},
                                  {"WHO_AMT", "WHO+STR(AMOUNT,10,2)", "", false, false},
                                  {"AMOUNT", "AMOUNT", "AMOUNT > 0", false, false}});

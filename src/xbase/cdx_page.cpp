@@ -97,7 +97,8 @@ void leafErase(Node& leaf, int i) {
   const int after = i < n - 1 ? storedKeyLen(leaf, i) : 0;
   leaf.keyBytes += after - before;
   // The widest record number sets the entry size; losing it may shrink them.
-  if (gone == leaf.maxRecno) leaf.maxRecno = leaf.recnos.empty() ? 0 : *std::max_element(leaf.recnos.begin(), leaf.recnos.end());
+  if (gone == leaf.maxRecno)
+    leaf.maxRecno = leaf.recnos.empty() ? 0 : *std::max_element(leaf.recnos.begin(), leaf.recnos.end());
 }
 
 void leafRecount(Node& leaf) {

@@ -217,7 +217,8 @@ TEST(Cdx, BuildFromSortedKeysThenMaintain) {
   auto env = newMemoryEnv();
   // Rising keys in record order fill pages to the brim; 70,000 records cross
   // the record number where entries need a fourth byte.
-  for (const auto& [n, rising] : {std::pair{0, false}, {1, false}, {5000, false}, {60000, false}, {70000, true}}) {
+  for (const auto& [n, rising] :
+       {std::pair{0, false}, {1, false}, {5000, false}, {60000, false}, {70000, true}}) {
     SCOPED_TRACE(n);
     auto f = CdxFile::create(*env, "/m/b.cdx", CdxFile::Access::Exclusive);
     CdxTag& t = f->addTag({"NUM", "AMOUNT", "", 8, false, false}, CdxKeyKind::Binary);
