@@ -285,29 +285,24 @@ BENCHMARK(append)
     ->Iterations(1);
 
 // The 100,000-row table with its index, shared by the read benchmarks.
-class Data {
- public:
-  static Data& get() {
-    static Data d;
-    return d;
-  }
-  QString path() const { return dir_.filePath("request.dbf"); }
-
- private:
-  Data() {
-    auto t = newTable(path(), true);
+const QString& dataPath() {
+  static QTemporaryDir dir;
+  static const QString path = [] {
+    const QString p = dir.filePath("request.dbf");
+    auto t = newTable(p, true);
     Rows rows(*t);
     for (std::uint32_t i = 0; i < kRows; ++i) t->append(rows.make(i, kRows));
     t->close();
-  }
-  QTemporaryDir dir_;
-};
+    return p;
+  }();
+  return path;
+}
 
 std::unique_ptr<Table> openData() {
   installStructuralIndex();
   OpenOptions o;
   o.exclusive = true;
-  return Table::open(Data::get().path(), o);
+  return Table::open(dataPath(), o);
 }
 
 void build(benchmark::State& state) {
@@ -320,7 +315,7 @@ void build(benchmark::State& state) {
     state.PauseTiming();
     const QString copy = dir.filePath("one.dbf");
     QFile::remove(copy);
-    QFile::copy(Data::get().path(), copy);
+    QFile::copy(dataPath(), copy);
     QFile::copy(t->memoPath(), dir.filePath("one.fpt"));
     OpenOptions o;
     o.exclusive = true;
