@@ -6,6 +6,7 @@
 
 #include "platform/paths.h"
 #include "schema/schema.h"
+#include "xbase/cdx_index.h"
 #include "xbase/table.h"
 
 namespace velm::shell {
@@ -122,19 +123,41 @@ std::optional<QByteArray> TableLoginStore::passwordHash(const QString& clientNum
   return hash;
 }
 
-void TableLoginStore::setPasswordHash(const QString& clientNum, const QByteArray& hash) {
-  QString path = tablePath(kHashTable);
-  if (path.isEmpty()) throw xbase::Error(xbase::ErrorCode::Invalid, "no data folder");
-  if (!QFileInfo::exists(path)) {
-    // Made beside and renamed in, so a workstation doing the same at the
-    // same moment cannot lose rows the other has already written.
-    const schema::TableDef* def = schema::findTable(kHashTable);
-    std::vector<xbase::FieldDef> fields;
-    for (const auto& f : def->fields) fields.emplace_back(f.name, f.type, f.width, f.decimals);
-    const QString temp = path + "." + QUuid::createUuid().toString(QUuid::Id128) + ".dbf";
-    Table::create(temp, fields)->close();
-    if (!QFile::rename(temp, path)) QFile::remove(temp);
+TableLoginStore::TableLoginStore(QString cheminData) : folder_(std::move(cheminData)) {
+  // Writes keep the tables' structural indexes current.
+  xbase::installStructuralIndex();
+}
+
+namespace {
+
+// The hash table of a data folder made before it existed: written beside
+// and renamed in (index first, table last), so a workstation doing the same
+// at the same moment cannot lose rows the other has already written.
+void createHashTable(const QString& path) {
+  const schema::TableDef* def = schema::findTable(kHashTable);
+  std::vector<xbase::FieldDef> fields;
+  for (const auto& f : def->fields) fields.emplace_back(f.name, f.type, f.width, f.decimals);
+  std::vector<xbase::TagDef> tags;
+  for (const auto& t : def->tags) tags.push_back({t.name, t.key, t.forExpr, t.unique, t.descending});
+
+  const QString base = QFileInfo(path).absolutePath() + "/passhash-" + QUuid::createUuid().toString(QUuid::Id128);
+  {
+    auto t = Table::create(base + ".dbf", fields);
+    xbase::StructuralIndex::create(*t, tags);
+    t->close();
   }
+  const QString cdx = QFileInfo(path).absolutePath() + "/" + QFileInfo(path).completeBaseName() + ".cdx";
+  if (QFile::rename(base + ".cdx", cdx)) QFile::rename(base + ".dbf", path);
+  QFile::remove(base + ".dbf");
+  QFile::remove(base + ".cdx");
+}
+
+}  // namespace
+
+void TableLoginStore::setPasswordHash(const QString& clientNum, const QByteArray& hash) {
+  const QString path = tablePath(kHashTable);
+  if (path.isEmpty()) throw xbase::Error(xbase::ErrorCode::Invalid, "no data folder");
+  if (!QFileInfo::exists(path)) createHashTable(path);
   auto t = Table::open(path);
   auto set = [&](xbase::Row& row) { row.setText(t->requireField("PWD_HASH"), QString::fromLatin1(hash)); };
   if (updateRow(*t, clientNum, set)) return;

@@ -12,7 +12,7 @@ namespace velm::shell {
 class TableLoginStore : public LoginStore {
  public:
   // `cheminData`: the data folder (CheminData).
-  explicit TableLoginStore(QString cheminData) : folder_(std::move(cheminData)) {}
+  explicit TableLoginStore(QString cheminData);
 
   std::vector<ClientRow> clients() override;
   std::vector<StatusRow> statusRows() override;

@@ -8,6 +8,7 @@
 #include "platform/vlmfonctions.h"
 #include "schema/schema.h"
 #include "shell/core/Login.h"
+#include "xbase/cdx_index.h"
 #include "xbase/table.h"
 
 namespace velm::shell {
@@ -88,7 +89,14 @@ TEST(TableLoginStore, ReadsRowsAndMigratesAPassword) {
   // Replacing a hash rewrites the person's row.
   store.setPasswordHash("00000006", hashPassword("CHARLIE"));
   EXPECT_EQ(checkPassword(store, now, "charlie"), PasswordCheck::Accepted);
-  EXPECT_EQ(Table::open(store.tablePath("passhash"))->recordCount(), 1u);
+  store.setPasswordHash("00000007", hashPassword("ECHO"));
+  auto hashes = Table::open(store.tablePath("passhash"));
+  EXPECT_EQ(hashes->recordCount(), 2u);
+  // Its index came with it and follows every write.
+  auto* index = xbase::StructuralIndex::of(*hashes);
+  ASSERT_TRUE(index);
+  ASSERT_TRUE(index->tag("CLI_NU"));
+  EXPECT_EQ(index->check(*hashes), "");
 }
 
 }  // namespace
