@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "platform/cp1252.h"
+#include "platform/dialogs.h"
 #include "widgets/editmask.h"
 #include "widgets/richmemo.h"
 #include "widgets/windowkeys.h"
@@ -32,7 +33,13 @@ DataLink::DataLink(Dataset* dataset, QObject* parent) : QObject(parent), dataset
 
 DataLink::~DataLink() { dataset_->removeListener(listener_); }
 
-void DataLink::updateRecord() { emit updatingRecord(); }
+void DataLink::updateRecord() {
+  // Not through a signal: a refused value reaches the caller as an exception.
+  const auto bindings = bindings_;
+  for (const QPointer<FieldBinding>& b : bindings) {
+    if (b) b->store();
+  }
+}
 
 void DataLink::heard(DatasetEvent event, int field) {
   if (quiet_) return;
@@ -113,7 +120,7 @@ FieldBinding::FieldBinding(QWidget* control, DataLink* link, const QString& fiel
   connect(link, &DataLink::fieldChanged, this, [this](int f) {
     if (!storing_ && f == fieldIndex()) load();
   });
-  connect(link, &DataLink::updatingRecord, this, &FieldBinding::store);
+  link->bindings_.append(this);
   control->installEventFilter(this);
 }
 
@@ -148,7 +155,27 @@ void FieldBinding::store() {
   modified_ = false;
 }
 
+namespace {
+// Changes come from the user through Qt's events and signals, which must not
+// be left by an exception: a value the record refuses (too wide a number, a
+// locked record) is told and the control keeps it.
+template <typename F>
+void telling(F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    platform::dialogs().error(QString::fromUtf8(e.what()));
+  }
+}
+}  // namespace
+
 bool FieldBinding::beginChange() {
+  bool began = false;
+  telling([&] { began = tryBeginChange(); });
+  return began;
+}
+
+bool FieldBinding::tryBeginChange() {
   if (loading_) return false;
   const int f = fieldIndex();
   Dataset* ds = link_ ? link_->dataset() : nullptr;
@@ -162,11 +189,13 @@ bool FieldBinding::beginChange() {
 }
 
 void FieldBinding::changeNow() {
-  if (beginChange()) store();
+  telling([&] {
+    if (tryBeginChange()) store();
+  });
 }
 
 bool FieldBinding::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == control_ && event->type() == QEvent::FocusOut) store();
+  if (watched == control_ && event->type() == QEvent::FocusOut) telling([&] { store(); });
   return false;
 }
 

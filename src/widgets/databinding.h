@@ -30,6 +30,8 @@ namespace velm::widgets {
 
 class RichMemo;
 
+class FieldBinding;
+
 // The one link between a dataset and the controls of a window (grids and
 // lookups included). Not owning the dataset; remove the link before the
 // dataset goes away (it is a QObject: parent it to the window).
@@ -41,7 +43,8 @@ class DataLink : public QObject {
   xbase::Dataset* dataset() const { return dataset_; }
   bool active() const { return dataset_ && dataset_->isOpen(); }
 
-  // Every bound control passes its pending text to the record, as leaving it would.
+  // Every bound control passes its pending text to the record, as leaving it
+  // would. Throws what the record refuses (xbase::Error).
   void updateRecord();
 
   // While a grid walks the dataset, the controls hear nothing.
@@ -63,10 +66,12 @@ class DataLink : public QObject {
   void stateChanged(xbase::DatasetState state);
   // Which rows the dataset shows may have changed (open, refresh, post, delete).
   void rowsChanged();
-  void updatingRecord();
 
  private:
+  friend class FieldBinding;
   void heard(xbase::DatasetEvent event, int field);
+
+  QList<QPointer<FieldBinding>> bindings_;
 
   xbase::Dataset* dataset_;
   int listener_ = 0;
@@ -92,7 +97,7 @@ class FieldBinding : public QObject {
 
   // Shows the field of the current record.
   void load();
-  // Passes a pending change to the record.
+  // Passes a pending change to the record; throws what the record refuses.
   void store();
 
  protected:
@@ -100,14 +105,16 @@ class FieldBinding : public QObject {
   virtual void show(const xbase::RowView* row, int field) = 0;  // row null: no record
   virtual void write(xbase::Dataset& dataset, int field) = 0;
   // A change by the user: puts the dataset in edit state; false (and the
-  // field shown again) when there is no record to change.
+  // field shown again) when there is no record to change. Errors are told.
   bool beginChange();
-  // A change that passes at once.
+  // A change that passes at once. Errors are told.
   void changeNow();
   bool loading() const { return loading_; }
   DataLink* link() const { return link_; }
 
  private:
+  bool tryBeginChange();
+
   QWidget* control_;
   QPointer<DataLink> link_;
   QString field_;

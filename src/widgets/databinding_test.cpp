@@ -132,6 +132,23 @@ TEST(BoundEdit, FollowsTheDatasetAndPassesItsTextOnLeaving) {
   EXPECT_EQ(w.ds.text("NAME"), "Lavoiex");
   w.ds.post();
 
+  // A value the field cannot hold is told and stays in the edit.
+  auto* hours = new QLineEdit(&w.window);
+  bindEdit(hours, w.link, "HOURS");
+  hours->show();
+  hours->setFocus();
+  QTest::keyClicks(hours, "12345");
+  w.other->setFocus();
+  EXPECT_EQ(w.dialogs.lastKind(), velm::platform::DialogKind::Error);
+  EXPECT_EQ(w.ds.text("HOURS"), "");
+  EXPECT_EQ(hours->text(), "12345");
+  hours->setFocus();
+  hours->setText("12");
+  QTest::keyClicks(hours, "3");
+  EXPECT_NO_THROW(w.link->updateRecord());
+  EXPECT_EQ(w.ds.text("HOURS"), "123");
+  w.ds.cancel();
+
   w.ds.close();
   EXPECT_EQ(w.name->text(), "");
 }
@@ -141,6 +158,8 @@ TEST(DataGrid, FollowsTheDatasetAndMovingItsRowPostsPendingEdits) {
   w.grid->setDataLink(w.link, {{"NO", "NO.", 5}, {"NAME", "Name", 20}});
   DatasetModel* model = w.grid->datasetModel();
   ASSERT_EQ(model->rowCount(), 3);
+  sizeGridToRows(w.grid, {.perRow = 19, .extra = 19, .cap = 260});
+  EXPECT_EQ(w.grid->height(), 95);
   EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Name");
   EXPECT_EQ(model->text(0, 1), QStringLiteral("Côté"));
   EXPECT_GT(w.grid->columnWidth(1), w.grid->columnWidth(0) * 3);

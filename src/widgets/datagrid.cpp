@@ -185,6 +185,11 @@ void applyColumnWidths(QTableView* view, const QList<GridColumn>& columns) {
 
 // ---------------------------------------------------------------- DataGrid
 
+void sizeGridToRows(DataGrid* grid, const GridHeightRule& rule) {
+  const int rows = grid->datasetModel() ? grid->datasetModel()->rowCount() : 0;
+  grid->setFixedHeight(gridHeight(rows, rule));
+}
+
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "widgets/databinding.h"
+#include "widgets/layout.h"
 
 namespace velm::widgets {
 
@@ -99,6 +100,9 @@ class DataGrid : public QTableView {
   DatasetModel* model_ = nullptr;
   bool syncing_ = false;
 };
+
+// A list window opened afresh: the grid's height from the rows it lists.
+void sizeGridToRows(DataGrid* grid, const GridHeightRule& rule);
 
 // Sizes columns to their widths in characters.
 void applyColumnWidths(QTableView* view, const QList<GridColumn>& columns);

@@ -1,5 +1,6 @@
 #include "widgets/hints.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
@@ -36,6 +37,12 @@ void setHint(QWidget* widget, const QString& hint) {
 }
 
 QString hintOf(const QWidget* widget) { return widget->property(kHintProperty).toString(); }
+
+void setActionHint(QAction* action, const QString& hint) {
+  const HintParts parts = splitHint(hint);
+  action->setToolTip(parts.shortPart);
+  action->setStatusTip(parts.longPart);
+}
 
 HintDisplay& HintDisplay::instance() {
   static HintDisplay* display = [] {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QTimer>
 
+class QAction;
 class QDialog;
 class QWidget;
 
@@ -28,6 +29,9 @@ HintParts splitHint(const QString& hint);
 // nearest parent that has one.
 void setHint(QWidget* widget, const QString& hint);
 QString hintOf(const QWidget* widget);
+// Menu items and toolbar actions: the short part as their tip, the long part
+// in the window's status bar while the item is highlighted.
+void setActionHint(QAction* action, const QString& hint);
 
 class HintDisplay : public QObject {
   Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -59,6 +60,13 @@ TEST(Hints, ShortAndLongParts) {
     EXPECT_EQ(splitHint(c.hint).shortPart, c.shortPart) << c.hint.toStdString();
     EXPECT_EQ(splitHint(c.hint).longPart, c.longPart) << c.hint.toStdString();
   }
+}
+
+TEST(Hints, MenuItemsCarryBothParts) {
+  QAction action("&Save");
+  velm::widgets::setActionHint(&action, "Save| Save the modifications.");
+  EXPECT_EQ(action.toolTip(), "Save");
+  EXPECT_EQ(action.statusTip(), " Save the modifications.");
 }
 
 TEST(Hints, LongPartShowsAfterThePauseAndGoesAfterTheHidePause) {
