@@ -46,7 +46,10 @@ constexpr double kMinSplitRoom = 20;  // mm
 class Layout : public Scope {
  public:
   Layout(Report& report, int totalPages, const PageSink* sink)
-      : report_(report), spec_(*report.spec_), sink_(sink), totalPages_(totalPages) {}
+      : report_(report), spec_(*report.spec_), sink_(sink), totalPages_(totalPages), defaults_(report.defaults_) {
+    // Month and day names, decimal commas and Boolean texts follow the template.
+    defaults_.lang = spec_.lang;
+  }
 
   int run(QString* error) {
     if (!resolveSources()) {
@@ -88,10 +91,10 @@ class Layout : public Scope {
     }
     if (name == "DATE") return QDate::currentDate();
     if (name == "TIME") {
-      QString f = report_.defaults_.longTime.isEmpty() ? platform::currentDateFormats().longTimeFormat
-                                                        : report_.defaults_.longTime;
+      QString f = defaults_.longTime.isEmpty() ? platform::currentDateFormats().longTimeFormat
+                                                        : defaults_.longTime;
       if (f.isEmpty()) f = "hh:nn";
-      return formatDateTime(QDateTime::currentDateTime(), f, report_.defaults_.lang);
+      return formatDateTime(QDateTime::currentDateTime(), f, defaults_.lang);
     }
     return {};
   }
@@ -160,7 +163,7 @@ class Layout : public Scope {
   void richText(const ObjectSpec& o, double width, PageItem* it) {
     Expression single;
     const QVariant value = o.text.singleExpression(&single) ? single.evaluate(*this)
-                                                              : QVariant(o.text.render(*this, report_.defaults_));
+                                                              : QVariant(o.text.render(*this, defaults_));
     const QByteArray memo = value.typeId() == QMetaType::QByteArray ? value.toByteArray()
                                                                       : cp1252::fromUnicode(value.toString());
     textDocument(o, width, &memo, it);
@@ -228,7 +231,7 @@ class Layout : public Scope {
           break;
         case ObjectSpec::Kind::Image:
           it.kind = PageItem::Kind::Image;
-          it.image = image(o.text.render(*this, report_.defaults_));
+          it.image = image(o.text.render(*this, defaults_));
           break;
         case ObjectSpec::Kind::Text:
         case ObjectSpec::Kind::Rtf: {
@@ -244,7 +247,7 @@ class Layout : public Scope {
             richText(o, width, &it);
             break;
           }
-          it.text = o.text.render(*this, report_.defaults_);
+          it.text = o.text.render(*this, defaults_);
           if (o.stretch && o.wrap) {
             // Laid out as a document so that it can go on over the next page.
             textDocument(o, width, nullptr, &it);
@@ -507,6 +510,7 @@ class Layout : public Scope {
   const TemplateSpec& spec_;
   const PageSink* sink_;
   int totalPages_;
+  FormatDefaults defaults_;
   std::map<QString, Report::Binding> sources_;
   QHash<QString, QHash<QString, QVariant>> snapshot_;
   bool snapshotActive_ = false;

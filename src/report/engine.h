@@ -56,6 +56,8 @@ class Report {
   // Runs once when a document is finished (the windows restore their date
   // formats there).
   void setEndDocument(std::function<void()> fn) { endDocument_ = std::move(fn); }
+  // Date and time formats for values without their own; the language is
+  // always the template's.
   void setFormatDefaults(const FormatDefaults& d) { defaults_ = d; }
   FormatDefaults formatDefaults() const { return defaults_; }
 

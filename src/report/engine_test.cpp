@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "platform/dates.h"
 #include "report/testpdf.h"
 #include "testing/testutil.h"
 
@@ -241,6 +244,41 @@ TEST(ReportEngine, LongMemosGoOnOverTheNextPages) {
     EXPECT_TRUE(laid[1].text().contains("Line") && !laid[1].text().contains("Line001"));
     EXPECT_TRUE(pages.last().contains(QString("Page %1 of %1").arg(pages.size())));
   }
+}
+
+TEST(ReportEngine, ImagesRectanglesAndPrinting) {
+  QTemporaryDir dir;
+  QImage logo(40, 20, QImage::Format_RGB32);
+  logo.fill(Qt::darkBlue);
+  ASSERT_TRUE(logo.save(dir.filePath("Logo.png")));
+  testing::writeFile(dir.filePath("card.frf"), R"(<report name="I" lang="FR">
+    <page size="A4"/>
+    <title height="30">
+      <image x="0" y="0" w="30" h="15" src="logo.png"/>
+      <image x="40" y="0" w="30" h="15" src="[NOLOGO]"/>
+      <rect x="0" y="16" w="100" h="10" width="0.5" color="#1f4e79" fill="#dce6f1"/>
+      <text x="2" y="18" w="90" h="6">[DATE|mmmm yyyy]</text>
+    </title>
+  </report>)");
+  Report report;
+  ASSERT_TRUE(loadTemplate(report, dir.path(), "CARD.FRF", {}));
+  const std::vector<Page> pages = report.prepare();
+  ASSERT_EQ(pages.size(), 1u);
+  const auto& items = pages[0].items;
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].image.size(), QSize(40, 20));  // found without regard to case, beside the template
+  EXPECT_TRUE(items[1].image.isNull());             // no file: nothing drawn, nothing fails
+  EXPECT_EQ(items[2].kind, PageItem::Kind::Rect);
+  // Names of the template's language whatever the caller's defaults say.
+  const QString month = platform::DateFormats::french().longMonthNames[QDate::currentDate().month() - 1];
+  EXPECT_TRUE(items[3].text.startsWith(month)) << items[3].text.toStdString();
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(dir.filePath("printed.pdf"));
+  ASSERT_TRUE(report.print(&printer));
+  EXPECT_TRUE(testpdf::text(dir.filePath("printed.pdf")).contains(month));
+  EXPECT_TRUE(testpdf::run("pdfimages", {"-list", dir.filePath("printed.pdf")}).contains("image"));
 }
 
 TEST(ReportEngine, LongCellsAreCutToTheirColumn) {

@@ -71,7 +71,6 @@ int main(int argc, char** argv) {
     return it == variables.constEnd() ? QVariant() : QVariant(*it);
   });
   FormatDefaults defaults = report.formatDefaults();
-  defaults.lang = report.spec()->lang;
   if (cli.isSet("date-format")) defaults.shortDate = cli.value("date-format");
   report.setFormatDefaults(defaults);
 
