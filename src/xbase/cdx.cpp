@@ -1210,8 +1210,9 @@ void cdxSortEntries(int keyLen, std::vector<std::uint8_t>& keys, std::vector<std
     while (c < common && base[c] == base[j * kl + c]) ++c;
     common = c;
   }
+  // Up to 32 key bytes compared as four words; the rest, if any, bytewise.
   struct Item {
-    std::uint64_t w0, w1;
+    std::uint64_t w[4];
     std::uint32_t recno;
     std::uint32_t index;
   };
@@ -1220,15 +1221,19 @@ void cdxSortEntries(int keyLen, std::vector<std::uint8_t>& keys, std::vector<std
     for (std::size_t b = from; b < from + 8; ++b) w = (w << 8) | (b < kl ? k[b] : 0);
     return w;
   };
+  const std::size_t words = std::min<std::size_t>(4, (kl - common + 7) / 8);
   std::vector<Item> items(n);
   for (std::size_t j = 0; j < n; ++j) {
     const std::uint8_t* k = base + j * kl;
-    items[j] = {word(k, common), word(k, common + 8), recnos[j], static_cast<std::uint32_t>(j)};
+    Item& it = items[j];
+    for (std::size_t w = 0; w < 4; ++w) it.w[w] = w < words ? word(k, common + 8 * w) : 0;
+    it.recno = recnos[j];
+    it.index = static_cast<std::uint32_t>(j);
   }
-  const std::size_t rest = common + 16 < kl ? common + 16 : kl;
+  const std::size_t rest = std::min(kl, common + 32);
   std::sort(items.begin(), items.end(), [base, kl, rest](const Item& a, const Item& b) {
-    if (a.w0 != b.w0) return a.w0 < b.w0;
-    if (a.w1 != b.w1) return a.w1 < b.w1;
+    for (int w = 0; w < 4; ++w)
+      if (a.w[w] != b.w[w]) return a.w[w] < b.w[w];
     if (rest < kl) {
       const int c = std::memcmp(base + a.index * kl + rest, base + b.index * kl + rest, kl - rest);
       if (c != 0) return c < 0;

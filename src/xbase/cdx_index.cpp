@@ -110,7 +110,16 @@ std::vector<Gathered> gather(Table& table, const std::vector<const IndexTag*>& t
 bool IndexTag::keyOf(const Record& rec, std::uint8_t* out) const {
   if (!problem_.empty()) throw Error(ErrorCode::Invalid, "index tag " + name() + ": " + problem_);
   if (filter_ && !filter_->matches(rec)) return false;
-  key_->evalKey(rec, out);
+  const int exprLen = key_->keyLength();
+  if (exprLen == keyLen()) {
+    key_->evalKey(rec, out);
+    return true;
+  }
+  scratch_.resize(static_cast<std::size_t>(exprLen));
+  key_->evalKey(rec, scratch_.data());
+  const auto n = static_cast<std::size_t>(std::min(exprLen, keyLen()));
+  std::memcpy(out, scratch_.data(), n);
+  std::memset(out + n, ' ', static_cast<std::size_t>(keyLen()) - n);
   return true;
 }
 
@@ -186,7 +195,12 @@ void StructuralIndex::attach(Table& table, std::unique_ptr<CdxFile> file) {
         t->filter_ = Expression::parse(c->info().forExpr, table);
         if (t->filter_->type() != Type::Logical) t->problem_ = "FOR expression is not logical";
       }
-      if (t->key_->keyLength() != c->keyLen())
+      // A key of varying width (TRIM(), IIF()) was cut or padded to the tag's
+      // length by its writer; a fixed one must fit exactly.
+      if (t->key_->keyLength() < 1)
+        t->problem_ = "key expression has no bounded length";
+      else if (t->key_->keyLength() != c->keyLen() &&
+               (t->keyType_ != Type::Character || t->key_->fixedWidth()))
         t->problem_ = "key length " + std::to_string(c->keyLen()) + " does not match the key expression (" +
                       std::to_string(t->key_->keyLength()) + ")";
     } catch (const Error& e) {
@@ -230,10 +244,9 @@ std::unique_ptr<CdxFile> StructuralIndex::writeFile(Table& table, const QString&
     if (t->filter_ && t->filter_->type() != Type::Logical)
       throw Error(ErrorCode::Invalid, "index tag " + name + ": FOR expression is not logical");
     const int keyLen = t->key_->keyLength();
-    if (keyLen < 1 || keyLen > cdx::kMaxKeyLen ||
-        (t->key_->type() == Type::Character && !t->key_->fixedWidth()))
-      throw Error(ErrorCode::Invalid, "index tag " + name + ": key expression '" + d.keyExpr +
-                                          "' has no fixed length of 1 to 240 bytes");
+    if (keyLen < 1 || keyLen > cdx::kMaxKeyLen)
+      throw Error(ErrorCode::Invalid,
+                  "index tag " + name + ": key expression '" + d.keyExpr + "' is not 1 to 240 bytes long");
     t->keyType_ = t->key_->type();
     t->info_ = {name, d.keyExpr, d.forExpr, keyLen, d.unique, d.descending};
     infos.push_back(t->info_);
@@ -247,7 +260,9 @@ std::unique_ptr<CdxFile> StructuralIndex::writeFile(Table& table, const QString&
     tag.build(keys[i].keys.data(), keys[i].recnos.data(), keys[i].recnos.size());
     keys[i] = Gathered();
   }
-  file->sync();
+  // Flushed, not synced: an index lost to a power cut is rebuilt from the
+  // table by reindex, and a sync would double the time of every build.
+  file->flush();
   return file;
 }
 

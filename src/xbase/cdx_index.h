@@ -57,6 +57,7 @@ class IndexTag {
   Type keyType_ = Type::Character;
   bool descendKey_ = false;
   std::string problem_;
+  mutable std::vector<std::uint8_t> scratch_;  // keys of varying width
 };
 
 class StructuralIndex : public IndexHook {
