@@ -87,7 +87,11 @@ TEST(LockChild, Run) {
       if (i % 3 == 0) t->setDeleted(2, i % 2 == 0);
     }
   } else if (task == "allocate") {
-    auto t = Table::open(path);
+    // Each allocation scans the table under the append lock: slow builds
+    // (sanitizers) can hold it longer than the default attempts wait.
+    OpenOptions o;
+    o.locks.attempts = -1;
+    auto t = Table::open(path, o);
     KeyAllocator keys(*t, "NO1");
     Row r(*t);
     for (int i = 0; i < kAllocations; ++i) {
