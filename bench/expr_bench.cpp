@@ -61,7 +61,11 @@ struct Table {
       put(r, "DATEREQ", date);
       const std::size_t late = rows - r;  // the last 60 days spread evenly
       const int bucket = int(r * 7919 % 100);
-      const char see = late < 60 * rows / 2557 ? "1357"[r % 4] : (bucket < 85 ? '7' : bucket < 92 ? '5' : bucket < 96 ? '3' : '1');
+      const char see = late < 60 * rows / 2557 ? "1357"[r % 4]
+                                               : (bucket < 85   ? '7'
+                                                  : bucket < 92 ? '5'
+                                                  : bucket < 96 ? '3'
+                                                                : '1');
       put(r, "SEE_REQ", std::string(1, see));
       put(r, "L_NAME", "Lastname" + std::to_string(r * 31 % 90));
       put(r, "F_NAME", "firstname" + std::to_string(r * 17 % 50));
@@ -114,22 +118,24 @@ void runFilter(benchmark::State& state, const Condition& c) {
 }
 
 void filter(benchmark::State& state) {
-  runFilter(state, Expression::parse("SEE_REQ < 7 .AND. DTOS(DATEREQ) >= \"20240101\" .AND. CODE_SERV = \"A01\"",
-                                     table().schema));
+  runFilter(state,
+            Expression::parse("SEE_REQ < 7 .AND. DTOS(DATEREQ) >= \"20240101\" .AND. CODE_SERV = \"A01\"",
+                              table().schema));
 }
 
 void filter_predicate(benchmark::State& state) {
   const Schema& s = table().schema;
-  runFilter(state, Predicate::compare(s, "SEE_REQ", Compare::Less, Value::numeric(7)) &&
-                       Predicate::compare(s, "DATEREQ", Compare::GreaterEqual, Value::character("20240101")) &&
-                       Predicate::equals(s, "CODE_SERV", "A01"));
+  runFilter(state,
+            Predicate::compare(s, "SEE_REQ", Compare::Less, Value::numeric(7)) &&
+                Predicate::compare(s, "DATEREQ", Compare::GreaterEqual, Value::character("20240101")) &&
+                Predicate::equals(s, "CODE_SERV", "A01"));
 }
 
 void parse(benchmark::State& state) {
   const Schema& s = table().schema;
   for (auto _ : state) {
-    Expression e = Expression::parse(
-        "SEE_REQ < 7 .AND. DTOS(DATEREQ) >= \"20240101\" .AND. CODE_SERV = \"A01\"", s);
+    Expression e =
+        Expression::parse("SEE_REQ < 7 .AND. DTOS(DATEREQ) >= \"20240101\" .AND. CODE_SERV = \"A01\"", s);
     benchmark::DoNotOptimize(e);
   }
   state.SetItemsProcessed(state.iterations());

@@ -154,9 +154,12 @@ struct ArithNode : Node {
     const double x = args[0]->num(c);
     const double y = args[1]->num(c);
     switch (op) {
-      case Arith::Add: return x + y;
-      case Arith::Sub: return x - y;
-      case Arith::Mul: return x * y;
+      case Arith::Add:
+        return x + y;
+      case Arith::Sub:
+        return x - y;
+      case Arith::Mul:
+        return x * y;
       case Arith::Div:
         if (y == 0) fail("division by zero");
         return x / y;
@@ -167,7 +170,8 @@ struct ArithNode : Node {
         if (r != 0 && ((r < 0) != (y < 0))) r += y;
         return r;
       }
-      case Arith::Pow: return std::pow(x, y);
+      case Arith::Pow:
+        return std::pow(x, y);
     }
     return 0;
   }
@@ -250,12 +254,18 @@ struct CompareNode : Node {
   bool log(Ctx& c) override {
     const int r = cmp(c);
     switch (op) {
-      case Rel::Eq: return r == 0;
-      case Rel::Ne: return r != 0;
-      case Rel::Lt: return r < 0;
-      case Rel::Le: return r <= 0;
-      case Rel::Gt: return r > 0;
-      case Rel::Ge: return r >= 0;
+      case Rel::Eq:
+        return r == 0;
+      case Rel::Ne:
+        return r != 0;
+      case Rel::Lt:
+        return r < 0;
+      case Rel::Le:
+        return r <= 0;
+      case Rel::Gt:
+        return r > 0;
+      case Rel::Ge:
+        return r >= 0;
     }
     return false;
   }
@@ -510,9 +520,12 @@ struct DescendNode : Node {
   double num(Ctx& c) override {
     Node* a = args[0].get();
     switch (a->type) {
-      case Type::Date: return -double(a->date(c));
-      case Type::DateTime: return -dateTimeNumber(a->dt(c));
-      default: return -a->num(c);
+      case Type::Date:
+        return -double(a->date(c));
+      case Type::DateTime:
+        return -dateTimeNumber(a->dt(c));
+      default:
+        return -a->num(c);
     }
   }
   bool log(Ctx& c) override { return !args[0]->log(c); }
@@ -536,10 +549,14 @@ struct EmptyNode : Node {
           if (ch != ' ' && ch != '\t' && ch != '\r' && ch != '\n') return false;
         return true;
       }
-      case Type::Numeric: return a->num(c) == 0;
-      case Type::Date: return a->date(c) == 0;
-      case Type::DateTime: return a->dt(c).julian == 0;
-      case Type::Logical: return !a->log(c);
+      case Type::Numeric:
+        return a->num(c) == 0;
+      case Type::Date:
+        return a->date(c) == 0;
+      case Type::DateTime:
+        return a->dt(c).julian == 0;
+      case Type::Logical:
+        return !a->log(c);
     }
     return true;
   }
@@ -638,8 +655,9 @@ struct MinMaxNode : Node {
     DateTime best = args[0]->dt(c);
     for (std::size_t i = 1; i < args.size(); ++i) {
       const DateTime v = args[i]->dt(c);
-      const int cmp = v.julian != best.julian ? (v.julian < best.julian ? -1 : 1)
-                                              : (v.millis < best.millis ? -1 : (v.millis > best.millis ? 1 : 0));
+      const int cmp = v.julian != best.julian
+                          ? (v.julian < best.julian ? -1 : 1)
+                          : (v.millis < best.millis ? -1 : (v.millis > best.millis ? 1 : 0));
       if (better(cmp)) best = v;
     }
     return best;
@@ -657,9 +675,34 @@ struct MinMaxNode : Node {
 // ---------------------------------------------------------------- lexer
 
 enum class Tok {
-  End, Number, String, Date, DateTimeLit, Ident, LParen, RParen, Comma,
-  Plus, Minus, Star, Slash, Percent, Pow, Eq, EqEq, Ne, Lt, Le, Gt, Ge, Dollar,
-  And, Or, Not, True, False
+  End,
+  Number,
+  String,
+  Date,
+  DateTimeLit,
+  Ident,
+  LParen,
+  RParen,
+  Comma,
+  Plus,
+  Minus,
+  Star,
+  Slash,
+  Percent,
+  Pow,
+  Eq,
+  EqEq,
+  Ne,
+  Lt,
+  Le,
+  Gt,
+  Ge,
+  Dollar,
+  And,
+  Or,
+  Not,
+  True,
+  False
 };
 
 struct Token {
@@ -667,7 +710,7 @@ struct Token {
   int pos = 0;
   std::string text;  // identifier (upper case) or string literal
   double number = 0;
-  DateTime when;     // date and date-time literals
+  DateTime when;  // date and date-time literals
 };
 
 bool isIdentStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
@@ -727,21 +770,51 @@ class Lexer {
       return false;
     };
     switch (c) {
-      case '(': t.kind = Tok::LParen; break;
-      case ')': t.kind = Tok::RParen; break;
-      case ',': t.kind = Tok::Comma; break;
-      case '+': t.kind = Tok::Plus; break;
-      case '-': t.kind = Tok::Minus; break;
-      case '*': t.kind = two('*') ? Tok::Pow : Tok::Star; break;
-      case '/': t.kind = Tok::Slash; break;
-      case '%': t.kind = Tok::Percent; break;
-      case '^': t.kind = Tok::Pow; break;
-      case '=': t.kind = two('=') ? Tok::EqEq : Tok::Eq; break;
-      case '#': t.kind = Tok::Ne; break;
-      case '!': t.kind = two('=') ? Tok::Ne : Tok::Not; break;
-      case '<': t.kind = two('=') ? Tok::Le : (two('>') ? Tok::Ne : Tok::Lt); break;
-      case '>': t.kind = two('=') ? Tok::Ge : Tok::Gt; break;
-      case '$': t.kind = Tok::Dollar; break;
+      case '(':
+        t.kind = Tok::LParen;
+        break;
+      case ')':
+        t.kind = Tok::RParen;
+        break;
+      case ',':
+        t.kind = Tok::Comma;
+        break;
+      case '+':
+        t.kind = Tok::Plus;
+        break;
+      case '-':
+        t.kind = Tok::Minus;
+        break;
+      case '*':
+        t.kind = two('*') ? Tok::Pow : Tok::Star;
+        break;
+      case '/':
+        t.kind = Tok::Slash;
+        break;
+      case '%':
+        t.kind = Tok::Percent;
+        break;
+      case '^':
+        t.kind = Tok::Pow;
+        break;
+      case '=':
+        t.kind = two('=') ? Tok::EqEq : Tok::Eq;
+        break;
+      case '#':
+        t.kind = Tok::Ne;
+        break;
+      case '!':
+        t.kind = two('=') ? Tok::Ne : Tok::Not;
+        break;
+      case '<':
+        t.kind = two('=') ? Tok::Le : (two('>') ? Tok::Ne : Tok::Lt);
+        break;
+      case '>':
+        t.kind = two('=') ? Tok::Ge : Tok::Gt;
+        break;
+      case '$':
+        t.kind = Tok::Dollar;
+        break;
       default:
         syntaxError("unexpected character '" + std::string(1, c) + "'", t.pos);
     }
@@ -800,7 +873,8 @@ class Lexer {
       if (isDigit(ch)) {
         if (++digits > 4) syntaxError("invalid date", t.pos);
         v[k] = v[k] * 10 + (ch - '0');
-      } else if ((ch == '-' || ch == '/' || ch == '.' || ch == ' ' || ch == ':' || ch == ',') && digits && k < 5) {
+      } else if ((ch == '-' || ch == '/' || ch == '.' || ch == ' ' || ch == ':' || ch == ',') && digits &&
+                 k < 5) {
         ++k;
         digits = 0;
       } else {
@@ -865,7 +939,8 @@ class Parser {
     return true;
   }
   void expect(Tok k, const char* what) {
-    if (tok_.kind != k) syntaxError(std::string("expected ") + what + ", found " + describe(tok_, src_), tok_.pos);
+    if (tok_.kind != k)
+      syntaxError(std::string("expected ") + what + ", found " + describe(tok_, src_), tok_.pos);
     advance();
   }
 
@@ -894,15 +969,23 @@ class Parser {
     Value v;
     try {
       switch (n->type) {
-        case Type::Character: v = Value::character(std::string(n->str(ctx))); break;
-        case Type::Numeric: v = Value::numeric(n->num(ctx)); break;
-        case Type::Date: v = Value::date(n->date(ctx)); break;
+        case Type::Character:
+          v = Value::character(std::string(n->str(ctx)));
+          break;
+        case Type::Numeric:
+          v = Value::numeric(n->num(ctx));
+          break;
+        case Type::Date:
+          v = Value::date(n->date(ctx));
+          break;
         case Type::DateTime: {
           const DateTime t = n->dt(ctx);
           v = Value::dateTime(t.julian, t.millis);
           break;
         }
-        case Type::Logical: v = Value::boolean(n->log(ctx)); break;
+        case Type::Logical:
+          v = Value::boolean(n->log(ctx));
+          break;
       }
     } catch (const Error&) {
       return n;  // e.g. 1/0: reported when evaluated
@@ -981,13 +1064,28 @@ class Parser {
       Rel op;
       bool exact = false;
       switch (k) {
-        case Tok::Eq: op = Rel::Eq; break;
-        case Tok::EqEq: op = Rel::Eq; exact = true; break;
-        case Tok::Ne: op = Rel::Ne; break;
-        case Tok::Lt: op = Rel::Lt; break;
-        case Tok::Le: op = Rel::Le; break;
-        case Tok::Gt: op = Rel::Gt; break;
-        case Tok::Ge: op = Rel::Ge; break;
+        case Tok::Eq:
+          op = Rel::Eq;
+          break;
+        case Tok::EqEq:
+          op = Rel::Eq;
+          exact = true;
+          break;
+        case Tok::Ne:
+          op = Rel::Ne;
+          break;
+        case Tok::Lt:
+          op = Rel::Lt;
+          break;
+        case Tok::Le:
+          op = Rel::Le;
+          break;
+        case Tok::Gt:
+          op = Rel::Gt;
+          break;
+        case Tok::Ge:
+          op = Rel::Ge;
+          break;
         case Tok::Dollar: {
           advance();
           NodePtr r = addExpr();
@@ -1042,8 +1140,10 @@ class Parser {
       return make<ArithNode>(pos, list(std::move(l), std::move(r)), minus ? Arith::Sub : Arith::Add);
     if (a == Type::Date && b == Type::Numeric)
       return make<DateAddNode>(pos, list(std::move(l), std::move(r)), minus ? -1 : 1);
-    if (!minus && a == Type::Numeric && b == Type::Date) return make<DateAddNode>(pos, list(std::move(r), std::move(l)), 1);
-    if (minus && a == Type::Date && b == Type::Date) return make<DateDiffNode>(pos, list(std::move(l), std::move(r)));
+    if (!minus && a == Type::Numeric && b == Type::Date)
+      return make<DateAddNode>(pos, list(std::move(r), std::move(l)), 1);
+    if (minus && a == Type::Date && b == Type::Date)
+      return make<DateDiffNode>(pos, list(std::move(l), std::move(r)));
     if (a == Type::DateTime && b == Type::Numeric)
       return make<DateTimeAddNode>(pos, list(std::move(l), std::move(r)), minus ? -1 : 1);
     if (!minus && a == Type::Numeric && b == Type::DateTime)
@@ -1058,10 +1158,17 @@ class Parser {
     for (;;) {
       Arith op;
       switch (tok_.kind) {
-        case Tok::Star: op = Arith::Mul; break;
-        case Tok::Slash: op = Arith::Div; break;
-        case Tok::Percent: op = Arith::Mod; break;
-        default: return l;
+        case Tok::Star:
+          op = Arith::Mul;
+          break;
+        case Tok::Slash:
+          op = Arith::Div;
+          break;
+        case Tok::Percent:
+          op = Arith::Mod;
+          break;
+        default:
+          return l;
       }
       const int pos = tok_.pos;
       advance();
@@ -1175,11 +1282,11 @@ class Parser {
   // Function names may be cut to their first four letters or more, as
   // expressions typed by users of other engines often are (ALLT, SUBS, DESC).
   static std::string fullName(const std::string& name) {
-    static const char* const names[] = {
-        "UPPER", "LOWER", "TRIM",   "RTRIM", "LTRIM", "ALLTRIM", "SUBSTR",  "LEFT",  "RIGHT", "STR",
-        "VAL",   "DTOS",  "DTOC",   "CTOD",  "DATE",  "YEAR",    "MONTH",   "DAY",   "TTOD",  "TTOC",
-        "DESCEND", "IIF", "DELETED", "RECNO", "EMPTY", "LEN",    "SPACE",   "REPLICATE", "PADL", "PADR",
-        "PADC",  "INT",   "ABS",    "MIN",   "MAX"};
+    static const char* const names[] = {"UPPER", "LOWER",   "TRIM",  "RTRIM", "LTRIM", "ALLTRIM", "SUBSTR",
+                                        "LEFT",  "RIGHT",   "STR",   "VAL",   "DTOS",  "DTOC",    "CTOD",
+                                        "DATE",  "YEAR",    "MONTH", "DAY",   "TTOD",  "TTOC",    "DESCEND",
+                                        "IIF",   "DELETED", "RECNO", "EMPTY", "LEN",   "SPACE",   "REPLICATE",
+                                        "PADL",  "PADR",    "PADC",  "INT",   "ABS",   "MIN",     "MAX"};
     if (name.size() < 4) return name;
     const char* found = nullptr;
     for (const char* n : names) {
@@ -1223,8 +1330,8 @@ class Parser {
       arity(1, 1);
       arg(0, Type::Character);
       const int w = args[0]->width;
-      return sized(make<TrimNode>(pos, std::move(args), name != "TRIM" && name != "RTRIM", name != "LTRIM"), w,
-                   false);
+      return sized(make<TrimNode>(pos, std::move(args), name != "TRIM" && name != "RTRIM", name != "LTRIM"),
+                   w, false);
     }
     if (name == "SUBSTR") {
       arity(2, 3);
@@ -1267,7 +1374,8 @@ class Parser {
       arity(1, 3);
       for (std::size_t i = 0; i < args.size(); ++i) arg(i, Type::Numeric);
       int width = 10;
-      if (args.size() > 1) width = args[1]->constant ? int(std::clamp<long long>(constInt(args, 1, 0), 0, kMaxText)) : -1;
+      if (args.size() > 1)
+        width = args[1]->constant ? int(std::clamp<long long>(constInt(args, 1, 0), 0, kMaxText)) : -1;
       return sized(make<StrNode>(pos, std::move(args)), width, width >= 0);
     }
     if (name == "VAL") {
@@ -1334,7 +1442,8 @@ class Parser {
       const bool fixed = args[1]->fixed && args[2]->fixed && w1 == w2;
       auto n = std::make_unique<IifNode>();
       n->type = ty;
-      return sized(finish(std::move(n), pos, std::move(args)), w1 < 0 || w2 < 0 ? -1 : std::max(w1, w2), fixed);
+      return sized(finish(std::move(n), pos, std::move(args)), w1 < 0 || w2 < 0 ? -1 : std::max(w1, w2),
+                   fixed);
     }
     if (name == "DELETED") {
       arity(0, 0);
@@ -1430,6 +1539,12 @@ using expr_detail::Ctx;
 using expr_detail::Program;
 
 Expression::Expression() : program_(std::make_unique<Program>()) {}
+
+// A moved-from Expression behaves as an empty one.
+const Program& Expression::prog() const {
+  static const Program empty;
+  return program_ ? *program_ : empty;
+}
 Expression::~Expression() = default;
 Expression::Expression(Expression&&) noexcept = default;
 Expression& Expression::operator=(Expression&&) noexcept = default;
@@ -1439,10 +1554,10 @@ Expression::Expression(const Expression& o) : program_(std::make_unique<Program>
 Expression& Expression::operator=(const Expression& o) {
   if (this == &o) return *this;
   auto p = std::make_unique<Program>();
-  p->text = o.program_->text;
-  p->schema = o.program_->schema;
+  p->text = o.prog().text;
+  p->schema = o.prog().schema;
   // The text parsed once against this very schema, so it parses again.
-  if (o.program_->root) expr_detail::compile(*p);
+  if (o.prog().root) expr_detail::compile(*p);
   program_ = std::move(p);
   return *this;
 }
@@ -1469,86 +1584,97 @@ Ctx context(const Program& p, const Record& rec) {
   return c;
 }
 [[noreturn]] void wrongType(const Program& p, Type wanted) {
-  throw Error(ErrorCode::Invalid, "expression '" + p.text + "' is " + typeName(p.root->type) + ", not " +
-                                      typeName(wanted));
+  throw Error(ErrorCode::Invalid,
+              "expression '" + p.text + "' is " + typeName(p.root->type) + ", not " + typeName(wanted));
 }
 }  // namespace
 
-const std::string& Expression::text() const { return program_->text; }
-Type Expression::type() const { return program_->root ? program_->root->type : Type::Logical; }
+const std::string& Expression::text() const { return prog().text; }
+Type Expression::type() const { return prog().root ? prog().root->type : Type::Logical; }
 
 int Expression::width() const {
-  const auto& r = program_->root;
+  const auto& r = prog().root;
   return r && r->type == Type::Character ? r->width : 0;
 }
 bool Expression::fixedWidth() const {
-  const auto& r = program_->root;
+  const auto& r = prog().root;
   return r && r->type == Type::Character ? r->fixed : true;
 }
 
 Value Expression::eval(const Record& rec) const {
-  Ctx c = context(*program_, rec);
-  expr_detail::Node* n = program_->root.get();
+  Ctx c = context(prog(), rec);
+  expr_detail::Node* n = prog().root.get();
   switch (n->type) {
-    case Type::Character: return Value::character(std::string(n->str(c)));
-    case Type::Numeric: return Value::numeric(n->num(c));
-    case Type::Date: return Value::date(n->date(c));
+    case Type::Character:
+      return Value::character(std::string(n->str(c)));
+    case Type::Numeric:
+      return Value::numeric(n->num(c));
+    case Type::Date:
+      return Value::date(n->date(c));
     case Type::DateTime: {
       const DateTime t = n->dt(c);
       return Value::dateTime(t.julian, t.millis);
     }
-    case Type::Logical: return Value::boolean(n->log(c));
+    case Type::Logical:
+      return Value::boolean(n->log(c));
   }
   return {};
 }
 
 bool Expression::matches(const Record& rec) const {
-  Ctx c = context(*program_, rec);
-  if (program_->root->type != Type::Logical) wrongType(*program_, Type::Logical);
-  return program_->root->log(c);
+  Ctx c = context(prog(), rec);
+  if (prog().root->type != Type::Logical) wrongType(prog(), Type::Logical);
+  return prog().root->log(c);
 }
 
 double Expression::evalNumber(const Record& rec) const {
-  Ctx c = context(*program_, rec);
-  expr_detail::Node* n = program_->root.get();
+  Ctx c = context(prog(), rec);
+  expr_detail::Node* n = prog().root.get();
   switch (n->type) {
-    case Type::Numeric: return n->num(c);
-    case Type::Date: return n->date(c);
-    case Type::DateTime: return expr_detail::dateTimeNumber(n->dt(c));
-    default: wrongType(*program_, Type::Numeric);
+    case Type::Numeric:
+      return n->num(c);
+    case Type::Date:
+      return n->date(c);
+    case Type::DateTime:
+      return expr_detail::dateTimeNumber(n->dt(c));
+    default:
+      wrongType(prog(), Type::Numeric);
   }
 }
 
 std::string_view Expression::evalText(const Record& rec) const {
-  Ctx c = context(*program_, rec);
-  if (program_->root->type != Type::Character) wrongType(*program_, Type::Character);
-  return program_->root->str(c);
+  Ctx c = context(prog(), rec);
+  if (prog().root->type != Type::Character) wrongType(prog(), Type::Character);
+  return prog().root->str(c);
 }
 
 void Expression::evalInto(const Record& rec, char* out) const {
   const std::string_view s = evalText(rec);
-  const int w = program_->root->width;
-  if (w < 0) throw Error(ErrorCode::Invalid, "expression '" + program_->text + "' has no fixed width");
+  const int w = prog().root->width;
+  if (w < 0) throw Error(ErrorCode::Invalid, "expression '" + prog().text + "' has no fixed width");
   const std::size_t n = std::min(s.size(), std::size_t(w));
   std::memcpy(out, s.data(), n);
   std::memset(out + n, ' ', std::size_t(w) - n);
 }
 
 int Expression::keyLength() const {
-  const auto& r = program_->root;
+  const auto& r = prog().root;
   if (!r) return 0;
   const expr_detail::Node* n = r.get();
   if (n->isDescend() && n->type != Type::Character) n = n->args[0].get();
   switch (n->type) {
-    case Type::Character: return n->width;
-    case Type::Logical: return 1;
-    default: return 8;
+    case Type::Character:
+      return n->width;
+    case Type::Logical:
+      return 1;
+    default:
+      return 8;
   }
 }
 
 void Expression::evalKey(const Record& rec, unsigned char* out) const {
-  Ctx c = context(*program_, rec);
-  expr_detail::Node* n = program_->root.get();
+  Ctx c = context(prog(), rec);
+  expr_detail::Node* n = prog().root.get();
   if (n->type == Type::Character) {
     evalInto(rec, reinterpret_cast<char*>(out));
     return;
@@ -1557,14 +1683,21 @@ void Expression::evalKey(const Record& rec, unsigned char* out) const {
   if (invert) n = n->args[0].get();
   int len = 8;
   switch (n->type) {
-    case Type::Numeric: encodeNumericKey(n->num(c), out); break;
-    case Type::Date: encodeNumericKey(n->date(c), out); break;
-    case Type::DateTime: encodeNumericKey(expr_detail::dateTimeNumber(n->dt(c)), out); break;
+    case Type::Numeric:
+      encodeNumericKey(n->num(c), out);
+      break;
+    case Type::Date:
+      encodeNumericKey(n->date(c), out);
+      break;
+    case Type::DateTime:
+      encodeNumericKey(expr_detail::dateTimeNumber(n->dt(c)), out);
+      break;
     case Type::Logical:
       out[0] = n->log(c) ? 'T' : 'F';
       len = 1;
       break;
-    case Type::Character: break;
+    case Type::Character:
+      break;
   }
   if (invert)
     for (int i = 0; i < len; ++i) out[i] = static_cast<unsigned char>(~out[i]);

@@ -37,7 +37,7 @@ struct DateTime {
 struct Value {
   Type type = Type::Logical;
   bool logical = false;
-  double number = 0;       // Numeric
+  double number = 0;        // Numeric
   std::int32_t julian = 0;  // Date and DateTime
   std::int32_t millis = 0;  // DateTime
   std::string text;         // Character (cp1252 bytes)
@@ -237,6 +237,7 @@ class Expression : public Condition {
   void evalKey(const Record& rec, unsigned char* out) const;
 
  private:
+  const expr_detail::Program& prog() const;
   std::unique_ptr<expr_detail::Program> program_;
 };
 

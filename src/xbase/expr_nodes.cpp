@@ -1,4 +1,6 @@
 // The node types of the evaluation tree and the helpers they share.
+#include "xbase/expr_nodes.h"
+
 #include <QDate>
 #include <algorithm>
 #include <cmath>
@@ -6,7 +8,6 @@
 #include <cstring>
 
 #include "platform/cp1252.h"
-#include "xbase/expr_nodes.h"
 
 namespace velm::xbase::expr_detail {
 
@@ -34,13 +35,14 @@ namespace {
 double roundScaled(double x) { return std::round(x + x * 4e-16); }
 
 void appendFixed(double n, int dec, std::string& out) {
-  static const double p10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+  static const double p10[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
   const double r = roundScaled(n * p10[dec]);
   if (std::fabs(r) < 9e15) {
     long long iv = static_cast<long long>(r);
     const bool neg = iv < 0;
-    unsigned long long u = neg ? 0ull - static_cast<unsigned long long>(iv) : static_cast<unsigned long long>(iv);
+    unsigned long long u =
+        neg ? 0ull - static_cast<unsigned long long>(iv) : static_cast<unsigned long long>(iv);
     char tmp[40];
     int k = 0;
     int d = 0;

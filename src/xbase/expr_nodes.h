@@ -25,11 +25,11 @@ struct Ctx {
 
 struct Node {
   Type type = Type::Logical;
-  int width = 0;       // Character: max length, -1 when unbounded
-  bool fixed = true;   // Character: every value is exactly `width` long
+  int width = 0;      // Character: max length, -1 when unbounded
+  bool fixed = true;  // Character: every value is exactly `width` long
   bool constant = false;
-  int pos = 0;         // in the source text, for runtime errors
-  int depth = 1;       // of the subtree; evaluation recurses this deep
+  int pos = 0;    // in the source text, for runtime errors
+  int depth = 1;  // of the subtree; evaluation recurses this deep
   std::vector<std::unique_ptr<Node>> args;
   std::string buf;
 

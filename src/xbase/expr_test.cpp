@@ -60,7 +60,7 @@ struct Fixture {
     setRaw("PRIORITY", std::string("\x03\x00\x00\x00", 4));
     set("RESOLUTION", "T");
     setRaw("PRICE", std::string("\x50\xc3\x00\x00\x00\x00\x00\x00", 8));  // 5.0000
-    setRaw("RATE", std::string("\x00\x00\x00\x00\x00\x00\x04\x40", 8));  // 2.5
+    setRaw("RATE", std::string("\x00\x00\x00\x00\x00\x00\x04\x40", 8));   // 2.5
     rec.reset(bytes.data(), bytes.size(), 42);
     rec.setMemo(schema.findField("DESCRIPTIO"), "Fuite d'eau");
   }
@@ -233,7 +233,7 @@ TEST(Expr, StringComparisonsFollowSetExactOff) {
       {"'ABC' > 'AB'", false},
       {"'AB' < 'AB '", true},
       {"'a' > 'B'", true},  // byte order, not case folded
-      {"'é' > 'z'", true},   // cp1252 bytes above ASCII
+      {"'é' > 'z'", true},  // cp1252 bytes above ASCII
       {"CODE_SERV = 'A01'", true},
       {"CODE_SERV = 'A'", true},
       {"CODE_SERV == 'A01'", false},
@@ -404,6 +404,8 @@ TEST(Expr, CopiesEvaluateIndependently) {
   Expression moved = std::move(b);
   EXPECT_EQ(moved.text(), "UPPER(TRIM(L_NAME)) + F_NAME");
   EXPECT_THROW(Expression().eval(fx.rec), Error);
+  EXPECT_THROW(b.eval(fx.rec), Error);  // moved from: empty, not a crash
+  EXPECT_EQ(b.text(), "");
 }
 
 // The index fixtures were written by another engine: sorting our keys of each
@@ -416,7 +418,9 @@ struct FixtureTable {
 FixtureTable loadTable(const QString& path) {
   std::ifstream in(path.toStdString(), std::ios::binary);
   std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto u16 = [&](std::size_t o) { return std::size_t(std::uint8_t(file[o])) | std::size_t(std::uint8_t(file[o + 1])) << 8; };
+  auto u16 = [&](std::size_t o) {
+    return std::size_t(std::uint8_t(file[o])) | std::size_t(std::uint8_t(file[o + 1])) << 8;
+  };
   const std::size_t count = u16(4) | u16(6) << 16;
   const std::size_t headerLen = u16(8), recLen = u16(10);
   std::vector<FieldInfo> fields;

@@ -11,11 +11,16 @@ namespace velm::xbase {
 
 const char* typeName(Type type) {
   switch (type) {
-    case Type::Character: return "character";
-    case Type::Numeric: return "numeric";
-    case Type::Date: return "date";
-    case Type::DateTime: return "date-time";
-    case Type::Logical: return "logical";
+    case Type::Character:
+      return "character";
+    case Type::Numeric:
+      return "numeric";
+    case Type::Date:
+      return "date";
+    case Type::DateTime:
+      return "date-time";
+    case Type::Logical:
+      return "logical";
   }
   return "?";
 }
@@ -106,8 +111,10 @@ bool isMemoField(const FieldInfo& f) {
 
 Type valueTypeOf(const FieldInfo& f) {
   switch (f.type) {
-    case 'D': return Type::Date;
-    case 'T': return Type::DateTime;
+    case 'D':
+      return Type::Date;
+    case 'T':
+      return Type::DateTime;
     case 'N':
     case 'F':
     case 'I':
@@ -115,8 +122,10 @@ Type valueTypeOf(const FieldInfo& f) {
       return Type::Numeric;
     case 'B':
       return f.width == 8 ? Type::Numeric : Type::Character;
-    case 'L': return Type::Logical;
-    default: return Type::Character;
+    case 'L':
+      return Type::Logical;
+    default:
+      return Type::Character;
   }
 }
 
@@ -129,7 +138,8 @@ double pow10(int n) {
 
 std::uint32_t le32(const char* p) {
   const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 | std::uint32_t(u[3]) << 24;
+  return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 |
+         std::uint32_t(u[3]) << 24;
 }
 std::uint64_t le64(const char* p) { return std::uint64_t(le32(p)) | std::uint64_t(le32(p + 4)) << 32; }
 }  // namespace
@@ -246,7 +256,8 @@ int Schema::findField(std::string_view name) const {
     if (fn.size() != name.size()) continue;
     bool same = true;
     for (std::size_t k = 0; k < fn.size() && same; ++k)
-      same = cp1252::upper(static_cast<unsigned char>(fn[k])) == cp1252::upper(static_cast<unsigned char>(name[k]));
+      same = cp1252::upper(static_cast<unsigned char>(fn[k])) ==
+             cp1252::upper(static_cast<unsigned char>(name[k]));
     if (same) return i;
   }
   return -1;

@@ -9,8 +9,8 @@ namespace velm::xbase {
 namespace {
 
 TEST(ExprValue, JulianDaysMatchQDate) {
-  for (QDate d : {QDate(1, 1, 1), QDate(1899, 12, 30), QDate(2000, 1, 1), QDate(2000, 2, 29), QDate(2024, 12, 31),
-                  QDate(9999, 12, 31)}) {
+  for (QDate d : {QDate(1, 1, 1), QDate(1899, 12, 30), QDate(2000, 1, 1), QDate(2000, 2, 29),
+                  QDate(2024, 12, 31), QDate(9999, 12, 31)}) {
     SCOPED_TRACE(d.toString(Qt::ISODate).toStdString());
     const auto jd = julianDay(d.year(), d.month(), d.day());
     EXPECT_EQ(jd, d.toJulianDay());

@@ -38,13 +38,18 @@ struct LogicNode : Node {
   LogicNode(Kind k, NodePtr x, NodePtr y) : kind(k), a(std::move(x)), b(std::move(y)) {}
   bool test(const Record& rec) override {
     switch (kind) {
-      case And: return a->test(rec) && b->test(rec);
-      case Or: return a->test(rec) || b->test(rec);
-      case Not: return !a->test(rec);
+      case And:
+        return a->test(rec) && b->test(rec);
+      case Or:
+        return a->test(rec) || b->test(rec);
+      case Not:
+        return !a->test(rec);
     }
     return false;
   }
-  NodePtr clone() const override { return std::make_unique<LogicNode>(kind, a->clone(), b ? b->clone() : nullptr); }
+  NodePtr clone() const override {
+    return std::make_unique<LogicNode>(kind, a->clone(), b ? b->clone() : nullptr);
+  }
 };
 
 std::string_view rtrim(std::string_view s) {
@@ -71,12 +76,18 @@ int comparePadded(std::string_view a, std::string_view b) {
 
 bool ordered(int c, Compare op) {
   switch (op) {
-    case Compare::Equal: return c == 0;
-    case Compare::NotEqual: return c != 0;
-    case Compare::Less: return c < 0;
-    case Compare::LessEqual: return c <= 0;
-    case Compare::Greater: return c > 0;
-    case Compare::GreaterEqual: return c >= 0;
+    case Compare::Equal:
+      return c == 0;
+    case Compare::NotEqual:
+      return c != 0;
+    case Compare::Less:
+      return c < 0;
+    case Compare::LessEqual:
+      return c <= 0;
+    case Compare::Greater:
+      return c > 0;
+    case Compare::GreaterEqual:
+      return c >= 0;
   }
   return false;
 }
@@ -180,7 +191,9 @@ struct DateNode : Node {
                                          : (d.millis < key.millis ? -1 : (d.millis > key.millis ? 1 : 0));
     return ordered(c, op);
   }
-  NodePtr clone() const override { return std::make_unique<DateNode>(field, op, key, datePart, emptyMatchesEmpty); }
+  NodePtr clone() const override {
+    return std::make_unique<DateNode>(field, op, key, datePart, emptyMatchesEmpty);
+  }
 };
 
 struct LogicalNode : Node {
@@ -196,11 +209,12 @@ struct LogicalNode : Node {
 };
 
 [[noreturn]] void wrongValue(const FieldRef& f, const Value& v) {
-  throw Error(ErrorCode::Invalid, "field " + f.info.name + " cannot be compared with a " + typeName(v.type) +
-                                      " value");
+  throw Error(ErrorCode::Invalid,
+              "field " + f.info.name + " cannot be compared with a " + typeName(v.type) + " value");
 }
 
-NodePtr build(const Schema& schema, std::string_view name, Compare op, const Value& value, TextOptions options) {
+NodePtr build(const Schema& schema, std::string_view name, Compare op, const Value& value,
+              TextOptions options) {
   FieldRef f = resolve(schema, name);
   const Type ft = valueTypeOf(f.info);
   switch (ft) {
@@ -273,7 +287,8 @@ Predicate Predicate::compare(const Schema& schema, std::string_view field, Compa
   return Predicate(predicate_detail::build(schema, field, op, value, options));
 }
 
-Predicate Predicate::equals(const Schema& schema, std::string_view field, const Value& value, TextOptions options) {
+Predicate Predicate::equals(const Schema& schema, std::string_view field, const Value& value,
+                            TextOptions options) {
   return compare(schema, field, Compare::Equal, value, options);
 }
 
@@ -282,15 +297,16 @@ Predicate Predicate::equals(const Schema& schema, std::string_view field, std::s
   return compare(schema, field, Compare::Equal, Value::character(std::string(text)), options);
 }
 
-Predicate Predicate::between(const Schema& schema, std::string_view field, const Value& low, const Value& high,
-                             TextOptions options) {
+Predicate Predicate::between(const Schema& schema, std::string_view field, const Value& low,
+                             const Value& high, TextOptions options) {
   return compare(schema, field, Compare::GreaterEqual, low, options) &&
          compare(schema, field, Compare::LessEqual, high, options);
 }
 
 Predicate Predicate::expression(Expression expr) {
   if (expr.type() != Type::Logical)
-    throw Error(ErrorCode::Invalid, "filter '" + expr.text() + "' is " + typeName(expr.type()) + ", not logical");
+    throw Error(ErrorCode::Invalid,
+                "filter '" + expr.text() + "' is " + typeName(expr.type()) + ", not logical");
   return Predicate(std::make_unique<predicate_detail::ExprNode>(std::move(expr)));
 }
 

@@ -21,8 +21,8 @@ namespace velm::xbase {
 enum class Compare { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
 
 struct TextOptions {
-  bool ignoreCase = false;  // both sides upper-cased in cp1252 first
-  bool prefix = false;      // Equal/NotEqual: the field starts with the value
+  bool ignoreCase = false;         // both sides upper-cased in cp1252 first
+  bool prefix = false;             // Equal/NotEqual: the field starts with the value
   bool emptyMatchesEmpty = false;  // Equal: an empty key matches empty fields
                                    // (by default it matches nothing)
 };
