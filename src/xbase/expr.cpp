@@ -1653,7 +1653,7 @@ void Expression::evalInto(const Record& rec, char* out) const {
   const int w = prog().root->width;
   if (w < 0) throw Error(ErrorCode::Invalid, "expression '" + prog().text + "' has no fixed width");
   const std::size_t n = std::min(s.size(), std::size_t(w));
-  std::memcpy(out, s.data(), n);
+  if (n) std::memcpy(out, s.data(), n);  // an empty view may have no data at all
   std::memset(out + n, ' ', std::size_t(w) - n);
 }
 
