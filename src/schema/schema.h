@@ -3,6 +3,7 @@
 // structural index. The delivered database, the structure file and the
 // per-service tables are all made from these definitions, so a field or tag
 // is declared once, here.
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,14 @@ struct TableDef {
   int recordLength() const;  // deletion flag included
   bool operator==(const TableDef&) const = default;
 };
+
+// Readable forms, for test failures and messages.
+inline std::ostream& operator<<(std::ostream& os, const FieldDef& f) {
+  return os << f.name << ' ' << f.type << ' ' << f.width << ' ' << f.decimals;
+}
+inline std::ostream& operator<<(std::ostream& os, const TagDef& t) {
+  return os << t.name << '\t' << t.key << '\t' << t.forExpr << '\t' << (t.unique ? "U" : "") << (t.descending ? "D" : "");
+}
 
 // Every table of a delivered database, in a fixed order: reference tables,
 // the three per-service templates, then the other shared tables.

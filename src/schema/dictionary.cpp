@@ -1,0 +1,306 @@
+#include "schema/dictionary.h"
+
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+
+#include "schema/datafolder.h"
+#include "schema/index.h"
+#include "schema/stru.h"
+#include "schema/structure_plan.h"
+#include "xbase/field.h"
+
+namespace velm::schema {
+
+using xbase::Error;
+using xbase::ErrorCode;
+
+namespace {
+
+std::vector<FieldDef> fieldsOf(const xbase::Table& t) {
+  std::vector<FieldDef> out;
+  for (const auto& f : t.fields()) out.push_back({f.name, f.type, f.width, f.decimals});
+  return out;
+}
+
+std::unique_ptr<xbase::Table> openShared(const QString& path) {
+  xbase::OpenOptions o;
+  o.readOnly = true;
+  return xbase::Table::open(path, o);
+}
+
+std::unique_ptr<xbase::Table> openExclusive(const QString& path, const std::string& table) {
+  xbase::OpenOptions o;
+  o.exclusive = true;
+  o.locks.attempts = 1;
+  try {
+    return xbase::Table::open(path, o);
+  } catch (const Error& e) {
+    if (e.code() == ErrorCode::Locked)
+      throw Error(ErrorCode::Locked, "table " + table + " is in use by another user: close it everywhere and try again");
+    throw;
+  }
+}
+
+QString withExt(const QString& dbfPath, const char* ext) {
+  QString base = dbfPath;
+  base.chop(4);  // ".dbf" in any case
+  return base + ext;
+}
+
+// The stored text of a field as a character field receives it.
+std::string asText(const xbase::Row& row, int f) {
+  if (row.table().kind(f) == xbase::FieldKind::Integer) return std::to_string(row.integer(f));
+  std::string_view raw = row.raw(f);
+  while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+  return std::string(raw);
+}
+
+void copyValue(const xbase::Row& from, int f, xbase::Row& to, int t) {
+  if (from.isBlank(f)) return;
+  const xbase::FieldKind fk = from.table().kind(f), tk = to.table().kind(t);
+  if (tk == xbase::FieldKind::Character && !xbase::isMemoKind(fk) && fk != xbase::FieldKind::Character)
+    return to.setBytes(t, asText(from, f));
+  xbase::Value v = xbase::readField(from.table(), f, from);
+  if (xbase::isMemoKind(tk) && fk == xbase::FieldKind::Character)
+    while (!v.text.empty() && v.text.back() == ' ') v.text.pop_back();
+  putValue(to, t, v);
+}
+
+}  // namespace
+
+std::vector<TableDef> describeFolder(const QString& folder) {
+  QDir dir(folder);
+  if (!dir.exists()) throw Error(ErrorCode::NotFound, "folder " + folder.toStdString() + " does not exist");
+  std::vector<TableDef> out;
+  QStringList files = dir.entryList({"*.dbf", "*.DBF", "*.Dbf"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
+  files.removeDuplicates();
+  for (const QString& file : files) {
+    const std::string name = file.left(file.size() - 4).toStdString();
+    const std::optional<TableDef> known = definitionOf(name);
+    TableDef def{name, {}, {}};
+    try {
+      auto t = openShared(dir.filePath(file));
+      def.fields = fieldsOf(*t);
+      try {
+        def.tags = structuralTags(*t);
+      } catch (const std::exception&) {
+        if (known) def.tags = known->tags;
+      }
+    } catch (const std::exception&) {
+      if (!known) continue;
+      def.fields = known->fields;
+      def.tags = known->tags;
+    }
+    out.push_back(std::move(def));
+  }
+  return out;
+}
+
+const char* stateName(TableState s) {
+  switch (s) {
+    case TableState::Sound: return "sound";
+    case TableState::Missing: return "missing";
+    case TableState::CannotOpen: return "cannot be opened";
+    case TableState::StructureDiffers: return "structure differs";
+    case TableState::IndexNeedsRepair: return "index needs repair";
+  }
+  return "";
+}
+
+DataDictionary::DataDictionary(QString dataFolder, std::vector<TableDef> tables)
+    : folder_(std::move(dataFolder)), tables_(std::move(tables)) {}
+
+DataDictionary DataDictionary::load(const QString& dataFolder, const QString& struFile) {
+  if (!QDir(dataFolder).exists())
+    throw Error(ErrorCode::NotFound, "Directory " + dataFolder.toStdString() + " does not exist.");
+  return DataDictionary(dataFolder, loadStructureFile(struFile));
+}
+
+std::vector<std::string> DataDictionary::tableNames() const {
+  std::vector<std::string> out;
+  for (const auto& t : tables_) out.push_back(t.name);
+  return out;
+}
+
+const TableDef* DataDictionary::def(const std::string& table) const {
+  for (const auto& t : tables_)
+    if (QString::fromStdString(t.name).compare(QString::fromStdString(table), Qt::CaseInsensitive) == 0) return &t;
+  return nullptr;
+}
+
+TableStatus DataDictionary::inspect(const std::string& table) const {
+  TableStatus st{table, TableState::Sound, ""};
+  const TableDef* d = def(table);
+  if (!d) return {table, TableState::Missing, "not in the structure file"};
+  const QString path = fileIn(folder_, d->name + ".dbf");
+  if (!QFile::exists(path)) return {d->name, TableState::Missing, "file " + path.toStdString() + " is missing"};
+  std::unique_ptr<xbase::Table> t;
+  try {
+    t = openShared(path);
+  } catch (const std::exception& e) {
+    return {d->name, TableState::CannotOpen, e.what()};
+  }
+  StructurePlan plan = planStructure(fieldsOf(*t), d->fields);
+  for (const auto& s : plan.steps) {
+    if (s.action == FieldAction::Keep) continue;
+    if (s.action == FieldAction::Refused) {
+      if (st.detail.empty()) st.detail = s.note;
+      continue;
+    }
+    return {d->name, TableState::StructureDiffers, "field " + s.name + " differs"};
+  }
+  try {
+    std::vector<std::string> diffs = tagDifferences(structuralTags(*t), d->tags);
+    if (!diffs.empty()) return {d->name, TableState::IndexNeedsRepair, diffs.front()};
+    if (!d->tags.empty()) {
+      std::string fault = checkStructuralIndex(*t);
+      if (!fault.empty()) return {d->name, TableState::IndexNeedsRepair, fault};
+    }
+  } catch (const std::exception& e) {
+    return {d->name, TableState::IndexNeedsRepair, e.what()};
+  }
+  st.table = d->name;
+  return st;
+}
+
+std::vector<TableStatus> DataDictionary::inspectAll() const {
+  std::vector<TableStatus> out;
+  for (const auto& t : tables_) out.push_back(inspect(t.name));
+  return out;
+}
+
+std::vector<std::string> DataDictionary::needingRepair() const {
+  std::vector<std::string> unopened, index;
+  for (const auto& s : inspectAll()) {
+    if (s.state == TableState::Missing || s.state == TableState::CannotOpen) unopened.push_back(s.table);
+    if (s.state == TableState::IndexNeedsRepair) index.push_back(s.table);
+  }
+  unopened.insert(unopened.end(), index.begin(), index.end());
+  return unopened;
+}
+
+std::vector<std::string> DataDictionary::structureDiffers() const {
+  std::vector<std::string> out;
+  for (const auto& s : inspectAll())
+    if (s.state == TableState::StructureDiffers) out.push_back(s.table);
+  return out;
+}
+
+Report DataDictionary::each(const std::vector<std::string>& names, const char* what,
+                            void (DataDictionary::*op)(const TableDef&, std::string&) const) const {
+  Report report;
+  for (const auto& name : names) {
+    Outcome o{name, false, ""};
+    const TableDef* d = def(name);
+    if (!d) {
+      o.message = "table " + name + " is not in the structure file";
+    } else {
+      o.table = d->name;
+      try {
+        (this->*op)(*d, o.message);
+        o.ok = true;
+        if (o.message.empty()) o.message = std::string(what) + " done";
+      } catch (const std::exception& e) {
+        o.message = e.what();
+      }
+    }
+    report.push_back(std::move(o));
+  }
+  return report;
+}
+
+Report DataDictionary::reindex(const std::vector<std::string>& names) const {
+  return each(names, "reindex", &DataDictionary::reindexOne);
+}
+Report DataDictionary::pack(const std::vector<std::string>& names) const {
+  return each(names, "pack", &DataDictionary::packOne);
+}
+Report DataDictionary::rebuild(const std::vector<std::string>& names) const {
+  return each(names, "rebuild", &DataDictionary::rebuildOne);
+}
+Report DataDictionary::updateStructure(const std::vector<std::string>& names) const {
+  return each(names, "structure update", &DataDictionary::updateOne);
+}
+
+void DataDictionary::reindexOne(const TableDef& d, std::string&) const {
+  auto t = openExclusive(fileIn(folder_, d.name + ".dbf"), d.name);
+  createStructuralIndex(*t, d.tags);
+  t->close();
+}
+
+void DataDictionary::packOne(const TableDef& d, std::string&) const {
+  auto t = openExclusive(fileIn(folder_, d.name + ".dbf"), d.name);
+  t->pack();
+  createStructuralIndex(*t, d.tags);
+  t->close();
+}
+
+void DataDictionary::rebuildOne(const TableDef& d, std::string& message) const {
+  if (!QFile::exists(fileIn(folder_, d.name + ".dbf"))) {
+    createTable(folder_, d);
+    message = "table " + d.name + " was missing: created empty";
+    return;
+  }
+  rewrite(d, nullptr, message);
+}
+
+void DataDictionary::updateOne(const TableDef& d, std::string& message) const {
+  rewrite(d, &d.fields, message);
+}
+
+// Writes the table anew beside the old files and swaps the new ones in.
+void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wanted, std::string& message) const {
+  const QString path = fileIn(folder_, d.name + ".dbf");
+  auto old = openExclusive(path, d.name);
+  std::vector<FieldDef> fields = fieldsOf(*old);
+  if (wanted) {
+    StructurePlan plan = planStructure(fields, *wanted);
+    for (const auto& s : plan.steps)
+      if (s.action == FieldAction::Refused) message += (message.empty() ? "" : "; ") + s.note;
+    fields = plan.result;
+  }
+  const QString fresh = withExt(path, "__NEW.dbf");
+  for (const char* ext : {"__NEW.dbf", "__NEW.fpt", "__NEW.cdx"}) QFile::remove(withExt(path, ext));
+  {
+    std::vector<xbase::FieldDef> defs;
+    for (const auto& f : fields) defs.emplace_back(f.name, f.type, f.width, f.decimals);
+    auto neu = xbase::Table::create(fresh, defs);
+    std::vector<std::pair<int, int>> map;  // old field -> new field
+    for (int i = 0; i < neu->fieldCount(); ++i)
+      if (int j = old->fieldIndex(neu->field(i).name); j >= 0) map.push_back({j, i});
+    xbase::Row src(*old), dst(*neu);
+    const std::uint32_t n = old->recordCount();
+    for (std::uint32_t r = 1; r <= n; ++r) {
+      old->readRecord(r, src);
+      dst.clear();
+      for (auto [j, i] : map) copyValue(src, j, dst, i);
+      std::uint32_t at = neu->append(dst);
+      if (src.deleted()) neu->setDeleted(at, true);
+    }
+    createStructuralIndex(*neu, d.tags);
+    neu->close();
+  }
+  const QString oldMemo = old->hasMemoFile() ? old->memoPath() : QString();
+  old->close();
+
+  // Old files become the backups the database tools have always left.
+  struct Move {
+    QString from, to;
+  };
+  std::vector<Move> moves = {{path, withExt(path, ".BAK")}};
+  if (!oldMemo.isEmpty()) moves.push_back({oldMemo, withExt(path, ".TBK")});
+  for (const auto& m : moves) {
+    QFile::remove(m.to);
+    if (!QFile::rename(m.from, m.to))
+      throw Error(ErrorCode::Io, "cannot move " + m.from.toStdString() + " aside; the table is unchanged");
+  }
+  QFile::remove(fileIn(folder_, d.name + ".cdx"));
+  for (const char* ext : {".dbf", ".fpt", ".cdx"}) {
+    const QString from = withExt(path, (std::string("__NEW") + ext).c_str());
+    if (QFile::exists(from) && !QFile::rename(from, withExt(path, ext)))
+      throw Error(ErrorCode::Io, "cannot rename " + from.toStdString() + ": the old table is in the .BAK files");
+  }
+}
+
+}  // namespace velm::schema

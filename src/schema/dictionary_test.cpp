@@ -1,0 +1,171 @@
+#include "schema/dictionary.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "schema/datafolder.h"
+#include "schema/index.h"
+#include "schema/stru.h"
+
+namespace velm::schema {
+namespace {
+
+std::unique_ptr<xbase::Table> openTable(const QString& folder, const std::string& name, bool exclusive = false) {
+  xbase::OpenOptions o;
+  o.exclusive = exclusive;
+  o.locks.attempts = 1;
+  return xbase::Table::open(fileIn(folder, name + ".dbf"), o);
+}
+
+// A table in an older layout: what an installation upgraded in place has.
+void writeOldPeople(const QString& folder) {
+  auto t = xbase::Table::create(fileIn(folder, "people.dbf"), {{"NUM", 'C', 8},
+                                                                 {"NAME", 'C', 10},
+                                                                 {"GONE", 'C', 5},
+                                                                 {"NOTE", 'C', 30},
+                                                                 {"VISITS", 'I', 4},
+                                                                 {"SINCE", 'D', 8},
+                                                                 {"AMOUNT", 'N', 8, 2},
+                                                                 {"BIO", 'M', 4}});
+  const char* names[] = {"Côté", "Roy", "Gagnon"};
+  for (int i = 0; i < 3; ++i) {
+    xbase::Row r(*t);
+    r.setText(0, QString("0000000%1").arg(i + 1));
+    r.setText(1, QString::fromUtf8(names[i]));
+    r.setText(2, "x");
+    r.setText(3, QString("note %1   ").arg(i));
+    r.setNumber(4, 100 + i);
+    r.setDate(5, QDate(2024, 1, 1 + i));
+    if (i != 1) r.setNumber(6, -12.5 * (i + 1));
+    r.setMemoText(7, QString::fromUtf8("biographie é %1").arg(i));
+    std::uint32_t at = t->append(r);
+    if (i == 2) t->setDeleted(at, true);
+  }
+  t->close();
+}
+
+TableDef newPeople() {
+  return {"people",
+          {{"NUM", 'C', 8, 0},
+           {"NAME", 'C', 20, 0},     // widened
+           {"NOTE", 'M', 4, 0},      // text to memo
+           {"VISITS", 'N', 11, 0},   // integer to numeric
+           {"SINCE", 'T', 8, 0},     // date to date-time
+           {"AMOUNT", 'N', 6, 2},    // narrower: refused
+           {"BIO", 'M', 4, 0},
+           {"ADDED", 'L', 1, 0}},    // new
+          {{"NUM", "NUM", "", false, false}}};
+}
+
+TEST(Dictionary, UpdateStructureKeepsDataAndMemosAndNeverDowngrades) {
+  QTemporaryDir dir;
+  writeOldPeople(dir.path());
+  DataDictionary dd(dir.path(), {newPeople()});
+  EXPECT_EQ(dd.inspect("people").state, TableState::StructureDiffers);
+  EXPECT_EQ(dd.structureDiffers(), std::vector<std::string>{"people"});
+
+  Report r = dd.updateStructure({"people"});
+  ASSERT_EQ(r.size(), 1u);
+  ASSERT_TRUE(r[0].ok) << r[0].message;
+  EXPECT_NE(r[0].message.find("AMOUNT stays N8,2"), std::string::npos) << r[0].message;
+
+  auto t = openTable(dir.path(), "people");
+  ASSERT_EQ(t->fieldCount(), 8);
+  EXPECT_EQ(t->field(t->requireField("NAME")).width, 20);
+  EXPECT_EQ(t->field(t->requireField("AMOUNT")).width, 8);  // kept, not narrowed
+  EXPECT_EQ(t->fieldIndex("GONE"), -1);
+  ASSERT_EQ(t->recordCount(), 3u);
+  xbase::Row row(*t);
+  t->readRecord(1, row);
+  EXPECT_EQ(row.text(t->requireField("NAME")), QString::fromUtf8("Côté"));
+  EXPECT_EQ(row.memoText(t->requireField("NOTE")), "note 0");
+  EXPECT_EQ(row.integer(t->requireField("VISITS")), 100);
+  EXPECT_EQ(row.dateTime(t->requireField("SINCE")).date(), QDate(2024, 1, 1));
+  EXPECT_EQ(row.number(t->requireField("AMOUNT")), -12.5);
+  EXPECT_EQ(row.memoText(t->requireField("BIO")), QString::fromUtf8("biographie é 0"));
+  t->readRecord(2, row);
+  EXPECT_TRUE(row.isBlank(t->requireField("AMOUNT")));  // blank stays blank
+  t->readRecord(3, row);
+  EXPECT_TRUE(row.deleted());
+  EXPECT_EQ(row.memoText(t->requireField("BIO")), QString::fromUtf8("biographie é 2"));
+  t->close();
+
+  EXPECT_TRUE(QFile::exists(fileIn(dir.path(), "people.BAK")));
+  EXPECT_TRUE(QFile::exists(fileIn(dir.path(), "people.TBK")));
+  EXPECT_NE(dd.inspect("people").state, TableState::StructureDiffers);
+  // A second update finds nothing to change and keeps the refused field.
+  ASSERT_TRUE(dd.updateStructure({"people"})[0].ok);
+  EXPECT_EQ(openTable(dir.path(), "people")->fieldCount(), 8);
+}
+
+TEST(Dictionary, AFailingTableDoesNotStopTheOthers) {
+  QTemporaryDir dir;
+  writeOldPeople(dir.path());
+  TableDef other{"other", {{"A", 'C', 3, 0}}, {}};
+  createTable(dir.path(), other);
+  TableDef missing{"missing", {{"A", 'C', 3, 0}}, {}};
+  DataDictionary dd(dir.path(), {newPeople(), other, missing});
+
+  auto held = openTable(dir.path(), "people");  // another user has it open
+  Report r = dd.pack({"people", "nosuch", "other", "missing"});
+  ASSERT_EQ(r.size(), 4u);
+  EXPECT_FALSE(r[0].ok);
+  EXPECT_NE(r[0].message.find("people is in use"), std::string::npos) << r[0].message;
+  EXPECT_FALSE(r[1].ok);
+  EXPECT_TRUE(r[2].ok) << r[2].message;
+  EXPECT_FALSE(r[3].ok);
+  EXPECT_FALSE(dd.updateStructure({"people"})[0].ok);
+  held.reset();
+
+  EXPECT_EQ(dd.inspect("missing").state, TableState::Missing);
+  std::vector<std::string> repair = dd.needingRepair();
+  EXPECT_EQ(repair.front(), "missing");
+  Report rb = dd.rebuild({"missing"});
+  ASSERT_TRUE(rb[0].ok);
+  EXPECT_NE(rb[0].message.find("created empty"), std::string::npos);
+  EXPECT_EQ(dd.inspect("missing").state, TableState::Sound);
+
+  ASSERT_TRUE(dd.pack({"people"})[0].ok);
+  EXPECT_EQ(openTable(dir.path(), "people")->recordCount(), 2u);
+}
+
+TEST(Dictionary, RebuildSwapsInNewFilesWithTheSameRecords) {
+  QTemporaryDir dir;
+  writeOldPeople(dir.path());
+  auto before = openTable(dir.path(), "people");
+  std::vector<FieldDef> fields;
+  for (const auto& f : before->fields()) fields.push_back({f.name, f.type, f.width, f.decimals});
+  before.reset();
+  DataDictionary dd(dir.path(), {{"people", fields, {}}});
+  ASSERT_TRUE(dd.rebuild({"people"})[0].ok);
+  auto t = openTable(dir.path(), "people");
+  ASSERT_EQ(t->recordCount(), 3u);
+  xbase::Row row(*t);
+  t->readRecord(3, row);
+  EXPECT_TRUE(row.deleted());
+  EXPECT_EQ(row.text(t->requireField("NAME")), "Gagnon");
+  EXPECT_EQ(row.memoText(t->requireField("BIO")), QString::fromUtf8("biographie é 2"));
+}
+
+TEST(Dictionary, StructureFileOfAFolder) {
+  QTemporaryDir dir;
+  buildDataFolder(dir.path());
+  std::vector<TableDef> described = describeFolder(dir.path());
+  EXPECT_EQ(described.size(), tables().size() + 3);
+  for (const auto& d : described) {
+    std::optional<TableDef> expected = definitionOf(d.name);
+    ASSERT_TRUE(expected) << d.name;
+    EXPECT_EQ(d.fields, expected->fields) << d.name;
+  }
+  saveStructureFile(dir.filePath("STRU.TXT"), described);
+  DataDictionary dd = DataDictionary::load(dir.path(), dir.filePath("STRU.TXT"));
+  for (const auto& s : dd.inspectAll()) EXPECT_EQ(s.state, TableState::Sound) << s.table << ": " << s.detail;
+  EXPECT_TRUE(dd.needingRepair().empty());
+  EXPECT_THROW(DataDictionary::load(dir.filePath("nosuch"), dir.filePath("STRU.TXT")), xbase::Error);
+  EXPECT_THROW(DataDictionary::load(dir.path(), dir.filePath("none.txt")), StruError);
+}
+
+}  // namespace
+}  // namespace velm::schema
