@@ -142,6 +142,14 @@ void writeDeliveredDatabase(const QString& folder) {
   saveStructureFile(fileIn(folder, std::string(kStruFileName)), tables());
 }
 
+std::vector<TableDef> folderDefinitions(const std::vector<std::string>& serviceCodes, TagSet set) {
+  std::vector<TableDef> out = tables();
+  for (const auto& code : serviceCodes)
+    for (ServiceTable k : {ServiceTable::Requests, ServiceTable::Schedules, ServiceTable::Models})
+      out.push_back(serviceTable(code, k, set));
+  return out;
+}
+
 CompanyCard DataFolderOptions::defaultCard() {
   CompanyCard c;
   c.company = "Organisation";
@@ -162,11 +170,14 @@ void buildUncached(const QString& folder, const DataFolderOptions& o) {
   std::vector<SeedRow> rows{enregistRow(o.card)};
   for (auto& r : firstRunRows(o.card, o.ctx)) rows.push_back(std::move(r));
   const SeedRow organisation = rows[3];
+  std::vector<std::string> codes;
   for (const auto& [code, name] : o.services) {
     createServiceTables(folder, code, o.tagSet);
     rows.push_back(serviceRow(code, name, organisation, true, o.ctx));
+    codes.push_back(code);
   }
   appendRows(folder, rows);
+  saveStructureFile(fileIn(folder, std::string(kStruFileName)), folderDefinitions(codes, o.tagSet));
 }
 
 std::string fingerprint(const DataFolderOptions& o) {
@@ -217,8 +228,13 @@ void buildDataFolder(const QString& folder, const DataFolderOptions& o) {
 void writeDemoDatabase(const QString& folder, int number, bool french, std::int32_t todayJulian) {
   DemoDatabase db = demoDatabase(number, french, todayJulian);
   writeDeliveredDatabase(folder);
-  for (const auto& [code, name] : db.services) createServiceTables(folder, code, TagSet::ClosePath);
+  std::vector<std::string> codes;
+  for (const auto& [code, name] : db.services) {
+    createServiceTables(folder, code, TagSet::ClosePath);
+    codes.push_back(code);
+  }
   appendRows(folder, db.rows);
+  saveStructureFile(fileIn(folder, std::string(kStruFileName)), folderDefinitions(codes, TagSet::ClosePath));
 }
 
 Value TableRow::get(std::string_view field) const {

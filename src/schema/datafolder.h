@@ -27,6 +27,9 @@ QString fileIn(const QString& folder, const std::string& name);
 // service's own table (code + REQ/SCH/RES) with the full tag set.
 std::optional<TableDef> definitionOf(const std::string& tableName);
 
+// The definitions of every table of a folder whose services have these codes.
+std::vector<TableDef> folderDefinitions(const std::vector<std::string>& serviceCodes, TagSet set);
+
 // Creates the table empty, with its memo file when it has memo fields and its
 // structural index when it has tags. Replaces nothing: throws
 // xbase::Error(Invalid) when a file of that table exists.

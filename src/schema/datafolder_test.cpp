@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include "schema/index.h"
@@ -102,6 +103,65 @@ TEST(DataFolder, RequestRulesOverATableRow) {
   EXPECT_EQ(again.number("SEE_REQ"), 7);
   EXPECT_EQ(again.number("TIME_REQ"), 2 * 24 * 60 + 3 * 60 + 30);
   EXPECT_EQ(again.text("DESCRIPTIO"), "{\\rtf1 text}");
+}
+
+}  // namespace
+}  // namespace velm::schema
+
+namespace velm::schema {
+namespace {
+
+QByteArray run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+  EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << " " << args.join(' ').toStdString() << "\n"
+                             << p.readAllStandardError().toStdString();
+  return p.readAllStandardOutput();
+}
+
+// Independent readers see every table of a practice database with its
+// fields and rows: python3-dbfread (scrambled passwords hold bytes the code
+// page leaves undefined, so undecodable bytes are replaced, not refused) and
+// dbf_dump.
+TEST(DataFolder, PracticeDatabaseReadsInIndependentReaders) {
+  QTemporaryDir dir;
+  writeDemoDatabase(dir.path(), 1, true, xbase::julianDay(2025, 6, 16));
+  const char* script =
+      "import dbfread, sys\n"
+      "for p in sys.argv[1:]:\n"
+      "    t = dbfread.DBF(p, encoding='cp1252', char_decode_errors='replace', load=True)\n"
+      "    print(p.rsplit('/', 1)[1][:-4], len(t.records), len(t.deleted), ' '.join(t.field_names))\n";
+  QStringList args{"-c", script};
+  std::vector<std::string> names;
+  for (const auto& def : folderDefinitions({"A01", "B01", "C01"}, TagSet::ClosePath)) {
+    args << fileIn(dir.path(), def.name + ".dbf");
+    names.push_back(def.name);
+  }
+  const QList<QByteArray> lines = run("/usr/bin/python3", args).trimmed().split('\n');
+  ASSERT_EQ(std::size_t(lines.size()), names.size());
+  std::size_t requests = 0;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const QList<QByteArray> parts = lines[qsizetype(i)].split(' ');
+    const TableDef def = *definitionOf(names[i]);
+    ASSERT_EQ(std::size_t(parts.size()), 3 + def.fields.size()) << lines[qsizetype(i)].toStdString();
+    EXPECT_EQ(parts[0].toStdString(), def.name);
+    auto t = openTable(dir.path(), def.name);
+    EXPECT_EQ(parts[1].toUInt() + parts[2].toUInt(), t->recordCount()) << def.name;
+    for (std::size_t f = 0; f < def.fields.size(); ++f) EXPECT_EQ(parts[qsizetype(3 + f)].toStdString(), def.fields[f].name);
+    if (def.name.ends_with("REQ")) requests += t->recordCount();
+    if (t->recordCount() > 0) {
+      const QByteArray dump = run("/usr/bin/dbf_dump", {fileIn(dir.path(), def.name + ".dbf")});
+      // Memo text may hold line ends, so only memo-less tables show one line a record.
+      if (!def.hasMemo()) {
+        EXPECT_EQ(std::size_t(dump.count('\n')), std::size_t(t->recordCount())) << def.name;
+      } else {
+        EXPECT_GE(std::size_t(dump.count('\n')), std::size_t(t->recordCount())) << def.name;
+      }
+    }
+    EXPECT_EQ(checkStructuralIndex(*t), "") << def.name;
+  }
+  EXPECT_GE(requests, 300u);
 }
 
 }  // namespace
