@@ -70,6 +70,7 @@ void copyValue(const xbase::Row& from, int f, xbase::Row& to, int t) {
 }  // namespace
 
 std::vector<TableDef> describeFolder(const QString& folder) {
+  useIndexLayer();
   QDir dir(folder);
   if (!dir.exists()) throw Error(ErrorCode::NotFound, "folder " + folder.toStdString() + " does not exist");
   std::vector<TableDef> out;
@@ -109,7 +110,9 @@ const char* stateName(TableState s) {
 }
 
 DataDictionary::DataDictionary(QString dataFolder, std::vector<TableDef> tables)
-    : folder_(std::move(dataFolder)), tables_(std::move(tables)) {}
+    : folder_(std::move(dataFolder)), tables_(std::move(tables)) {
+  useIndexLayer();
+}
 
 DataDictionary DataDictionary::load(const QString& dataFolder, const QString& struFile) {
   if (!QDir(dataFolder).exists())

@@ -10,8 +10,14 @@
 
 namespace velm::schema {
 
+// Makes every table opened from now on in this process open its structural
+// index with it and keep it current. Every writer of this module calls it
+// before opening a table.
+void useIndexLayer();
+
 // Creates the table's structural index with these tags, in this order,
-// replacing an index the table had. The table must be open exclusively.
+// replacing an index the table had. The table must be open exclusively; when
+// it had no index open, write nothing more to it before closing it.
 void createStructuralIndex(xbase::Table& table, const std::vector<TagDef>& tags);
 
 // The tags of the table's structural index, in directory order; empty when
