@@ -261,11 +261,12 @@ std::vector<TableDef> buildTables() {
                {tag("CODE_SER", "CODE_SER"), tag("NUM_FOAUTO", "NUM_FOAUTO"),
                 tag("SERNA_COMP", "UPPER(SERVIC_NAM+COMPAGNY)"), tag("SERV_TRADU", "UPPER(SERV_TRADU)")}});
 
-  // Declared by a window and used by nothing: no index.
+  // Declared by a window and used by nothing. Like every table it carries a
+  // structural index, so that the maintenance tools check it as the others.
   t.push_back({"typeask",
                {C("NUMB_AUTO", 10), C("CODE_SERV", 3), C("DESCRIPT", 40), C("ORDRE", 3), C("NO_FORM", 3),
                 C("LANG", 2), C("CHK", 2)},
-               {}});
+               {tag("NUMB_AUTO", "NUMB_AUTO")}});
 
   t.push_back({"Export",
                {C("NO", 8), C("EX_FIELD_F", 25), C("FIELD_NUM", 4), C("ORDRE", 5)},
@@ -284,20 +285,21 @@ std::vector<TableDef> buildTables() {
                // "YYYY-MM-DD HH:MM" text sorts in time order.
                {tag("DATE", "DATE"), tag("CODE_SERV", "CODE_SERV")}});
 
-  // Never written: a record layout and the mark of a data folder.
+  // Never written: a record layout and the mark of a data folder. Its tag
+  // only gives the maintenance tools an index to check, as everywhere.
   t.push_back({"Inter",
                {C("L_NAME", 15), C("F_NAME", 15), C("LF_NAME", 30), C("EMAILPROVE", 40), C("SERVICE_NU", 8),
                 C("SERVICE", 40), C("CODE_SERV", 8), C("OBJET", 80), T("DATEREQTIM"), C("CHK", 2),
                 C("COMPAGNY", 40), C("NO_COMPAGN", 10)},
-               {}});
+               {tag("DATEREQTIM", "DATEREQTIM")}});
 
-  // The organisation's card: one row, read by name only.
+  // The organisation's card: one row.
   t.push_back({"enregist",
                {C("COMPAGNY", 40), C("ADRESS", 40), C("OFFICE_NUM", 10), C("CITY", 25), C("ETAT", 20),
                 C("COUNTRY", 20), C("CP", 10), C("PHONE_OFFI", 10), C("PHONE_EXT", 5), C("PHONE_FAX", 10),
                 C("F_NAME", 15), C("L_NAME", 15), C("FUNCTION", 40), C("DEPARTEMEN", 40), C("EMAIL", 40),
                 I("Q_LANGUAGE"), C("VER_LOG", 10), C("VER_DATA", 10)},
-               {}});
+               {tag("COMPAGNY", "UPPER(COMPAGNY)")}});
 
   // Users' password hashes (argon2id strings) by person; `clients.PASSWORD`
   // only keeps older scrambled passwords until their owner next logs in.
