@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "schema/dictionary.h"
 #include "schema/index.h"
 #include "schema/stru.h"
 #include "xbase/dump.h"
@@ -47,6 +48,8 @@ TEST(DataFolder, DeliveredDatabaseHoldsEveryTableEmptyWithItsTags) {
   for (const char* sub : kDataSubfolders) EXPECT_TRUE(QDir(fileIn(zoder, sub)).exists()) << sub;
   EXPECT_TRUE(QFile::exists(zoder + "/Request.dbf"));  // the start-up looks for REQUEST.DBF in any case
   EXPECT_EQ(loadStructureFile(fileIn(zoder, "STRU.TXT")), tables());
+  DataDictionary dd = DataDictionary::load(zoder, fileIn(zoder, "STRU.TXT"));
+  for (const auto& s : dd.inspectAll()) EXPECT_EQ(s.state, TableState::Sound) << s.table << ": " << s.detail;
   EXPECT_THROW(writeDeliveredDatabase(zoder), xbase::Error);  // nothing is overwritten
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <algorithm>
 #include <QTemporaryDir>
 
 #include "schema/datafolder.h"
@@ -165,6 +166,39 @@ TEST(Dictionary, StructureFileOfAFolder) {
   EXPECT_TRUE(dd.needingRepair().empty());
   EXPECT_THROW(DataDictionary::load(dir.filePath("nosuch"), dir.filePath("STRU.TXT")), xbase::Error);
   EXPECT_THROW(DataDictionary::load(dir.path(), dir.filePath("none.txt")), StruError);
+}
+
+TEST(Dictionary, DamagedIndexesAreFlaggedAndRepairedByReindex) {
+  QTemporaryDir dir;
+  buildDataFolder(dir.path());
+  DataDictionary dd = DataDictionary::load(dir.path(), fileIn(dir.path(), "STRU.TXT"));
+  ASSERT_TRUE(dd.needingRepair().empty());
+
+  // A truncated index, a missing one, and one with a tag of another key.
+  QFile cdx(fileIn(dir.path(), "clients.cdx"));
+  ASSERT_TRUE(cdx.resize(700));
+  QFile::remove(fileIn(dir.path(), "supplier.cdx"));
+  {
+    auto t = openTable(dir.path(), "location", true);
+    createStructuralIndex(*t, {{"LOC_NUM", "LOCATION", "", false, false}});
+  }
+  QFile::remove(fileIn(dir.path(), "typeask.dbf"));
+
+  std::vector<std::string> flagged = dd.needingRepair();
+  ASSERT_EQ(flagged.size(), 4u) << flagged.size();
+  EXPECT_EQ(flagged[0], "typeask");  // cannot be opened first
+  for (const char* t : {"clients", "supplier", "location"})
+    EXPECT_NE(std::find(flagged.begin(), flagged.end(), t), flagged.end()) << t;
+  EXPECT_EQ(dd.inspect("location").detail, "tag LOC_NUM differs");
+
+  Report r = dd.reindex({"clients", "supplier", "location", "typeask"});
+  EXPECT_TRUE(r[0].ok && r[1].ok && r[2].ok) << r[0].message << r[1].message << r[2].message;
+  EXPECT_FALSE(r[3].ok);
+  ASSERT_TRUE(dd.rebuild({"typeask"})[0].ok);
+  EXPECT_TRUE(dd.needingRepair().empty());
+  auto clients = openTable(dir.path(), "clients");
+  EXPECT_EQ(checkStructuralIndex(*clients), "");
+  EXPECT_EQ(clients->recordCount(), 1u);
 }
 
 }  // namespace
