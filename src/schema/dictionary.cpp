@@ -26,7 +26,7 @@ std::vector<FieldDef> fieldsOf(const xbase::Table& t) {
 std::unique_ptr<xbase::Table> openShared(const QString& path) {
   xbase::OpenOptions o;
   o.readOnly = true;
-  return xbase::Table::open(path, o);
+  return openWithoutIndex(path, o);
 }
 
 std::unique_ptr<xbase::Table> openExclusive(const QString& path, const std::string& table) {
@@ -34,7 +34,7 @@ std::unique_ptr<xbase::Table> openExclusive(const QString& path, const std::stri
   o.exclusive = true;
   o.locks.attempts = 1;
   try {
-    return xbase::Table::open(path, o);
+    return openWithoutIndex(path, o);
   } catch (const Error& e) {
     if (e.code() == ErrorCode::Locked)
       throw Error(ErrorCode::Locked, "table " + table + " is in use by another user: close it everywhere and try again");

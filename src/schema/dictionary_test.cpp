@@ -186,10 +186,12 @@ TEST(Dictionary, DamagedIndexesAreFlaggedAndRepairedByReindex) {
 
   std::vector<std::string> flagged = dd.needingRepair();
   ASSERT_EQ(flagged.size(), 4u) << flagged.size();
-  EXPECT_EQ(flagged[0], "typeask");  // cannot be opened first
+  EXPECT_EQ(flagged[0], "typeask");  // the tables that cannot be opened first
   for (const char* t : {"clients", "supplier", "location"})
     EXPECT_NE(std::find(flagged.begin(), flagged.end(), t), flagged.end()) << t;
   EXPECT_EQ(dd.inspect("location").detail, "tag LOC_NUM differs");
+  EXPECT_EQ(dd.inspect("clients").state, TableState::IndexNeedsRepair);
+  EXPECT_EQ(dd.inspect("supplier").detail, "tag SUPPL_NAME is missing");
 
   Report r = dd.reindex({"clients", "supplier", "location", "typeask"});
   EXPECT_TRUE(r[0].ok && r[1].ok && r[2].ok) << r[0].message << r[1].message << r[2].message;

@@ -8,6 +8,20 @@ namespace velm::schema {
 
 void useIndexLayer() { xbase::installStructuralIndex(); }
 
+std::unique_ptr<xbase::Table> openWithoutIndex(const QString& path, const xbase::OpenOptions& options) {
+  // The opener is process-wide; maintenance runs on one thread.
+  xbase::Table::setStructuralIndexOpener({});
+  std::unique_ptr<xbase::Table> t;
+  try {
+    t = xbase::Table::open(path, options);
+  } catch (...) {
+    useIndexLayer();
+    throw;
+  }
+  useIndexLayer();
+  return t;
+}
+
 void createStructuralIndex(xbase::Table& table, const std::vector<TagDef>& tags) {
   useIndexLayer();
   std::vector<xbase::TagDef> defs;

@@ -15,6 +15,10 @@ namespace velm::schema {
 // before opening a table.
 void useIndexLayer();
 
+// Opens a table without its structural index, as the maintenance tools do
+// before they rebuild it: a damaged index then stands in the way of nothing.
+std::unique_ptr<xbase::Table> openWithoutIndex(const QString& path, const xbase::OpenOptions& options);
+
 // Creates the table's structural index with these tags, in this order,
 // replacing an index the table had. The table must be open exclusively; when
 // it had no index open, write nothing more to it before closing it.
