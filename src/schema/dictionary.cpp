@@ -241,6 +241,8 @@ void DataDictionary::packOne(const TableDef& d, std::string&) const {
 
 void DataDictionary::rebuildOne(const TableDef& d, std::string& message) const {
   if (!QFile::exists(fileIn(folder_, d.name + ".dbf"))) {
+    // Memo and index files left without their table describe nothing.
+    for (const char* ext : {".fpt", ".cdx"}) QFile::remove(fileIn(folder_, d.name + ext));
     createTable(folder_, d);
     message = "table " + d.name + " was missing: created empty";
     return;
