@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -194,15 +195,12 @@ std::string fingerprint(const DataFolderOptions& o) {
   return key;
 }
 
+// A plain copy: the folder is scratch for one test, and syncing each file
+// (as QFile::copy does) would cost more than building it.
 void copyTree(const QString& from, const QString& to) {
-  QDir().mkpath(to);
-  QDir src(from);
-  for (const QFileInfo& e : src.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-    const QString target = to + "/" + e.fileName();
-    if (e.isDir()) copyTree(e.filePath(), target);
-    else if (!QFile::copy(e.filePath(), target))
-      throw Error(ErrorCode::Io, "cannot copy " + e.filePath().toStdString() + " to " + target.toStdString());
-  }
+  std::error_code ec;
+  std::filesystem::copy(from.toStdString(), to.toStdString(), std::filesystem::copy_options::recursive, ec);
+  if (ec) throw Error(ErrorCode::Io, "cannot copy " + from.toStdString() + " to " + to.toStdString() + ": " + ec.message());
 }
 
 }  // namespace
