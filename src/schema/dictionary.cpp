@@ -74,9 +74,8 @@ std::vector<TableDef> describeFolder(const QString& folder) {
   QDir dir(folder);
   if (!dir.exists()) throw Error(ErrorCode::NotFound, "folder " + folder.toStdString() + " does not exist");
   std::vector<TableDef> out;
-  QStringList files = dir.entryList({"*.dbf", "*.DBF", "*.Dbf"}, QDir::Files, QDir::Name | QDir::IgnoreCase);
-  files.removeDuplicates();
-  for (const QString& file : files) {
+  for (const QString& file : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+    if (!file.endsWith(".dbf", Qt::CaseInsensitive)) continue;
     const std::string name = file.left(file.size() - 4).toStdString();
     const std::optional<TableDef> known = definitionOf(name);
     TableDef def{name, {}, {}};
