@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <sstream>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -127,6 +128,23 @@ QByteArray run(const QString& program, const QStringList& args) {
 // fields and rows: python3-dbfread (scrambled passwords hold bytes the code
 // page leaves undefined, so undecodable bytes are replaced, not refused) and
 // dbf_dump.
+// The engine's own command-line tool sees the delivered database as defined.
+TEST(DataFolder, DeliveredDatabaseThroughXbasetool) {
+  QTemporaryDir dir;
+  writeDeliveredDatabase(dir.path());
+  const QString tool = QStringLiteral(VELM_BINARY_DIR) + "/src/xbase/xbasetool";
+  ASSERT_TRUE(QFile::exists(tool)) << tool.toStdString();
+  for (const auto& def : tables()) {
+    const QString path = fileIn(dir.path(), def.name + ".dbf");
+    std::string fields, tags;
+    for (const auto& f : def.fields) fields += (std::ostringstream() << f << '\n').str();
+    for (const auto& t : def.tags) tags += (std::ostringstream() << t << '\n').str();
+    EXPECT_EQ(run(tool, {"fields", path}).toStdString(), fields) << def.name;
+    EXPECT_EQ(run(tool, {"tags", path}).toStdString(), tags) << def.name;
+    run(tool, {"check", path});
+  }
+}
+
 TEST(DataFolder, PracticeDatabaseReadsInIndependentReaders) {
   QTemporaryDir dir;
   writeDemoDatabase(dir.path(), 1, true, xbase::julianDay(2025, 6, 16));
