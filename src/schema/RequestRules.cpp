@@ -53,7 +53,9 @@ DateTime RequestRow::moment(std::string_view field) const {
   return {};
 }
 
-void RequestRow::setText(std::string_view field, std::string value) { set(field, Value::character(std::move(value))); }
+void RequestRow::setText(std::string_view field, std::string value) {
+  set(field, Value::character(std::move(value)));
+}
 void RequestRow::setNumber(std::string_view field, double value) { set(field, Value::numeric(value)); }
 void RequestRow::setMoment(std::string_view field, DateTime value) {
   set(field, Value::dateTime(value.julian, value.millis));
@@ -134,11 +136,15 @@ long long timeReq(TimeReqWriter writer, DateTime dateReqTim, DateTime dateExec) 
   // Whole seconds, the fraction dropped toward zero.
   long long s = msBetween(dateReqTim, dateExec) / 1000;
   switch (writer) {
-    case TimeReqWriter::SaveCommand: return later(dateExec, dateReqTim) ? s / 86400 : 0;
-    case TimeReqWriter::CloseQuestion: return later(dateExec, dateReqTim) ? s / 60 : 0;
-    case TimeReqWriter::Transfer: return s;
+    case TimeReqWriter::SaveCommand:
+      return later(dateExec, dateReqTim) ? s / 86400 : 0;
+    case TimeReqWriter::CloseQuestion:
+      return later(dateExec, dateReqTim) ? s / 60 : 0;
+    case TimeReqWriter::Transfer:
+      return s;
     case TimeReqWriter::NewRequest:
-    case TimeReqWriter::InternetTransfer: return 0;
+    case TimeReqWriter::InternetTransfer:
+      return 0;
   }
   return 0;
 }
@@ -160,8 +166,10 @@ void applySaveRule(RequestRow& row, TimeReqWriter writer) {
   } else {
     bool employee = !row.text("ASSIGN_L_N").empty();
     bool supplier = !row.text("SUPPLI_NUM").empty();
-    if (!employee && !supplier) setState(row, RequestState::Seen);
-    else if (employee != supplier) setState(row, RequestState::Assigned);
+    if (!employee && !supplier)
+      setState(row, RequestState::Seen);
+    else if (employee != supplier)
+      setState(row, RequestState::Assigned);
   }
   DateTime exec = row.moment("DATE_EXEC");
   if (isFinished(exec)) {
@@ -206,7 +214,8 @@ void markReceivedCopy(RequestRow& copy, const TransferSource& from) {
   copy.setText("TR_PROVSNA", from.serviceName);
   copy.setText("TR_PROVNUR", from.no1);
   copy.setText("TR_PROCOMP", from.compServ);
-  for (const char* f : {"ASS_LF_NUM", "ASSIGN_L_N", "ASSIGN_F_N", "SUPPLI_NUM", "SUPLI_NAME"}) copy.setText(f, "");
+  for (const char* f : {"ASS_LF_NUM", "ASSIGN_L_N", "ASSIGN_F_N", "SUPPLI_NUM", "SUPLI_NAME"})
+    copy.setText(f, "");
   copy.setMoment("DATE_ASSIG", {});
   copy.setLogical("RESOLUTION", false);
   setState(copy, RequestState::New);

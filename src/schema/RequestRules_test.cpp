@@ -23,7 +23,8 @@ TEST(RequestRules, CodeAndNumbering) {
   struct Case {
     const char* highest;
     const char* next;
-  } cases[] = {{"", "000001"}, {"      ", "000001"}, {"000041", "000042"}, {"000999", "001000"}, {"999998", "999999"}};
+  } cases[] = {
+      {"", "000001"}, {"      ", "000001"}, {"000041", "000042"}, {"000999", "001000"}, {"999998", "999999"}};
   for (const auto& c : cases) EXPECT_EQ(nextRequestNumber(c.highest), c.next) << '"' << c.highest << '"';
 
   try {
@@ -44,13 +45,27 @@ struct SaveCase {
 TEST(RequestRules, SaveRuleMatrix) {
   const SaveCase cases[] = {
       // state 1 always becomes 3, whatever the assignment
-      {1, false, false, false, 3}, {1, true, false, false, 3}, {1, false, true, false, 3}, {1, true, true, false, 3},
+      {1, false, false, false, 3},
+      {1, true, false, false, 3},
+      {1, false, true, false, 3},
+      {1, true, true, false, 3},
       // otherwise the assignee decides
-      {3, false, false, false, 3}, {3, true, false, false, 5}, {3, false, true, false, 5}, {3, true, true, false, 3},
-      {5, false, false, false, 3}, {5, true, false, false, 5}, {5, false, true, false, 5}, {5, true, true, false, 5},
-      {7, false, false, false, 3}, {7, true, false, false, 5}, {7, true, true, false, 7},
+      {3, false, false, false, 3},
+      {3, true, false, false, 5},
+      {3, false, true, false, 5},
+      {3, true, true, false, 3},
+      {5, false, false, false, 3},
+      {5, true, false, false, 5},
+      {5, false, true, false, 5},
+      {5, true, true, false, 5},
+      {7, false, false, false, 3},
+      {7, true, false, false, 5},
+      {7, true, true, false, 7},
       // an execution moment ends every save in 7
-      {1, false, false, true, 7}, {3, false, false, true, 7}, {5, true, true, true, 7}, {7, false, true, true, 7},
+      {1, false, false, true, 7},
+      {3, false, false, true, 7},
+      {5, true, true, true, 7},
+      {7, false, true, true, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.before << (c.employee ? " emp" : "") << (c.supplier ? " sup" : "")

@@ -6,10 +6,12 @@
 
 namespace velm::schema {
 
-std::unique_ptr<TagKeySource> TagKeySource::over(xbase::Table& table, const std::string& tag, const std::string& field) {
+std::unique_ptr<TagKeySource> TagKeySource::over(xbase::Table& table, const std::string& tag,
+                                                 const std::string& field) {
   xbase::StructuralIndex* idx = xbase::StructuralIndex::of(table);
   xbase::IndexTag* t = idx ? idx->tag(tag) : nullptr;
-  if (!t || !t->info().forExpr.empty() || normalizeExpression(t->info().keyExpr) != normalizeExpression(field))
+  if (!t || !t->info().forExpr.empty() ||
+      normalizeExpression(t->info().keyExpr) != normalizeExpression(field))
     return nullptr;
   return std::unique_ptr<TagKeySource>(new TagKeySource(&t->cdx()));
 }

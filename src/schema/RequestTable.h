@@ -14,7 +14,8 @@ namespace velm::schema {
 class TagKeySource : public xbase::KeySource {
  public:
   // Null when the table's structural index has no such tag over `field`.
-  static std::unique_ptr<TagKeySource> over(xbase::Table& table, const std::string& tag, const std::string& field);
+  static std::unique_ptr<TagKeySource> over(xbase::Table& table, const std::string& tag,
+                                            const std::string& field);
   std::optional<std::string> highest() override;
   bool contains(std::string_view key) override;
 

@@ -56,7 +56,8 @@ std::optional<TableDef> definitionOf(const std::string& tableName) {
     if (tableName.size() > sfx.size()) {
       std::string tail = tableName.substr(tableName.size() - sfx.size());
       for (char& c : tail) c = char(std::toupper(static_cast<unsigned char>(c)));
-      if (tail == sfx) return serviceTable(tableName.substr(0, tableName.size() - sfx.size()), k, TagSet::ClosePath);
+      if (tail == sfx)
+        return serviceTable(tableName.substr(0, tableName.size() - sfx.size()), k, TagSet::ClosePath);
     }
   }
   return std::nullopt;
@@ -136,11 +137,13 @@ void writeDeliveredDatabase(const QString& folder) {
   QDir dir;
   if (!dir.mkpath(folder)) throw Error(ErrorCode::Io, "cannot create " + folder.toStdString());
   for (const char* sub : kDataSubfolders)
-    if (!dir.mkpath(fileIn(folder, sub))) throw Error(ErrorCode::Io, "cannot create " + folder.toStdString() + "/" + sub);
+    if (!dir.mkpath(fileIn(folder, sub)))
+      throw Error(ErrorCode::Io, "cannot create " + folder.toStdString() + "/" + sub);
   for (const auto& def : tables()) createTable(folder, def);
   // The TBK companions hold the templates' memo files as they were delivered.
   for (ServiceTable kind : {ServiceTable::Requests, ServiceTable::Schedules, ServiceTable::Models})
-    copyFile(fileIn(folder, std::string(templateName(kind)) + ".fpt"), fileIn(folder, std::string(tbkName(kind))));
+    copyFile(fileIn(folder, std::string(templateName(kind)) + ".fpt"),
+             fileIn(folder, std::string(tbkName(kind))));
   appendRows(folder, exportRows());
   saveStructureFile(fileIn(folder, std::string(kStruFileName)), tables());
 }
@@ -185,9 +188,10 @@ void buildUncached(const QString& folder, const DataFolderOptions& o) {
 
 std::string fingerprint(const DataFolderOptions& o) {
   std::string key;
-  for (const QString& s : {o.card.company, o.card.address, o.card.office, o.card.city, o.card.state, o.card.country,
-                           o.card.postalCode, o.card.phone, o.card.extension, o.card.fax, o.card.firstName,
-                           o.card.lastName, o.card.title, o.card.email, o.ctx.windowsUser, o.ctx.computerName})
+  for (const QString& s :
+       {o.card.company, o.card.address, o.card.office, o.card.city, o.card.state, o.card.country,
+        o.card.postalCode, o.card.phone, o.card.extension, o.card.fax, o.card.firstName, o.card.lastName,
+        o.card.title, o.card.email, o.ctx.windowsUser, o.ctx.computerName})
     key += s.toStdString() + '\x1F';
   key += std::to_string(o.card.language) + '/' + std::to_string(o.ctx.now.julian) + '/' +
          std::to_string(o.ctx.now.millis) + '/' + std::to_string(int(o.tagSet));
@@ -200,7 +204,9 @@ std::string fingerprint(const DataFolderOptions& o) {
 void copyTree(const QString& from, const QString& to) {
   std::error_code ec;
   std::filesystem::copy(from.toStdString(), to.toStdString(), std::filesystem::copy_options::recursive, ec);
-  if (ec) throw Error(ErrorCode::Io, "cannot copy " + from.toStdString() + " to " + to.toStdString() + ": " + ec.message());
+  if (ec)
+    throw Error(ErrorCode::Io,
+                "cannot copy " + from.toStdString() + " to " + to.toStdString() + ": " + ec.message());
 }
 
 }  // namespace

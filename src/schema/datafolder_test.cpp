@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <sstream>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <sstream>
 
 #include "schema/dictionary.h"
 #include "schema/index.h"
@@ -169,7 +169,8 @@ TEST(DataFolder, PracticeDatabaseReadsInIndependentReaders) {
     EXPECT_EQ(parts[0].toStdString(), def.name);
     auto t = openTable(dir.path(), def.name);
     EXPECT_EQ(parts[1].toUInt() + parts[2].toUInt(), t->recordCount()) << def.name;
-    for (std::size_t f = 0; f < def.fields.size(); ++f) EXPECT_EQ(parts[qsizetype(3 + f)].toStdString(), def.fields[f].name);
+    for (std::size_t f = 0; f < def.fields.size(); ++f)
+      EXPECT_EQ(parts[qsizetype(3 + f)].toStdString(), def.fields[f].name);
     if (def.name.ends_with("REQ")) requests += t->recordCount();
     if (t->recordCount() > 0) {
       const QByteArray dump = run("/usr/bin/dbf_dump", {fileIn(dir.path(), def.name + ".dbf")});

@@ -103,30 +103,32 @@ Texts textsFor(int number, bool fr) {
   const char* wp[2][3] = {{"Main building", "Annex", "Garage"}, {"Édifice principal", "Annexe", "Garage"}};
   const char* wg[2][3] = {{"Administration", "Operations", "Customer service"},
                           {"Administration", "Opérations", "Service à la clientèle"}};
-  const char* sup[2][5] = {
-      {"Roy Plumbing Inc.", "Northern Electric Ltd.", "Belcourt Locksmiths", "Clearview Glass", "Summit Heating"},
-      {"Plomberie Roy inc.", "Électricité du Nord ltée", "Serrurerie Belcourt", "Vitrerie Clairevue",
-       "Chauffage Sommet"}};
+  const char* sup[2][5] = {{"Roy Plumbing Inc.", "Northern Electric Ltd.", "Belcourt Locksmiths",
+                            "Clearview Glass", "Summit Heating"},
+                           {"Plomberie Roy inc.", "Électricité du Nord ltée", "Serrurerie Belcourt",
+                            "Vitrerie Clairevue", "Chauffage Sommet"}};
   for (int i = 0; i < 3; ++i) {
     t.workplaces[i] = QString::fromUtf8(wp[fr][i]);
     t.workgroups[i] = QString::fromUtf8(wg[fr][i]);
   }
   for (int i = 0; i < 5; ++i) t.suppliers[i] = QString::fromUtf8(sup[fr][i]);
   const char* obj[2][3][6] = {
-      {{"Repair leaking faucet", "Replace light fixtures", "Fix door lock", "Paint meeting room", "Move furniture",
-        "Adjust heating"},
+      {{"Repair leaking faucet", "Replace light fixtures", "Fix door lock", "Paint meeting room",
+        "Move furniture", "Adjust heating"},
        {"Printer out of order", "Install software", "Network outlet not working", "New workstation",
         "Reset password", "Replace keyboard"},
-       {"Oil change", "Replace tires", "Check brakes", "Wash vehicle", "Repair windshield", "Annual inspection"}},
-      {{"Réparer un robinet qui fuit", "Remplacer des luminaires", "Réparer une serrure", "Peindre la salle de réunion",
-        "Déménager des meubles", "Régler le chauffage"},
-       {"Imprimante en panne", "Installer un logiciel", "Prise réseau hors service", "Nouveau poste de travail",
-        "Réinitialiser un mot de passe", "Remplacer un clavier"},
-       {"Vidange d'huile", "Changer les pneus", "Vérifier les freins", "Laver le véhicule", "Réparer le pare-brise",
-        "Inspection annuelle"}}};
+       {"Oil change", "Replace tires", "Check brakes", "Wash vehicle", "Repair windshield",
+        "Annual inspection"}},
+      {{"Réparer un robinet qui fuit", "Remplacer des luminaires", "Réparer une serrure",
+        "Peindre la salle de réunion", "Déménager des meubles", "Régler le chauffage"},
+       {"Imprimante en panne", "Installer un logiciel", "Prise réseau hors service",
+        "Nouveau poste de travail", "Réinitialiser un mot de passe", "Remplacer un clavier"},
+       {"Vidange d'huile", "Changer les pneus", "Vérifier les freins", "Laver le véhicule",
+        "Réparer le pare-brise", "Inspection annuelle"}}};
   for (int s = 0; s < 3; ++s)
     for (int k = 0; k < 6; ++k) t.objects[s][k] = QString::fromUtf8(obj[fr][s][k]);
-  t.detail = fr ? "Merci de faire le nécessaire dès que possible." : "Please take care of it as soon as possible.";
+  t.detail =
+      fr ? "Merci de faire le nécessaire dès que possible." : "Please take care of it as soon as possible.";
   t.action = fr ? "Travail effectué et vérifié sur place." : "Work done and checked on site.";
   t.titleDirector = fr ? "Directeur" : "Director";
   t.titleEmployee = fr ? "Technicien" : "Technician";
@@ -135,16 +137,17 @@ Texts textsFor(int number, bool fr) {
   return t;
 }
 
-const char* kLastNames[] = {"Tremblay", "Gagnon", "Roy",      "Côté",     "Bouchard", "Gauthier", "Morin",
-                            "Lavoie",   "Fortin", "Gagné",    "Ouellet",  "Pelletier", "Bélanger", "Lévesque",
-                            "Bergeron", "Leblanc", "Paquette", "Girard",  "Simard",   "Boucher"};
-const char* kFirstNames[] = {"Marie", "Jean",     "Luc",   "Sophie", "Éric",  "Julie",    "Marc",
-                             "Isabelle", "Pierre", "Nathalie", "André", "Chantal", "Michel", "Hélène",
-                             "Louis", "Sylvie",   "François", "Caroline", "Daniel", "Josée"};
+const char* kLastNames[] = {"Tremblay", "Gagnon",  "Roy",      "Côté",    "Bouchard",  "Gauthier", "Morin",
+                            "Lavoie",   "Fortin",  "Gagné",    "Ouellet", "Pelletier", "Bélanger", "Lévesque",
+                            "Bergeron", "Leblanc", "Paquette", "Girard",  "Simard",    "Boucher"};
+const char* kFirstNames[] = {"Marie",    "Jean",   "Luc",      "Sophie",   "Éric",    "Julie",  "Marc",
+                             "Isabelle", "Pierre", "Nathalie", "André",    "Chantal", "Michel", "Hélène",
+                             "Louis",    "Sylvie", "François", "Caroline", "Daniel",  "Josée"};
 
 struct Person {
   std::string num;
-  QString last, first, company, companyNum, workgroup, workgroupNum, depAuto, workplace, workplaceNum, locAuto;
+  QString last, first, company, companyNum, workgroup, workgroupNum, depAuto, workplace, workplaceNum,
+      locAuto;
   char role = 'C';
 };
 
@@ -159,7 +162,8 @@ struct Company {
 
 std::string storedPassword(const QString& clear) {
   QByteArray key(platform::installation_keys::kDefaultUserPasswordKey);
-  return platform::CrypteChaine(platform::NettoieChaine(cp1252::fromUnicode(clear.toUpper())), key).toStdString();
+  return platform::CrypteChaine(platform::NettoieChaine(cp1252::fromUnicode(clear.toUpper())), key)
+      .toStdString();
 }
 
 DemoDatabase demoDatabase(int number, bool french, std::int32_t today) {
@@ -205,20 +209,21 @@ DemoDatabase demoDatabase(int number, bool french, std::int32_t today) {
   int nextAuto = 3;
   for (int k = 0; k < 3; ++k) {
     Company co{digits(k + 2, 8), t.companies[k], {}, {}};
-    rows.push_back({"comp_cli",
-                    {{"CUST_NUM", text(co.num)},
-                     {"NO_COMPAGN", text(co.num)},
-                     {"CUST_NAME", text(co.name)},
-                     {"COMPAGNY", text(co.name)},
-                     {"ADRESS", text(QString("%1 %2").arg(200 + 10 * k).arg(french ? "rue du Parc" : "Park Avenue"))},
-                     {"CITY", text(t.city)},
-                     {"ETAT", text(t.state)},
-                     {"COUNTRY", text(t.country)},
-                     {"CP", text(t.postal)},
-                     {"PHONE_OFF", text(digits(6135550200L + k, 10))},
-                     {"LOGIN_NAME", text(db.ctx.windowsUser)},
-                     {"LOGIN_COMP", text(db.ctx.computerName)},
-                     {"LOGIN_DATE", Value::dateTime(db.ctx.now.julian, db.ctx.now.millis)}}});
+    rows.push_back(
+        {"comp_cli",
+         {{"CUST_NUM", text(co.num)},
+          {"NO_COMPAGN", text(co.num)},
+          {"CUST_NAME", text(co.name)},
+          {"COMPAGNY", text(co.name)},
+          {"ADRESS", text(QString("%1 %2").arg(200 + 10 * k).arg(french ? "rue du Parc" : "Park Avenue"))},
+          {"CITY", text(t.city)},
+          {"ETAT", text(t.state)},
+          {"COUNTRY", text(t.country)},
+          {"CP", text(t.postal)},
+          {"PHONE_OFF", text(digits(6135550200L + k, 10))},
+          {"LOGIN_NAME", text(db.ctx.windowsUser)},
+          {"LOGIN_COMP", text(db.ctx.computerName)},
+          {"LOGIN_DATE", Value::dateTime(db.ctx.now.julian, db.ctx.now.millis)}}});
     std::string a = digits(nextAuto++, 7);
     co.workplaces.push_back({a, kOtherName});
     co.workgroups.push_back({a, kOtherName});
@@ -229,12 +234,16 @@ DemoDatabase demoDatabase(int number, bool french, std::int32_t today) {
     Company& co = companies[k];
     if (k > 0) {
       rows.push_back({"location",
-                      {{"LOC_NO_AUT", text(co.workplaces[0].first)}, {"NO_LOC", text(std::string(kOtherNumber))},
-                       {"LOCATION", text(std::string(kOtherName))}, {"COMPAGNY", text(co.name)},
+                      {{"LOC_NO_AUT", text(co.workplaces[0].first)},
+                       {"NO_LOC", text(std::string(kOtherNumber))},
+                       {"LOCATION", text(std::string(kOtherName))},
+                       {"COMPAGNY", text(co.name)},
                        {"COMP_NUMB", text(co.num)}}});
       rows.push_back({"departe",
-                      {{"DEP_NO_AUT", text(co.workgroups[0].first)}, {"DAPART_NUM", text(std::string(kOtherNumber))},
-                       {"DEPARTEMEN", text(std::string(kOtherName))}, {"COMPAGNY", text(co.name)},
+                      {{"DEP_NO_AUT", text(co.workgroups[0].first)},
+                       {"DAPART_NUM", text(std::string(kOtherNumber))},
+                       {"DEPARTEMEN", text(std::string(kOtherName))},
+                       {"COMPAGNY", text(co.name)},
                        {"COMP_NUMB", text(co.num)}}});
     }
   }
@@ -243,13 +252,17 @@ DemoDatabase demoDatabase(int number, bool french, std::int32_t today) {
       std::string a = digits(nextAuto++, 7);
       co.workplaces.push_back({a, t.workplaces[i]});
       rows.push_back({"location",
-                      {{"LOC_NO_AUT", text(a)}, {"NO_LOC", text(QString("L-%1").arg(i + 1))},
-                       {"LOCATION", text(t.workplaces[i])}, {"COMPAGNY", text(co.name)},
+                      {{"LOC_NO_AUT", text(a)},
+                       {"NO_LOC", text(QString("L-%1").arg(i + 1))},
+                       {"LOCATION", text(t.workplaces[i])},
+                       {"COMPAGNY", text(co.name)},
                        {"COMP_NUMB", text(co.num)}}});
       co.workgroups.push_back({a, t.workgroups[i]});
       rows.push_back({"departe",
-                      {{"DEP_NO_AUT", text(a)}, {"DAPART_NUM", text(QString("G-%1").arg(i + 1))},
-                       {"DEPARTEMEN", text(t.workgroups[i])}, {"COMPAGNY", text(co.name)},
+                      {{"DEP_NO_AUT", text(a)},
+                       {"DAPART_NUM", text(QString("G-%1").arg(i + 1))},
+                       {"DEPARTEMEN", text(t.workgroups[i])},
+                       {"COMPAGNY", text(co.name)},
                        {"COMP_NUMB", text(co.num)}}});
     }
   }
@@ -315,10 +328,15 @@ DemoDatabase demoDatabase(int number, bool french, std::int32_t today) {
     const Person& p = people[std::size_t(k)];
     int s = k / 4;
     rows.push_back({"statusem",
-                    {{"CLIENT_NUM", text(p.num)}, {"STATUS", text(std::string(1, p.role))},
-                     {"SERVICE_NU", text(codes[s])}, {"SERVICE_NA", text(t.services[s])},
-                     {"L_NAME", text(p.last)}, {"F_NAME", text(p.first)}, {"COMPAGNY", text(t.org)},
-                     {"NUMB_COM", text(p.companyNum)}, {"CODE_SERV", text(codes[s])}}});
+                    {{"CLIENT_NUM", text(p.num)},
+                     {"STATUS", text(std::string(1, p.role))},
+                     {"SERVICE_NU", text(codes[s])},
+                     {"SERVICE_NA", text(t.services[s])},
+                     {"L_NAME", text(p.last)},
+                     {"F_NAME", text(p.first)},
+                     {"COMPAGNY", text(t.org)},
+                     {"NUMB_COM", text(p.companyNum)},
+                     {"CODE_SERV", text(codes[s])}}});
   }
 
   for (int k = 0; k < 5; ++k) {
@@ -328,7 +346,8 @@ DemoDatabase demoDatabase(int number, bool french, std::int32_t today) {
                      {"SUPPL_NAME", text(t.suppliers[k])},
                      {"L_NAME", text(QString::fromUtf8(kLastNames[(k + 5) % 20]))},
                      {"F_NAME", text(QString::fromUtf8(kFirstNames[(k + 3) % 20]))},
-                     {"ADRESS", text(QString("%1 %2").arg(10 + k).arg(french ? "rue de l'Industrie" : "Industrial Road"))},
+                     {"ADRESS", text(QString("%1 %2").arg(10 + k).arg(french ? "rue de l'Industrie"
+                                                                             : "Industrial Road"))},
                      {"CITY", text(t.city)},
                      {"ETAT", text(t.state)},
                      {"COUNTRY", text(t.country)},
@@ -535,19 +554,20 @@ DemoDatabase demoDatabase(int number, bool french, std::int32_t today) {
   for (int k = 0; k < 3; ++k) {
     QDate d = todayDate.addDays(-k);
     const Person& p = people[std::size_t(20 + k)];
-    rows.push_back({"Import",
-                    {{"DATE", text(d.toString("yyyy-MM-dd") + QString(" %1:%2").arg(9 + k, 2, 10, QChar('0')).arg(15))},
-                     {"CODE_SERV", text(codes[k % 3])},
-                     {"L_NAME", text(p.last)},
-                     {"F_NAME", text(p.first)},
-                     {"TITRE", text(t.titleClient)},
-                     {"COMPAGNY", text(p.company)},
-                     {"ADRESS", text(t.street)},
-                     {"CITY", text(t.city)},
-                     {"COUNTRY", text(t.country)},
-                     {"EMAIL", text(QString("web%1@example.net").arg(k + 1))},
-                     {"OBJET", text(t.objects[k % 3][k])},
-                     {"DESCRIPT", text(t.detail)}}});
+    rows.push_back(
+        {"Import",
+         {{"DATE", text(d.toString("yyyy-MM-dd") + QString(" %1:%2").arg(9 + k, 2, 10, QChar('0')).arg(15))},
+          {"CODE_SERV", text(codes[k % 3])},
+          {"L_NAME", text(p.last)},
+          {"F_NAME", text(p.first)},
+          {"TITRE", text(t.titleClient)},
+          {"COMPAGNY", text(p.company)},
+          {"ADRESS", text(t.street)},
+          {"CITY", text(t.city)},
+          {"COUNTRY", text(t.country)},
+          {"EMAIL", text(QString("web%1@example.net").arg(k + 1))},
+          {"OBJET", text(t.objects[k % 3][k])},
+          {"DESCRIPT", text(t.detail)}}});
   }
   return db;
 }

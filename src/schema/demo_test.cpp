@@ -27,8 +27,8 @@ const TableDef* definitionOf(const std::string& table, std::vector<TableDef>& ow
 // The key the program numbers in each table: never given twice.
 std::string uniqueKey(const std::string& table) {
   static const std::map<std::string, std::string> keys = {
-      {"clients", "CLIENT_NUM"}, {"comp_cli", "CUST_NUM"}, {"supplier", "SUP_NUM"}, {"email", "NO_EMAIL"},
-      {"location", "LOC_NO_AUT"}, {"departe", "DEP_NO_AUT"}};
+      {"clients", "CLIENT_NUM"}, {"comp_cli", "CUST_NUM"},   {"supplier", "SUP_NUM"},
+      {"email", "NO_EMAIL"},     {"location", "LOC_NO_AUT"}, {"departe", "DEP_NO_AUT"}};
   if (auto it = keys.find(table); it != keys.end()) return it->second;
   if (table.size() == 6 && findTable(table) == nullptr) return "NO1";  // a service's own table
   return "";
@@ -91,7 +91,8 @@ TEST(Demo, EveryVariantIsConsistent) {
       EXPECT_GE(requests, 300);
       ASSERT_EQ(states.size(), 3u);
       for (const auto& [table, byState] : states)
-        for (int st : {1, 3, 5, 7}) EXPECT_GT(byState.count(st) ? byState.at(st) : 0, 0) << table << " " << st;
+        for (int st : {1, 3, 5, 7})
+          EXPECT_GT(byState.count(st) ? byState.at(st) : 0, 0) << table << " " << st;
       EXPECT_EQ(keys["clients"].size(), 41u);
       EXPECT_EQ(db.services.size(), 3u);
       EXPECT_EQ(demoDatabase(number, french, kToday).rows.size(), db.rows.size());

@@ -37,7 +37,8 @@ std::unique_ptr<xbase::Table> openExclusive(const QString& path, const std::stri
     return openWithoutIndex(path, o);
   } catch (const Error& e) {
     if (e.code() == ErrorCode::Locked)
-      throw Error(ErrorCode::Locked, "table " + table + " is in use by another user: close it everywhere and try again");
+      throw Error(ErrorCode::Locked,
+                  "table " + table + " is in use by another user: close it everywhere and try again");
     throw;
   }
 }
@@ -99,11 +100,16 @@ std::vector<TableDef> describeFolder(const QString& folder) {
 
 const char* stateName(TableState s) {
   switch (s) {
-    case TableState::Sound: return "sound";
-    case TableState::Missing: return "missing";
-    case TableState::CannotOpen: return "cannot be opened";
-    case TableState::StructureDiffers: return "structure differs";
-    case TableState::IndexNeedsRepair: return "index needs repair";
+    case TableState::Sound:
+      return "sound";
+    case TableState::Missing:
+      return "missing";
+    case TableState::CannotOpen:
+      return "cannot be opened";
+    case TableState::StructureDiffers:
+      return "structure differs";
+    case TableState::IndexNeedsRepair:
+      return "index needs repair";
   }
   return "";
 }
@@ -127,7 +133,8 @@ std::vector<std::string> DataDictionary::tableNames() const {
 
 const TableDef* DataDictionary::def(const std::string& table) const {
   for (const auto& t : tables_)
-    if (QString::fromStdString(t.name).compare(QString::fromStdString(table), Qt::CaseInsensitive) == 0) return &t;
+    if (QString::fromStdString(t.name).compare(QString::fromStdString(table), Qt::CaseInsensitive) == 0)
+      return &t;
   return nullptr;
 }
 
@@ -136,7 +143,8 @@ TableStatus DataDictionary::inspect(const std::string& table) const {
   const TableDef* d = def(table);
   if (!d) return {table, TableState::Missing, "not in the structure file"};
   const QString path = fileIn(folder_, d->name + ".dbf");
-  if (!QFile::exists(path)) return {d->name, TableState::Missing, "file " + path.toStdString() + " is missing"};
+  if (!QFile::exists(path))
+    return {d->name, TableState::Missing, "file " + path.toStdString() + " is missing"};
   std::unique_ptr<xbase::Table> t;
   try {
     t = openShared(path);
@@ -254,7 +262,8 @@ void DataDictionary::updateOne(const TableDef& d, std::string& message) const {
 }
 
 // Writes the table anew beside the old files and swaps the new ones in.
-void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wanted, std::string& message) const {
+void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wanted,
+                             std::string& message) const {
   const QString path = fileIn(folder_, d.name + ".dbf");
   auto old = openExclusive(path, d.name);
   std::vector<FieldDef> fields = fieldsOf(*old);
@@ -303,7 +312,8 @@ void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wan
   for (const char* ext : {".dbf", ".fpt", ".cdx"}) {
     const QString from = withExt(path, (std::string("__NEW") + ext).c_str());
     if (QFile::exists(from) && !QFile::rename(from, withExt(path, ext)))
-      throw Error(ErrorCode::Io, "cannot rename " + from.toStdString() + ": the old table is in the .BAK files");
+      throw Error(ErrorCode::Io,
+                  "cannot rename " + from.toStdString() + ": the old table is in the .BAK files");
   }
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <algorithm>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "schema/datafolder.h"
 #include "schema/index.h"
@@ -13,7 +13,8 @@
 namespace velm::schema {
 namespace {
 
-std::unique_ptr<xbase::Table> openTable(const QString& folder, const std::string& name, bool exclusive = false) {
+std::unique_ptr<xbase::Table> openTable(const QString& folder, const std::string& name,
+                                        bool exclusive = false) {
   xbase::OpenOptions o;
   o.exclusive = exclusive;
   o.locks.attempts = 1;
@@ -23,13 +24,13 @@ std::unique_ptr<xbase::Table> openTable(const QString& folder, const std::string
 // A table in an older layout: what an installation upgraded in place has.
 void writeOldPeople(const QString& folder) {
   auto t = xbase::Table::create(fileIn(folder, "people.dbf"), {{"NUM", 'C', 8},
-                                                                 {"NAME", 'C', 10},
-                                                                 {"GONE", 'C', 5},
-                                                                 {"NOTE", 'C', 30},
-                                                                 {"VISITS", 'I', 4},
-                                                                 {"SINCE", 'D', 8},
-                                                                 {"AMOUNT", 'N', 8, 2},
-                                                                 {"BIO", 'M', 4}});
+                                                               {"NAME", 'C', 10},
+                                                               {"GONE", 'C', 5},
+                                                               {"NOTE", 'C', 30},
+                                                               {"VISITS", 'I', 4},
+                                                               {"SINCE", 'D', 8},
+                                                               {"AMOUNT", 'N', 8, 2},
+                                                               {"BIO", 'M', 4}});
   const char* names[] = {"Côté", "Roy", "Gagnon"};
   for (int i = 0; i < 3; ++i) {
     xbase::Row r(*t);
@@ -50,13 +51,13 @@ void writeOldPeople(const QString& folder) {
 TableDef newPeople() {
   return {"people",
           {{"NUM", 'C', 8, 0},
-           {"NAME", 'C', 20, 0},     // widened
-           {"NOTE", 'M', 4, 0},      // text to memo
-           {"VISITS", 'N', 11, 0},   // integer to numeric
-           {"SINCE", 'T', 8, 0},     // date to date-time
-           {"AMOUNT", 'N', 6, 2},    // narrower: refused
+           {"NAME", 'C', 20, 0},    // widened
+           {"NOTE", 'M', 4, 0},     // text to memo
+           {"VISITS", 'N', 11, 0},  // integer to numeric
+           {"SINCE", 'T', 8, 0},    // date to date-time
+           {"AMOUNT", 'N', 6, 2},   // narrower: refused
            {"BIO", 'M', 4, 0},
-           {"ADDED", 'L', 1, 0}},    // new
+           {"ADDED", 'L', 1, 0}},  // new
           {{"NUM", "NUM", "", false, false}}};
 }
 

@@ -41,7 +41,8 @@ std::vector<TagDef> structuralTags(xbase::Table& table) {
   }
   std::vector<TagDef> out;
   if (!idx) return out;
-  for (const auto& d : idx->definitions()) out.push_back({d.name, d.keyExpr, d.forExpr, d.unique, d.descending});
+  for (const auto& d : idx->definitions())
+    out.push_back({d.name, d.keyExpr, d.forExpr, d.unique, d.descending});
   return out;
 }
 

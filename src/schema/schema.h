@@ -44,7 +44,8 @@ inline std::ostream& operator<<(std::ostream& os, const FieldDef& f) {
   return os << f.name << ' ' << f.type << ' ' << f.width << ' ' << f.decimals;
 }
 inline std::ostream& operator<<(std::ostream& os, const TagDef& t) {
-  return os << t.name << '\t' << t.key << '\t' << t.forExpr << '\t' << (t.unique ? "U" : "") << (t.descending ? "D" : "");
+  return os << t.name << '\t' << t.key << '\t' << t.forExpr << '\t' << (t.unique ? "U" : "")
+            << (t.descending ? "D" : "");
 }
 
 // Every table of a delivered database, in a fixed order: reference tables,

@@ -37,9 +37,9 @@ std::vector<std::string> fieldRefs(const std::string& expr) {
 }
 
 TEST(Schema, EveryTableOfTheDataFolderIsDefinedAndSound) {
-  for (const char* name : {"clients", "comp_cli", "location", "departe", "services", "statusem", "supplier",
-                           "Request", "schedule", "RESOLVE", "reqtmp", "email", "emailconf", "formreq",
-                           "formserv", "typeask", "Export", "Import", "Inter", "enregist"}) {
+  for (const char* name : {"clients",  "comp_cli", "location", "departe", "services", "statusem",  "supplier",
+                           "Request",  "schedule", "RESOLVE",  "reqtmp",  "email",    "emailconf", "formreq",
+                           "formserv", "typeask",  "Export",   "Import",  "Inter",    "enregist"}) {
     SCOPED_TRACE(name);
     const TableDef* t = findTable(upper(name));
     ASSERT_NE(t, nullptr);

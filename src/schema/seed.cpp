@@ -153,24 +153,42 @@ std::vector<SeedRow> exportRows() {
     const char *en, *fr;  // nullptr: the row is not used by that kind
   };
   // Labels of the 18 rows of each kind, in the order the import reads them.
-  static const Item clients[18] = {
-      {"Last name", "Nom"},          {"First name", "Prénom"},        {"Client number", "Numéro du client"},
-      {"Title", "Fonction"},         {"Company", "Compagnie"},        {"Company number", "Numéro de compagnie"},
-      {"Address", "Adresse"},        {"Workplace company no.", "No compagnie du lieu"},
-      {"City", "Ville"},             {"State", "Province"},           {"Country", "Pays"},
-      {"Zip code", "Code postal"},   {"Tel. office", "Tél. bureau"},  {"Ext.", "Poste"},
-      {"Fax", "Télécopieur"},        {"Cellular", "Cellulaire"},      {"Tel. home", "Tél. domicile"},
-      {"Email", "Courriel"}};
-  static const Item companies[18] = {
-      {"Company name", "Nom de la compagnie"}, {"Company number", "Numéro de compagnie"},
-      {"Address", "Adresse"},                   {"Office", "Bureau"},
-      {"City", "Ville"},                        {"State", "Province"},
-      {"Country", "Pays"},                      {"Zip code", "Code postal"},
-      {"Tel. office", "Tél. bureau"},           {"Ext.", "Poste"},
-      {"Fax", "Télécopieur"},                   {nullptr, nullptr},
-      {"Contact last name", "Nom du contact"},  {"Contact first name", "Prénom du contact"},
-      {nullptr, nullptr},                       {"Contact title", "Fonction du contact"},
-      {"Cellular", "Cellulaire"},               {"Tel. home", "Tél. domicile"}};
+  static const Item clients[18] = {{"Last name", "Nom"},
+                                   {"First name", "Prénom"},
+                                   {"Client number", "Numéro du client"},
+                                   {"Title", "Fonction"},
+                                   {"Company", "Compagnie"},
+                                   {"Company number", "Numéro de compagnie"},
+                                   {"Address", "Adresse"},
+                                   {"Workplace company no.", "No compagnie du lieu"},
+                                   {"City", "Ville"},
+                                   {"State", "Province"},
+                                   {"Country", "Pays"},
+                                   {"Zip code", "Code postal"},
+                                   {"Tel. office", "Tél. bureau"},
+                                   {"Ext.", "Poste"},
+                                   {"Fax", "Télécopieur"},
+                                   {"Cellular", "Cellulaire"},
+                                   {"Tel. home", "Tél. domicile"},
+                                   {"Email", "Courriel"}};
+  static const Item companies[18] = {{"Company name", "Nom de la compagnie"},
+                                     {"Company number", "Numéro de compagnie"},
+                                     {"Address", "Adresse"},
+                                     {"Office", "Bureau"},
+                                     {"City", "Ville"},
+                                     {"State", "Province"},
+                                     {"Country", "Pays"},
+                                     {"Zip code", "Code postal"},
+                                     {"Tel. office", "Tél. bureau"},
+                                     {"Ext.", "Poste"},
+                                     {"Fax", "Télécopieur"},
+                                     {nullptr, nullptr},
+                                     {"Contact last name", "Nom du contact"},
+                                     {"Contact first name", "Prénom du contact"},
+                                     {nullptr, nullptr},
+                                     {"Contact title", "Fonction du contact"},
+                                     {"Cellular", "Cellulaire"},
+                                     {"Tel. home", "Tél. domicile"}};
   // Suppliers share the companies' layout but for their name and number.
   static const Item supplierHead[2] = {{"Supplier name", "Nom du fournisseur"},
                                        {"Supplier number", "Numéro du fournisseur"}};
@@ -190,11 +208,12 @@ std::vector<SeedRow> exportRows() {
         std::snprintf(ordre, sizeof ordre, "%05d", i + 1);
         const char* label = english ? it.en : it.fr;
         std::string col = label ? std::string(1, column++) : std::string();
-        rows.push_back({"Export",
-                        {{"NO", Value::character(std::string(1, english ? 'E' : 'F') + s.kind)},
-                         {"EX_FIELD_F", text(QString::fromUtf8(label ? label : (english ? "Not used" : "Non utilisé")))},
-                         {"FIELD_NUM", Value::character(col)},
-                         {"ORDRE", Value::character(ordre)}}});
+        rows.push_back(
+            {"Export",
+             {{"NO", Value::character(std::string(1, english ? 'E' : 'F') + s.kind)},
+              {"EX_FIELD_F", text(QString::fromUtf8(label ? label : (english ? "Not used" : "Non utilisé")))},
+              {"FIELD_NUM", Value::character(col)},
+              {"ORDRE", Value::character(ordre)}}});
       }
     }
   }

@@ -50,8 +50,8 @@ TEST(Seed, FirstRunRows) {
   ASSERT_EQ(rows.size(), 8u);
   std::vector<std::string> order;
   for (const auto& r : rows) order.push_back(r.table);
-  EXPECT_EQ(order, (std::vector<std::string>{"clients", "statusem", "comp_cli", "comp_cli", "location", "location",
-                                             "departe", "departe"}));
+  EXPECT_EQ(order, (std::vector<std::string>{"clients", "statusem", "comp_cli", "comp_cli", "location",
+                                             "location", "departe", "departe"}));
   EXPECT_EQ(textOf(rows[0], "CLIENT_NUM"), "00000005");
   EXPECT_EQ(textOf(rows[0], "L_NAME"), "C\xF4t\xE9");  // cp1252
   EXPECT_EQ(textOf(rows[0], "OFFICE_NUM"), " 0000X");

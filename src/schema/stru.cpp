@@ -43,9 +43,8 @@ std::string upper(std::string_view s) {
 bool validName(std::string_view s, std::size_t maxLen) {
   if (s.empty() || s.size() > maxLen) return false;
   if (std::isdigit(static_cast<unsigned char>(s[0]))) return false;
-  return std::all_of(s.begin(), s.end(), [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  });
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
 }
 
 std::vector<std::string_view> splitTabs(std::string_view line) {
@@ -103,7 +102,8 @@ struct TableChecker {
   std::set<std::string> fieldNames, tagNames;
   void field(const FieldDef& f, int line) {
     checkField(f, line);
-    if (!fieldNames.insert(upper(f.name)).second) throw StruError(line, "field " + f.name + " declared twice");
+    if (!fieldNames.insert(upper(f.name)).second)
+      throw StruError(line, "field " + f.name + " declared twice");
   }
   void tag(const TagDef& t, int line) {
     if (!validName(t.name, 10)) throw StruError(line, "bad tag name \"" + t.name + "\"");
@@ -158,7 +158,8 @@ std::vector<TableDef> parseStructure(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {
     std::size_t nl = text.find('\n', pos);
-    std::string_view line = text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    std::string_view line =
+        text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
     pos = nl == std::string_view::npos ? text.size() : nl + 1;
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -175,7 +176,8 @@ std::vector<TableDef> parseStructure(std::string_view text) {
       want(2);
       int v = toInt(items[1], lineNo, "version");
       if (v < 1 || v > kStruFormatVersion)
-        throw StruError(lineNo, "format version " + std::to_string(v) + " is not supported (this program reads up to " +
+        throw StruError(lineNo, "format version " + std::to_string(v) +
+                                    " is not supported (this program reads up to " +
                                     std::to_string(kStruFormatVersion) + ")");
       sawVersion = true;
     } else if (kw == "TABLE") {
@@ -183,7 +185,8 @@ std::vector<TableDef> parseStructure(std::string_view text) {
       if (current) throw StruError(lineNo, "TABLE inside table " + current->name + " (END missing)");
       std::string name(items[1]);
       checkTableName(name, lineNo);
-      if (!tableNames.insert(upper(name)).second) throw StruError(lineNo, "table " + name + " declared twice");
+      if (!tableNames.insert(upper(name)).second)
+        throw StruError(lineNo, "table " + name + " declared twice");
       tables.push_back(TableDef{name, {}, {}});
       current = &tables.back();
       checker = TableChecker{};
@@ -200,9 +203,12 @@ std::vector<TableDef> parseStructure(std::string_view text) {
       if (!current) throw StruError(lineNo, "TAG outside a table");
       TagDef t{std::string(items[1]), std::string(items[2]), std::string(items[3]), false, false};
       for (char c : items[4]) {
-        if (c == 'U' && !t.unique) t.unique = true;
-        else if (c == 'D' && !t.descending) t.descending = true;
-        else throw StruError(lineNo, "bad tag flags \"" + std::string(items[4]) + "\"");
+        if (c == 'U' && !t.unique)
+          t.unique = true;
+        else if (c == 'D' && !t.descending)
+          t.descending = true;
+        else
+          throw StruError(lineNo, "bad tag flags \"" + std::string(items[4]) + "\"");
       }
       checker.tag(t, lineNo);
       current->tags.push_back(std::move(t));

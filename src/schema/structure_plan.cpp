@@ -25,10 +25,14 @@ int integerPlaces(const FieldDef& f) { return f.decimals > 0 ? f.width - f.decim
 // Characters a value of `f` needs when written as text.
 int textWidth(const FieldDef& f) {
   switch (f.type) {
-    case 'I': return 11;  // -2147483648
-    case 'D': return 8;   // YYYYMMDD
-    case 'L': return 1;
-    default: return f.width;
+    case 'I':
+      return 11;  // -2147483648
+    case 'D':
+      return 8;  // YYYYMMDD
+    case 'L':
+      return 1;
+    default:
+      return f.width;
   }
 }
 
@@ -39,18 +43,24 @@ bool isUpgrade(const FieldDef& from, const FieldDef& to) {
     return integerPlaces(to) >= integerPlaces(from) && to.decimals >= from.decimals;
   if (from.type == to.type) return to.width >= from.width;
   switch (to.type) {
-    case 'M': return from.type == 'C';
-    case 'T': return from.type == 'D';
+    case 'M':
+      return from.type == 'C';
+    case 'T':
+      return from.type == 'D';
     case 'N':
-    case 'F': return from.type == 'I' && integerPlaces(to) >= 11;
-    case 'C': return (numeric(from.type) || from.type == 'I' || from.type == 'D' || from.type == 'L') &&
-                     to.width >= textWidth(from);
-    default: return false;
+    case 'F':
+      return from.type == 'I' && integerPlaces(to) >= 11;
+    case 'C':
+      return (numeric(from.type) || from.type == 'I' || from.type == 'D' || from.type == 'L') &&
+             to.width >= textWidth(from);
+    default:
+      return false;
   }
 }
 
 bool StructurePlan::changes() const {
-  return std::any_of(steps.begin(), steps.end(), [](const FieldStep& s) { return s.action != FieldAction::Keep; });
+  return std::any_of(steps.begin(), steps.end(),
+                     [](const FieldStep& s) { return s.action != FieldAction::Keep; });
 }
 
 bool StructurePlan::refusals() const {
@@ -110,7 +120,8 @@ bool sameTag(const TagDef& a, const TagDef& b) {
          a.descending == b.descending;
 }
 
-std::vector<std::string> tagDifferences(const std::vector<TagDef>& current, const std::vector<TagDef>& wanted) {
+std::vector<std::string> tagDifferences(const std::vector<TagDef>& current,
+                                        const std::vector<TagDef>& wanted) {
   std::vector<std::string> out;
   auto find = [](const std::vector<TagDef>& tags, const std::string& name) -> const TagDef* {
     for (const auto& t : tags)
@@ -119,8 +130,10 @@ std::vector<std::string> tagDifferences(const std::vector<TagDef>& current, cons
   };
   for (const auto& w : wanted) {
     const TagDef* c = find(current, w.name);
-    if (!c) out.push_back("tag " + w.name + " is missing");
-    else if (!sameTag(*c, w)) out.push_back("tag " + w.name + " differs");
+    if (!c)
+      out.push_back("tag " + w.name + " is missing");
+    else if (!sameTag(*c, w))
+      out.push_back("tag " + w.name + " differs");
   }
   for (const auto& c : current)
     if (!find(wanted, c.name)) out.push_back("tag " + c.name + " is not in the definition");

@@ -39,6 +39,7 @@ std::string normalizeExpression(const std::string& expr);
 bool sameTag(const TagDef& a, const TagDef& b);
 // The tags of `wanted` missing from `current` or different there, and the
 // tags of `current` that `wanted` lacks; empty when the index is as defined.
-std::vector<std::string> tagDifferences(const std::vector<TagDef>& current, const std::vector<TagDef>& wanted);
+std::vector<std::string> tagDifferences(const std::vector<TagDef>& current,
+                                        const std::vector<TagDef>& wanted);
 
 }  // namespace velm::schema

@@ -3,7 +3,8 @@
 //   velmgen delivered DIR                    the delivered empty database
 //   velmgen demo DIR 1|2 EN|FR [YYYY-MM-DD]  a practice database, requests dated up to the day given (today)
 //   velmgen seeded DIR                       a first-run data folder with service A01 (for trying things out)
-//   velmgen stru DIR [FILE]                  the structure file of the tables found in DIR (default DIR/STRU.TXT)
+//   velmgen stru DIR [FILE]                  the structure file of the tables found in DIR (default
+//   DIR/STRU.TXT)
 //
 // A folder is written beside its final place and renamed into it, so an
 // interrupted run never leaves half a database where a program looks for one.
@@ -37,8 +38,8 @@ void writeFolder(const QString& dir, Write write) {
   write(temp);
   QDir(target).removeRecursively();
   if (!QDir().rename(temp, target))
-    throw velm::xbase::Error(velm::xbase::ErrorCode::Io, "cannot rename " + temp.toStdString() + " to " +
-                                                             target.toStdString());
+    throw velm::xbase::Error(velm::xbase::ErrorCode::Io,
+                             "cannot rename " + temp.toStdString() + " to " + target.toStdString());
 }
 
 }  // namespace
@@ -62,7 +63,8 @@ int main(int argc, char** argv) {
         writeDemoDatabase(d, number, lang == "FR", std::int32_t(today.toJulianDay()));
       });
     } else if (cmd == "stru" && (args.size() == 2 || args.size() == 3)) {
-      const QString file = args.size() == 3 ? args[2] : QDir(dir).filePath(QString::fromLatin1(kStruFileName.data()));
+      const QString file =
+          args.size() == 3 ? args[2] : QDir(dir).filePath(QString::fromLatin1(kStruFileName.data()));
       saveStructureFile(file, describeFolder(dir));
     } else {
       return usage();
