@@ -31,29 +31,31 @@ void createStructuralIndex(xbase::Table& table, const std::vector<TagDef>& tags)
   xbase::StructuralIndex::create(table, defs);
 }
 
-std::vector<TagDef> structuralTags(xbase::Table& table) {
+namespace {
+
+// The index the table opened with, or the one read now for the call when it
+// opened without (the caller owns `opened`).
+xbase::StructuralIndex* indexOf(xbase::Table& table, std::unique_ptr<xbase::StructuralIndex>& opened) {
   useIndexLayer();
+  if (xbase::StructuralIndex* idx = xbase::StructuralIndex::of(table)) return idx;
+  opened = xbase::StructuralIndex::open(table);
+  return opened.get();
+}
+
+}  // namespace
+
+std::vector<TagDef> structuralTags(xbase::Table& table) {
   std::unique_ptr<xbase::StructuralIndex> opened;
-  xbase::StructuralIndex* idx = xbase::StructuralIndex::of(table);
-  if (!idx) {
-    opened = xbase::StructuralIndex::open(table);
-    idx = opened.get();
-  }
   std::vector<TagDef> out;
-  if (!idx) return out;
-  for (const auto& d : idx->definitions())
-    out.push_back({d.name, d.keyExpr, d.forExpr, d.unique, d.descending});
+  if (xbase::StructuralIndex* idx = indexOf(table, opened))
+    for (const auto& d : idx->definitions())
+      out.push_back({d.name, d.keyExpr, d.forExpr, d.unique, d.descending});
   return out;
 }
 
 std::string checkStructuralIndex(xbase::Table& table) {
-  useIndexLayer();
   std::unique_ptr<xbase::StructuralIndex> opened;
-  xbase::StructuralIndex* idx = xbase::StructuralIndex::of(table);
-  if (!idx) {
-    opened = xbase::StructuralIndex::open(table);
-    idx = opened.get();
-  }
+  xbase::StructuralIndex* idx = indexOf(table, opened);
   return idx ? idx->check(table) : std::string();
 }
 
