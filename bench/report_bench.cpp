@@ -35,7 +35,8 @@ struct Setup {
   std::unique_ptr<MemoryDataSource> rows;
   Report report;
   explicit Setup(int n) : rows(clients(n)) {
-    enregist.append({"Northwind Facilities Inc.", "1200 Harbour Street", "Montreal", "QC", "H3B 2Y5", "5145550199"});
+    enregist.append(
+        {"Northwind Facilities Inc.", "1200 Harbour Street", "Montreal", "QC", "H3B 2Y5", "5145550199"});
     QString err;
     if (!report.load(QStringLiteral(VELM_SOURCE_DIR) + "/data/report/EN/Letter/ListClient.frf", &err))
       qFatal("%s", qPrintable(err));

@@ -67,7 +67,8 @@ std::map<QString, std::unique_ptr<MemoryDataSource>> sourcesFromJson(const QByte
     const QJsonArray rows = src.value("rows").toArray();
     QStringList fields;
     for (const QJsonValue& f : src.value("fields").toArray()) fields << f.toString();
-    if (fields.isEmpty() && !rows.isEmpty() && rows.first().isObject()) fields = rows.first().toObject().keys();
+    if (fields.isEmpty() && !rows.isEmpty() && rows.first().isObject())
+      fields = rows.first().toObject().keys();
     auto source = std::make_unique<MemoryDataSource>(fields);
     for (const QJsonValue& r : rows) {
       QVariantList row;

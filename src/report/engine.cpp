@@ -1,5 +1,6 @@
 #include "report/engine.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -19,7 +19,6 @@
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "rtf/rtf.h"
-
 
 namespace velm::report {
 
@@ -32,8 +31,10 @@ QString fitLine(const QString& line, const QFontMetricsF& fm, double width) {
   int lo = 0, hi = line.size();
   while (lo < hi) {
     const int mid = (lo + hi + 1) / 2;
-    if (fm.horizontalAdvance(line.left(mid)) <= width) lo = mid;
-    else hi = mid - 1;
+    if (fm.horizontalAdvance(line.left(mid)) <= width)
+      lo = mid;
+    else
+      hi = mid - 1;
   }
   return line.left(lo);
 }
@@ -46,7 +47,11 @@ constexpr double kMinSplitRoom = 20;  // mm
 class Layout : public Scope {
  public:
   Layout(Report& report, int totalPages, const PageSink* sink)
-      : report_(report), spec_(*report.spec_), sink_(sink), totalPages_(totalPages), defaults_(report.defaults_) {
+      : report_(report),
+        spec_(*report.spec_),
+        sink_(sink),
+        totalPages_(totalPages),
+        defaults_(report.defaults_) {
     // Month and day names, decimal commas and Boolean texts follow the template.
     defaults_.lang = spec_.lang;
   }
@@ -91,8 +96,8 @@ class Layout : public Scope {
     }
     if (name == "DATE") return QDate::currentDate();
     if (name == "TIME") {
-      QString f = defaults_.longTime.isEmpty() ? platform::currentDateFormats().longTimeFormat
-                                                        : defaults_.longTime;
+      QString f =
+          defaults_.longTime.isEmpty() ? platform::currentDateFormats().longTimeFormat : defaults_.longTime;
       if (f.isEmpty()) f = "hh:nn";
       return formatDateTime(QDateTime::currentDateTime(), f, defaults_.lang);
     }
@@ -114,7 +119,8 @@ class Layout : public Scope {
       try {
         if (report_.resolver_) s = report_.resolver_(d);
       } catch (const std::exception& e) {
-        error_ = QString("the data source \"%1\" cannot be read: %2").arg(d.name, QString::fromLocal8Bit(e.what()));
+        error_ = QString("the data source \"%1\" cannot be read: %2")
+                     .arg(d.name, QString::fromLocal8Bit(e.what()));
         return false;
       }
       if (!s) {
@@ -162,10 +168,10 @@ class Layout : public Scope {
   // An RTF memo (or plain text) laid out as rich text in the object's width.
   void richText(const ObjectSpec& o, double width, PageItem* it) {
     Expression single;
-    const QVariant value = o.text.singleExpression(&single) ? single.evaluate(*this)
-                                                              : QVariant(o.text.render(*this, defaults_));
-    const QByteArray memo = value.typeId() == QMetaType::QByteArray ? value.toByteArray()
-                                                                      : cp1252::fromUnicode(value.toString());
+    const QVariant value =
+        o.text.singleExpression(&single) ? single.evaluate(*this) : QVariant(o.text.render(*this, defaults_));
+    const QByteArray memo =
+        value.typeId() == QMetaType::QByteArray ? value.toByteArray() : cp1252::fromUnicode(value.toString());
     textDocument(o, width, &memo, it);
   }
 
@@ -369,10 +375,12 @@ class Layout : public Scope {
   bool split(Placed& p, double room, Placed* rest) {
     PageItem* cut = nullptr;
     for (PageItem& it : p.items)
-      if (it.document && it.rect.top() < room && it.rect.bottom() > room && (!cut || it.rect.top() < cut->rect.top()))
+      if (it.document && it.rect.top() < room && it.rect.bottom() > room &&
+          (!cut || it.rect.top() < cut->rect.top()))
         cut = &it;
     if (!cut) return false;
-    double length = lineBreak(*cut->document, cut->docOffset, (room - cut->rect.top()) * kUnitsPerMm) / kUnitsPerMm;
+    double length =
+        lineBreak(*cut->document, cut->docOffset, (room - cut->rect.top()) * kUnitsPerMm) / kUnitsPerMm;
     if (length <= 0 && cut->rect.top() <= 0) return false;  // one line higher than the page
     const double shift = cut->rect.top() + std::max(0.0, length);
     std::vector<PageItem> keep;
@@ -409,7 +417,8 @@ class Layout : public Scope {
     page_.size = spec_.pageSizeMm();
     open_ = true;
     y_ = spec_.margins.top();
-    bodyBottom_ = page_.size.height() - spec_.margins.bottom() - (spec_.pageFooter.present ? spec_.pageFooter.height : 0);
+    bodyBottom_ = page_.size.height() - spec_.margins.bottom() -
+                  (spec_.pageFooter.present ? spec_.pageFooter.height : 0);
     bodyEmpty_ = true;
     if (pageNo_ == 1 && spec_.title.present && visible(spec_.title.condition)) {
       Placed t = build(spec_.title, 0);
@@ -440,7 +449,8 @@ class Layout : public Scope {
     for (const QString& f : src->fieldNames()) row.insert(f.toUpper(), src->value(f));
   }
 
-  void closeGroups(const std::vector<const BodyNode*>& groups, const std::vector<long>& counts, size_t level) {
+  void closeGroups(const std::vector<const BodyNode*>& groups, const std::vector<long>& counts,
+                   size_t level) {
     snapshotActive_ = true;
     for (size_t i = groups.size(); i-- > level;) {
       if (!visible(groups[i]->groupCondition)) continue;
@@ -539,11 +549,14 @@ bool Report::load(const QString& path, QString* error) {
   clear();
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
-    if (error) *error = QString("The report template \"%1\" cannot be found.").arg(QDir::toNativeSeparators(path));
+    if (error)
+      *error = QString("The report template \"%1\" cannot be found.").arg(QDir::toNativeSeparators(path));
     return false;
   }
   if (!loadFromData(f.readAll(), QFileInfo(path).absolutePath(), error)) {
-    if (error) *error = QString("The report template \"%1\" cannot be read: %2").arg(QDir::toNativeSeparators(path), *error);
+    if (error)
+      *error = QString("The report template \"%1\" cannot be read: %2")
+                   .arg(QDir::toNativeSeparators(path), *error);
     return false;
   }
   fileName_ = path;

@@ -85,8 +85,7 @@ TEST(ReportEngine, PaperSizesAndOrientation) {
     const char* size;
     const char* orientation;
     const char* expected;
-  } cases[] = {{"A4", "portrait", "595 x 842 pts (A4)"},
-               {"Letter", "landscape", "792 x 612 pts (letter)"}};
+  } cases[] = {{"A4", "portrait", "595 x 842 pts (A4)"}, {"Letter", "landscape", "792 x 612 pts (letter)"}};
   for (const Case& c : cases) {
     Report report;
     ASSERT_TRUE(report.loadFromData(listTemplate(c.size, c.orientation), dir.path()));
@@ -116,12 +115,13 @@ TEST(ReportEngine, GroupsPrintHeadersAndFootersOfTheirOwnRows) {
     Report report;
     ASSERT_TRUE(report.loadFromData(xml, {}));
     report.bind("p", &p);
-    report.setVariables([&](const QString& name) { return name == "GROUPED" ? QVariant(grouped) : QVariant(); });
+    report.setVariables(
+        [&](const QString& name) { return name == "GROUPED" ? QVariant(grouped) : QVariant(); });
     const std::vector<Page> pages = report.prepare();
     ASSERT_EQ(pages.size(), 1u);
-    const QString expected = grouped
-                                 ? "== Acme ==\n1 Ann\n2 Bob\n3 Cy\n3 in Acme\n== Zeta ==\n4 Dee\n1 in Zeta\nTotal 4\n"
-                                 : "1 Ann\n2 Bob\n3 Cy\n4 Dee\nTotal 4\n";
+    const QString expected =
+        grouped ? "== Acme ==\n1 Ann\n2 Bob\n3 Cy\n3 in Acme\n== Zeta ==\n4 Dee\n1 in Zeta\nTotal 4\n"
+                : "1 Ann\n2 Bob\n3 Cy\n4 Dee\nTotal 4\n";
     EXPECT_EQ(pages[0].text(), expected);
   }
 }
@@ -177,7 +177,9 @@ TEST(ReportEngine, RtfMemosPrintAsRichTextAndStretch) {
     </data>
   </report>)";
   MemoryDataSource p({"K", "NOTE"});
-  p.append({"first", "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Caf\\'e9 ouvert\\par \\b Second\\b0  line\\par Third}"});
+  p.append({"first",
+            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs20 Caf\\'e9 ouvert\\par \\b Second\\b0  line\\par "
+            "Third}"});
   p.append({"second", QString("Plain memo text")});
   const auto items = onePage(xml, p);
   ASSERT_EQ(items.size(), 4u);
@@ -232,7 +234,8 @@ TEST(ReportEngine, LongMemosGoOnOverTheNextPages) {
     int at = 0;
     for (int i = 1; i <= 150; ++i) {
       const QString line = QString("Line%1").arg(i, 3, 10, QChar('0'));
-      EXPECT_EQ(all.count(line), 1) << line.toStdString();  // printed once: no line lost or doubled at a break
+      EXPECT_EQ(all.count(line), 1)
+          << line.toStdString();  // printed once: no line lost or doubled at a break
       const int next = all.indexOf(line);
       EXPECT_GT(next, at) << line.toStdString();
       at = next;

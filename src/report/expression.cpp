@@ -33,7 +33,9 @@ bool isNumber(const QVariant& v) {
   }
 }
 
-QString text(const QVariant& v) { return v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString(); }
+QString text(const QVariant& v) {
+  return v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString();
+}
 
 // Texts compare as xBase does: trailing blanks do not count.
 QString trimmedRight(const QVariant& v) {
@@ -194,7 +196,8 @@ class Parser {
         advance();
         return n;
       case Token::Number:
-        n->literal = tok_.text.contains('.') ? QVariant(tok_.text.toDouble()) : QVariant(tok_.text.toLongLong());
+        n->literal =
+            tok_.text.contains('.') ? QVariant(tok_.text.toDouble()) : QVariant(tok_.text.toLongLong());
         advance();
         return n;
       case Token::Op:
@@ -242,8 +245,10 @@ class Parser {
       advance();
       static const QHash<QString, size_t> kArity = {{"IIF", 3},   {"TRIM", 1},  {"UPPER", 1},
                                                     {"LOWER", 1}, {"EMPTY", 1}, {"LEFT", 2}};
-      if (!kArity.contains(n->a)) error_ = "unknown function " + name;
-      else if (kArity.value(n->a) != n->args.size()) error_ = "wrong number of arguments to " + name;
+      if (!kArity.contains(n->a))
+        error_ = "unknown function " + name;
+      else if (kArity.value(n->a) != n->args.size())
+        error_ = "wrong number of arguments to " + name;
       return n;
     }
     if (name.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0 ||
@@ -402,8 +407,10 @@ TextTemplate TextTemplate::parse(const QString& s, QString* error) {
 QString TextTemplate::render(const Scope& scope, const FormatDefaults& defaults) const {
   QString out;
   for (const Part& p : parts_) {
-    if (p.expr.isNull()) out += p.literal;
-    else out += formatValue(p.expr.evaluate(scope), p.format, defaults);
+    if (p.expr.isNull())
+      out += p.literal;
+    else
+      out += formatValue(p.expr.evaluate(scope), p.format, defaults);
   }
   return out;
 }

@@ -12,7 +12,8 @@ namespace {
 
 // The template's language gives the names; the program gives the formats.
 platform::DateFormats namedFormats(Lang lang) {
-  platform::DateFormats f = lang == Lang::FR ? platform::DateFormats::french() : platform::DateFormats::english();
+  platform::DateFormats f =
+      lang == Lang::FR ? platform::DateFormats::french() : platform::DateFormats::english();
   const platform::DateFormats& current = platform::currentDateFormats();
   f.shortDateFormat = current.shortDateFormat;
   f.longDateFormat = current.longDateFormat;

@@ -60,7 +60,8 @@ TEST(ReportFormat, NumbersPhonesBooleansAndText) {
       {QVariant(), "d mmm yyyy", &en, ""},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(formatValue(c.value, c.format, *c.d), c.expected) << c.value.toString().toStdString() << " " << c.format;
+    EXPECT_EQ(formatValue(c.value, c.format, *c.d), c.expected)
+        << c.value.toString().toStdString() << " " << c.format;
 }
 
 TEST(ReportFormat, DatesWithoutFormatFollowTheProgramWideFormats) {
@@ -124,7 +125,8 @@ TEST(ReportExpression, EvaluatesFieldsVariablesAndFunctions) {
 }
 
 TEST(ReportExpression, ReportsErrors) {
-  for (const char* bad : {"[clients.]", "[IIF(1, 2)]", "[NOSUCH(1)]", "[(1 + 2]", "[\"open]", "[1 +]", "[a"}) {
+  for (const char* bad :
+       {"[clients.]", "[IIF(1, 2)]", "[NOSUCH(1)]", "[(1 + 2]", "[\"open]", "[1 +]", "[a"}) {
     QString err;
     TextTemplate::parse(bad, &err);
     EXPECT_FALSE(err.isEmpty()) << bad;

@@ -34,7 +34,8 @@ QPaintDevice* layoutDevice() {
 namespace {
 
 QRectF units(const QRectF& mm) {
-  return QRectF(mm.x() * kUnitsPerMm, mm.y() * kUnitsPerMm, mm.width() * kUnitsPerMm, mm.height() * kUnitsPerMm);
+  return QRectF(mm.x() * kUnitsPerMm, mm.y() * kUnitsPerMm, mm.width() * kUnitsPerMm,
+                mm.height() * kUnitsPerMm);
 }
 
 QPen pen(const PageItem& it) {

@@ -36,7 +36,8 @@ class PageView : public QWidget {
   }
   double pixelsPerMm() const { return pxPerMm_; }
   QRect toPixels(const QRectF& mm) const {
-    return QRectF(kGap + mm.x() * pxPerMm_, kGap + mm.y() * pxPerMm_, mm.width() * pxPerMm_, mm.height() * pxPerMm_)
+    return QRectF(kGap + mm.x() * pxPerMm_, kGap + mm.y() * pxPerMm_, mm.width() * pxPerMm_,
+                  mm.height() * pxPerMm_)
         .toAlignedRect();
   }
 
@@ -186,9 +187,12 @@ void ReportPreview::fitPage() {
 }
 
 void ReportPreview::applyZoomChoice(int index) {
-  if (index == 0) fitWidth();
-  else if (index == 1) fitPage();
-  else setZoom(kZooms[index - 2]);
+  if (index == 0)
+    fitWidth();
+  else if (index == 1)
+    fitPage();
+  else
+    setZoom(kZooms[index - 2]);
 }
 
 QRectF ReportPreview::hitRect() const {
@@ -233,7 +237,8 @@ bool ReportPreview::findNext(const QString& text) {
 void ReportPreview::updateView() {
   const Page* page = pages_.empty() ? nullptr : &pages_[current_];
   view_->set(page, zoom_ * logicalDpiX() / 25.4, hitRect());
-  pageLabel_->setText(pages_.empty() ? QString() : QString("Page %1 of %2").arg(current_ + 1).arg(pageCount()));
+  pageLabel_->setText(pages_.empty() ? QString()
+                                     : QString("Page %1 of %2").arg(current_ + 1).arg(pageCount()));
 }
 
 bool ReportPreview::printTo(QPrinter* printer) {

@@ -88,7 +88,9 @@ QVariant TableDataSource::value(const QString& field) const {
   return recno_ == 0 ? QVariant() : fieldValue(*table_, *row_, field);
 }
 
-QStringList DatasetSource::fieldNames() const { return dataset_.isOpen() ? namesOf(dataset_.table()) : QStringList(); }
+QStringList DatasetSource::fieldNames() const {
+  return dataset_.isOpen() ? namesOf(dataset_.table()) : QStringList();
+}
 
 bool DatasetSource::first() {
   if (!dataset_.isOpen()) return false;

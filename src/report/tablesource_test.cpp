@@ -17,9 +17,10 @@ namespace {
 // clients.dbf with a deleted record in the middle and an RTF memo.
 void writeClients(const QString& folder) {
   using xbase::FieldDef;
-  auto t = xbase::Table::create(folder + "/CLIENTS.DBF", {FieldDef("L_NAME", 'C', 15), FieldDef("BORN", 'D', 8),
-                                                          FieldDef("AMOUNT", 'N', 10, 2), FieldDef("STAFF", 'L', 1),
-                                                          FieldDef("NOTE_G", 'M', 4)});
+  auto t =
+      xbase::Table::create(folder + "/CLIENTS.DBF", {FieldDef("L_NAME", 'C', 15), FieldDef("BORN", 'D', 8),
+                                                     FieldDef("AMOUNT", 'N', 10, 2),
+                                                     FieldDef("STAFF", 'L', 1), FieldDef("NOTE_G", 'M', 4)});
   struct R {
     const char* name;
     QDate born;
@@ -84,8 +85,8 @@ TEST(ReportTableSource, RendererPrintsADataFolder) {
   ASSERT_TRUE(p.waitForFinished(30000));
   ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   const QString text = testpdf::text(dir.filePath("o.pdf"));
-  for (const char* s : {"Tremblay", "17 mai 1980", "1 234,50", "Oui", "Café au lait", "Gagnon", "Non", "Plain note",
-                        "2 clients"})
+  for (const char* s : {"Tremblay", "17 mai 1980", "1 234,50", "Oui", "Café au lait", "Gagnon", "Non",
+                        "Plain note", "2 clients"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();
   EXPECT_FALSE(text.contains("Deleted"));
 }
@@ -104,7 +105,8 @@ TEST(ReportDatasetSource, PrintsTheDatasetsRowsInItsOrderOrItsCurrentRow) {
   Report report;
   ASSERT_TRUE(report.loadFromData(R"(<report name="D">
     <data source="people" height="5"><text x="0" y="0" w="90" h="5">[people."NO"] [people."NAME"] [people."AGE"]</text></data>
-  </report>)", {}));
+  </report>)",
+                                  {}));
   DatasetSource people(ds);
   report.bind("people", &people);
   EXPECT_EQ(report.prepare()[0].text(), QString::fromUtf8("001 Roy 25\n002 Côté 40\n"));

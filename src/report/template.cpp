@@ -108,29 +108,40 @@ class Reader {
     o.fill = color(e.attr("fill"), QColor());
     o.wrap = e.flag("wrap", o.kind == ObjectSpec::Kind::Rtf);
     o.stretch = e.flag("stretch");
-    o.borderWidth = e.num(o.kind == ObjectSpec::Kind::Text || o.kind == ObjectSpec::Kind::Rtf ? "border-width" : "width",
-                          o.borderWidth);
-    o.borderColor = color(e.attr(o.kind == ObjectSpec::Kind::Line || o.kind == ObjectSpec::Kind::Rect ? "color" : "border-color"),
-                          Qt::black);
+    o.borderWidth =
+        e.num(o.kind == ObjectSpec::Kind::Text || o.kind == ObjectSpec::Kind::Rtf ? "border-width" : "width",
+              o.borderWidth);
+    o.borderColor =
+        color(e.attr(o.kind == ObjectSpec::Kind::Line || o.kind == ObjectSpec::Kind::Rect ? "color"
+                                                                                          : "border-color"),
+              Qt::black);
     o.padding = e.num("padding", o.padding);
     const QString align = e.attr("align", "left");
-    o.align = align == "center" ? Qt::AlignHCenter
-              : align == "right" ? Qt::AlignRight
+    o.align = align == "center"    ? Qt::AlignHCenter
+              : align == "right"   ? Qt::AlignRight
               : align == "justify" ? Qt::AlignJustify
                                    : Qt::AlignLeft;
     const QString valign = e.attr("valign", "top");
     o.align |= valign == "middle" ? Qt::AlignVCenter : valign == "bottom" ? Qt::AlignBottom : Qt::AlignTop;
     for (const QString& b : e.attr("border").split(',', Qt::SkipEmptyParts)) {
       const QString t = b.trimmed();
-      if (t == "all") o.borders = BorderLeft | BorderTop | BorderRight | BorderBottom;
-      else if (t == "left") o.borders |= BorderLeft;
-      else if (t == "top") o.borders |= BorderTop;
-      else if (t == "right") o.borders |= BorderRight;
-      else if (t == "bottom") o.borders |= BorderBottom;
-      else fail("unknown border " + t);
+      if (t == "all")
+        o.borders = BorderLeft | BorderTop | BorderRight | BorderBottom;
+      else if (t == "left")
+        o.borders |= BorderLeft;
+      else if (t == "top")
+        o.borders |= BorderTop;
+      else if (t == "right")
+        o.borders |= BorderRight;
+      else if (t == "bottom")
+        o.borders |= BorderBottom;
+      else
+        fail("unknown border " + t);
     }
-    if (o.kind == ObjectSpec::Kind::Image) o.text = text(e.attr("src"));
-    else if (o.kind == ObjectSpec::Kind::Text || o.kind == ObjectSpec::Kind::Rtf) o.text = text(e.text);
+    if (o.kind == ObjectSpec::Kind::Image)
+      o.text = text(e.attr("src"));
+    else if (o.kind == ObjectSpec::Kind::Text || o.kind == ObjectSpec::Kind::Rtf)
+      o.text = text(e.text);
     return o;
   }
 
@@ -157,10 +168,14 @@ class Reader {
     if (n.groupExpr.isNull()) fail("<group> needs an expr");
     n.groupCondition = expr(e.attr("if"));
     for (const Element& c : e.children) {
-      if (c.name == "header") n.header = band(c);
-      else if (c.name == "footer") n.footer = band(c);
-      else if (c.name == "data" || c.name == "group") n.children.push_back(body(c));
-      else fail("unknown element <" + c.name + "> in <group>");
+      if (c.name == "header")
+        n.header = band(c);
+      else if (c.name == "footer")
+        n.footer = band(c);
+      else if (c.name == "data" || c.name == "group")
+        n.children.push_back(body(c));
+      else
+        fail("unknown element <" + c.name + "> in <group>");
     }
     if (n.children.size() != 1) fail("a <group> holds exactly one <data> or <group>");
     return n;
@@ -217,7 +232,8 @@ bool parseTemplate(const QByteArray& bytes, const QString& folder, TemplateSpec*
   while (!xml.atEnd() && xml.readNext() != QXmlStreamReader::StartElement) {
   }
   if (xml.hasError() || xml.atEnd() || !readElement(xml, &root) || xml.hasError()) {
-    if (error) *error = QString("not a report template (%1, line %2)").arg(xml.errorString()).arg(xml.lineNumber());
+    if (error)
+      *error = QString("not a report template (%1, line %2)").arg(xml.errorString()).arg(xml.lineNumber());
     return false;
   }
   if (root.name != "report") {
@@ -232,9 +248,12 @@ bool parseTemplate(const QByteArray& bytes, const QString& folder, TemplateSpec*
   for (const Element& e : root.children) {
     if (e.name == "page") {
       const QString size = e.attr("size", "Letter");
-      if (size.compare("A4", Qt::CaseInsensitive) == 0) spec.pageSize = QPageSize(QPageSize::A4);
-      else if (size.compare("Letter", Qt::CaseInsensitive) == 0) spec.pageSize = QPageSize(QPageSize::Letter);
-      else r.fail("unknown page size " + size);
+      if (size.compare("A4", Qt::CaseInsensitive) == 0)
+        spec.pageSize = QPageSize(QPageSize::A4);
+      else if (size.compare("Letter", Qt::CaseInsensitive) == 0)
+        spec.pageSize = QPageSize(QPageSize::Letter);
+      else
+        r.fail("unknown page size " + size);
       spec.orientation =
           e.attr("orientation") == "landscape" ? QPageLayout::Landscape : QPageLayout::Portrait;
       spec.margins = QMarginsF(e.num("left", 15), e.num("top", 12), e.num("right", 15), e.num("bottom", 12));

@@ -20,7 +20,7 @@ enum Border { BorderLeft = 1, BorderTop = 2, BorderRight = 4, BorderBottom = 8 }
 struct ObjectSpec {
   enum class Kind { Text, Rtf, Line, Rect, Image };
   Kind kind = Kind::Text;
-  QRectF rect;  // for lines: from the top-left to the bottom-right corner
+  QRectF rect;        // for lines: from the top-left to the bottom-right corner
   TextTemplate text;  // Text and Rtf: the content; Image: the file name
   Expression condition;
   QString fontFamily = "DejaVu Sans";

@@ -17,9 +17,9 @@ namespace {
 
 QString reportRoot() { return testing::sourceDir() + "/data/report"; }
 
-const QStringList kReports = {"ListClient",   "FicheClient",      "FicheClientMain", "ListComp",
-                              "FicheCompClient", "ListLocat",     "ListDepart",      "ListStatus",
-                              "ListStatusAdmin", "ListServices",  "ListSupplier",    "FicheSupplier",
+const QStringList kReports = {"ListClient",       "FicheClient",  "FicheClientMain", "ListComp",
+                              "FicheCompClient",  "ListLocat",    "ListDepart",      "ListStatus",
+                              "ListStatusAdmin",  "ListServices", "ListSupplier",    "FicheSupplier",
                               "FicheSupplierDet", "ResolveReq2",  "ClientReq"};
 
 TEST(ReportTemplates, CommittedFilesAreTheGeneratorsOutput) {
@@ -101,8 +101,10 @@ Rendered render(const QString& path, const QString& pdf) {
   }
   QHash<QString, QString> vars;
   int v = 0;
-  for (const QString& name : report.referencedVariables()) vars[name] = QString("V%1").arg(v++, 2, 10, QChar('0'));
-  report.setVariables([&](const QString& name) { return vars.contains(name) ? QVariant(vars[name]) : QVariant(); });
+  for (const QString& name : report.referencedVariables())
+    vars[name] = QString("V%1").arg(v++, 2, 10, QChar('0'));
+  report.setVariables(
+      [&](const QString& name) { return vars.contains(name) ? QVariant(vars[name]) : QVariant(); });
   if (!report.exportPdf(pdf, &err)) {
     r.missing << "render: " + err;
     return r;

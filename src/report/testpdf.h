@@ -10,7 +10,8 @@ inline QString run(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
   if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
-    return "<" + program + " failed: " + p.errorString() + " " + QString::fromUtf8(p.readAllStandardError()) + ">";
+    return "<" + program + " failed: " + p.errorString() + " " + QString::fromUtf8(p.readAllStandardError()) +
+           ">";
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
