@@ -195,7 +195,11 @@ void FieldBinding::changeNow() {
 }
 
 bool FieldBinding::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == control_ && event->type() == QEvent::FocusOut) telling([&] { store(); });
+  if (watched == control_ && event->type() == QEvent::FocusOut)
+    telling([&] {
+      leaving();
+      store();
+    });
   return false;
 }
 
@@ -234,8 +238,13 @@ class EditBinding : public FieldBinding {
     }
     edit_->setCursorPosition(0);
   }
+  void leaving() override {
+    // Leaving with a value turns its first letter to upper case, typed or not.
+    if (!options_.capitalize) return;
+    const QString text = capitalizeFirst(edit_->text());
+    if (text != edit_->text() && beginChange()) edit_->setText(text);
+  }
   void write(Dataset& ds, int field) override {
-    if (options_.capitalize) edit_->setText(capitalizeFirst(edit_->text()));
     writeFieldText(ds, field, masked_ ? masked_->value() : edit_->text());
   }
 

@@ -104,6 +104,8 @@ class FieldBinding : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
   virtual void show(const xbase::RowView* row, int field) = 0;  // row null: no record
   virtual void write(xbase::Dataset& dataset, int field) = 0;
+  // The focus is leaving the control, before its change passes.
+  virtual void leaving() {}
   // A change by the user: puts the dataset in edit state; false (and the
   // field shown again) when there is no record to change. Errors are told.
   bool beginChange();

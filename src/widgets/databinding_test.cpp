@@ -309,6 +309,16 @@ TEST(BoundControls, EachKindWritesItsField) {
   EXPECT_TRUE(velm::rtf::isRtf(note));
   EXPECT_EQ(velm::rtf::toText(note), QStringLiteral("Note: pièce commandée"));
 
+  // Leaving a name that was not typed in still capitalises it.
+  w.ds.edit();
+  w.ds.setText("NAME", "dubé");
+  w.ds.post();
+  city->setFocus();
+  w.other->setFocus();
+  EXPECT_EQ(w.ds.state(), DatasetState::Edit);
+  EXPECT_EQ(w.ds.text("NAME"), QStringLiteral("Dubé"));
+  w.ds.post();
+
   // A radio click passes at once; another record shows its own values.
   group->button(2)->click();
   EXPECT_EQ(w.ds.text("PRIORITY"), "0");
