@@ -118,11 +118,11 @@ void HintDisplay::show() {
   showing_ = true;
   hide_.start();
   if (target_) target_->showMessage(shown_);
-  if (!parts.shortPart.trimmed().isEmpty()) {
+  emit hintShown(shown_);
+  if (showing_ && hinted_ && !parts.shortPart.trimmed().isEmpty()) {
     // hide() takes the tip away; its own timer only backs that up.
     QToolTip::showText(QCursor::pos(), parts.shortPart, hinted_, {}, kHintHidePause * 2);
   }
-  emit hintShown(shown_);
 }
 
 void HintDisplay::hide() {
