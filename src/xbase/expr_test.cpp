@@ -356,6 +356,7 @@ TEST(Expr, CharacterWidthsForKeys) {
       {"'AB' + SPACE(3)", 5, true},
       {"DTOC(DATEREQ)", 10, true},
       {"DESCRIPTIO", -1, false},
+      {"SUBSTR(L_NAME, SEE_REQ * 10, 2)", 2, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -365,6 +366,13 @@ TEST(Expr, CharacterWidthsForKeys) {
     EXPECT_EQ(e.fixedWidth(), c.fixed);
     if (c.fixed) {
       EXPECT_EQ(e.evalText(fx.rec).size(), std::size_t(c.width));
+    }
+    if (c.width >= 0) {
+      std::string into(std::size_t(c.width), '?');
+      e.evalInto(fx.rec, into.data());
+      std::string text(e.evalText(fx.rec));
+      text.resize(std::size_t(c.width), ' ');
+      EXPECT_EQ(into, text);
     }
   }
   const Expression trimmed = Expression::parse("TRIM(L_NAME) + '|'", fx.schema);
