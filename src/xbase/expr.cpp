@@ -1342,6 +1342,11 @@ class Parser {
       const bool f = args[0]->fixed;
       int width = w;
       bool fixed = false;
+      if (args.size() > 2 && args[2]->constant) {
+        // A constant length bounds the result even when the start varies.
+        const long long len = std::max(0LL, constInt(args, 2, 0));
+        width = int(w < 0 ? std::min<long long>(len, kMaxText) : std::min<long long>(len, w));
+      }
       if (w >= 0 && args[1]->constant) {
         const long long start = std::max(1LL, constInt(args, 1, 1));
         const long long rest = std::max(0LL, w - (start - 1));
