@@ -253,6 +253,10 @@ TEST(Lock, AttemptsAndDelayAreHonoured) {
   EXPECT_EQ(a->recordCount(), 2u);
   o.exclusive = true;
   EXPECT_EQ(errorOf([&] { Table::open("m.dbf", o); }), ErrorCode::Locked);
+  CreateOptions again;
+  again.env = &env;
+  EXPECT_EQ(errorOf([&] { Table::create("m.dbf", {{"A", 'C', 1}}, again); }), ErrorCode::Locked);
+  EXPECT_EQ(a->recordCount(), 2u);
 }
 
 }  // namespace

@@ -350,6 +350,13 @@ std::unique_ptr<Table> Table::create(const QString& path, std::vector<FieldDef> 
   std::string bytes = buildHeader(h);
   bytes.push_back('\x1A');
   {
+    // Never empty a table someone has open.
+    std::unique_ptr<File> old;
+    if (env->exists(path)) {
+      old = env->open(path, OpenMode::ReadWrite);
+      if (!old->tryLock(kOpenModeLockOffset, 1, LockKind::Exclusive))
+        throw Error(ErrorCode::Locked, "table " + name(path) + " is in use by another user");
+    }
     auto f = env->create(path);
     f->writeAt(0, bytes.data(), bytes.size());
     if (memo) {

@@ -165,7 +165,8 @@ class Table : public Schema {
  public:
   static std::unique_ptr<Table> open(const QString& path, const OpenOptions& options = {});
   // Creates the .dbf (and the .fpt when a field needs one) and opens the new
-  // table exclusively. An existing table of that name is replaced.
+  // table exclusively. An existing table of that name is replaced, unless
+  // someone has it open (Error(Locked)).
   static std::unique_ptr<Table> create(const QString& path, std::vector<FieldDef> fields,
                                        const CreateOptions& options = {}, const LockSettings& locks = {});
   // An empty table with the structure of `model` (version, fields, memo block size).
