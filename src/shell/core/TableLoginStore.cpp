@@ -140,7 +140,8 @@ void createHashTable(const QString& path) {
   std::vector<xbase::TagDef> tags;
   for (const auto& t : def->tags) tags.push_back({t.name, t.key, t.forExpr, t.unique, t.descending});
 
-  const QString base = QFileInfo(path).absolutePath() + "/passhash-" + QUuid::createUuid().toString(QUuid::Id128);
+  const QString base =
+      QFileInfo(path).absolutePath() + "/passhash-" + QUuid::createUuid().toString(QUuid::Id128);
   {
     auto t = Table::create(base + ".dbf", fields);
     xbase::StructuralIndex::create(*t, tags);

@@ -13,9 +13,9 @@
 #include "shell/core/AppState.h"
 #include "shell/core/Language.h"
 #include "shell/ui/Look.h"
+#include "shell/ui/Notices.h"
 #include "widgets/hints.h"
 #include "widgets/look.h"
-#include "shell/ui/Notices.h"
 
 namespace velm::shell {
 

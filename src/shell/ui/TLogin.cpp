@@ -25,10 +25,10 @@
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ClickLabel.h"
 #include "shell/ui/Look.h"
-#include "widgets/hints.h"
 #include "shell/ui/MainStandIn.h"
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
+#include "widgets/hints.h"
 
 namespace velm::shell {
 
