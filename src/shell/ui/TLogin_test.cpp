@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include "platform/dialogs.h"
 #include "platform/ini.h"
 #include "platform/vlmfonctions.h"
+#include "schema/datafolder.h"
+#include "schema/demo.h"
 #include "schema/schema.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowRegistry.h"
@@ -24,6 +27,7 @@
 #include "shell/ui/TChoisirLangue.h"
 #include "shell/ui/TFormCopierFichiers.h"
 #include "testing/testutil.h"
+#include "xbase/cdx_index.h"
 #include "xbase/table.h"
 
 namespace velm::shell {
@@ -112,15 +116,26 @@ class Shell : public ::testing::Test {
   MainStandIn* mainWindow() const { return windows().get<MainStandIn>("Main"); }
 
   // Picks a person in the list and presses OK with the password, as a user would.
-  void logIn(const char* lastName, const char* password) {
+  void pick(int i, const QString& password) {
     TLogin* l = login();
-    ASSERT_TRUE(l && l->isVisible());
-    const int i = l->ComboClient->findText(QString(lastName), Qt::MatchStartsWith);
-    ASSERT_GE(i, 0) << lastName;
     l->ComboClient->setCurrentIndex(i);
     emit l->ComboClient->activated(i);
     QTest::keyClicks(l->EPassword, password);
     QTest::mouseClick(l->btOK, Qt::LeftButton);
+  }
+  void logIn(const char* lastName, const char* password) {
+    ASSERT_TRUE(login() && login()->isVisible());
+    const int i = login()->ComboClient->findText(QString(lastName), Qt::MatchStartsWith);
+    ASSERT_GE(i, 0) << lastName;
+    pick(i, password);
+  }
+  void logInAs(const char* clientNum, const QString& password) {
+    ASSERT_TRUE(login() && login()->isVisible());
+    const auto& people = login()->people();
+    int i = 0;
+    while (i < int(people.size()) && people[std::size_t(i)].CLIENT_NUM != clientNum) ++i;
+    ASSERT_LT(i, int(people.size())) << clientNum;
+    pick(i, password);
   }
 
   QTemporaryDir dir;
@@ -176,6 +191,39 @@ TEST_F(Shell, StartsAndLogsInByRole) {
   // The pick is remembered for this computer.
   const auto users = platform::IniFile::load(local + "Velmor/INI/USERS.INI");
   EXPECT_EQ(users.readString("Computer User", appState().NomOrdinateur.toUtf8(), ""), "00000009");
+}
+
+// A new user's first run on the installation scripts/run.sh lays out: the
+// delivered database on the local root, a practice database as the shared data.
+TEST_F(Shell, PracticeDatabaseDirectorThenRequester) {
+  const auto today = static_cast<std::int32_t>(QDate::currentDate().toJulianDay());
+  schema::writeDeliveredDatabase(local + "Velmor/ZodeR");
+  schema::writeDemoDatabase(share + "Velmor/DATA53", 1, false, today);
+  ASSERT_TRUE(startUp({drives(), dir.path()}));
+  const QString password = QString::fromLatin1(schema::kDemoPassword).toLower();
+
+  logInAs("00000006", password);  // the first service's director
+  ASSERT_TRUE(mainWindow()->isVisible()) << dialogs.lastText().toStdString();
+  EXPECT_EQ(appState().StatutUsager, "D");
+  EXPECT_FALSE(appState().CodeService.isEmpty());
+  EXPECT_FALSE(appState().LigneOrganisation.isEmpty());
+
+  mainWindow()->hide();
+  login()->show();
+  logInAs("00000018", password);  // a requester of a customer company
+  ASSERT_TRUE(mainWindow()->isVisible()) << dialogs.lastText().toStdString();
+  EXPECT_EQ(appState().StatutUsager, "C");
+  EXPECT_EQ(appState().CodeServiceDetail, "Request");
+
+  // The two passwords became hashes; the indexes of what was written still
+  // agree with their tables.
+  for (const char* name : {"clients.dbf", "passhash.dbf"}) {
+    auto t = xbase::Table::open(share + "Velmor/DATA53/" + name);
+    auto* index = xbase::StructuralIndex::of(*t);
+    ASSERT_TRUE(index) << name;
+    EXPECT_EQ(index->check(*t), "") << name;
+  }
+  EXPECT_EQ(xbase::Table::open(share + "Velmor/DATA53/passhash.dbf")->recordCount(), 2u);
 }
 
 TEST_F(Shell, TwoServicesOfferTheChoice) {
