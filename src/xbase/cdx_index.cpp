@@ -1,4 +1,5 @@
 #include "xbase/cdx_index.h"
+#include "xbase/tag_ordering.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -469,6 +470,7 @@ std::string StructuralIndex::check(Table& table) {
 void installStructuralIndex() {
   Table::setStructuralIndexOpener(
       [](Table& t) -> std::unique_ptr<IndexHook> { return StructuralIndex::open(t); });
+  Dataset::setOrderingFactory(&TagOrdering::over);
 }
 
 void copyStructuralIndex(Table& src, Table& dst) {

@@ -180,6 +180,7 @@ class MemFile final : public File {
 
   void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
     if (!writable_) throw Error(ErrorCode::Io, "file opened read-only: " + path_.toStdString());
+    if (n == 0) return;  // like pwrite: an empty write does not extend the file
     std::lock_guard g(st_->mu);
     auto& d = node_->data;
     if (off + n > d.size()) d.resize(off + n);

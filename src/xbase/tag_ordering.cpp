@@ -1,0 +1,37 @@
+#include "xbase/tag_ordering.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace velm::xbase {
+
+std::unique_ptr<Ordering> TagOrdering::over(Table& table, const QString& tag) {
+  StructuralIndex* index = StructuralIndex::of(table);
+  if (!index) return nullptr;
+  IndexTag* t = index->tag(tag.toStdString());
+  if (!t) return nullptr;
+  return std::make_unique<TagOrdering>(table, *t);
+}
+
+std::uint32_t TagOrdering::first() { return at(cursor_.first()); }
+std::uint32_t TagOrdering::last() { return at(cursor_.last()); }
+
+// A cursor that ran off one end stays there; the dataset asks for first()
+// or last() again rather than stepping back in.
+std::uint32_t TagOrdering::next() { return cursor_.valid() ? at(cursor_.next()) : 0; }
+std::uint32_t TagOrdering::prior() { return cursor_.valid() ? at(cursor_.prior()) : 0; }
+
+std::uint32_t TagOrdering::seek(std::string_view key, bool soft) {
+  const int len = std::min<int>(static_cast<int>(key.size()), tag_.keyLen());
+  const bool found = cursor_.seek(reinterpret_cast<const std::uint8_t*>(key.data()), len, soft);
+  // A soft miss still leaves the cursor on the following entry.
+  return at(found || soft);
+}
+
+bool TagOrdering::position(std::uint32_t recno, const char* record) {
+  std::vector<std::uint8_t> key(static_cast<std::size_t>(tag_.keyLen()));
+  if (!tag_.keyOf(RowView(&table_, record, recno), key.data())) return false;
+  return cursor_.find(key.data(), recno);
+}
+
+}  // namespace velm::xbase
