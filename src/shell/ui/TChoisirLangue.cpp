@@ -16,6 +16,7 @@
 #include "shell/ui/Notices.h"
 #include "widgets/hints.h"
 #include "widgets/look.h"
+#include "widgets/mailhelp.h"
 
 namespace velm::shell {
 
@@ -110,6 +111,7 @@ bool TChoisirLangue::eventFilter(QObject* o, QEvent* e) {
 void TChoisirLangue::SetLangue(int noLangue, int screenKind, QObject* caller) {
   AppState& s = appState();
   applyLanguage(s, noLangue);
+  widgets::setHelpFile(s.FichierAide);
   const ScreenKindStep step = screenKindStep(screenKind);
   if (step.commonMasks) {
     const QStringList clientPhones = {"PHONE_OFFI", "PHONE_FAX", "PHONE_HOME", "PHONE_CEL", "PHONE_PAGE"};

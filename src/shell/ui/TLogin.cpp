@@ -29,6 +29,7 @@
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "widgets/hints.h"
+#include "widgets/mailhelp.h"
 
 namespace velm::shell {
 
@@ -108,6 +109,7 @@ TLogin::TLogin(QWidget* parent) : QWidget(parent) {
   });
   EPassword->installEventFilter(this);
   ComboClient->installEventFilter(this);
+  widgets::installHelpKey(this);
 
   // Creation.
   appState().StatutUsager = QStringLiteral("C");

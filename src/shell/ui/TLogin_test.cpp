@@ -27,6 +27,7 @@
 #include "shell/ui/TChoisirLangue.h"
 #include "shell/ui/TFormCopierFichiers.h"
 #include "testing/testutil.h"
+#include "widgets/mailhelp.h"
 #include "xbase/cdx_index.h"
 #include "xbase/table.h"
 
@@ -301,6 +302,7 @@ TEST_F(Shell, LanguageChooser) {
   EXPECT_EQ(appState().NoLangue, 7);
   EXPECT_EQ(appState().FormatTel, "E");
   EXPECT_EQ(appState().DossierRapports, "Velmor/Report/EN/A4/");
+  EXPECT_TRUE(widgets::helpFile().endsWith("VELMORANT-EN.HLP"));
 }
 
 TEST_F(Shell, AboutBox) {
