@@ -543,13 +543,24 @@ void Table::readRecord(std::uint32_t recno, char* buf) {
   if (!exclusive_) return file_->readExact(recordOffset(recno), buf, len);
   // Nobody else writes an exclusive table: read ahead in blocks.
   if (recno < cacheFirst_ || recno >= cacheFirst_ + cacheCount_) {
+    // The block follows the walk: forward after the cached block (or from
+    // nothing), backward before it (a descending index walk), and only a few
+    // records around a jump, where a whole block would mostly go unused.
     const std::uint32_t end = pending_.empty() ? count_ + 1 : pendingFirst_;
-    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::max<std::size_t>(1, (256 << 10) / len), end - recno));
+    const auto block = static_cast<std::uint32_t>(std::max<std::size_t>(1, (256 << 10) / len));
+    std::uint32_t first = recno;
+    std::uint32_t want = block;
+    if (cacheCount_ != 0 && recno + 1 == cacheFirst_) {
+      first = recno > block ? recno - block + 1 : 1;
+    } else if (cacheCount_ != 0 && recno != cacheFirst_ + cacheCount_) {
+      want = std::min<std::uint32_t>(block, 16);
+    }
+    const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(want, end - first));
     cache_.resize(std::size_t(n) * len);
-    const std::size_t got = file_->readAt(recordOffset(recno), cache_.data(), cache_.size());
-    cacheFirst_ = recno;
+    const std::size_t got = file_->readAt(recordOffset(first), cache_.data(), cache_.size());
+    cacheFirst_ = first;
     cacheCount_ = static_cast<std::uint32_t>(got / len);
-    if (cacheCount_ == 0) throw Error(ErrorCode::Corrupt, "record " + std::to_string(recno) + " of table " + name(path_) + " lies past the end of the file");
+    if (recno >= cacheFirst_ + cacheCount_) throw Error(ErrorCode::Corrupt, "record " + std::to_string(recno) + " of table " + name(path_) + " lies past the end of the file");
   }
   std::memcpy(buf, cache_.data() + std::size_t(recno - cacheFirst_) * len, len);
 }
