@@ -1,4 +1,5 @@
 #include "schema/RequestTable.h"
+#include "xbase/tag_ordering.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST(RequestTable, NumberingThroughTheAllocator) {
     buildDataFolder(dir.path());
     auto t = requestTable(dir.path());
     seed(*t, c.existing);
-    ASSERT_NE(TagKeySource::over(*t, "NO_DESC", "NO1"), nullptr);
+    ASSERT_NE(xbase::TagKeySource::over(*t, "NO_DESC", "NO1"), nullptr);
     xbase::Row row(*t);
     TableRow req(row);
     setState(req, initialState(false));

@@ -1,6 +1,7 @@
 #include "xbase/tag_ordering.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 namespace velm::xbase {
@@ -32,6 +33,37 @@ bool TagOrdering::position(std::uint32_t recno, const char* record) {
   std::vector<std::uint8_t> key(static_cast<std::size_t>(tag_.keyLen()));
   if (!tag_.keyOf(RowView(&table_, record, recno), key.data())) return false;
   return cursor_.find(key.data(), recno);
+}
+
+namespace {
+
+// A key expression as written, compared without blanks and case.
+std::string bare(const std::string& expr) {
+  std::string out;
+  for (char c : expr)
+    if (c != ' ' && c != '\t') out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+std::unique_ptr<TagKeySource> TagKeySource::over(Table& table, const std::string& tag, const std::string& field) {
+  StructuralIndex* index = StructuralIndex::of(table);
+  IndexTag* t = index ? index->tag(tag) : nullptr;
+  if (!t || !t->info().forExpr.empty() || bare(t->info().keyExpr) != bare(field)) return nullptr;
+  return std::make_unique<TagKeySource>(t->cdx());
+}
+
+std::optional<std::string> TagKeySource::highest() {
+  CdxCursor c(tag_);
+  // A descending tag walks from its highest key; an ascending one ends there.
+  if (!(tag_.info().descending ? c.first() : c.last())) return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(c.key()), static_cast<std::size_t>(tag_.keyLen()));
+}
+
+bool TagKeySource::contains(std::string_view key) {
+  CdxCursor c(tag_);
+  return c.seek(reinterpret_cast<const std::uint8_t*>(key.data()), static_cast<int>(key.size()));
 }
 
 }  // namespace velm::xbase

@@ -1,10 +1,13 @@
 #pragma once
-// Dataset navigation in the order of a structural index tag.
+// What the index layer offers the layers above a table: dataset navigation
+// in the order of a structural index tag, and the key allocator's source of
+// highest keys.
 #include <memory>
 
 #include "xbase/cdx.h"
 #include "xbase/cdx_index.h"
 #include "xbase/dataset.h"
+#include "xbase/keyalloc.h"
 
 namespace velm::xbase {
 
@@ -29,6 +32,22 @@ class TagOrdering : public Ordering {
   Table& table_;
   IndexTag& tag_;
   CdxCursor cursor_;
+};
+
+// The highest key and the keys present, read through an index tag whose key
+// is the key field itself (NO_DESC for request numbers): the allocator then
+// reads one index entry instead of scanning the table.
+class TagKeySource : public KeySource {
+ public:
+  // Null when the table's structural index has no such tag over `field`
+  // alone (no FOR clause: every record, deleted ones too, must be in it).
+  static std::unique_ptr<TagKeySource> over(Table& table, const std::string& tag, const std::string& field);
+  explicit TagKeySource(CdxTag& tag) : tag_(tag) {}
+  std::optional<std::string> highest() override;
+  bool contains(std::string_view key) override;
+
+ private:
+  CdxTag& tag_;
 };
 
 }  // namespace velm::xbase
