@@ -14,6 +14,7 @@
 #include "platform/settings.h"
 #include "platform/vlmfonctions.h"
 #include "shell/core/Language.h"
+#include "shell/core/Practice.h"
 
 namespace velm::shell {
 
@@ -282,14 +283,6 @@ std::optional<Notice> olderInstallationCheck(const AppState& s) {
           QLatin1String(kSupportContact)};
 }
 
-bool practiceDatabaseExists(const AppState& s, bool developer) {
-  if (s.DisqueLocal.isEmpty()) return false;
-  QString base = QStringLiteral("Velmor\\DataDemo\\");
-  if (developer) base += s.NoLangue > 5 ? QStringLiteral("EN\\") : QStringLiteral("FR\\");
-  return platform::fileExistsUnder(s.DisqueLocal, QString(base + "Demo1\\REQUEST.DBF")) ||
-         platform::fileExistsUnder(s.DisqueLocal, QString(base + "Demo2\\REQUEST.DBF"));
-}
-
 ShowResult prepareShow(AppState& s, LoginStore& store, const std::function<void()>& showFirstRunCard) {
   ShowResult r;
   const st::LanguageValues inForce{s.NoLangue, s.CodeLangue, s.FormatTel};
@@ -315,8 +308,7 @@ ShowResult prepareShow(AppState& s, LoginStore& store, const std::function<void(
     return r;
   }
   if (auto n = olderInstallationCheck(s)) r.notices.push_back(*n);
-  const bool developer = platform::fileExistsUnder(s.CheminProgramme, u"!Developpeur.ini");
-  r.practiceAvailable = practiceDatabaseExists(s, developer);
+  r.practiceAvailable = practiceOffer(s).any();
   return r;
 }
 

@@ -101,6 +101,5 @@ ShowResult prepareShow(AppState& state, LoginStore& store,
 std::optional<Notice> structureCheck(const AppState& state, const QString& verData);
 // The notice (and the marker written) for an older installation's data.
 std::optional<Notice> olderInstallationCheck(const AppState& state);
-bool practiceDatabaseExists(const AppState& state, bool developer);
 
 }  // namespace velm::shell

@@ -31,6 +31,12 @@ bool hasSlot(QObject* o, const char* slot, int args) {
 
 }  // namespace
 
+bool callWindow(const QString& window, const char* slot) {
+  QObject* o = windows().find(window);
+  if (!hasSlot(o, slot, 0)) return false;
+  return QMetaObject::invokeMethod(o, slot, Qt::DirectConnection);
+}
+
 bool callWindow(const QString& window, const char* slot, const QString& a) {
   QObject* o = windows().find(window);
   if (!hasSlot(o, slot, 1)) return false;

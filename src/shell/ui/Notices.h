@@ -16,6 +16,10 @@ void showNotices(const std::vector<Notice>& notices);
 //   setPhoneMask(QString field, QString mask)   a telephone field's edit mask
 //   loadReportTemplate(QString path)            the window's report template
 //   setDatabasePath(QString folder)             its database's data and index paths
+//   ButtonsEfface(), CloseTable(), hideServiceChoice(), setPracticeNote(QString)
+//                                               the main menu, when practice mode changes the folder
+//   resetForDataFolder()                        the login, likewise
+bool callWindow(const QString& window, const char* slot);
 bool callWindow(const QString& window, const char* slot, const QString& a);
 bool callWindow(const QString& window, const char* slot, const QString& a, const QString& b);
 

@@ -12,6 +12,7 @@
 #include "shell/ui/TCustomerData.h"
 #include "shell/ui/TFormCopierFichiers.h"
 #include "shell/ui/TLogin.h"
+#include "shell/ui/TPratique.h"
 #include "shell/ui/TSplashScreen.h"
 
 namespace velm::shell {
@@ -21,6 +22,7 @@ void registerShellWindows() {
   w.setFactory("Login", [] { return new TLogin; });
   if (!w.hasFactory("Main")) w.setFactory("Main", [] { return new MainStandIn; });
   w.setFactory("CustomerData", [] { return new TCustomerData; });
+  w.setFactory("Pratique", [] { return new TPratique; });
 }
 
 namespace {

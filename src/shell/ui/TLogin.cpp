@@ -271,6 +271,17 @@ void TLogin::L_CompClick() {
   applyListOrder();
 }
 
+void TLogin::resetForDataFolder() {
+  const bool byName = L_L_Name->font().bold();
+  people_ = sortedClients(store().clients(), byName);
+  QSignalBlocker block(ComboClient);
+  ComboClient->clear();
+  for (const ClientRow& p : people_) ComboClient->addItem(listText(p, byName));
+  ComboClient->setCurrentIndex(-1);
+  ComboClient->setFocus();
+  EPassword->clear();
+}
+
 void TLogin::closeEvent(QCloseEvent* e) {
   QWidget::closeEvent(e);
   // The login is the main window: closing it ends the program.

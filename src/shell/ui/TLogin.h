@@ -45,6 +45,9 @@ class TLogin : public QWidget {
   void btNewUserClick();
   void L_L_NameClick();
   void L_CompClick();
+  // After the data folder changed (practice mode): the list reloaded from
+  // it in the order the name labels show, no name chosen, no password.
+  void resetForDataFolder();
 
  protected:
   void showEvent(QShowEvent* e) override;

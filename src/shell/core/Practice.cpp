@@ -1,0 +1,111 @@
+#include "shell/core/Practice.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/paths.h"
+#include "platform/settings.h"
+
+namespace velm::shell {
+
+namespace st = platform::settings;
+
+QString exampleFolderName(int number, bool developer, int noLangue) {
+  QString name = QStringLiteral("Velmor\\DataDemo\\");
+  if (developer) name += noLangue > 5 ? QStringLiteral("EN\\") : QStringLiteral("FR\\");
+  return name + QStringLiteral("Demo%1\\").arg(number);
+}
+
+bool developerMarker(const AppState& s) {
+  return !s.CheminProgramme.isEmpty() && platform::fileExistsUnder(s.CheminProgramme, kDeveloperMarker);
+}
+
+QString exampleFolder(const AppState& s, int number) {
+  if (s.DisqueLocal.isEmpty() || (number != 1 && number != 2)) return {};
+  const QString name = exampleFolderName(number, developerMarker(s), s.NoLangue);
+  if (!platform::fileExistsUnder(s.DisqueLocal, QString(name + "REQUEST.DBF"))) return {};
+  const auto folder = platform::resolvePath(s.DisqueLocal, name);
+  return folder ? *folder + QLatin1Char('/') : QString();
+}
+
+PracticeOffer practiceOffer(const AppState& s) {
+  return {!exampleFolder(s, 1).isEmpty(), !exampleFolder(s, 2).isEmpty()};
+}
+
+QString practiceNote(int number) { return QStringLiteral("Practice with\r\nexample number %1").arg(number); }
+
+QString cannotCreateIniText(const QString& cheminData) {
+  return QStringLiteral("Cannot create %1INI").arg(cheminData);
+}
+
+namespace {
+
+// True when the data folder's INI folder is there afterwards; a file of
+// that name in the way counts as a failure.
+bool makeIniFolder(const QString& cheminData) {
+  if (cheminData.isEmpty()) return false;
+  const auto ini = platform::resolvePath(cheminData, u"INI");
+  if (!ini) return false;
+  if (QFileInfo(*ini).isDir()) return true;
+  return QDir().mkdir(*ini) && QFileInfo(*ini).isDir();
+}
+
+// The note that goes with a data folder: an example's, or none.
+QString noteFor(const AppState& s) {
+  for (int n : {1, 2}) {
+    const QString folder = exampleFolder(s, n);
+    if (!folder.isEmpty() && folder == s.CheminData) return practiceNote(n);
+  }
+  return {};
+}
+
+// Runs ChangeDemo over the state the choice has set up; on failure puts
+// `before` back and reports.
+bool finishChoice(AppState& s, const AppState& before, PracticeEffects& fx) {
+  if (ChangeDemo(s, fx)) return true;
+  const QString text = cannotCreateIniText(s.CheminData);
+  s = before;
+  fx.setPracticeNote(noteFor(before));
+  fx.error(text);
+  return false;
+}
+
+}  // namespace
+
+bool ChangeDemo(const AppState& s, PracticeEffects& fx) {
+  if (!makeIniFolder(s.CheminData)) return false;
+  fx.setDatabasePaths(s.CheminData);
+  fx.resetLogin();
+  fx.hideServiceChoice();
+  return true;
+}
+
+bool chooseServer(AppState& s, PracticeEffects& fx) {
+  const AppState before = s;
+  fx.leaveMenu();
+  fx.setPracticeNote(QString());
+  s.CheminData = AppState::dataFolderUnder(s.DisqueData);
+  return finishChoice(s, before, fx);
+}
+
+bool chooseExample(AppState& s, int number, PracticeEffects& fx) {
+  const QString folder = exampleFolder(s, number);
+  // The window offers only the examples that are there; one removed since
+  // changes nothing.
+  if (folder.isEmpty()) return false;
+  const AppState before = s;
+  fx.leaveMenu();
+  fx.setPracticeNote(practiceNote(number));
+  s.CheminData = folder;
+
+  const st::LanguageValues inForce{s.NoLangue, s.CodeLangue, s.FormatTel};
+  const st::UserValues user = st::UserSettings(s.CheminData, s.UsagerWindows).read(inForce);
+  s.HautFenetre = user.top;
+  s.GaucheFenetre = user.left;
+  s.ListeParNom = user.byCompagny;
+  s.LocalisationAll = user.localisationAll;
+  fx.applyLanguage(s.NoLangue);
+  return finishChoice(s, before, fx);
+}
+
+}  // namespace velm::shell
