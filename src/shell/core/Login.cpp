@@ -283,14 +283,19 @@ std::optional<Notice> olderInstallationCheck(const AppState& s) {
           QLatin1String(kSupportContact)};
 }
 
-ShowResult prepareShow(AppState& s, LoginStore& store, const std::function<void()>& showFirstRunCard) {
-  ShowResult r;
+platform::settings::UserValues readUserSettings(AppState& s) {
   const st::LanguageValues inForce{s.NoLangue, s.CodeLangue, s.FormatTel};
   const st::UserValues user = st::UserSettings(s.CheminData, s.UsagerWindows).read(inForce);
   s.HautFenetre = user.top;
   s.GaucheFenetre = user.left;
   s.ListeParNom = user.byCompagny;
   s.LocalisationAll = user.localisationAll;
+  return user;
+}
+
+ShowResult prepareShow(AppState& s, LoginStore& store, const std::function<void()>& showFirstRunCard) {
+  ShowResult r;
+  const st::UserValues user = readUserSettings(s);
   s.NoLangue = user.language.noLang;
   s.CodeLangue = user.language.vlmLang;
   s.FormatTel = user.language.telFormat;

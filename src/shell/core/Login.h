@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/settings.h"
 #include "shell/core/AppState.h"
 #include "shell/core/DataLocation.h"
 #include "shell/core/LoginStore.h"
@@ -88,6 +89,11 @@ struct ShowResult {
   bool practiceAvailable = false;
   std::vector<Notice> notices;
 };
+
+// The per-user settings of the data folder in use: the window position, the
+// list order and the all-workplaces check are taken; the language read is
+// returned for the caller to take or not.
+platform::settings::UserValues readUserSettings(AppState& state);
 
 // Showing steps 2 and 5-10 that need no window: the per-user settings and
 // language, the company line, the structure version, the older

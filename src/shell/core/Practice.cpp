@@ -4,11 +4,9 @@
 #include <QFileInfo>
 
 #include "platform/paths.h"
-#include "platform/settings.h"
+#include "shell/core/Login.h"
 
 namespace velm::shell {
-
-namespace st = platform::settings;
 
 QString exampleFolderName(int number, bool developer, int noLangue) {
   QString name = QStringLiteral("Velmor\\DataDemo\\");
@@ -98,12 +96,7 @@ bool chooseExample(AppState& s, int number, PracticeEffects& fx) {
   fx.setPracticeNote(practiceNote(number));
   s.CheminData = folder;
 
-  const st::LanguageValues inForce{s.NoLangue, s.CodeLangue, s.FormatTel};
-  const st::UserValues user = st::UserSettings(s.CheminData, s.UsagerWindows).read(inForce);
-  s.HautFenetre = user.top;
-  s.GaucheFenetre = user.left;
-  s.ListeParNom = user.byCompagny;
-  s.LocalisationAll = user.localisationAll;
+  readUserSettings(s);  // its language section is not read here: the language in force stays
   fx.applyLanguage(s.NoLangue);
   return finishChoice(s, before, fx);
 }
