@@ -7,11 +7,11 @@
 #include "shell/core/AppState.h"
 #include "shell/core/DataLocation.h"
 #include "shell/core/WindowRegistry.h"
-#include "shell/ui/MainStandIn.h"
 #include "shell/ui/Notices.h"
 #include "shell/ui/TCustomerData.h"
 #include "shell/ui/TFormCopierFichiers.h"
 #include "shell/ui/TLogin.h"
+#include "shell/ui/TMain.h"
 #include "shell/ui/TPratique.h"
 #include "shell/ui/TSplashScreen.h"
 
@@ -20,7 +20,7 @@ namespace velm::shell {
 void registerShellWindows() {
   WindowRegistry& w = windows();
   w.setFactory("Login", [] { return new TLogin; });
-  if (!w.hasFactory("Main")) w.setFactory("Main", [] { return new MainStandIn; });
+  if (!w.hasFactory("Main")) w.setFactory("Main", [] { return new TMain; });
   w.setFactory("CustomerData", [] { return new TCustomerData; });
   w.setFactory("Pratique", [] { return new TPratique; });
 }

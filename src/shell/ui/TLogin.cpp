@@ -25,9 +25,9 @@
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ClickLabel.h"
 #include "shell/ui/Look.h"
-#include "shell/ui/MainStandIn.h"
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
+#include "shell/ui/TMain.h"
 #include "widgets/hints.h"
 #include "widgets/mailhelp.h"
 
@@ -41,7 +41,7 @@ void endProgram() {
   QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }
 
-MainStandIn* mainWindow() { return windows().get<MainStandIn>("Main"); }
+TMain* mainWindow() { return windows().get<TMain>("Main"); }
 
 }  // namespace
 

@@ -21,11 +21,11 @@
 #include "schema/schema.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowRegistry.h"
-#include "shell/ui/MainStandIn.h"
 #include "shell/ui/Startup.h"
 #include "shell/ui/TAboutBox.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "shell/ui/TFormCopierFichiers.h"
+#include "shell/ui/TMain.h"
 #include "testing/testutil.h"
 #include "widgets/mailhelp.h"
 #include "xbase/cdx_index.h"
@@ -114,7 +114,7 @@ class Shell : public ::testing::Test {
   }
   platform::DriveTable drives() const { return platform::DriveTable({local, share}); }
   TLogin* login() const { return windows().get<TLogin>("Login"); }
-  MainStandIn* mainWindow() const { return windows().get<MainStandIn>("Main"); }
+  TMain* mainWindow() const { return windows().get<TMain>("Main"); }
 
   // Picks a person in the list and presses OK with the password, as a user would.
   void pick(int i, const QString& password) {

@@ -1,0 +1,34 @@
+#include "shell/core/DailyTrigger.h"
+
+#include <QDate>
+
+#include "platform/settings.h"
+
+namespace velm::shell {
+
+PlannedRequestGeneration& plannedRequestGeneration() {
+  static PlannedRequestGeneration generation = [](AppState&, GenerationProgress&) {};
+  return generation;
+}
+
+qint64 todayJulianDay() { return QDate::currentDate().toJulianDay(); }
+
+DailyTriggerResult runDailyTrigger(AppState& state, qint64 julianDay, GenerationProgress& progress,
+                                   const std::function<void()>& beforeGeneration) {
+  DailyTriggerResult r;
+  if (state.StatutUsager == QLatin1String("C") || state.CodeService.isEmpty()) return r;
+  platform::settings::SharedSettings shared(state.CheminData);
+  QString error;
+  if (!shared.claimDailyGeneration(state.CodeService, julianDay, &error)) {
+    // An unwritable file must not let every entry of the day generate again.
+    r.outcome = error.isEmpty() ? DailyTrigger::AlreadyDone : DailyTrigger::Failed;
+    r.error = error;
+    return r;
+  }
+  if (beforeGeneration) beforeGeneration();
+  if (const auto& generate = plannedRequestGeneration()) generate(state, progress);
+  r.outcome = DailyTrigger::Generated;
+  return r;
+}
+
+}  // namespace velm::shell

@@ -1,0 +1,163 @@
+// The day's generation of planned requests: once per service and day, also
+// when two workstations (here two processes) enter the service together.
+#include "shell/core/DailyTrigger.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "platform/ini.h"
+#include "testing/testutil.h"
+
+namespace velm::shell {
+namespace {
+
+constexpr qint64 kDay1 = 2461000, kDay2 = 2461001;
+
+struct NoProgress : GenerationProgress {
+  bool menuVisible() const override { return false; }
+  void begin(int, const QString&) override {}
+  void step() override {}
+  void end() override {}
+};
+
+// Counts the generations by appending one line per run to a file shared by
+// every process of a test.
+void countGenerationsIn(const QString& file) {
+  plannedRequestGeneration() = [file](AppState& s, GenerationProgress&) {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write(s.CodeServiceDemande.toLatin1() + "\n");
+  };
+}
+
+class Trigger : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/INI"));
+    state.CheminData = dir.path() + "/";
+    countGenerationsIn(generations());
+  }
+  void TearDown() override {
+    plannedRequestGeneration() = [](AppState&, GenerationProgress&) {};
+  }
+  QString generations() const { return dir.path() + "/generations.txt"; }
+  QByteArray generated() const { return testing::readFile(generations()); }
+  DailyTrigger enter(const char* role, const char* service, qint64 day) {
+    state.StatutUsager = role;
+    state.CodeService = state.CodeServiceDemande = service;
+    NoProgress progress;
+    return runDailyTrigger(state, day, progress).outcome;
+  }
+  QByteArray stored(const char* service) const {
+    return platform::IniFile::load(dir.path() + "/INI/!Velmor.INI")
+        .readString("SchUpdate", QByteArray(" ") + service + " ", "none");
+  }
+
+  QTemporaryDir dir;
+  AppState state;
+};
+
+TEST_F(Trigger, FirstStaffEntryOfTheDayGeneratesOncePerService) {
+  struct Step {
+    const char* role;
+    const char* service;
+    qint64 day;
+    DailyTrigger outcome;
+    const char* generatedSoFar;
+  };
+  const Step steps[] = {
+      {"C", "A01", kDay1, DailyTrigger::NotApplicable, ""},  // a requester never generates
+      {"D", "", kDay1, DailyTrigger::NotApplicable, ""},     // nor staff without a service
+      {"D", "A01", kDay1, DailyTrigger::Generated, "A01\n"},
+      {"D", "A01", kDay1, DailyTrigger::AlreadyDone, "A01\n"},  // re-entry, same day
+      {"E", "A01", kDay1, DailyTrigger::AlreadyDone, "A01\n"},  // another role, same service
+      {"R", "B02", kDay1, DailyTrigger::Generated, "A01\nB02\n"},
+      {"A", "A01", kDay2, DailyTrigger::Generated, "A01\nB02\nA01\n"},  // the next day
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(QString("%1 %2 %3").arg(s.role, s.service).arg(s.day).toStdString());
+    EXPECT_EQ(enter(s.role, s.service, s.day), s.outcome);
+    EXPECT_EQ(generated(), s.generatedSoFar);
+  }
+  EXPECT_EQ(stored("A01"), "2461001");
+  EXPECT_EQ(stored("B02"), "2461000");
+}
+
+TEST_F(Trigger, DayIsStoredBeforeTheGenerationRuns) {
+  QList<QByteArray> seen;
+  bool buttonsHidden = false;
+  plannedRequestGeneration() = [&](AppState&, GenerationProgress&) {
+    EXPECT_TRUE(buttonsHidden);
+    seen << stored("A01");
+  };
+  state.StatutUsager = "D";
+  state.CodeService = "A01";
+  NoProgress progress;
+  runDailyTrigger(state, kDay1, progress, [&] { buttonsHidden = true; });
+  EXPECT_EQ(seen, QList<QByteArray>{"2461000"});
+}
+
+TEST_F(Trigger, UnwritableSettingsGenerateNothing) {
+  state.CheminData = dir.path() + "/nowhere/";
+  state.StatutUsager = "D";
+  state.CodeService = "A01";
+  NoProgress progress;
+  const DailyTriggerResult r = runDailyTrigger(state, kDay1, progress);
+  EXPECT_EQ(r.outcome, DailyTrigger::Failed);
+  EXPECT_FALSE(r.error.isEmpty());
+  EXPECT_EQ(generated(), "");
+}
+
+// ---- two workstations: the test binary runs itself twice at once
+
+const char* kChildVar = "VELM_TRIGGER_CHILD";
+
+TEST(TriggerChild, Run) {
+  const QStringList args = qEnvironmentVariable(kChildVar).split('|');
+  if (args.size() != 3) GTEST_SKIP() << "started by the trigger tests only";
+  const QString folder = args[0];
+  const qint64 startAt = args[2].toLongLong();
+  countGenerationsIn(folder + "/generations.txt");
+  AppState s;
+  s.CheminData = folder + "/";
+  s.StatutUsager = "D";
+  s.CodeService = s.CodeServiceDemande = args[1];
+  // Both children enter the service at the same moment.
+  while (QDateTime::currentMSecsSinceEpoch() < startAt) QThread::usleep(200);
+  NoProgress progress;
+  const DailyTrigger outcome = runDailyTrigger(s, kDay1, progress).outcome;
+  EXPECT_TRUE(outcome == DailyTrigger::Generated || outcome == DailyTrigger::AlreadyDone);
+}
+
+TEST_F(Trigger, TwoProcessesEnteringTogetherGenerateOnce) {
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    const QString service = QString("S%1").arg(round);
+    const qint64 startAt = QDateTime::currentMSecsSinceEpoch() + 1000;
+    std::vector<std::unique_ptr<QProcess>> children;
+    for (int i = 0; i < 2; ++i) {
+      auto p = std::make_unique<QProcess>();
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(kChildVar, dir.path() + "|" + service + "|" + QString::number(startAt));
+      p->setProcessEnvironment(env);
+      p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+      p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=TriggerChild.Run"});
+      children.push_back(std::move(p));
+    }
+    for (auto& p : children) {
+      ASSERT_TRUE(p->waitForFinished(60000));
+      EXPECT_EQ(p->exitCode(), 0);
+    }
+    EXPECT_EQ(generated().count(service.toLatin1() + "\n"), 1);
+  }
+}
+
+}  // namespace
+}  // namespace velm::shell

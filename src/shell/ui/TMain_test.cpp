@@ -1,0 +1,430 @@
+#include "shell/ui/TMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <map>
+#include <set>
+
+#include "platform/dialogs.h"
+#include "platform/ini.h"
+#include "shell/core/AppState.h"
+#include "shell/core/MenuRules.h"
+#include "shell/core/WindowRegistry.h"
+#include "testing/testutil.h"
+
+namespace velm::shell {
+
+// A module window of a later issue, standing in to see what the menu hands
+// over to it.
+class FakeModule : public QWidget {
+  Q_OBJECT
+ public:
+  Q_INVOKABLE void prepareForMenu(int key) { keys.push_back(key); }
+  std::vector<int> keys;
+};
+
+namespace {
+
+using platform::ScriptedDialogs;
+
+// The places of the action pictures on the 734 x 552 background.
+const std::map<int, QPoint> kFourColumn = {{1, {144, 135}}, {2, {183, 231}}, {3, {243, 324}},
+                                           {4, {321, 411}}, {5, {424, 231}}, {6, {424, 135}}};
+const std::map<int, QPoint> kFiveRows = {{1, {144, 135}}, {2, {174, 204}}, {7, {210, 273}}, {3, {261, 342}},
+                                         {4, {321, 411}}, {5, {424, 231}}, {6, {424, 135}}};
+
+// role -> group -> (action -> place)
+using RoleTable = std::map<int, std::map<int, int>>;
+const std::map<char, RoleTable> kVisible = {
+    {'R', {{1, {{1, 1}, {2, 2}, {6, 3}, {5, 4}}}, {2, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}}}},
+    {'E', {{1, {{1, 1}, {2, 2}, {3, 3}, {5, 5}, {6, 6}}}, {2, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}}}},
+    {'D',
+     {{1, {{1, 1}, {2, 2}, {7, 7}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}},
+      {2, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+      {3, {{2, 2}, {3, 3}}}}},
+    {'A',
+     {{1, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 6}}},
+      {2, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+      {3, {{1, 1}, {2, 2}, {3, 3}}},
+      {4, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}}}},
+};
+
+class Menu : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    appState() = AppState{};
+    platform::setDialogs(&dialogs);
+    ASSERT_TRUE(QDir().mkpath(dir.path() + "/INI"));
+    AppState& s = appState();
+    s.CheminData = dir.path() + "/";
+    s.UsagerWindows = "tester";
+    s.NomService = "Buildings";
+    s.CompagnieService = "Org";
+    s.CompagnieUsager = "Acme";
+    menu = new TMain;
+    windows().add("Main", menu);
+  }
+  void TearDown() override {
+    plannedRequestGeneration() = [](AppState&, GenerationProgress&) {};
+    delete menu;
+    for (QWidget* w : modules) delete w;
+    windows().clear();
+    QApplication::processEvents();  // the program's end queued by a close
+    platform::setDialogs(nullptr);
+  }
+  void enterAs(char role, const QString& service = {}) {
+    AppState& s = appState();
+    s.StatutUsager = QString(QChar(role));
+    s.CodeService = s.CodeServiceDemande = service;
+    s.GroupeVerrouille = 0;
+    menu->opened({}, false);
+  }
+  FakeModule* module(const QString& name) {
+    auto* w = new FakeModule;
+    modules.push_back(w);
+    windows().add(name, w);
+    return w;
+  }
+  std::set<int> visibleGroups() const {
+    std::set<int> g;
+    for (int i = 0; i < 4; ++i)
+      if (menu->btGroupe[i].E->isVisible()) g.insert(i + 1);
+    return g;
+  }
+  std::map<int, int> visibleActions(const std::map<int, QPoint>& places) const {
+    std::map<int, int> shown;
+    for (int a = 1; a <= 7; ++a) {
+      if (!menu->btAction[a - 1].E->isVisible()) continue;
+      EXPECT_TRUE(menu->laAction[a - 1]->isVisible()) << a;
+      const QPoint at = menu->btAction[a - 1].E->pos();
+      int place = 0;
+      for (const auto& [p, point] : places)
+        if (point == at) place = p;
+      shown[a] = place;
+      EXPECT_EQ(menu->laAction[a - 1]->pos(), at + QPoint(40, 0)) << a;
+      EXPECT_EQ(menu->laActionTxt[a - 1]->pos(), at + QPoint(40, 18)) << a;
+    }
+    return shown;
+  }
+
+  QTemporaryDir dir;
+  ScriptedDialogs dialogs;
+  TMain* menu = nullptr;
+  std::vector<QWidget*> modules;
+};
+
+TEST_F(Menu, EachRoleSeesItsGroupsAndActionsInTheirPlaces) {
+  for (const auto& [role, groups] : kVisible) {
+    SCOPED_TRACE(role);
+    enterAs(role);
+    std::set<int> expectedGroups;
+    for (const auto& [g, actions] : groups) expectedGroups.insert(g);
+    EXPECT_EQ(visibleGroups(), expectedGroups);
+    EXPECT_TRUE(menu->txtStatut->isVisible());
+    for (const auto& [g, actions] : groups) {
+      SCOPED_TRACE(g);
+      menu->GroupeMouseMove(g);
+      EXPECT_EQ(appState().GroupeCourant, g * 10);
+      EXPECT_TRUE(menu->btGroupe[g - 1].A->isVisible());
+      const bool five = role == 'D' && g == 1;
+      EXPECT_EQ(visibleActions(five ? kFiveRows : kFourColumn), actions);
+    }
+  }
+}
+
+TEST_F(Menu, RoleTexts) {
+  const struct {
+    char role;
+    const char* status;
+    const char* group1;
+    const char* group3;
+  } cases[] = {
+      {'C', "Client : Acme", "Create a \r\nnew work\r\norder", "Edit your\r\ncontact information"},
+      {'R', "Receptionist : Buildings, Org", "Work order\r\nmanagement", nullptr},
+      {'E', "Employee : Buildings, Org", "Work order\r\nmanagement", nullptr},
+      {'D', "Director : Buildings, Org", "Work order\r\nmanagement", "Service\r\nadministration"},
+      {'A', "Velmorant administrator ", "Work order\r\nmanagement", "Services\r\nadministration"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.role);
+    enterAs(c.role);
+    EXPECT_EQ(menu->txtStatut->text(), c.status);
+    EXPECT_EQ(menu->LaGroupe[0]->text(), c.group1);
+    if (c.group3) {
+      EXPECT_EQ(menu->LaGroupe[2]->text(), c.group3);
+    }
+    EXPECT_EQ(menu->LaGroupe[3]->isVisible(), c.role == 'A');
+    if (c.role == 'A') {
+      EXPECT_EQ(menu->LaGroupe[3]->text(), "System\r\nadminstration");
+    }
+    // Group 1 and its first action are highlighted after the layout.
+    EXPECT_EQ(menu->LaGroupe[0]->palette().color(QPalette::WindowText), QColor(0, 255, 255));
+    EXPECT_EQ(menu->laAction[0]->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(appState().GroupeCourant, 10);
+    EXPECT_EQ(appState().ActionCourante, 1);
+  }
+  // The director's action 7 of group 1 and 3 of group 3.
+  enterAs('D');
+  EXPECT_EQ(menu->laAction[6]->text(), "Internet requests");
+  EXPECT_EQ(menu->laActionTxt[6]->text(), "Recover the Requests provided in\r\nthe forms on the website.");
+  menu->GroupeMouseMove(3);
+  EXPECT_EQ(menu->laAction[2]->text(), "External suppliers");
+}
+
+TEST_F(Menu, RequesterGroupsAreHisActions) {
+  enterAs('C');
+  for (int a = 0; a < 7; ++a) EXPECT_FALSE(menu->btAction[a].E->isVisible()) << a;
+  EXPECT_EQ(menu->laAction[1]->text(), "Consult your requests");
+  EXPECT_TRUE(menu->laAction[2]->isVisible());
+  EXPECT_FALSE(menu->laAction[3]->isVisible());
+
+  FakeModule* own = nullptr;
+  windows().setFactory("ClientSeeReqest1er", [&] {
+    own = new FakeModule;
+    modules.push_back(own);
+    return own;
+  });
+  // A click on group 2's picture dispatches key 22: his own requests.
+  QTest::mouseClick(menu->btGroupe[1].E, Qt::LeftButton);
+  ASSERT_TRUE(own);
+  EXPECT_EQ(own->keys, std::vector<int>{22});
+  EXPECT_TRUE(own->isVisible());
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(appState().EcranAppelant, "Main");
+  EXPECT_EQ(appState().CodeEcran, 0);
+}
+
+TEST_F(Menu, StaffHoverLockAndDispatch) {
+  FakeModule* clients = module("AdminClient1er");
+  FakeModule* resolve = module("Resolve");
+  enterAs('R');
+  menu->move(200, 150);
+
+  // A click fixes group 2; the mouse over group 1 changes nothing until the
+  // group is released by a second click.
+  menu->GroupeClick(2);
+  EXPECT_EQ(appState().GroupeVerrouille, 2);
+  EXPECT_TRUE(menu->btGroupe[1].C->isVisible());
+  EXPECT_EQ(appState().GroupeCourant, 20);
+  menu->GroupeMouseMove(1);
+  EXPECT_EQ(appState().GroupeCourant, 20);
+  menu->GroupeClick(2);
+  EXPECT_EQ(appState().GroupeVerrouille, 0);
+  EXPECT_FALSE(menu->btGroupe[1].C->isVisible());
+  menu->GroupeMouseMove(1);
+  EXPECT_EQ(appState().GroupeCourant, 10);
+
+  // Hover an action, then the background.
+  menu->ActionMouseMove(2);
+  EXPECT_EQ(appState().ActionCourante, 2);
+  EXPECT_TRUE(menu->btAction[1].A->isVisible());
+  EXPECT_EQ(menu->laAction[1]->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+  menu->FondMouseMove();
+  EXPECT_EQ(appState().ActionCourante, 0);
+  EXPECT_FALSE(menu->btAction[1].A->isVisible());
+  EXPECT_EQ(menu->laAction[1]->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+
+  // A receptionist's group 1 shows no action 3: it is never dispatched.
+  menu->ActionClick(3);
+  EXPECT_TRUE(resolve->keys.empty());
+  EXPECT_FALSE(resolve->isVisible());
+  EXPECT_TRUE(menu->isVisible());
+
+  // A window of a later issue that is not built: nothing opens, the menu stays.
+  menu->ActionClick(2);  // key 12
+  EXPECT_TRUE(menu->isVisible());
+
+  // Key 22 opens the client list with the menu's position handed over.
+  menu->GroupeMouseMove(2);
+  menu->ActionClick(2);
+  EXPECT_EQ(clients->keys, std::vector<int>{22});
+  EXPECT_TRUE(clients->isVisible());
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(appState().HautFenetre, menu->y());
+  EXPECT_EQ(appState().GaucheFenetre, menu->x());
+  EXPECT_EQ(appState().EcranAppelant, "Main");
+}
+
+TEST_F(Menu, InternetRequestsNeedTheMessenger) {
+  FakeModule* transfer = module("FTPForm");
+  enterAs('D');
+  menu->ActionClick(7);
+  EXPECT_TRUE(dialogs.lastText().startsWith("The last version of Velmorant Rezuzezov is not installed!"));
+  EXPECT_FALSE(transfer->isVisible());
+  EXPECT_TRUE(menu->isVisible());
+
+  testing::writeFile(dir.path() + "/INI/!Velmor.INI", "[Rezuzezov]\r\nVersion =5.3.3\r\n");
+  dialogs.clear();
+  menu->ActionMouseMove(1);
+  menu->ActionClick(7);
+  EXPECT_TRUE(dialogs.texts().isEmpty());
+  EXPECT_TRUE(transfer->isVisible());
+  EXPECT_TRUE(appState().FreshOpen);
+}
+
+TEST_F(Menu, MaintenanceNeedsTheStructureTool) {
+  AppState& s = appState();
+  s.DisqueLocal = dir.path() + "/local/";
+  s.CheminProgramme = dir.path() + "/program/";
+  FakeModule* login = module("Login");
+  enterAs('A');
+  menu->GroupeMouseMove(4);
+  menu->ActionClick(3);
+  EXPECT_TRUE(dialogs.lastText().startsWith("The flowing folders are not found or incomplete :"));
+  EXPECT_TRUE(menu->isVisible());
+
+  const QString tool = s.DisqueLocal + "Velmor/TOOLS/velmgen";
+  QDir().mkpath(s.DisqueLocal + "Velmor/TOOLS");
+  testing::writeFile(tool, "#!/bin/sh\n");
+  QFile::setPermissions(tool, QFile::permissions(tool) | QFile::ExeOwner);
+  QStringList runs;
+  TMain::structureToolRun() = [&](const QString& t, const QString& data) {
+    runs << t;
+    testing::writeFile(data + "STRU.TXT", "structure");
+  };
+  menu->ActionClick(3);
+  TMain::structureToolRun() = {};
+  EXPECT_EQ(runs, QStringList{tool});
+  EXPECT_FALSE(QFile::exists(s.CheminData + "STRU.TXT"));  // no developer marker
+  EXPECT_TRUE(login->isVisible());                         // the user logs in again
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_FALSE(menu->btGroupe[0].E->isVisible());
+
+  // Without a structure file after the tool: the information, then the login.
+  login->hide();
+  enterAs('A');
+  menu->GroupeMouseMove(4);
+  menu->ActionClick(3);
+  EXPECT_EQ(dialogs.lastText(), "You didn't create the file STRU.TXT\r\nby clicking on the button Create");
+  EXPECT_TRUE(login->isVisible());
+}
+
+TEST_F(Menu, OnlineFormsAskForTheMailSettings) {
+  FakeModule* forms = module("FTPGestForm");
+  enterAs('A');
+  menu->GroupeMouseMove(4);
+  dialogs.answerNo();
+  menu->ActionClick(6);
+  EXPECT_TRUE(dialogs.lastText().startsWith("You must complet the setup of POP3 and SMTP server"));
+  EXPECT_FALSE(forms->isVisible());
+  EXPECT_TRUE(menu->isVisible());
+}
+
+TEST_F(Menu, DailyTriggerGeneratesOnceWithItsProgress) {
+  QStringList runs;
+  bool barShown = false;
+  plannedRequestGeneration() = [&](AppState& s, GenerationProgress& progress) {
+    runs << s.CodeServiceDemande;
+    EXPECT_TRUE(progress.menuVisible());
+    progress.begin(3, "Generate the planned requests!");
+    progress.step();
+    barShown = menu->ProgressBarSch->isVisible() && menu->ProgressBarSch->value() == 1 &&
+               menu->ProgressBarSchTxt->text() == "Generate the planned requests!";
+    progress.end();
+  };
+  enterAs('D', "A01");
+  EXPECT_TRUE(barShown);
+  EXPECT_FALSE(menu->ProgressBarSch->isVisible());
+  enterAs('D', "A01");
+  enterAs('C', "B02");
+  EXPECT_EQ(runs, QStringList{"A01"});
+  enterAs('E', "B02");
+  EXPECT_EQ(runs, (QStringList{"A01", "B02"}));
+  EXPECT_TRUE(menu->btGroupe[0].E->isVisible());  // the menu is laid out after the generation
+}
+
+TEST_F(Menu, ServiceChoiceLaysOutTheChosenRole) {
+  StatusRow a{"00000010", "D", "", "Software", "", "", "Org", "", "B02"};
+  StatusRow b{"00000010", "E", "", "Buildings", "", "", "Org", "", "A01"};
+  appState().StatutUsager = "D";
+  menu->opened({a, b}, true);
+  EXPECT_TRUE(menu->DBLookupService->isVisible());
+  EXPECT_FALSE(menu->btGroupe[0].E->isVisible());
+  menu->DBLookupService->setCurrentIndex(1);
+  emit menu->DBLookupService->activated(1);
+  EXPECT_EQ(appState().StatutUsager, "E");
+  EXPECT_EQ(appState().CodeService, "A01");
+  EXPECT_EQ(visibleGroups(), (std::set<int>{1, 2}));
+  menu->hideServiceChoice();
+  EXPECT_FALSE(menu->LService->isVisible());
+}
+
+TEST_F(Menu, ShowingPlacesTheMenu) {
+  const QRect screen = QGuiApplication::primaryScreen()->geometry();
+  AppState& s = appState();
+  const struct {
+    int top, left;
+    bool centredV, centredH;
+  } cases[] = {{1, 1, true, true}, {100, 60, false, false}, {screen.height() - 24, 60, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.top);
+    menu->hide();
+    s.HautFenetre = c.top;
+    s.GaucheFenetre = c.left;
+    menu->show();
+    const QRect f = menu->frameGeometry();
+    EXPECT_EQ(f.y(), c.centredV ? (screen.height() - f.height()) / 2 : c.top);
+    EXPECT_EQ(f.x(), c.centredH ? (screen.width() - f.width()) / 2 : c.left);
+  }
+  EXPECT_EQ(menu->windowTitle(), "Main menu");
+  EXPECT_EQ(menu->LService->text(), " Select the service :");
+  EXPECT_EQ(menu->ProgressBarSchTxt->text(), "Generates the planned requests");
+}
+
+TEST_F(Menu, PracticeNoteAndCallsByName) {
+  EXPECT_FALSE(menu->NotePratiquer->isVisible());
+  menu->show();
+  for (const char* slot : {"ButtonsEfface", "CloseTable", "hideServiceChoice"})
+    EXPECT_TRUE(QMetaObject::invokeMethod(menu, slot)) << slot;
+  EXPECT_TRUE(QMetaObject::invokeMethod(menu, "setPracticeNote",
+                                        Q_ARG(QString, "Practice with\r\nexample number 1")));
+  EXPECT_TRUE(menu->NotePratiquer->isVisible());
+  EXPECT_EQ(menu->TxtNotePratiquer->text(), "Practice with\r\nexample number 1");
+  EXPECT_TRUE(QMetaObject::invokeMethod(menu, "setDatabasePath", Q_ARG(QString, "/srv/data/")));
+  menu->setPracticeNote(QString());
+  EXPECT_FALSE(menu->TxtNotePratiquer->isVisible());
+
+  appState().StatutUsager = "R";
+  appState().CheminProgramme = "/opt/velmor/";
+  EXPECT_EQ(TMain::CouleurEcran(), "/opt/velmor/Recept.BMP");
+  EXPECT_EQ(appState().FichierFond, "/opt/velmor/Recept.BMP");
+}
+
+TEST_F(Menu, ClosingWritesTheUserSettings) {
+  AppState& s = appState();
+  s.ListeParNom = false;
+  s.NoLangue = 7;
+  s.CodeLangue = "EN";
+  s.FormatTel = "E";
+  s.HautFenetre = 120;
+  s.GaucheFenetre = 90;
+  enterAs('R');
+  ASSERT_EQ(menu->frameGeometry().topLeft(), QPoint(90, 120));
+  QTest::mouseClick(menu->btExit.E, Qt::LeftButton);
+  EXPECT_FALSE(menu->isVisible());
+
+  const platform::IniFile user = platform::IniFile::load(dir.path() + "/INI/tester.INI");
+  EXPECT_EQ(user.readString("Screen", "Maximized ", ""), "0");
+  EXPECT_EQ(user.readString("Screen", "Top ", ""), "120");
+  EXPECT_EQ(user.readString("Screen", "Left ", ""), "90");
+  EXPECT_EQ(user.readInteger("Screen", "Width ", 0), menu->frameGeometry().width());
+  EXPECT_EQ(user.readString("USER VAR", "ByCompagny ", ""), "0");
+  EXPECT_EQ(user.readString("Lang", "NoLang ", ""), "7");
+  EXPECT_EQ(user.readString("Lang", "TelFormat ", ""), "E");
+  const platform::IniFile shared = platform::IniFile::load(dir.path() + "/INI/!Velmor.INI");
+  EXPECT_EQ(shared.readString("Installation", "Version ", ""), "5.3.3");
+}
+
+}  // namespace
+}  // namespace velm::shell
+
+#include "TMain_test.moc"
