@@ -160,7 +160,7 @@ QPixmap backgroundPicture() {
 
 // `state`: 0 normal, 1 highlighted, 2 clicked.
 QPixmap groupPicture(int state) {
-  QPixmap p(128, 72);
+  QPixmap p(134, 72);
   p.fill(Qt::transparent);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
