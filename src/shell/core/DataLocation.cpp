@@ -75,16 +75,20 @@ QString databaseNotAccessibleText(const QString& folder, const platform::DriveTa
       .arg(folder, roots.join(QStringLiteral("  ")));
 }
 
-namespace {
-
-QString missingLocalFoldersText(const AppState& state) {
+QString missingFoldersText(const QString& folder) {
   return QStringLiteral(
              "The flowing folders are not found or incomplete :\r\n\r\n   \\Velmor\\Fr\\A4\\Report\r\n"
              "   \\Velmor\\Fr\\Letter\\Report\r\n   \\Velmor\\En\\A4\\Report\r\n   "
              "\\Velmor\\En\\Letter\\Report\r\n"
              "   \\Velmor\\DataDemo\r\n   \\Velmor\\Tools\r\n\r\nReinstall Velmorant and do not delete\r\n"
              "the local data in %1 \r\n")
-      .arg(state.DisqueLocal + state.DossierRapports);
+      .arg(folder);
+}
+
+namespace {
+
+QString missingLocalFoldersText(const AppState& state) {
+  return missingFoldersText(state.DisqueLocal + state.DossierRapports);
 }
 
 QString networkDriveText(const QString& drive) {

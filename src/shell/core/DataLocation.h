@@ -45,6 +45,10 @@ std::optional<Notice> locateSharedData(AppState& state, const platform::DriveTab
 // roots of the table.
 QString databaseNotAccessibleText(const QString& folder, const platform::DriveTable& drives);
 
+// "The flowing folders are not found or incomplete..." naming `folder` as
+// the local data to keep.
+QString missingFoldersText(const QString& folder);
+
 // The data-location steps run while the main menu window is created.
 struct LocationResult {
   enum class Next {

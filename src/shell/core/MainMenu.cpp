@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
+#include "shell/core/DataLocation.h"
 
 namespace velm::shell {
 
@@ -57,13 +58,7 @@ std::optional<QString> structureToolPath(const QString& disqueLocal) {
 }
 
 QString missingToolText(const QString& disqueLocal) {
-  return QStringLiteral(
-             "The flowing folders are not found or incomplete :\r\n\r\n   \\Velmor\\Fr\\A4\\Report\r\n"
-             "   \\Velmor\\Fr\\Letter\\Report\r\n   \\Velmor\\En\\A4\\Report\r\n   "
-             "\\Velmor\\En\\Letter\\Report\r\n"
-             "   \\Velmor\\DataDemo\r\n   \\Velmor\\Tools\r\n\r\nReinstall Velmorant and do not delete\r\n"
-             "the local data in %1 \r\n")
-      .arg(disqueLocal + QStringLiteral("Velmor/Tools"));
+  return missingFoldersText(disqueLocal + QStringLiteral("Velmor/Tools"));
 }
 
 std::optional<QString> structureFile(const QString& cheminData) {

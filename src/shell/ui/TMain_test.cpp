@@ -58,7 +58,7 @@ const std::map<char, RoleTable> kVisible = {
       {4, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}}}},
 };
 
-class Menu : public ::testing::Test {
+class MainMenuWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     appState() = AppState{};
@@ -122,7 +122,7 @@ class Menu : public ::testing::Test {
   std::vector<QWidget*> modules;
 };
 
-TEST_F(Menu, EachRoleSeesItsGroupsAndActionsInTheirPlaces) {
+TEST_F(MainMenuWindow, EachRoleSeesItsGroupsAndActionsInTheirPlaces) {
   for (const auto& [role, groups] : kVisible) {
     SCOPED_TRACE(role);
     enterAs(role);
@@ -141,7 +141,7 @@ TEST_F(Menu, EachRoleSeesItsGroupsAndActionsInTheirPlaces) {
   }
 }
 
-TEST_F(Menu, RoleTexts) {
+TEST_F(MainMenuWindow, RoleTexts) {
   const struct {
     char role;
     const char* status;
@@ -180,7 +180,7 @@ TEST_F(Menu, RoleTexts) {
   EXPECT_EQ(menu->laAction[2]->text(), "External suppliers");
 }
 
-TEST_F(Menu, RequesterGroupsAreHisActions) {
+TEST_F(MainMenuWindow, RequesterGroupsAreHisActions) {
   enterAs('C');
   for (int a = 0; a < 7; ++a) EXPECT_FALSE(menu->btAction[a].E->isVisible()) << a;
   EXPECT_EQ(menu->laAction[1]->text(), "Consult your requests");
@@ -203,7 +203,7 @@ TEST_F(Menu, RequesterGroupsAreHisActions) {
   EXPECT_EQ(appState().CodeEcran, 0);
 }
 
-TEST_F(Menu, StaffHoverLockAndDispatch) {
+TEST_F(MainMenuWindow, StaffHoverLockAndDispatch) {
   FakeModule* clients = module("AdminClient1er");
   FakeModule* resolve = module("Resolve");
   enterAs('R');
@@ -254,7 +254,7 @@ TEST_F(Menu, StaffHoverLockAndDispatch) {
   EXPECT_EQ(appState().EcranAppelant, "Main");
 }
 
-TEST_F(Menu, InternetRequestsNeedTheMessenger) {
+TEST_F(MainMenuWindow, InternetRequestsNeedTheMessenger) {
   FakeModule* transfer = module("FTPForm");
   enterAs('D');
   menu->ActionClick(7);
@@ -271,7 +271,7 @@ TEST_F(Menu, InternetRequestsNeedTheMessenger) {
   EXPECT_TRUE(appState().FreshOpen);
 }
 
-TEST_F(Menu, MaintenanceNeedsTheStructureTool) {
+TEST_F(MainMenuWindow, MaintenanceNeedsTheStructureTool) {
   AppState& s = appState();
   s.DisqueLocal = dir.path() + "/local/";
   s.CheminProgramme = dir.path() + "/program/";
@@ -308,7 +308,7 @@ TEST_F(Menu, MaintenanceNeedsTheStructureTool) {
   EXPECT_TRUE(login->isVisible());
 }
 
-TEST_F(Menu, OnlineFormsAskForTheMailSettings) {
+TEST_F(MainMenuWindow, OnlineFormsAskForTheMailSettings) {
   FakeModule* forms = module("FTPGestForm");
   enterAs('A');
   menu->GroupeMouseMove(4);
@@ -319,7 +319,7 @@ TEST_F(Menu, OnlineFormsAskForTheMailSettings) {
   EXPECT_TRUE(menu->isVisible());
 }
 
-TEST_F(Menu, DailyTriggerGeneratesOnceWithItsProgress) {
+TEST_F(MainMenuWindow, DailyTriggerGeneratesOnceWithItsProgress) {
   QStringList runs;
   bool barShown = false;
   plannedRequestGeneration() = [&](AppState& s, GenerationProgress& progress) {
@@ -342,7 +342,7 @@ TEST_F(Menu, DailyTriggerGeneratesOnceWithItsProgress) {
   EXPECT_TRUE(menu->btGroupe[0].E->isVisible());  // the menu is laid out after the generation
 }
 
-TEST_F(Menu, ServiceChoiceLaysOutTheChosenRole) {
+TEST_F(MainMenuWindow, ServiceChoiceLaysOutTheChosenRole) {
   StatusRow a{"00000010", "D", "", "Software", "", "", "Org", "", "B02"};
   StatusRow b{"00000010", "E", "", "Buildings", "", "", "Org", "", "A01"};
   appState().StatutUsager = "D";
@@ -358,7 +358,7 @@ TEST_F(Menu, ServiceChoiceLaysOutTheChosenRole) {
   EXPECT_FALSE(menu->LService->isVisible());
 }
 
-TEST_F(Menu, ShowingPlacesTheMenu) {
+TEST_F(MainMenuWindow, ShowingPlacesTheMenu) {
   const QRect screen = QGuiApplication::primaryScreen()->geometry();
   AppState& s = appState();
   const struct {
@@ -380,7 +380,7 @@ TEST_F(Menu, ShowingPlacesTheMenu) {
   EXPECT_EQ(menu->ProgressBarSchTxt->text(), "Generates the planned requests");
 }
 
-TEST_F(Menu, PracticeNoteAndCallsByName) {
+TEST_F(MainMenuWindow, PracticeNoteAndCallsByName) {
   EXPECT_FALSE(menu->NotePratiquer->isVisible());
   menu->show();
   for (const char* slot : {"ButtonsEfface", "CloseTable", "hideServiceChoice"})
@@ -399,7 +399,7 @@ TEST_F(Menu, PracticeNoteAndCallsByName) {
   EXPECT_EQ(appState().FichierFond, "/opt/velmor/Recept.BMP");
 }
 
-TEST_F(Menu, ClosingWritesTheUserSettings) {
+TEST_F(MainMenuWindow, ClosingWritesTheUserSettings) {
   AppState& s = appState();
   s.ListeParNom = false;
   s.NoLangue = 7;
