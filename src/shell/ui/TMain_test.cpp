@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,10 +18,15 @@
 #include <set>
 
 #include "platform/dialogs.h"
+#include "platform/drives.h"
 #include "platform/ini.h"
+#include "schema/datafolder.h"
+#include "schema/demo.h"
 #include "shell/core/AppState.h"
 #include "shell/core/MenuRules.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/Startup.h"
+#include "shell/ui/TLogin.h"
 #include "testing/testutil.h"
 
 namespace velm::shell {
@@ -78,7 +86,6 @@ class MainMenuWindow : public ::testing::Test {
     delete menu;
     for (QWidget* w : modules) delete w;
     windows().clear();
-    QApplication::processEvents();  // the program's end queued by a close
     platform::setDialogs(nullptr);
   }
   void enterAs(char role, const QString& service = {}) {
@@ -411,6 +418,7 @@ TEST_F(MainMenuWindow, ClosingWritesTheUserSettings) {
   ASSERT_EQ(menu->frameGeometry().topLeft(), QPoint(90, 120));
   QTest::mouseClick(menu->btExit.E, Qt::LeftButton);
   EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(QApplication::exec(), 0);  // the program ends as soon as its loop runs
 
   const platform::IniFile user = platform::IniFile::load(dir.path() + "/INI/tester.INI");
   EXPECT_EQ(user.readString("Screen", "Maximized ", ""), "0");
@@ -422,6 +430,79 @@ TEST_F(MainMenuWindow, ClosingWritesTheUserSettings) {
   EXPECT_EQ(user.readString("Lang", "TelFormat ", ""), "E");
   const platform::IniFile shared = platform::IniFile::load(dir.path() + "/INI/!Velmor.INI");
   EXPECT_EQ(shared.readString("Installation", "Version ", ""), "5.3.3");
+}
+
+// The program started on a practice database as run.sh lays it out; each role
+// logs in and finds its menu; the menu's exit writes the user's settings.
+TEST(MainMenuAsANewUser, EachRoleAfterLoginThenClosing) {
+  appState() = AppState{};
+  ScriptedDialogs dialogs;
+  platform::ScopedDialogs scoped(dialogs);
+  QTemporaryDir dir;
+  const QString local = dir.path() + "/local/", share = dir.path() + "/share/";
+  QDir().mkpath(local + "Velmor/Report/EN/Letter");
+  testing::writeFile(local + "Velmor/Report/EN/Letter/ClientReq.frf", "template");
+  schema::writeDeliveredDatabase(local + "Velmor/ZodeR");
+  schema::writeDemoDatabase(share + "Velmor/DATA53", 1, false,
+                            static_cast<std::int32_t>(QDate::currentDate().toJulianDay()));
+  ASSERT_TRUE(startUp({platform::DriveTable({local, share}), dir.path()}));
+  auto* login = windows().get<TLogin>("Login");
+  auto* menu = windows().get<TMain>("Main");
+  ASSERT_TRUE(login && menu);
+
+  const struct {
+    const char* name;  // the start of the person's line in the list
+    char role;
+    std::set<int> groups;
+  } people[] = {{"C\u00f4t\u00e9", 'A', {1, 2, 3, 4}},
+                {nullptr, 'D', {1, 2, 3}},
+                {nullptr, 'R', {1, 2}},
+                {nullptr, 'E', {1, 2}}};
+  for (const auto& p : people) {
+    SCOPED_TRACE(p.role);
+    if (!login->isVisible()) {
+      menu->hide();
+      login->show();
+    }
+    int i = -1;
+    if (p.name) {
+      i = login->ComboClient->findText(QString::fromUtf8(p.name), Qt::MatchStartsWith);
+    } else {
+      // The first person of the role in the list.
+      for (int k = 0; k < int(login->people().size()) && i < 0; ++k) {
+        login->ComboClient->setCurrentIndex(k);
+        emit login->ComboClient->activated(k);
+        if (appState().StatutUsager == QString(QChar(p.role))) i = k;
+      }
+    }
+    ASSERT_GE(i, 0);
+    login->ComboClient->setCurrentIndex(i);
+    emit login->ComboClient->activated(i);
+    QTest::keyClicks(login->EPassword, QString::fromLatin1(schema::kDemoPassword).toLower());
+    QTest::mouseClick(login->btOK, Qt::LeftButton);
+    ASSERT_TRUE(menu->isVisible()) << dialogs.lastText().toStdString();
+    if (menu->DBLookupService->isVisible()) {
+      menu->DBLookupService->setCurrentIndex(0);
+      emit menu->DBLookupService->activated(0);
+    }
+    EXPECT_EQ(appState().StatutUsager, QString(QChar(p.role)));
+    std::set<int> shown;
+    for (int g = 0; g < 4; ++g)
+      if (menu->btGroupe[g].E->isVisible()) shown.insert(g + 1);
+    EXPECT_EQ(shown, p.groups);
+    EXPECT_TRUE(menu->txtStatut->isVisible());
+  }
+
+  menu->move(70, 110);
+  QTest::mouseClick(menu->btExit.E, Qt::LeftButton);
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_FALSE(login->isVisible());
+  EXPECT_EQ(QApplication::exec(), 0);
+  const auto user = platform::IniFile::load(share + "Velmor/DATA53/INI/" + appState().UsagerWindows + ".INI");
+  EXPECT_EQ(user.readString("Screen", "Top ", ""), "110");
+  EXPECT_EQ(user.readString("Screen", "Left ", ""), "70");
+  EXPECT_EQ(user.readString("USER VAR", "ByCompagny ", ""), "1");
+  destroyWindows();
 }
 
 }  // namespace
