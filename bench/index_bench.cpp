@@ -18,6 +18,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/resource.h>
 
 #include "xbase/cdx.h"
 #include "xbase/cdx_index.h"
@@ -250,14 +251,24 @@ std::unique_ptr<Table> newTable(const QString& path, bool exclusive) {
   return Table::open(path, o);
 }
 
+// User and system CPU time of this thread, in microseconds.
+std::pair<double, double> threadCpu() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return {u.ru_utime.tv_sec * 1e6 + static_cast<double>(u.ru_utime.tv_usec),
+          u.ru_stime.tv_sec * 1e6 + static_cast<double>(u.ru_stime.tv_usec)};
+}
+
 void append(benchmark::State& state) {
   const auto n = static_cast<std::uint32_t>(state.range(0));
   const bool shared = state.range(1) != 0;
+  double user = 0, sys = 0;
   for (auto _ : state) {
     state.PauseTiming();
     QTemporaryDir dir;
     auto t = newTable(dir.filePath("append.dbf"), !shared);
     Rows rows(*t);
+    const auto [u0, s0] = threadCpu();
     state.ResumeTiming();
     for (std::uint32_t i = 0; i < n; ++i) {
       const std::uint32_t r = t->append(rows.make(i, n));
@@ -270,8 +281,16 @@ void append(benchmark::State& state) {
     t->file().sync();
     StructuralIndex::of(*t)->file().sync();
     t->close();
+    const auto [u1, s1] = threadCpu();
+    user += u1 - u0;
+    sys += s1 - s0;
   }
   state.SetItemsProcessed(state.iterations() * n);
+  // Where a row's time goes: the engine's own work, or the system calls of
+  // locking and writing (and the kernel's page cache).
+  const double rowsDone = static_cast<double>(state.iterations()) * n;
+  state.counters["user_us/row"] = user / rowsDone;
+  state.counters["sys_us/row"] = sys / rowsDone;
 }
 BENCHMARK(append)
     ->ArgNames({"rows", "shared"})

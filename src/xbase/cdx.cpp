@@ -95,10 +95,11 @@ std::vector<std::uint8_t> dirKey(const std::string& name) {
   return k;
 }
 
-// Writes pages in runs of consecutive offsets.
+// Writes pages in runs of consecutive offsets, gathered in `buf` (kept by
+// the caller, so a flush per change allocates nothing).
 class PageWriter {
  public:
-  explicit PageWriter(File& f) : f_(f) {}
+  PageWriter(File& f, std::vector<std::uint8_t>& buf) : f_(f), buf_(buf) { buf_.clear(); }
   ~PageWriter() = default;
   std::uint8_t* page(std::uint32_t off) {
     if (buf_.empty() || off != start_ + buf_.size() || buf_.size() >= (1u << 20)) {
@@ -115,8 +116,8 @@ class PageWriter {
 
  private:
   File& f_;
+  std::vector<std::uint8_t>& buf_;
   std::uint64_t start_ = 0;
-  std::vector<std::uint8_t> buf_;
 };
 
 }  // namespace
@@ -352,12 +353,19 @@ void CdxTag::insert(const std::uint8_t* key, std::uint32_t recno) {
   while (!n->leaf) {
     if (path.size() > kMaxDepth || n->size() == 0)
       corrupt(file_->path_, "bad interior node in tag " + info_.name);
-    int i = lowerIdx(*n, key, kl, &recno);
-    if (i == n->size()) i = n->size() - 1;
+    // Keys often come in rising order (numbers handed out, dates of entry):
+    // past the last key, the descent takes the last child without a search.
+    const int last = n->size() - 1;
+    int i = cmpEntry(n->key(last), n->recnos[static_cast<std::size_t>(last)], key, kl, &recno) < 0
+                ? last
+                : lowerIdx(*n, key, kl, &recno);
+    if (i == n->size()) i = last;
     path.emplace_back(n, i);
     n = node(n->children[static_cast<std::size_t>(i)]);
   }
-  const int pos = lowerIdx(*n, key, kl, &recno);
+  const int pos = n->size() > 0 && cmpEntry(n->key(n->size() - 1), n->recnos.back(), key, kl, &recno) < 0
+                      ? n->size()
+                      : lowerIdx(*n, key, kl, &recno);
   if (pos < n->size() &&
       cmpEntry(n->key(pos), n->recnos[static_cast<std::size_t>(pos)], key, kl, &recno) == 0)
     return;
@@ -372,8 +380,15 @@ void CdxTag::splitLeaf(std::vector<std::pair<Node*, int>>& path, Node* leaf, boo
   const int kl = info_.keyLen;
   const int n = leaf->size();
   Node* right = file_->newNode(true, kl, pad());
-  std::vector<std::uint8_t> keys = std::move(leaf->keys);
-  std::vector<std::uint32_t> recnos = std::move(leaf->recnos);
+  // Both halves fill up again one entry at a time: room for a full page
+  // now spares a growth step per entry count doubling.
+  auto& keys = splitKeys_;
+  auto& recnos = splitRecnos_;
+  keys = leaf->keys;
+  recnos = leaf->recnos;
+  const std::size_t room = recnos.size() + recnos.size() / 4 + 8;
+  right->keys.reserve(room * static_cast<std::size_t>(kl));
+  right->recnos.reserve(room);
   // Appends in key order (ascending numbers, dates) leave full pages behind.
   int s = appending ? n - 1 : n / 2;
   auto distribute = [&](int at) {
@@ -565,7 +580,8 @@ void CdxTag::build(const std::uint8_t* keys, const std::uint32_t* recnos, std::s
   file_->flush();
   file_->dropCache();
 
-  PageWriter out(*file_->file_);
+  std::vector<std::uint8_t> buf;
+  PageWriter out(*file_->file_, buf);
   struct Ref {
     std::size_t entry;  // index of the node's last (highest) entry
     std::uint32_t off;
@@ -928,11 +944,32 @@ void CdxFile::checkPage(std::uint32_t off) const {
     corrupt(path_, "page pointer " + std::to_string(off) + " outside the file");
 }
 
+Node* CdxFile::cached(std::uint32_t off) const {
+  const std::size_t i = off / kPageSize;
+  return i < cache_.size() ? cache_[i].get() : nullptr;
+}
+
+Node* CdxFile::keep(std::unique_ptr<Node> n) {
+  const std::size_t i = n->offset / kPageSize;
+  if (i >= cache_.size()) cache_.resize(std::max<std::size_t>(i + 1, cache_.size() * 3 / 2));
+  if (!cache_[i]) ++cached_;
+  cache_[i] = std::move(n);
+  return cache_[i].get();
+}
+
+void CdxFile::forget(std::uint32_t off) {
+  const std::size_t i = off / kPageSize;
+  if (i < cache_.size() && cache_[i]) {
+    cache_[i].reset();
+    --cached_;
+  }
+}
+
 Node* CdxFile::node(std::uint32_t off, int keyLen, std::uint8_t pad) {
-  auto it = cache_.find(off);
-  if (it != cache_.end()) {
-    if (it->second->keyLen != keyLen) corrupt(path_, "page " + std::to_string(off) + " shared by two tags");
-    return it->second.get();
+  if (Node* n = cached(off); n && n->offset == off) {
+    if (n->keyLen != keyLen) corrupt(path_, "page " + std::to_string(off) + " shared by two tags");
+    n->used = ++useClock_;
+    return n;
   }
   checkPage(off);
   std::uint8_t page[kPageSize];
@@ -943,9 +980,8 @@ Node* CdxFile::node(std::uint32_t off, int keyLen, std::uint8_t pad) {
   } catch (const Error& e) {
     corrupt(path_, e.what());
   }
-  Node* raw = n.get();
-  cache_.emplace(off, std::move(n));
-  return raw;
+  n->used = ++useClock_;
+  return keep(std::move(n));
 }
 
 Node* CdxFile::newNode(bool leaf, int keyLen, std::uint8_t pad) {
@@ -955,8 +991,8 @@ Node* CdxFile::newNode(bool leaf, int keyLen, std::uint8_t pad) {
   n->leaf = leaf;
   n->keyLen = keyLen;
   n->pad = pad;
-  Node* raw = n.get();
-  cache_[off] = std::move(n);
+  n->used = ++useClock_;
+  Node* raw = keep(std::move(n));
   touch(raw);
   return raw;
 }
@@ -972,9 +1008,10 @@ std::uint32_t CdxFile::allocPage() {
       corrupt(path_, "bad free page list");
     freeHead_ = next;
     writeHeaderField(4, b, 4);
-    cache_.erase(off);
+    forget(off);
     return off;
   }
+  checkEnd();
   if (fileEnd_ + kPageSize > 0xFFFFFE00u)
     throw Error(ErrorCode::Overflow, "index file full: " + path_.toStdString());
   const auto off = static_cast<std::uint32_t>(fileEnd_);
@@ -983,7 +1020,7 @@ std::uint32_t CdxFile::allocPage() {
 }
 
 void CdxFile::freePage(std::uint32_t off) {
-  cache_.erase(off);
+  forget(off);
   std::uint8_t page[kPageSize] = {};
   put32(page, freeHead_);
   file_->writeAt(off, page, kPageSize);
@@ -998,8 +1035,17 @@ void CdxFile::writeHeaderField(std::uint32_t off, const void* data, std::size_t 
   file_->writeAt(off, data, n);
 }
 
+void CdxFile::checkEnd() {
+  if (access_ != Access::Shared || endChecked_) return;
+  // The change count says no writer of ours grew the file since we last
+  // looked; one that ignores the count must still not lose pages to ours.
+  endChecked_ = true;
+  fileEnd_ = std::max(fileEnd_, file_->size() / kPageSize * kPageSize);
+}
+
 void CdxFile::dropCache() {
   cache_.clear();
+  cached_ = 0;
   dirty_.clear();
   ++epoch_;
 }
@@ -1020,12 +1066,12 @@ void CdxFile::flush() {
   if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
   std::sort(dirty_.begin(), dirty_.end());
   dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
-  PageWriter out(*file_);
+  PageWriter out(*file_, writeBuf_);
   for (std::uint32_t off : dirty_) {
-    auto it = cache_.find(off);
-    if (it == cache_.end() || !it->second->dirty) continue;  // freed since
-    cdx::encodeNode(*it->second, out.page(off));
-    it->second->dirty = false;
+    Node* n = cached(off);
+    if (!n || !n->dirty) continue;  // freed since
+    cdx::encodeNode(*n, out.page(off));
+    n->dirty = false;
   }
   dirty_.clear();
   out.done();
@@ -1039,13 +1085,15 @@ void CdxFile::refreshAfterLock() {
   std::uint8_t h[16];
   file_->readExact(0, h, sizeof h);
   const std::uint32_t counter = be32(h + 8);
+  // Every writer counts its changes in the directory header; while that
+  // count has not moved, the cached pages and the file's end are still
+  // right, and the size is only looked at before the file grows (checkEnd).
+  endChecked_ = false;
+  if (cacheValid_ && counter == seenCounter_) return;
   const std::uint64_t size = file_->size();
-  // Every writer of ours counts its changes in the directory header; when
-  // neither that count nor the size moved, the cached pages are still right.
-  if (cacheValid_ && counter == seenCounter_ && size == seenSize_) return;
+  endChecked_ = true;
   dropCache();
   seenCounter_ = counter;
-  seenSize_ = size;
   cacheValid_ = true;
   fileEnd_ = size / kPageSize * kPageSize;
   freeHead_ = le32(h + 4);
@@ -1056,17 +1104,35 @@ void CdxFile::refreshAfterLock() {
   }
 }
 
+void CdxFile::evict() {
+  // The older half of the leaves goes; interior nodes stay, so the next
+  // descent costs one page read, not one per level. Leaves still in use
+  // (the right edge of tags filled in key order, the hot part of others)
+  // stay too, so a long run of appends does not read them back over and
+  // over.
+  flush();
+  std::vector<std::uint64_t> stamps;
+  stamps.reserve(cached_);
+  for (const auto& n : cache_)
+    if (n && n->leaf) stamps.push_back(n->used);
+  if (!stamps.empty()) {
+    auto mid = stamps.begin() + static_cast<std::ptrdiff_t>(stamps.size() / 2);
+    std::nth_element(stamps.begin(), mid, stamps.end());
+    const std::uint64_t cut = *mid;
+    for (auto& n : cache_)
+      if (n && n->leaf && n->used < cut) {
+        n.reset();
+        --cached_;
+      }
+  }
+  if (cached_ > kCacheLimit * 3 / 4) dropCache();
+  ++epoch_;
+}
+
 void CdxFile::lock(bool write) {
   if (write && readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
   if (access_ == Access::Exclusive) {
-    if (lockDepth_++ == 0 && cache_.size() > kCacheLimit) {
-      // Leaves go, the interior nodes above them stay: the next descent
-      // costs one page read, not one per level.
-      flush();
-      std::erase_if(cache_, [](const auto& e) { return e.second->leaf; });
-      if (cache_.size() > kCacheLimit / 2) cache_.clear();
-      ++epoch_;
-    }
+    if (lockDepth_++ == 0 && cached_ > kCacheLimit) evict();
     return;
   }
   if (lockDepth_ > 0 && (!write || lockWrite_)) {
@@ -1097,7 +1163,6 @@ void CdxFile::unlock() {
       std::uint8_t h[4];
       putBe32(h, ++seenCounter_);
       file_->writeAt(8, h, 4);
-      seenSize_ = std::max(seenSize_, fileEnd_);
     }
   } catch (...) {
     dropCache();
@@ -1138,6 +1203,7 @@ CdxTag& CdxFile::addTag(const CdxTagInfo& info, CdxKeyKind kind) {
     throw Error(ErrorCode::Invalid, "key expression of tag " + name + " is empty or too long");
   ChangeGuard g(*this);
   if (tag(name)) throw Error(ErrorCode::Invalid, "tag " + name + " already exists");
+  checkEnd();
   if (fileEnd_ + cdx::kHeaderSize > 0xFFFFFE00u) throw Error(ErrorCode::Overflow, "index file full");
   const auto header = static_cast<std::uint32_t>(fileEnd_);
   fileEnd_ += cdx::kHeaderSize;

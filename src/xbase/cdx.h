@@ -106,6 +106,8 @@ class CdxTag {
   CdxKeyKind kind_ = CdxKeyKind::Character;
   std::string damage_;
   std::vector<std::pair<cdx::Node*, int>> path_;
+  std::vector<std::uint8_t> splitKeys_;  // scratch of splitLeaf
+  std::vector<std::uint32_t> splitRecnos_;
 };
 
 // A position in one tag, walking in the tag's order: a DESCENDING tag walks
@@ -210,6 +212,11 @@ class CdxFile {
   void refreshAfterLock();
   void dropCache();
   cdx::Node* node(std::uint32_t off, int keyLen, std::uint8_t pad);
+  cdx::Node* cached(std::uint32_t off) const;
+  cdx::Node* keep(std::unique_ptr<cdx::Node> n);
+  void forget(std::uint32_t off);
+  void evict();
+  void checkEnd();
   cdx::Node* newNode(bool leaf, int keyLen, std::uint8_t pad);
   void touch(cdx::Node* n);  // n must be written before the lock goes
   std::uint32_t allocPage();
@@ -228,8 +235,13 @@ class CdxFile {
   std::unique_ptr<File> file_;
   std::unique_ptr<CdxTag> dir_;
   std::vector<std::unique_ptr<CdxTag>> tags_;
-  std::unordered_map<std::uint32_t, std::unique_ptr<cdx::Node>> cache_;
+  // Decoded pages by page number (offset / 512): a lookup per level of
+  // every descent, so an index, not a hash.
+  std::vector<std::unique_ptr<cdx::Node>> cache_;
+  std::size_t cached_ = 0;
+  std::uint64_t useClock_ = 0;
   std::vector<std::uint32_t> dirty_;
+  std::vector<std::uint8_t> writeBuf_;
   std::uint32_t freeHead_ = 0;
   std::uint64_t fileEnd_ = 0;
   std::uint64_t epoch_ = 1;
@@ -238,7 +250,7 @@ class CdxFile {
   bool sessionWrote_ = false;
   bool cacheValid_ = false;
   std::uint32_t seenCounter_ = 0;
-  std::uint64_t seenSize_ = 0;
+  bool endChecked_ = false;
   int lockTimeoutMs_ = 10000;
 };
 

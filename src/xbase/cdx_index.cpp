@@ -323,12 +323,17 @@ void StructuralIndex::prepare(Table& table, const RecordChange& c) {
   if (!file_) return;
   auto& done = undo_;
   done.clear();
+  undoKeys_.clear();
+  auto record = [&](CdxTag& tag, bool inserted, const std::vector<std::uint8_t>& key, std::uint32_t recno) {
+    done.push_back({&tag, inserted, undoKeys_.size(), recno});
+    undoKeys_.insert(undoKeys_.end(), key.begin(), key.end());
+  };
   auto insert = [&](CdxTag& tag, const std::vector<std::uint8_t>& key, std::uint32_t recno) {
     tag.insert(key.data(), recno);
-    done.push_back({&tag, true, key, recno});
+    record(tag, true, key, recno);
   };
   auto remove = [&](CdxTag& tag, const std::vector<std::uint8_t>& key, std::uint32_t recno) {
-    if (tag.remove(key.data(), recno)) done.push_back({&tag, false, key, recno});
+    if (tag.remove(key.data(), recno)) record(tag, false, key, recno);
   };
   CdxFile::Lock lock(*file_);
   try {
@@ -369,10 +374,11 @@ void StructuralIndex::prepare(Table& table, const RecordChange& c) {
     // The record is not written; take back what this change did.
     for (auto it = done.rbegin(); it != done.rend(); ++it) {
       try {
+        const std::uint8_t* key = undoKeys_.data() + it->keyAt;
         if (it->inserted)
-          it->tag->remove(it->key.data(), it->recno);
+          it->tag->remove(key, it->recno);
         else
-          it->tag->insert(it->key.data(), it->recno);
+          it->tag->insert(key, it->recno);
       } catch (...) {
       }
     }

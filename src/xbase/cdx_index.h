@@ -116,10 +116,11 @@ class StructuralIndex : public IndexHook {
   struct Undo {
     CdxTag* tag;
     bool inserted;
-    std::vector<std::uint8_t> key;
+    std::size_t keyAt;  // in undoKeys_
     std::uint32_t recno;
   };
   std::vector<Undo> undo_;
+  std::vector<std::uint8_t> undoKeys_;
   std::vector<std::uint8_t> oldKey_, newKey_;
   std::vector<std::unique_ptr<IndexTag>> tags_;
 };

@@ -38,6 +38,7 @@ struct Node {
   int keyBytes = 0;  // sum of stored key bytes
   std::uint32_t maxRecno = 0;
   bool dirty = false;  // waiting in the file's list of pages to write
+  std::uint64_t used = 0;  // the cache's clock at the last look-up
 
   int size() const { return static_cast<int>(recnos.size()); }
   const std::uint8_t* key(int i) const { return keys.data() + static_cast<std::size_t>(i) * keyLen; }

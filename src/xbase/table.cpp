@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -21,6 +22,20 @@ Table::IndexOpener& indexOpener() {
 }
 
 std::string name(const QString& path) { return QFileInfo(path).fileName().toStdString(); }
+
+// The date of header stamps. QDate::currentDate() consults the time-zone
+// file on every call (a system call each time); a shared append stamps the
+// header once per row, so the date is looked up at most once a second.
+QDate today() {
+  thread_local QDate day;
+  thread_local std::chrono::steady_clock::time_point next;
+  const auto now = std::chrono::steady_clock::now();
+  if (!day.isValid() || now >= next) {
+    day = QDate::currentDate();
+    next = now + std::chrono::seconds(1);
+  }
+  return day;
+}
 
 [[noreturn]] void wrongKind(const Table& t, int f, const char* what) {
   throw Error(ErrorCode::Invalid, "field " + t.field(f).name + " cannot hold " + what);
@@ -504,7 +519,7 @@ std::uint32_t Table::recordCount() {
 
 void Table::writeHeaderCount(std::uint32_t count) {
   char b[7];
-  stampDate(b, QDate::currentDate());
+  stampDate(b, today());
   putLe32(b + 3, count);
   file_->writeAt(1, b, 7);
   header_.recordCount = count;
@@ -618,9 +633,12 @@ std::uint32_t Table::append(Row& rec) {
       count_ = recno;
       if (pending_.size() >= kAppendBufferBytes) flushAppends();
     } else {
-      std::string bytes(rec.data(), static_cast<std::size_t>(header_.recordLength));
-      bytes.push_back('\x1A');
-      file_->writeAt(recordOffset(recno), bytes.data(), bytes.size());
+      // The record and the end-of-file mark in one write.
+      const auto len = static_cast<std::size_t>(header_.recordLength);
+      writeBuf_.resize(len + 1);
+      std::memcpy(writeBuf_.data(), rec.data(), len);
+      writeBuf_[len] = '\x1A';
+      file_->writeAt(recordOffset(recno), writeBuf_.data(), writeBuf_.size());
       writeHeaderCount(recno);
       count_ = recno;
     }
@@ -650,7 +668,7 @@ void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* n
     // Only the last-update date: the record count belongs to whoever holds
     // the append lock, and rewriting it here could undo another's append.
     char date[3];
-    stampDate(date, QDate::currentDate());
+    stampDate(date, today());
     file_->writeAt(1, date, 3);
     dateStamped_ = true;
   }

@@ -283,6 +283,7 @@ class Table : public Schema {
   // Exclusive mode: appends gathered here and written in large blocks.
   std::string pending_;
   std::uint32_t pendingFirst_ = 0;
+  std::vector<char> writeBuf_;  // shared mode: the record being appended
   bool headerDirty_ = false;
   bool dateStamped_ = false;
   // Exclusive mode: a block of records read ahead for cursor reads.
