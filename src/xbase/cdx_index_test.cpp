@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 #include <random>
 
@@ -256,8 +257,34 @@ TEST(CdxIndex, TwoProcessesKeepTheIndexSound) {
     p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CdxIndexChild.Run"});
     kids.push_back(std::move(p));
   }
+  // Meanwhile a third process looks in between their changes, holding the
+  // whole table and the index still: every row posted so far is there,
+  // under every tag, in order.
+  {
+    auto t = Table::open(path);
+    StructuralIndex* idx = StructuralIndex::of(*t);
+    std::uint32_t seen = 0;
+    int looks = 0;
+    const auto running = [](const auto& p) {
+      return p->state() != QProcess::NotRunning && !p->waitForFinished(0);
+    };
+    while (std::any_of(kids.begin(), kids.end(), running)) {
+      t->lockFile();
+      {
+        CdxFile::Lock still(idx->file(), false);
+        const std::uint32_t count = t->recordCount();
+        EXPECT_GE(count, seen);
+        seen = count;
+        ASSERT_EQ(idx->check(*t), "") << "after " << count << " rows";
+      }
+      t->unlockFile();
+      ++looks;
+      QThread::msleep(5);
+    }
+    EXPECT_GT(looks, 0);
+  }
   for (auto& p : kids) {
-    ASSERT_TRUE(p->waitForFinished(300000));
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p->exitCode(), 0);
   }
   auto t = Table::open(path);

@@ -418,5 +418,37 @@ TEST(Cdx, SharedAccessSeesOtherWritersAndHonoursTheLock) {
   EXPECT_EQ(cb.recno(), 2999u);
 }
 
+// A writer that grows the file without counting its change (another engine,
+// say) must not lose its pages to ours: the cached end of the file is checked
+// before the file grows, even while the change count stands still.
+TEST(Cdx, SharedWriterKeepsClearOfPagesAddedBehindTheCount) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("g.cdx");
+  auto a = CdxFile::create(*Env::posix(), path, CdxFile::Access::Shared);
+  CdxTag& tag = a->addTag({"NO", "NO1", "", 6, false, false}, CdxKeyKind::Character);
+  auto insert = [&](std::uint32_t from, std::uint32_t to) {
+    for (std::uint32_t r = from; r <= to; ++r) {
+      char k[8];
+      std::snprintf(k, sizeof k, "%06u", r);
+      tag.insert(reinterpret_cast<const std::uint8_t*>(k), r);
+    }
+  };
+  insert(1, 50);
+  const std::vector<std::uint8_t> foreign(2 * cdx::kPageSize, 0xAB);
+  std::uint64_t at = 0;
+  {
+    auto raw = Env::posix()->open(path, OpenMode::ReadWrite);
+    at = raw->size();
+    raw->writeAt(at, foreign.data(), foreign.size());
+  }
+  insert(51, 2000);  // splits: new pages
+  auto raw = Env::posix()->open(path, OpenMode::ReadOnly);
+  std::vector<std::uint8_t> back(foreign.size());
+  raw->readExact(at, back.data(), back.size());
+  EXPECT_EQ(back, foreign);
+  auto b = CdxFile::open(*Env::posix(), path, CdxFile::Access::Shared);
+  EXPECT_EQ(b->tag("NO")->verify(), 2000u);
+}
+
 }  // namespace
 }  // namespace velm::xbase
