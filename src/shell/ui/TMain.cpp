@@ -766,8 +766,8 @@ void TMain::AppelEcrans() {
 QWidget* TMain::dispatchTarget(const QString& window, bool* createdAnew) {
   // Forms named with a leading "T"; the registry knows them without it.
   const QString name = window.startsWith(u'T') ? window.mid(1) : window;
-  *createdAnew = name == QLatin1String("ClientSeeReqest1er") || name == QLatin1String("PosteAdminSyst") ||
-                 name == QLatin1String("fmSetup");
+  // Windows made for one visit; the others live from start-up.
+  *createdAnew = name == QLatin1String("ClientSeeReqest1er") || name == QLatin1String("fmSetup");
   if (*createdAnew) return qobject_cast<QWidget*>(windows().create(name));
   return windows().get<QWidget>(name);
 }

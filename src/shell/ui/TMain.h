@@ -4,6 +4,11 @@
 // dispatcher every action goes through, the service choice of a staff member
 // with several services, the progress of the day's planned-request
 // generation and the practice note. Closing it ends the program.
+//
+// A module window that needs its tables made ready before the menu shows it
+// (a query, a filter, a first row) has an invokable `prepareForMenu(int key)`;
+// the dispatcher calls it after the hand-over values are set and the role's
+// menu was found to show the key.
 #include <QPixmap>
 #include <QWidget>
 #include <array>
