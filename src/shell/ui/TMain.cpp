@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -329,11 +330,18 @@ TMain::TMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindow
 
   LService = new QLabel(this);
   LService->setObjectName("LService");
-  LService->move(sx(160), sy(96));
+  // In the title band, clear of the status line below it.
+  LService->move(sx(372), sy(63));
   LService->setFont(QFont("Sans", 9, QFont::Bold));
+  setColour(LService, Qt::white);
   DBLookupService = new QComboBox(this);
   DBLookupService->setObjectName("DBLookupService");
-  DBLookupService->setGeometry(sx(300), sy(92), sx(400), 24);
+  DBLookupService->setGeometry(sx(500), sy(60), sx(224), 24);
+  // Editable only so that the closed list can show the chosen service in its
+  // own words; nothing can be typed.
+  DBLookupService->setEditable(true);
+  DBLookupService->lineEdit()->setReadOnly(true);
+  DBLookupService->lineEdit()->installEventFilter(this);
   connect(DBLookupService, &QComboBox::activated, this, &TMain::DBLookupServiceCloseUp);
 
   ProgressBarSchTxt = new QLabel(this);
@@ -402,6 +410,7 @@ void TMain::FormShow() {
   setWindowTitle("Main menu");
   LService->setText(" Select the service :");
   LService->adjustSize();
+  LService->move(DBLookupService->x() - LService->width() - 4, LService->y());
   ProgressBarSchTxt->setText("Generates the planned requests");
   ProgressBarSchTxt->adjustSize();
 
@@ -452,6 +461,13 @@ void TMain::DBLookupServiceCloseUp() {
   chooseService(appState(), services_[std::size_t(i)]);
   ButtonsEfface();
   GroupeButtonAffiche();
+  DBLookupServiceExit();
+}
+
+void TMain::DBLookupServiceExit() {
+  const int i = DBLookupService->currentIndex();
+  if (i < 0 || i >= int(services_.size())) return;
+  DBLookupService->setEditText(serviceChoiceText(services_[std::size_t(i)]));
 }
 
 QString TMain::CouleurEcran() {
@@ -716,6 +732,7 @@ void TMain::FondMouseMove() {
 }
 
 bool TMain::eventFilter(QObject* o, QEvent* e) {
+  if (o == DBLookupService->lineEdit() && e->type() == QEvent::FocusOut) DBLookupServiceExit();
   const bool move = e->type() == QEvent::MouseMove || e->type() == QEvent::Enter;
   const bool click =
       e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;

@@ -98,6 +98,8 @@ class TMain : public QWidget, private GenerationProgress {
   // Shows the practice note with `text`, or hides it when `text` is empty.
   void setPracticeNote(const QString& text);
   void DBLookupServiceCloseUp();
+  // Leaving the list: it shows the chosen service, its company and the role.
+  void DBLookupServiceExit();
 
   // Mouse over and clicks, by group (1 to 4) and action (1 to 7).
   void GroupeMouseMove(int group);

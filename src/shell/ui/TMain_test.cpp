@@ -361,6 +361,8 @@ TEST_F(MainMenuWindow, ServiceChoiceLaysOutTheChosenRole) {
   EXPECT_EQ(appState().StatutUsager, "E");
   EXPECT_EQ(appState().CodeService, "A01");
   EXPECT_EQ(visibleGroups(), (std::set<int>{1, 2}));
+  EXPECT_EQ(menu->DBLookupService->currentText(), "Buildings,  Org (E )");
+  EXPECT_TRUE(menu->DBLookupService->lineEdit()->isReadOnly());
   menu->hideServiceChoice();
   EXPECT_FALSE(menu->LService->isVisible());
 }
