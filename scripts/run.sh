@@ -25,6 +25,8 @@ if [ -z "${VELM_INSTALLATION_INI:-}" ]; then
   for n in 1 2; do
     [ -d "$demo/local/Velmor/DataDemo/Demo$n" ] || "$gen" demo "$demo/local/Velmor/DataDemo/Demo$n" $n EN
   done
+  # The maintenance action runs the structure tool from the local installation.
+  mkdir -p "$demo/local/Velmor/TOOLS" && cp "$gen" "$demo/local/Velmor/TOOLS/velmgen"
   [ -d "$demo/share/Velmor/DATA53" ] || "$gen" demo "$demo/share/Velmor/DATA53" 1 EN
   cat >"$demo/Installation.ini" <<INI
 [Drives]
