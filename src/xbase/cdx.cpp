@@ -402,8 +402,84 @@ void CdxTag::splitLeaf(std::vector<std::pair<Node*, int>>& path, Node* leaf, boo
   distribute(s);
   while (!cdx::leafFits(*leaf) && s > 1) distribute(--s);
   while (!cdx::leafFits(*right) && s < n - 1) distribute(++s);
-  linkAfter(leaf, right);
-  insertIntoParent(path, path.size(), leaf, right);
+  if (!appending) {
+    linkAfter(leaf, right);
+    insertIntoParent(path, path.size(), leaf, right);
+    return;
+  }
+  keepRightEdge(path, path.size(), leaf, right);
+  insertIntoParent(path, path.size(), right, leaf);
+  layOutRightEdge();
+}
+
+void CdxTag::keepRightEdge(std::vector<std::pair<Node*, int>>& path, std::size_t level, Node* old,
+                           Node* added) {
+  // The full lower half moves to the new page and the right edge keeps its
+  // page, so the edge stays where layOutRightEdge put it.
+  std::swap(old->keys, added->keys);
+  std::swap(old->recnos, added->recnos);
+  std::swap(old->children, added->children);
+  std::swap(old->keyBytes, added->keyBytes);
+  std::swap(old->maxRecno, added->maxRecno);
+  added->left = old->left;
+  added->right = old->offset;
+  if (added->left != kNoPage) {
+    Node* l = node(added->left);
+    l->right = added->offset;
+    file_->touch(l);
+  }
+  old->left = added->offset;
+  old->right = kNoPage;
+  file_->touch(old);
+  file_->touch(added);
+  if (level > 0) {
+    auto [parent, i] = path[level - 1];
+    parent->children[static_cast<std::size_t>(i)] = added->offset;
+    file_->touch(parent);
+  }
+}
+
+void CdxTag::layOutRightEdge() {
+  // Inserts in key order change the last leaf and the last key of every node
+  // above it: on consecutive pages, that edge goes out in one write a change.
+  auto& edge = edge_;
+  edge.clear();
+  for (Node* n = rootNode();; n = node(n->children.back())) {
+    edge.push_back(n);
+    if (n->leaf) break;
+    if (edge.size() > kMaxDepth || n->size() == 0) corrupt(file_->path_, "bad interior node in tag " + info_.name);
+  }
+  bool laidOut = true;
+  for (std::size_t k = 1; k < edge.size(); ++k)
+    laidOut = laidOut && edge[k]->offset == edge[0]->offset + k * kPageSize;
+  if (laidOut) return;
+  const std::uint32_t base = file_->allocRun(edge.size());
+  auto& old = edgePages_;
+  old.clear();
+  Node* above = nullptr;
+  for (std::size_t k = 0; k < edge.size(); ++k) {
+    Node* from = edge[k];
+    Node* to = file_->newNodeAt(base + static_cast<std::uint32_t>(k * kPageSize), from->leaf, info_.keyLen, pad());
+    to->root = from->root;
+    to->left = from->left;
+    to->right = kNoPage;
+    to->keys = std::move(from->keys);
+    to->recnos = std::move(from->recnos);
+    to->children = std::move(from->children);
+    to->keyBytes = from->keyBytes;
+    to->maxRecno = from->maxRecno;
+    old.push_back(from->offset);
+    if (to->left != kNoPage) {
+      Node* l = node(to->left);
+      l->right = to->offset;
+      file_->touch(l);
+    }
+    if (above) above->children.back() = to->offset;
+    above = to;
+  }
+  root_ = base;
+  writeRoot();
+  for (std::uint32_t off : old) file_->freePage(off);
 }
 
 void CdxTag::linkAfter(Node* left, Node* added) {
@@ -450,8 +526,13 @@ void CdxTag::insertIntoParent(std::vector<std::pair<Node*, int>>& path, std::siz
   parent->keys.resize(static_cast<std::size_t>(s) * kl);
   parent->recnos.resize(static_cast<std::size_t>(s));
   parent->children.resize(static_cast<std::size_t>(s));
-  linkAfter(parent, sib);
-  insertIntoParent(path, level - 1, parent, sib);
+  if (!appending) {
+    linkAfter(parent, sib);
+    insertIntoParent(path, level - 1, parent, sib);
+    return;
+  }
+  keepRightEdge(path, level - 1, parent, sib);
+  insertIntoParent(path, level - 1, sib, parent);
 }
 
 bool CdxTag::remove(const std::uint8_t* key, std::uint32_t recno) {
@@ -984,8 +1065,9 @@ Node* CdxFile::node(std::uint32_t off, int keyLen, std::uint8_t pad) {
   return keep(std::move(n));
 }
 
-Node* CdxFile::newNode(bool leaf, int keyLen, std::uint8_t pad) {
-  const std::uint32_t off = allocPage();
+Node* CdxFile::newNode(bool leaf, int keyLen, std::uint8_t pad) { return newNodeAt(allocPage(), leaf, keyLen, pad); }
+
+Node* CdxFile::newNodeAt(std::uint32_t off, bool leaf, int keyLen, std::uint8_t pad) {
   auto n = std::make_unique<Node>();
   n->offset = off;
   n->leaf = leaf;
@@ -1016,6 +1098,15 @@ std::uint32_t CdxFile::allocPage() {
     throw Error(ErrorCode::Overflow, "index file full: " + path_.toStdString());
   const auto off = static_cast<std::uint32_t>(fileEnd_);
   fileEnd_ += kPageSize;
+  return off;
+}
+
+std::uint32_t CdxFile::allocRun(std::size_t pages) {
+  checkEnd();
+  if (fileEnd_ + pages * kPageSize > 0xFFFFFE00u)
+    throw Error(ErrorCode::Overflow, "index file full: " + path_.toStdString());
+  const auto off = static_cast<std::uint32_t>(fileEnd_);
+  fileEnd_ += pages * kPageSize;
   return off;
 }
 

@@ -90,6 +90,11 @@ class CdxTag {
                      const cdx::Node* child);
   void linkAfter(cdx::Node* left, cdx::Node* added);  // sibling links of a new right neighbour
   void splitLeaf(std::vector<std::pair<cdx::Node*, int>>& path, cdx::Node* leaf, bool appending);
+  // Splits at the right edge (keys in rising order): the lower half moves to
+  // `added`, `old` keeps the upper half and its page.
+  void keepRightEdge(std::vector<std::pair<cdx::Node*, int>>& path, std::size_t level, cdx::Node* old,
+                     cdx::Node* added);
+  void layOutRightEdge();
   void insertIntoParent(std::vector<std::pair<cdx::Node*, int>>& path, std::size_t level, cdx::Node* left,
                         cdx::Node* right);
   void removeChild(std::vector<std::pair<cdx::Node*, int>>& path, std::size_t level);
@@ -108,6 +113,8 @@ class CdxTag {
   std::vector<std::pair<cdx::Node*, int>> path_;
   std::vector<std::uint8_t> splitKeys_;  // scratch of splitLeaf
   std::vector<std::uint32_t> splitRecnos_;
+  std::vector<cdx::Node*> edge_;  // scratch of layOutRightEdge
+  std::vector<std::uint32_t> edgePages_;
 };
 
 // A position in one tag, walking in the tag's order: a DESCENDING tag walks
@@ -218,6 +225,8 @@ class CdxFile {
   void evict();
   void checkEnd();
   cdx::Node* newNode(bool leaf, int keyLen, std::uint8_t pad);
+  cdx::Node* newNodeAt(std::uint32_t off, bool leaf, int keyLen, std::uint8_t pad);
+  std::uint32_t allocRun(std::size_t pages);  // consecutive pages at the end
   void touch(cdx::Node* n);  // n must be written before the lock goes
   std::uint32_t allocPage();
   void freePage(std::uint32_t off);

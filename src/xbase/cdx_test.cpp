@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <numeric>
 #include <random>
 #include <set>
 
@@ -448,6 +449,57 @@ TEST(Cdx, SharedWriterKeepsClearOfPagesAddedBehindTheCount) {
   EXPECT_EQ(back, foreign);
   auto b = CdxFile::open(*Env::posix(), path, CdxFile::Access::Shared);
   EXPECT_EQ(b->tag("NO")->verify(), 2000u);
+}
+
+// Keys in rising order (numbers handed out, dates of entry) change the last
+// leaf and every node above it on each insert. In shared mode that edge goes
+// out in one write per tag, also for a tree built in bulk, and the tree stays
+// sound for another reader through the splits that keep it so.
+TEST(Cdx, RisingKeysRewriteTheRightEdgeInOneWrite) {
+  auto mem = newMemoryEnv();
+  FaultEnv env(*mem);
+  auto a = CdxFile::create(env, "r.cdx", CdxFile::Access::Shared);
+  CdxTag& no = a->addTag({"NO", "NO1", "", 6, false, true}, CdxKeyKind::Character);
+  CdxTag& dn = a->addTag({"DATE_NO", "DTOS(D)+NO1", "", 14, false, false}, CdxKeyKind::Character);
+  auto keys = [](std::uint32_t r) {
+    char k[2][16];
+    std::snprintf(k[0], sizeof k[0], "%06u", r);
+    std::snprintf(k[1], sizeof k[1], "2019%04u%06u", r / 40, r);
+    return std::pair{Key(k[0], k[0] + 6), Key(k[1], k[1] + 14)};
+  };
+  constexpr std::uint32_t kBuilt = 5000, kAll = 15000;
+  {
+    Key n, d;
+    std::vector<std::uint32_t> r;
+    for (std::uint32_t i = 1; i <= kBuilt; ++i) {
+      const auto [kn, kd] = keys(i);
+      n.insert(n.end(), kn.begin(), kn.end());
+      d.insert(d.end(), kd.begin(), kd.end());
+      r.push_back(i);
+    }
+    no.build(n.data(), r.data(), r.size());
+    dn.build(d.data(), r.data(), r.size());
+  }
+  const int before = env.writes();
+  for (std::uint32_t i = kBuilt + 1; i <= kAll; ++i) {
+    const auto [kn, kd] = keys(i);
+    CdxFile::Lock row(*a);
+    no.insert(kn.data(), i);
+    dn.insert(kd.data(), i);
+  }
+  // Per row: one write per tag and the change count; splits add a few now
+  // and then.
+  EXPECT_LE(static_cast<double>(env.writes() - before) / (kAll - kBuilt), 3.3);
+  auto b = CdxFile::open(env, "r.cdx", CdxFile::Access::Shared);
+  for (const char* name : {"NO", "DATE_NO"}) {
+    CdxTag& t = *b->tag(name);
+    EXPECT_EQ(t.verify(), kAll) << name;
+    std::vector<std::uint32_t> order(kAll);
+    std::iota(order.begin(), order.end(), 1u);
+    if (t.info().descending) std::reverse(order.begin(), order.end());
+    EXPECT_EQ(walk(t), order) << name;
+    EXPECT_EQ(walk(t, true), order) << name;
+  }
 }
 
 }  // namespace
