@@ -423,11 +423,7 @@ void CdxTag::keepRightEdge(std::vector<std::pair<Node*, int>>& path, std::size_t
   std::swap(old->maxRecno, added->maxRecno);
   added->left = old->left;
   added->right = old->offset;
-  if (added->left != kNoPage) {
-    Node* l = node(added->left);
-    l->right = added->offset;
-    file_->touch(l);
-  }
+  relinkLeft(added);
   old->left = added->offset;
   old->right = kNoPage;
   file_->touch(old);
@@ -437,6 +433,13 @@ void CdxTag::keepRightEdge(std::vector<std::pair<Node*, int>>& path, std::size_t
     parent->children[static_cast<std::size_t>(i)] = added->offset;
     file_->touch(parent);
   }
+}
+
+void CdxTag::relinkLeft(Node* n) {
+  if (n->left == kNoPage) return;
+  Node* l = node(n->left);
+  l->right = n->offset;
+  file_->touch(l);
 }
 
 void CdxTag::layOutRightEdge() {
@@ -469,11 +472,7 @@ void CdxTag::layOutRightEdge() {
     to->keyBytes = from->keyBytes;
     to->maxRecno = from->maxRecno;
     old.push_back(from->offset);
-    if (to->left != kNoPage) {
-      Node* l = node(to->left);
-      l->right = to->offset;
-      file_->touch(l);
-    }
+    relinkLeft(to);
     if (above) above->children.back() = to->offset;
     above = to;
   }

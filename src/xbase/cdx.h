@@ -95,6 +95,7 @@ class CdxTag {
   void keepRightEdge(std::vector<std::pair<cdx::Node*, int>>& path, std::size_t level, cdx::Node* old,
                      cdx::Node* added);
   void layOutRightEdge();
+  void relinkLeft(cdx::Node* n);  // n's left neighbour points to n
   void insertIntoParent(std::vector<std::pair<cdx::Node*, int>>& path, std::size_t level, cdx::Node* left,
                         cdx::Node* right);
   void removeChild(std::vector<std::pair<cdx::Node*, int>>& path, std::size_t level);
