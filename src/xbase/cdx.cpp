@@ -402,6 +402,7 @@ void CdxTag::splitLeaf(std::vector<std::pair<Node*, int>>& path, Node* leaf, boo
   distribute(s);
   while (!cdx::leafFits(*leaf) && s > 1) distribute(--s);
   while (!cdx::leafFits(*right) && s < n - 1) distribute(++s);
+  risingEdge_ = appending;
   if (!appending) {
     linkAfter(leaf, right);
     insertIntoParent(path, path.size(), leaf, right);
@@ -409,13 +410,13 @@ void CdxTag::splitLeaf(std::vector<std::pair<Node*, int>>& path, Node* leaf, boo
   }
   keepRightEdge(path, path.size(), leaf, right);
   insertIntoParent(path, path.size(), right, leaf);
-  layOutRightEdge();
+  file_->layOutRightEdges();
 }
 
 void CdxTag::keepRightEdge(std::vector<std::pair<Node*, int>>& path, std::size_t level, Node* old,
                            Node* added) {
   // The full lower half moves to the new page and the right edge keeps its
-  // page, so the edge stays where layOutRightEdge put it.
+  // page, so the edge stays where layOutRightEdges put it.
   std::swap(old->keys, added->keys);
   std::swap(old->recnos, added->recnos);
   std::swap(old->children, added->children);
@@ -442,25 +443,19 @@ void CdxTag::relinkLeft(Node* n) {
   file_->touch(l);
 }
 
-void CdxTag::layOutRightEdge() {
-  // Inserts in key order change the last leaf and the last key of every node
-  // above it: on consecutive pages, that edge goes out in one write a change.
-  auto& edge = edge_;
-  edge.clear();
+void CdxTag::collectRightEdge(std::vector<Node*>& out) {
+  const std::size_t from = out.size();
   for (Node* n = rootNode();; n = node(n->children.back())) {
-    edge.push_back(n);
+    out.push_back(n);
     if (n->leaf) break;
-    if (edge.size() > kMaxDepth || n->size() == 0) corrupt(file_->path_, "bad interior node in tag " + info_.name);
+    if (out.size() - from > kMaxDepth || n->size() == 0)
+      corrupt(file_->path_, "bad interior node in tag " + info_.name);
   }
-  bool laidOut = true;
-  for (std::size_t k = 1; k < edge.size(); ++k)
-    laidOut = laidOut && edge[k]->offset == edge[0]->offset + k * kPageSize;
-  if (laidOut) return;
-  const std::uint32_t base = file_->allocRun(edge.size());
-  auto& old = edgePages_;
-  old.clear();
+}
+
+void CdxTag::moveRightEdge(Node* const* edge, std::size_t n, std::uint32_t base, std::vector<std::uint32_t>& freed) {
   Node* above = nullptr;
-  for (std::size_t k = 0; k < edge.size(); ++k) {
+  for (std::size_t k = 0; k < n; ++k) {
     Node* from = edge[k];
     Node* to = file_->newNodeAt(base + static_cast<std::uint32_t>(k * kPageSize), from->leaf, info_.keyLen, pad());
     to->root = from->root;
@@ -471,14 +466,13 @@ void CdxTag::layOutRightEdge() {
     to->children = std::move(from->children);
     to->keyBytes = from->keyBytes;
     to->maxRecno = from->maxRecno;
-    old.push_back(from->offset);
+    freed.push_back(from->offset);
     relinkLeft(to);
     if (above) above->children.back() = to->offset;
     above = to;
   }
   root_ = base;
   writeRoot();
-  for (std::uint32_t off : old) file_->freePage(off);
 }
 
 void CdxTag::linkAfter(Node* left, Node* added) {
@@ -1098,6 +1092,37 @@ std::uint32_t CdxFile::allocPage() {
   const auto off = static_cast<std::uint32_t>(fileEnd_);
   fileEnd_ += kPageSize;
   return off;
+}
+
+void CdxFile::layOutRightEdges() {
+  // Inserts in key order change the last leaf of a tag and the last key of
+  // every node above it. The edges of the tags that grow that way lie on
+  // consecutive pages, one tag after the other, so a record's change to all
+  // of them goes out in one write. Splits keep edge pages in place
+  // (keepRightEdge): only a new root, or a tree built elsewhere, moves them.
+  auto& edge = edgeNodes_;
+  auto& owners = edgeOwners_;
+  edge.clear();
+  owners.clear();
+  for (const auto& t : tags_) {
+    if (!t->risingEdge_ || !t->damage_.empty()) continue;
+    owners.emplace_back(t.get(), edge.size());
+    t->collectRightEdge(edge);
+  }
+  bool laidOut = true;
+  for (std::size_t k = 1; k < edge.size(); ++k)
+    laidOut = laidOut && edge[k]->offset == edge[0]->offset + k * kPageSize;
+  if (laidOut) return;
+  const std::uint32_t base = allocRun(edge.size());
+  auto& freed = edgeFreed_;
+  freed.clear();
+  for (std::size_t i = 0; i < owners.size(); ++i) {
+    const std::size_t from = owners[i].second;
+    const std::size_t to = i + 1 < owners.size() ? owners[i + 1].second : edge.size();
+    owners[i].first->moveRightEdge(edge.data() + from, to - from,
+                                   base + static_cast<std::uint32_t>(from * kPageSize), freed);
+  }
+  for (std::uint32_t off : freed) freePage(off);
 }
 
 std::uint32_t CdxFile::allocRun(std::size_t pages) {

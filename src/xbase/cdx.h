@@ -94,7 +94,11 @@ class CdxTag {
   // `added`, `old` keeps the upper half and its page.
   void keepRightEdge(std::vector<std::pair<cdx::Node*, int>>& path, std::size_t level, cdx::Node* old,
                      cdx::Node* added);
-  void layOutRightEdge();
+  // The last node of each level, root to leaf.
+  void collectRightEdge(std::vector<cdx::Node*>& out);
+  // Moves those n nodes to the pages from `base` on; their old pages go to `freed`.
+  void moveRightEdge(cdx::Node* const* edge, std::size_t n, std::uint32_t base,
+                     std::vector<std::uint32_t>& freed);
   void relinkLeft(cdx::Node* n);  // n's left neighbour points to n
   void insertIntoParent(std::vector<std::pair<cdx::Node*, int>>& path, std::size_t level, cdx::Node* left,
                         cdx::Node* right);
@@ -114,8 +118,7 @@ class CdxTag {
   std::vector<std::pair<cdx::Node*, int>> path_;
   std::vector<std::uint8_t> splitKeys_;  // scratch of splitLeaf
   std::vector<std::uint32_t> splitRecnos_;
-  std::vector<cdx::Node*> edge_;  // scratch of layOutRightEdge
-  std::vector<std::uint32_t> edgePages_;
+  bool risingEdge_ = false;  // its last leaf split was at the right edge
 };
 
 // A position in one tag, walking in the tag's order: a DESCENDING tag walks
@@ -228,6 +231,7 @@ class CdxFile {
   cdx::Node* newNode(bool leaf, int keyLen, std::uint8_t pad);
   cdx::Node* newNodeAt(std::uint32_t off, bool leaf, int keyLen, std::uint8_t pad);
   std::uint32_t allocRun(std::size_t pages);  // consecutive pages at the end
+  void layOutRightEdges();
   void touch(cdx::Node* n);  // n must be written before the lock goes
   std::uint32_t allocPage();
   void freePage(std::uint32_t off);
@@ -252,6 +256,10 @@ class CdxFile {
   std::uint64_t useClock_ = 0;
   std::vector<std::uint32_t> dirty_;
   std::vector<std::uint8_t> writeBuf_;
+  // Scratch of layOutRightEdges.
+  std::vector<cdx::Node*> edgeNodes_;
+  std::vector<std::pair<CdxTag*, std::size_t>> edgeOwners_;
+  std::vector<std::uint32_t> edgeFreed_;
   std::uint32_t freeHead_ = 0;
   std::uint64_t fileEnd_ = 0;
   std::uint64_t epoch_ = 1;
