@@ -32,6 +32,43 @@ void putBe32(std::uint8_t* p, std::uint32_t v) {
 
 int bitsFor(std::uint32_t v) { return v == 0 ? 1 : 32 - std::countl_zero(v); }
 
+// Leaf compression looks at every key of a page each time the page is
+// written: eight bytes at a time where the machine allows.
+constexpr bool kWords = std::endian::native == std::endian::little;
+
+std::uint64_t word(const std::uint8_t* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// How many leading bytes a and b share, up to limit.
+int commonPrefix(const std::uint8_t* a, const std::uint8_t* b, int limit) {
+  int i = 0;
+  if constexpr (kWords) {
+    for (; i + 8 <= limit; i += 8) {
+      const std::uint64_t x = word(a + i) ^ word(b + i);
+      if (x != 0) return i + std::countr_zero(x) / 8;
+    }
+  }
+  while (i < limit && a[i] == b[i]) ++i;
+  return i;
+}
+
+// How many trailing bytes of the key are `pad`.
+int trailingPad(const std::uint8_t* k, int kl, std::uint8_t pad) {
+  int t = 0;
+  if constexpr (kWords) {
+    const std::uint64_t p = 0x0101010101010101ull * pad;
+    for (; t + 8 <= kl; t += 8) {
+      const std::uint64_t x = word(k + kl - t - 8) ^ p;
+      if (x != 0) return t + std::countl_zero(x) / 8;
+    }
+  }
+  while (t < kl && k[kl - 1 - t] == pad) ++t;
+  return t;
+}
+
 [[noreturn]] void corrupt(std::uint32_t offset, const char* what) {
   throw Error(ErrorCode::Corrupt, "index page at " + std::to_string(offset) + ": " + what);
 }
@@ -56,14 +93,8 @@ int leafEntryBytes(int keyLen, std::uint32_t maxRecno) { return layoutFor(keyLen
 int storedKeyLen(const Node& leaf, int i) {
   const int kl = leaf.keyLen;
   const std::uint8_t* k = leaf.key(i);
-  int trail = 0;
-  while (trail < kl && k[kl - 1 - trail] == leaf.pad) ++trail;
-  int dup = 0;
-  if (i > 0) {
-    const std::uint8_t* p = leaf.key(i - 1);
-    const int limit = kl - trail;
-    while (dup < limit && p[dup] == k[dup]) ++dup;
-  }
+  const int trail = trailingPad(k, kl, leaf.pad);
+  const int dup = i > 0 ? commonPrefix(leaf.key(i - 1), k, kl - trail) : 0;
   return kl - dup - trail;
 }
 
@@ -219,13 +250,8 @@ void encodeNode(const Node& node, std::uint8_t* p) {
   if (floor > kPageSize) throw Error(ErrorCode::Invalid, "leaf node overflow");
   for (int i = 0; i < n; ++i) {
     const std::uint8_t* k = node.key(i);
-    int trail = 0;
-    while (trail < kl && k[kl - 1 - trail] == node.pad) ++trail;
-    int dup = 0;
-    if (i > 0) {
-      const std::uint8_t* prev = k - kl;
-      while (dup < kl - trail && prev[dup] == k[dup]) ++dup;
-    }
+    const int trail = trailingPad(k, kl, node.pad);
+    const int dup = i > 0 ? commonPrefix(k - kl, k, kl - trail) : 0;
     const int len = kl - dup - trail;
     pos -= len;
     if (pos < floor) throw Error(ErrorCode::Invalid, "leaf node overflow");
