@@ -355,15 +355,16 @@ void CdxTag::insert(const std::uint8_t* key, std::uint32_t recno) {
       corrupt(file_->path_, "bad interior node in tag " + info_.name);
     // Keys often come in rising order (numbers handed out, dates of entry):
     // past the last key, the descent takes the last child without a search.
+    // Only tags that grow that way look; for others it is one more miss.
     const int last = n->size() - 1;
-    int i = cmpEntry(n->key(last), n->recnos[static_cast<std::size_t>(last)], key, kl, &recno) < 0
+    int i = risingEdge_ && cmpEntry(n->key(last), n->recnos[static_cast<std::size_t>(last)], key, kl, &recno) < 0
                 ? last
                 : lowerIdx(*n, key, kl, &recno);
     if (i == n->size()) i = last;
     path.emplace_back(n, i);
     n = node(n->children[static_cast<std::size_t>(i)]);
   }
-  const int pos = n->size() > 0 && cmpEntry(n->key(n->size() - 1), n->recnos.back(), key, kl, &recno) < 0
+  const int pos = risingEdge_ && n->size() > 0 && cmpEntry(n->key(n->size() - 1), n->recnos.back(), key, kl, &recno) < 0
                       ? n->size()
                       : lowerIdx(*n, key, kl, &recno);
   if (pos < n->size() &&
