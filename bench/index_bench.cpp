@@ -303,6 +303,42 @@ BENCHMARK(append)
     ->UseRealTime()
     ->Iterations(1);
 
+// The system calls alone of a shared append with a record lock, as the lock
+// protocol leaves them (no engine work): the append lock and the record
+// count, the index lock and its change count, the index pages (the tags'
+// right edge in one run, one leaf elsewhere) and the count, the record and
+// the header, then the new record's lock. What this machine allows at best.
+void append_floor(benchmark::State& state) {
+  QTemporaryDir dir;
+  auto dbf = Env::posix()->create(dir.filePath("floor.dbf"));
+  auto cdx = Env::posix()->create(dir.filePath("floor.cdx"));
+  std::vector<char> page(3072, 'x'), rec(1016, ' ');
+  cdx->writeAt(0, page.data(), page.size());
+  cdx->writeAt(1 << 20, page.data(), page.size());
+  dbf->writeAt(0, page.data(), page.size());
+  char small[16] = {};
+  std::uint32_t n = 0;
+  for (auto _ : state) {
+    ++n;
+    if (!dbf->tryLock(kHeaderLockOffset, 1, LockKind::Exclusive)) state.SkipWithError("lock");
+    dbf->readExact(4, small, 4);
+    if (!cdx->tryLock(CdxFile::kLockOffset, 1, LockKind::Exclusive)) state.SkipWithError("lock");
+    cdx->readExact(0, small, 16);
+    cdx->writeAt(1 << 20, page.data(), page.size());
+    cdx->writeAt(512 * (1 + n % 1000), page.data(), 512);
+    cdx->writeAt(8, small, 4);
+    cdx->unlock(CdxFile::kLockOffset, 1);
+    dbf->writeAt(2312 + std::uint64_t(n) * 1015, rec.data(), rec.size());
+    dbf->writeAt(1, small, 7);
+    dbf->unlock(kHeaderLockOffset, 1);
+    if (!dbf->tryLock(kHeaderLockOffset - n, 1, LockKind::Exclusive)) state.SkipWithError("lock");
+    dbf->unlock(kHeaderLockOffset - n, 1);
+  }
+  state.counters["rows/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(append_floor);
+
 // The 100,000-row table with its index, shared by the read benchmarks.
 const QString& dataPath() {
   static QTemporaryDir dir;

@@ -423,6 +423,7 @@ void CdxTag::keepRightEdge(std::vector<std::pair<Node*, int>>& path, std::size_t
   std::swap(old->children, added->children);
   std::swap(old->keyBytes, added->keyBytes);
   std::swap(old->maxRecno, added->maxRecno);
+  old->encoded = added->encoded = 0;
   added->left = old->left;
   added->right = old->offset;
   relinkLeft(added);
@@ -1186,7 +1187,7 @@ void CdxFile::flush() {
   for (std::uint32_t off : dirty_) {
     Node* n = cached(off);
     if (!n || !n->dirty) continue;  // freed since
-    cdx::encodeNode(*n, out.page(off));
+    cdx::encodeNode(*n, out.page(off), access_ == Access::Shared);
     n->dirty = false;
   }
   dirty_.clear();

@@ -108,6 +108,7 @@ int interiorCapacity(int keyLen) { return kInteriorArea / (keyLen + 8); }
 
 void leafInsert(Node& leaf, int i, const std::uint8_t* key, std::uint32_t recno) {
   const int n = leaf.size();
+  leaf.encoded = std::min(leaf.encoded, i);
   const int before = i < n ? storedKeyLen(leaf, i) : 0;
   leaf.keys.insert(leaf.keys.begin() + static_cast<std::ptrdiff_t>(i) * leaf.keyLen, key, key + leaf.keyLen);
   leaf.recnos.insert(leaf.recnos.begin() + i, recno);
@@ -119,6 +120,7 @@ void leafInsert(Node& leaf, int i, const std::uint8_t* key, std::uint32_t recno)
 
 void leafErase(Node& leaf, int i) {
   const int n = leaf.size();
+  leaf.encoded = std::min(leaf.encoded, i);
   int before = storedKeyLen(leaf, i);
   if (i + 1 < n) before += storedKeyLen(leaf, i + 1);
   leaf.keys.erase(leaf.keys.begin() + static_cast<std::ptrdiff_t>(i) * leaf.keyLen,
@@ -133,6 +135,7 @@ void leafErase(Node& leaf, int i) {
 }
 
 void leafRecount(Node& leaf) {
+  leaf.encoded = 0;
   leaf.keyBytes = 0;
   leaf.maxRecno = 0;
   for (int i = 0; i < leaf.size(); ++i) {
@@ -167,6 +170,7 @@ void decodeNode(const std::uint8_t* p, std::uint32_t offset, int keyLen, std::ui
   out.keyLen = keyLen;
   out.pad = pad;
   out.dirty = false;
+  out.encoded = 0;
   out.keys.resize(static_cast<std::size_t>(n) * keyLen);
   out.recnos.resize(static_cast<std::size_t>(n));
   out.children.clear();
@@ -224,31 +228,19 @@ void decodeNode(const std::uint8_t* p, std::uint32_t offset, int keyLen, std::ui
   leafRecount(out);
 }
 
-void encodeNode(const Node& node, std::uint8_t* p) {
-  std::memset(p, 0, kPageSize);
+namespace {
+
+// Writes entries from `start` on (their key bytes below `pos`, where those
+// of the entries before end) and the leaf's header; clears the free space
+// between entries and keys. Returns where the key bytes begin.
+int writeLeaf(const Node& node, std::uint8_t* p, int start, int pos, const LeafLayout& lay) {
   const int n = node.size();
-  put16(p, (node.leaf ? kAttrLeaf : 0) | (node.root ? kAttrRoot : 0));
-  put16(p + 2, static_cast<std::uint32_t>(n));
-  put32(p + 4, node.left);
-  put32(p + 8, node.right);
   const int kl = node.keyLen;
-  if (!node.leaf) {
-    if (n > interiorCapacity(kl)) throw Error(ErrorCode::Invalid, "interior node overflow");
-    for (int i = 0; i < n; ++i) {
-      std::uint8_t* e = p + 12 + i * (kl + 8);
-      std::memcpy(e, node.key(i), static_cast<std::size_t>(kl));
-      putBe32(e + kl, node.recnos[static_cast<std::size_t>(i)]);
-      putBe32(e + kl + 4, node.children[static_cast<std::size_t>(i)]);
-    }
-    return;
-  }
-  const LeafLayout lay = layoutFor(kl, node.maxRecno);
   const std::uint32_t dcMask = (1u << lay.dcBits) - 1;
   const std::uint32_t recMask = lay.recBits >= 32 ? 0xFFFFFFFFu : (1u << lay.recBits) - 1;
-  int pos = kPageSize;
   const int floor = 24 + n * lay.bytes;
   if (floor > kPageSize) throw Error(ErrorCode::Invalid, "leaf node overflow");
-  for (int i = 0; i < n; ++i) {
+  for (int i = start; i < n; ++i) {
     const std::uint8_t* k = node.key(i);
     const int trail = trailingPad(k, kl, node.pad);
     const int dup = i > 0 ? commonPrefix(k - kl, k, kl - trail) : 0;
@@ -262,6 +254,10 @@ void encodeNode(const Node& node, std::uint8_t* p) {
     std::uint8_t* e = p + 24 + i * lay.bytes;
     for (int b = 0; b < lay.bytes; ++b) e[b] = static_cast<std::uint8_t>(v >> (8 * b));
   }
+  put16(p, kAttrLeaf | (node.root ? kAttrRoot : 0));
+  put16(p + 2, static_cast<std::uint32_t>(n));
+  put32(p + 4, node.left);
+  put32(p + 8, node.right);
   put16(p + 12, static_cast<std::uint32_t>(pos - floor));
   put32(p + 14, recMask);
   p[18] = static_cast<std::uint8_t>(dcMask);
@@ -270,6 +266,63 @@ void encodeNode(const Node& node, std::uint8_t* p) {
   p[21] = static_cast<std::uint8_t>(lay.dcBits);
   p[22] = static_cast<std::uint8_t>(lay.dcBits);
   p[23] = static_cast<std::uint8_t>(lay.bytes);
+  std::memset(p + floor, 0, static_cast<std::size_t>(pos - floor));
+  return pos;
+}
+
+}  // namespace
+
+void encodeNode(const Node& node, std::uint8_t* p, bool keepImage) {
+  const int n = node.size();
+  const int kl = node.keyLen;
+  if (!node.leaf) {
+    std::memset(p, 0, kPageSize);
+    put16(p, node.root ? kAttrRoot : 0);
+    put16(p + 2, static_cast<std::uint32_t>(n));
+    put32(p + 4, node.left);
+    put32(p + 8, node.right);
+    if (n > interiorCapacity(kl)) throw Error(ErrorCode::Invalid, "interior node overflow");
+    for (int i = 0; i < n; ++i) {
+      std::uint8_t* e = p + 12 + i * (kl + 8);
+      std::memcpy(e, node.key(i), static_cast<std::size_t>(kl));
+      putBe32(e + kl, node.recnos[static_cast<std::size_t>(i)]);
+      putBe32(e + kl + 4, node.children[static_cast<std::size_t>(i)]);
+    }
+    return;
+  }
+  const LeafLayout lay = layoutFor(kl, node.maxRecno);
+  if (!keepImage) {
+    writeLeaf(node, p, 0, kPageSize, lay);
+    return;
+  }
+  auto& img = node.image;
+  int start = 0;
+  int pos = kPageSize;
+  if (img.size() == kPageSize && node.encoded > 0 && img[20] == lay.recBits && img[21] == lay.dcBits &&
+      img[23] == lay.bytes) {
+    start = std::min(node.encoded, n);
+    if (start == node.imageEntries) {
+      pos = node.imageLow;
+    } else {
+      // Where the kept entries' key bytes end, from their stored counts.
+      const std::uint32_t dcMask = (1u << lay.dcBits) - 1;
+      for (int i = 0; i < start; ++i) {
+        std::uint64_t v = 0;
+        const std::uint8_t* e = img.data() + 24 + i * lay.bytes;
+        for (int b = lay.bytes - 1; b >= 0; --b) v = (v << 8) | e[b];
+        const int dup = static_cast<int>((v >> lay.recBits) & dcMask);
+        const int trail = static_cast<int>((v >> (lay.recBits + lay.dcBits)) & dcMask);
+        pos -= kl - dup - trail;
+      }
+    }
+  } else {
+    img.assign(kPageSize, 0);
+  }
+  node.encoded = 0;  // until the image is whole again
+  node.imageLow = writeLeaf(node, img.data(), start, pos, lay);
+  node.encoded = n;
+  node.imageEntries = n;
+  std::memcpy(p, img.data(), kPageSize);
 }
 
 void encodeDouble(double v, std::uint8_t out[8]) {

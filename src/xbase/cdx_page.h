@@ -39,6 +39,14 @@ struct Node {
   std::uint32_t maxRecno = 0;
   bool dirty = false;  // waiting in the file's list of pages to write
   std::uint64_t used = 0;  // the cache's clock at the last look-up
+  // A leaf written again and again (shared mode) keeps its encoded page:
+  // its first `encoded` entries are still right there, so the next write
+  // encodes from that entry on. leafInsert, leafErase and leafRecount
+  // shorten or drop that prefix.
+  mutable std::vector<std::uint8_t> image;
+  mutable int encoded = 0;
+  mutable int imageEntries = 0;    // entries when the image was last made
+  mutable int imageLow = kPageSize;  // where its key bytes began then
 
   int size() const { return static_cast<int>(recnos.size()); }
   const std::uint8_t* key(int i) const { return keys.data() + static_cast<std::size_t>(i) * keyLen; }
@@ -69,7 +77,8 @@ void interiorErase(Node& node, int i);
 // cannot have produced; never reads outside the page.
 void decodeNode(const std::uint8_t* page, std::uint32_t offset, int keyLen, std::uint8_t pad, Node& out);
 // Encodes into a 512-byte buffer. Throws Error(Invalid) when it does not fit.
-void encodeNode(const Node& node, std::uint8_t* page);
+// With keepImage, a leaf keeps its encoded page for the next time.
+void encodeNode(const Node& node, std::uint8_t* page, bool keepImage = false);
 
 // Key encodings shared by every engine that reads these files.
 void encodeDouble(double v, std::uint8_t out[8]);

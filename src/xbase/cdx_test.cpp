@@ -182,7 +182,8 @@ TEST(Cdx, RandomMaintenanceMatchesModel) {
 }
 
 // Incremental size bookkeeping of a leaf agrees with a recount and with the
-// encoder, also when the widest record number leaves.
+// encoder, also when the widest record number leaves; a page encoded from
+// the leaf's kept image is the page encoded afresh.
 TEST(Cdx, LeafBookkeepingMatchesEncoding) {
   cdx::Node leaf;
   leaf.keyLen = 14;
@@ -202,8 +203,11 @@ TEST(Cdx, LeafBookkeepingMatchesEncoding) {
     cdx::leafRecount(fresh);
     ASSERT_EQ(cdx::leafUsed(leaf), cdx::leafUsed(fresh)) << round;
     if (cdx::leafFits(leaf)) {
-      std::uint8_t page[cdx::kPageSize];
-      cdx::encodeNode(leaf, page);
+      // Encoded from its kept image or afresh, the page is the same.
+      std::uint8_t page[cdx::kPageSize], whole[cdx::kPageSize];
+      cdx::encodeNode(leaf, page, true);
+      cdx::encodeNode(fresh, whole);
+      ASSERT_EQ(0, std::memcmp(page, whole, sizeof page)) << round;
       cdx::Node back;
       cdx::decodeNode(page, 0, 14, ' ', back);
       ASSERT_EQ(back.keys, leaf.keys);
