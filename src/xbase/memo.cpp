@@ -90,7 +90,8 @@ void MemoFile::flush() {
 std::uint32_t MemoFile::write(const QByteArray& data, std::uint32_t type, std::uint32_t oldBlock) {
   if (data.isEmpty()) return 0;
   const std::uint32_t need = blocksFor(static_cast<std::size_t>(data.size()));
-  std::vector<char> buf(std::size_t(need) * blockSize_, 0);
+  auto& buf = writeBuf_;
+  buf.assign(std::size_t(need) * blockSize_, 0);
   putBe32(buf.data(), type);
   putBe32(buf.data() + 4, static_cast<std::uint32_t>(data.size()));
   std::memcpy(buf.data() + 8, data.constData(), static_cast<std::size_t>(data.size()));
@@ -117,8 +118,9 @@ std::uint32_t MemoFile::write(const QByteArray& data, std::uint32_t type, std::u
     return next;
   };
   if (exclusive_) return append();
-  bool locked = retry_ ? retry_([&] { return file_->tryLock(kMemoAppendLockOffset, 1, LockKind::Exclusive); })
-                       : file_->tryLock(kMemoAppendLockOffset, 1, LockKind::Exclusive);
+  const bool locked =
+      file_->tryLock(kMemoAppendLockOffset, 1, LockKind::Exclusive) ||
+      (retry_ && retry_([&] { return file_->tryLock(kMemoAppendLockOffset, 1, LockKind::Exclusive); }));
   if (!locked) throw Error(ErrorCode::Locked, "the memo file " + file_->path().toStdString() + " is locked by another user");
   try {
     const std::uint32_t block = append();

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "xbase/env.h"
 
@@ -56,6 +57,7 @@ class MemoFile {
   std::uint32_t nextFree_ = 0;  // cached in exclusive mode
   bool dirty_ = false;
   std::function<bool(const std::function<bool()>&)> retry_;
+  std::vector<char> writeBuf_;  // the blocks being written
 };
 
 }  // namespace velm::xbase

@@ -438,6 +438,8 @@ bool Table::retry(const std::function<bool()>& attempt) {
 }
 
 void Table::lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string& what) {
+  // Usually free at once: no waiting machinery for that.
+  if (file_->tryLock(off, len, LockKind::Exclusive)) return;
   if (!retry([&] { return file_->tryLock(off, len, LockKind::Exclusive); }))
     throw Error(ErrorCode::Locked, what + " of table " + name(path_) + " is locked by another user");
 }
