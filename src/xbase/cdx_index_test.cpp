@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QThread>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 #include "testing/testutil.h"
@@ -104,6 +106,48 @@ TEST(CdxTool, CopiesCarryAnIndexOtherReadersWalk) {
       if (f[3].contains('D')) std::reverse(want.begin(), want.end());  // index_dump walks up
       EXPECT_EQ(got, want) << tag.toStdString();
     }
+  }
+}
+
+// An index grown by shared appends (splits at the right edge keep its pages
+// in place and move it to consecutive pages now and then) is walked by
+// index_dump in our order.
+TEST(CdxTool, AppendedIndexIsWalkedByOtherReaders) {
+  installStructuralIndex();
+  QTemporaryDir dir;
+  const QString path = dir.filePath("grown.dbf");
+  {
+    auto t = Table::create(path, {FieldDef("NO1", 'C', 6), FieldDef("NAME", 'C', 10)});
+    StructuralIndex::create(*t, {{"NO_DESC", "NO1", "", false, true}, {"NAME", "NAME+NO1", "", false, false}});
+    t->close();
+  }
+  constexpr int kRows = 6000;
+  std::vector<std::pair<std::string, int>> byName;
+  {
+    auto t = Table::open(path);  // shared
+    Row r(*t);
+    for (int i = 1; i <= kRows; ++i) {
+      char no[8], name[12];
+      std::snprintf(no, sizeof no, "%06d", i);
+      std::snprintf(name, sizeof name, "N%04d", (i * 7919) % 997);
+      r.clear();
+      r.setBytes(0, no);
+      r.setBytes(1, name);
+      t->append(r);
+      byName.emplace_back(std::string(name) + std::string(10 - std::strlen(name), ' ') + no, i);
+    }
+  }
+  std::sort(byName.begin(), byName.end());
+  QList<QByteArray> rising, named;
+  for (int i = 1; i <= kRows; ++i) rising << QByteArray::number(i);
+  for (const auto& [key, recno] : byName) named << QByteArray::number(recno);
+  for (const auto& [tag, want] : {std::pair{"NO_DESC", rising}, {"NAME", named}}) {
+    const Result dump = run(QStringLiteral("index_dump"), {"-type=char", dir.filePath("grown.cdx"), tag});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+    QList<QByteArray> got;
+    for (const QByteArray& l : dump.out.split('\n'))
+      if (!l.isEmpty()) got << l.mid(l.lastIndexOf(' ') + 1);
+    EXPECT_EQ(got, want) << tag;  // index_dump walks up, DESCENDING or not
   }
 }
 
