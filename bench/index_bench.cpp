@@ -9,6 +9,7 @@
 //   seek        exact seeks of existing keys, warm
 //   order_scan  a walk of NO_DESC reading one field of every row
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,7 +19,6 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <sys/resource.h>
 
 #include "xbase/cdx.h"
 #include "xbase/cdx_index.h"

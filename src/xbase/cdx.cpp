@@ -357,16 +357,18 @@ void CdxTag::insert(const std::uint8_t* key, std::uint32_t recno) {
     // past the last key, the descent takes the last child without a search.
     // Only tags that grow that way look; for others it is one more miss.
     const int last = n->size() - 1;
-    int i = risingEdge_ && cmpEntry(n->key(last), n->recnos[static_cast<std::size_t>(last)], key, kl, &recno) < 0
-                ? last
-                : lowerIdx(*n, key, kl, &recno);
+    int i =
+        risingEdge_ && cmpEntry(n->key(last), n->recnos[static_cast<std::size_t>(last)], key, kl, &recno) < 0
+            ? last
+            : lowerIdx(*n, key, kl, &recno);
     if (i == n->size()) i = last;
     path.emplace_back(n, i);
     n = node(n->children[static_cast<std::size_t>(i)]);
   }
-  const int pos = risingEdge_ && n->size() > 0 && cmpEntry(n->key(n->size() - 1), n->recnos.back(), key, kl, &recno) < 0
-                      ? n->size()
-                      : lowerIdx(*n, key, kl, &recno);
+  const int pos =
+      risingEdge_ && n->size() > 0 && cmpEntry(n->key(n->size() - 1), n->recnos.back(), key, kl, &recno) < 0
+          ? n->size()
+          : lowerIdx(*n, key, kl, &recno);
   if (pos < n->size() &&
       cmpEntry(n->key(pos), n->recnos[static_cast<std::size_t>(pos)], key, kl, &recno) == 0)
     return;
@@ -455,11 +457,13 @@ void CdxTag::collectRightEdge(std::vector<Node*>& out) {
   }
 }
 
-void CdxTag::moveRightEdge(Node* const* edge, std::size_t n, std::uint32_t base, std::vector<std::uint32_t>& freed) {
+void CdxTag::moveRightEdge(Node* const* edge, std::size_t n, std::uint32_t base,
+                           std::vector<std::uint32_t>& freed) {
   Node* above = nullptr;
   for (std::size_t k = 0; k < n; ++k) {
     Node* from = edge[k];
-    Node* to = file_->newNodeAt(base + static_cast<std::uint32_t>(k * kPageSize), from->leaf, info_.keyLen, pad());
+    Node* to =
+        file_->newNodeAt(base + static_cast<std::uint32_t>(k * kPageSize), from->leaf, info_.keyLen, pad());
     to->root = from->root;
     to->left = from->left;
     to->right = kNoPage;
@@ -1060,7 +1064,9 @@ Node* CdxFile::node(std::uint32_t off, int keyLen, std::uint8_t pad) {
   return keep(std::move(n));
 }
 
-Node* CdxFile::newNode(bool leaf, int keyLen, std::uint8_t pad) { return newNodeAt(allocPage(), leaf, keyLen, pad); }
+Node* CdxFile::newNode(bool leaf, int keyLen, std::uint8_t pad) {
+  return newNodeAt(allocPage(), leaf, keyLen, pad);
+}
 
 Node* CdxFile::newNodeAt(std::uint32_t off, bool leaf, int keyLen, std::uint8_t pad) {
   auto n = std::make_unique<Node>();

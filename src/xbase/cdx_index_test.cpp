@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 #include <algorithm>
 #include <cstring>
 #include <random>
@@ -118,7 +118,8 @@ TEST(CdxTool, AppendedIndexIsWalkedByOtherReaders) {
   const QString path = dir.filePath("grown.dbf");
   {
     auto t = Table::create(path, {FieldDef("NO1", 'C', 6), FieldDef("NAME", 'C', 10)});
-    StructuralIndex::create(*t, {{"NO_DESC", "NO1", "", false, true}, {"NAME", "NAME+NO1", "", false, false}});
+    StructuralIndex::create(*t,
+                            {{"NO_DESC", "NO1", "", false, true}, {"NAME", "NAME+NO1", "", false, false}});
     t->close();
   }
   constexpr int kRows = 6000;

@@ -45,7 +45,7 @@ struct Node {
   // shorten or drop that prefix.
   mutable std::vector<std::uint8_t> image;
   mutable int encoded = 0;
-  mutable int imageEntries = 0;    // entries when the image was last made
+  mutable int imageEntries = 0;      // entries when the image was last made
   mutable int imageLow = kPageSize;  // where its key bytes began then
 
   int size() const { return static_cast<int>(recnos.size()); }
