@@ -17,7 +17,7 @@ using cdx::Node;
 namespace {
 
 constexpr int kMaxDepth = 32;
-constexpr std::size_t kCacheLimit = 32768;  // decoded pages kept in exclusive mode
+constexpr std::size_t kCacheLimit = 32768;  // decoded pages kept between operations
 
 std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t le32(const std::uint8_t* p) {
@@ -1272,7 +1272,12 @@ void CdxFile::lock(bool write) {
     wait = std::min(wait * 2, 20);
   }
   lockWrite_ = write;
-  if (lockDepth_++ == 0) refreshAfterLock();
+  if (lockDepth_++ == 0) {
+    refreshAfterLock();
+    // The cache outlives the lock while nobody else writes: bounded as in
+    // exclusive mode (nothing is waiting to be written here).
+    if (cached_ > kCacheLimit) evict();
+  }
 }
 
 void CdxFile::unlock() {
