@@ -953,6 +953,7 @@ CdxFile::~CdxFile() {
 std::unique_ptr<CdxFile> CdxFile::open(Env& env, const QString& path, Access access, bool readOnly) {
   std::unique_ptr<CdxFile> f(new CdxFile(env, path, access, readOnly));
   f->file_ = env.open(path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite);
+  if (access == Access::Shared) f->head_ = f->file_->mapHeader(kMappedHead);
   ReadGuard g(*f);
   f->loadDirectory();
   return f;
@@ -975,6 +976,7 @@ std::unique_ptr<CdxFile> CdxFile::create(Env& env, const QString& path, Access a
   root.keyLen = 10;
   cdx::encodeNode(root, h + cdx::kHeaderSize);
   f->file_->writeAt(0, h, sizeof h);
+  if (access == Access::Shared) f->head_ = f->file_->mapHeader(kMappedHead);
   ReadGuard g(*f);
   f->loadDirectory();
   return f;
@@ -1060,6 +1062,7 @@ Node* CdxFile::node(std::uint32_t off, int keyLen, std::uint8_t pad) {
   } catch (const Error& e) {
     corrupt(path_, e.what());
   }
+  if (access_ == Access::Shared) n->onDisk.assign(page, page + kPageSize);
   n->used = ++useClock_;
   return keep(std::move(n));
 }
@@ -1085,7 +1088,24 @@ std::uint32_t CdxFile::allocPage() {
     const std::uint32_t off = freeHead_;
     checkPage(off);
     std::uint8_t b[4];
-    file_->readExact(off, b, 4);
+    if (access_ == Access::Shared) {
+      // The page goes back as it is should the change fail; a page freed
+      // earlier in this change has its link among the held writes.
+      RawWrite pre{off, std::vector<std::uint8_t>(kPageSize)};
+      file_->readExact(off, pre.bytes.data(), kPageSize);
+      std::memcpy(b, pre.bytes.data(), 4);
+      for (auto it = held_.rbegin(); it != held_.rend(); ++it)
+        if (it->off == off && it->bytes.size() == kPageSize) {
+          std::memcpy(b, it->bytes.data(), 4);
+          break;
+        }
+      std::erase_if(held_, [off](const RawWrite& w) {
+        return w.off < off + kPageSize && off < w.off + w.bytes.size();
+      });
+      undo_.push_back(std::move(pre));
+    } else {
+      file_->readExact(off, b, 4);
+    }
     const std::uint32_t next = le32(b);
     if (next != 0 && (next % kPageSize != 0 || next >= fileEnd_ || next == off || next < cdx::kHeaderSize))
       corrupt(path_, "bad free page list");
@@ -1146,7 +1166,12 @@ void CdxFile::freePage(std::uint32_t off) {
   forget(off);
   std::uint8_t page[kPageSize] = {};
   put32(page, freeHead_);
-  file_->writeAt(off, page, kPageSize);
+  if (access_ == Access::Shared) {
+    if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
+    held_.push_back({off, std::vector<std::uint8_t>(page, page + kPageSize)});
+  } else {
+    file_->writeAt(off, page, kPageSize);
+  }
   freeHead_ = off;
   std::uint8_t b[4];
   put32(b, off);
@@ -1155,7 +1180,25 @@ void CdxFile::freePage(std::uint32_t off) {
 
 void CdxFile::writeHeaderField(std::uint32_t off, const void* data, std::size_t n) {
   if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
-  file_->writeAt(off, data, n);
+  const auto* b = static_cast<const std::uint8_t*>(data);
+  if (access_ == Access::Shared)
+    held_.push_back({off, std::vector<std::uint8_t>(b, b + n)});
+  else
+    file_->writeAt(off, data, n);
+}
+
+void CdxFile::readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n) {
+  if (head_ && off + n <= kMappedHead)
+    std::memcpy(buf, head_ + off, n);
+  else
+    file_->readExact(off, buf, n);
+}
+
+void CdxFile::writeRaw(std::uint32_t off, const std::uint8_t* buf, std::size_t n) {
+  if (head_ && off + n <= kMappedHead)
+    std::memcpy(head_ + off, buf, n);
+  else
+    file_->writeAt(off, buf, n);
 }
 
 void CdxFile::checkEnd() {
@@ -1184,20 +1227,62 @@ void CdxFile::touch(Node* n) {
   dirty_.push_back(n->offset);
 }
 
-void CdxFile::flush() {
+void CdxFile::flush() { flushPages(nullptr); }
+
+void CdxFile::flushPages(std::vector<RawWrite>* undo) {
   if (dirty_.empty()) return;
   if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
   std::sort(dirty_.begin(), dirty_.end());
   dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
   PageWriter out(*file_, writeBuf_);
+  const bool shared = access_ == Access::Shared;
   for (std::uint32_t off : dirty_) {
     Node* n = cached(off);
     if (!n || !n->dirty) continue;  // freed since
-    cdx::encodeNode(*n, out.page(off), access_ == Access::Shared);
+    std::uint8_t* page = out.page(off);
+    cdx::encodeNode(*n, page, shared);
+    if (undo && !n->onDisk.empty()) undo->push_back({off, std::move(n->onDisk)});
+    // Taken as written: should the write fail, the cache goes.
+    if (shared) n->onDisk.assign(page, page + kPageSize);
     n->dirty = false;
   }
   dirty_.clear();
   out.done();
+}
+
+void CdxFile::writeChange() {
+  // The change's pages first, then the header fields and freed pages that
+  // point to them, then the change count. Should a write fail, what went
+  // out is put back, so the index is as it was before the change.
+  try {
+    flushPages(&undo_);
+    for (const RawWrite& w : held_) {
+      RawWrite pre{w.off, std::vector<std::uint8_t>(w.bytes.size())};
+      if (head_ && w.off + w.bytes.size() <= kMappedHead)
+        std::memcpy(pre.bytes.data(), head_ + w.off, w.bytes.size());
+      else
+        pre.bytes.resize(file_->readAt(w.off, pre.bytes.data(), w.bytes.size()));
+      undo_.push_back(std::move(pre));
+      writeRaw(w.off, w.bytes.data(), w.bytes.size());
+    }
+    // seenCounter_ is the count read under this lock (refreshAfterLock).
+    std::uint8_t h[4];
+    putBe32(h, seenCounter_ + 1);
+    writeRaw(8, h, 4);
+    ++seenCounter_;
+  } catch (...) {
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+      try {
+        if (!it->bytes.empty()) writeRaw(it->off, it->bytes.data(), it->bytes.size());
+      } catch (...) {
+      }
+    }
+    held_.clear();
+    undo_.clear();
+    throw;
+  }
+  held_.clear();
+  undo_.clear();
 }
 
 void CdxFile::refreshAfterLock() {
@@ -1206,7 +1291,7 @@ void CdxFile::refreshAfterLock() {
     return;
   }
   std::uint8_t h[16];
-  file_->readExact(0, h, sizeof h);
+  readRaw(0, h, sizeof h);
   const std::uint32_t counter = be32(h + 8);
   // Every writer counts its changes in the directory header; while that
   // count has not moved, the cached pages and the file's end are still
@@ -1284,13 +1369,11 @@ void CdxFile::unlock() {
   if (lockDepth_ == 0) return;
   if (--lockDepth_ > 0 || access_ == Access::Exclusive) return;
   try {
-    flush();
     if (sessionWrote_) {
       sessionWrote_ = false;
-      // seenCounter_ is the count read under this lock (refreshAfterLock).
-      std::uint8_t h[4];
-      putBe32(h, ++seenCounter_);
-      file_->writeAt(8, h, 4);
+      writeChange();
+    } else {
+      flush();
     }
   } catch (...) {
     dropCache();
@@ -1316,6 +1399,11 @@ void CdxFile::abandonChange() {
   if (access_ == Access::Shared) {
     dropCache();
     cacheValid_ = false;
+    held_.clear();
+    undo_.clear();
+    // Roots and the free list as the file has them, for the rest of an
+    // enclosing change.
+    refreshAfterLock();
   }
   ++epoch_;
   unlock();

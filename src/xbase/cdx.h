@@ -7,6 +7,7 @@
 // doubles). Evaluating key expressions belongs to the layer above.
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -202,13 +203,27 @@ class CdxFile {
   void unlock();
   class Lock {
    public:
-    explicit Lock(CdxFile& f, bool write = true) : f_(f) { f_.lock(write); }
-    ~Lock() { f_.unlock(); }
+    explicit Lock(CdxFile& f, bool write = true) : f_(f), uncaught_(std::uncaught_exceptions()) {
+      f_.lock(write);
+    }
+    // The group's changes are written here (shared mode): a failure to
+    // write them throws, unless an exception is already on its way.
+    ~Lock() noexcept(false) {
+      if (std::uncaught_exceptions() > uncaught_) {
+        try {
+          f_.unlock();
+        } catch (...) {
+        }
+        return;
+      }
+      f_.unlock();
+    }
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 
    private:
     CdxFile& f_;
+    int uncaught_;
   };
   static constexpr std::uint64_t kLockOffset = 0x7FFFFFFE;
   // How long lock() retries before giving up with Error(Locked).
@@ -236,6 +251,14 @@ class CdxFile {
   std::uint32_t allocPage();
   void freePage(std::uint32_t off);
   void writeHeaderField(std::uint32_t off, const void* data, std::size_t n);
+  struct RawWrite {
+    std::uint32_t off;
+    std::vector<std::uint8_t> bytes;
+  };
+  void flushPages(std::vector<RawWrite>* undo);
+  void writeChange();
+  void readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n);
+  void writeRaw(std::uint32_t off, const std::uint8_t* buf, std::size_t n);
   void beginChange();
   void endChange();
   void abandonChange();
@@ -247,6 +270,15 @@ class CdxFile {
   Access access_;
   bool readOnly_;
   std::unique_ptr<File> file_;
+  // Shared mode on a local file system: the directory header's first bytes
+  // (directory root, free list, change count), mapped (see File::mapHeader).
+  std::uint8_t* head_ = nullptr;
+  static constexpr std::size_t kMappedHead = 16;
+  // Shared mode: header fields and freed pages a change writes, held until
+  // its pages are out, so nothing points to a page not yet written; and
+  // what the file held where the change writes, to put back on a failure.
+  std::vector<RawWrite> held_;
+  std::vector<RawWrite> undo_;
   std::unique_ptr<CdxTag> dir_;
   std::vector<std::unique_ptr<CdxTag>> tags_;
   // Decoded pages by page number (offset / 512): a lookup per level of

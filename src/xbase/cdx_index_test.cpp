@@ -276,12 +276,29 @@ TEST(CdxIndex, RandomMaintenanceKeepsEveryTagSound) {
 }
 
 // Two processes write one shared table with tags at the same time: appends
-// and key updates from both end up in every tag, in order.
+// and key updates from both end up in every tag, in order. On a local file
+// system the record count and the index's change count are read and written
+// through a mapping: one writer with it and one without must see each
+// other's every change, and with no mapping at all the result is the same.
 constexpr const char* kChildTable = "VELM_CDX_CHILD_TABLE";
 constexpr int kChildRows = 1500;
 
-TEST(CdxIndex, TwoProcessesKeepTheIndexSound) {
+Env* envNamed(const QString& name) { return name == "mapped" ? Env::posix() : Env::posixUnmapped(); }
+
+class TwoProcesses : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+
+TEST_P(TwoProcesses, KeepTheIndexSound) {
   installStructuralIndex();
+  const auto [envA, envB] = GetParam();
+  {
+    QTemporaryDir probe;
+    auto f = Env::posix()->create(probe.filePath("probe"));
+    f->writeAt(0, "0123456789abcdef", 16);
+    // The mapped side only means something where this file system maps.
+    ASSERT_NE(f->mapHeader(16), nullptr);
+    EXPECT_EQ(Env::posixUnmapped()->open(probe.filePath("probe"), OpenMode::ReadWrite)->mapHeader(16),
+              nullptr);
+  }
   QTemporaryDir dir;
   const QString path = dir.filePath("two.dbf");
   {
@@ -293,10 +310,10 @@ TEST(CdxIndex, TwoProcessesKeepTheIndexSound) {
     t->close();
   }
   std::vector<std::unique_ptr<QProcess>> kids;
-  for (const char* who : {"A", "B"}) {
+  for (const auto& [who, envName] : {std::pair{"A", envA}, std::pair{"B", envB}}) {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kChildTable, path + "|" + who);
+    env.insert(kChildTable, path + "|" + who + "|" + envName);
     p->setProcessEnvironment(env);
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->start(QCoreApplication::applicationFilePath(), {"--gtest_filter=CdxIndexChild.Run"});
@@ -306,7 +323,9 @@ TEST(CdxIndex, TwoProcessesKeepTheIndexSound) {
   // whole table and the index still: every row posted so far is there,
   // under every tag, in order.
   {
-    auto t = Table::open(path);
+    OpenOptions looker;
+    looker.env = envNamed(envA);
+    auto t = Table::open(path, looker);
     StructuralIndex* idx = StructuralIndex::of(*t);
     std::uint32_t seen = 0;
     int looks = 0;
@@ -337,12 +356,18 @@ TEST(CdxIndex, TwoProcessesKeepTheIndexSound) {
   EXPECT_EQ(StructuralIndex::of(*t)->check(*t), "");
 }
 
+INSTANTIATE_TEST_SUITE_P(
+    Cdx, TwoProcesses, ::testing::Values(std::pair{"mapped", "unmapped"}, std::pair{"unmapped", "unmapped"}),
+    [](const auto& info) { return std::string(info.param.first) + "_" + info.param.second; });
+
 // The child side of the test above; skipped in a normal run.
 TEST(CdxIndexChild, Run) {
   const QStringList arg = qEnvironmentVariable(kChildTable).split('|');
-  if (arg.size() != 2) GTEST_SKIP() << "started by TwoProcessesKeepTheIndexSound only";
+  if (arg.size() != 3) GTEST_SKIP() << "started by TwoProcesses.KeepTheIndexSound only";
   installStructuralIndex();
-  auto t = Table::open(arg[0]);
+  OpenOptions options;
+  options.env = envNamed(arg[2]);
+  auto t = Table::open(arg[0], options);
   std::mt19937 rng(arg[1] == "A" ? 1 : 2);
   std::vector<std::uint32_t> mine;
   Row r(*t);

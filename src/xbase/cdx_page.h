@@ -37,7 +37,7 @@ struct Node {
   std::uint8_t pad = ' ';
   int keyBytes = 0;  // sum of stored key bytes
   std::uint32_t maxRecno = 0;
-  bool dirty = false;  // waiting in the file's list of pages to write
+  bool dirty = false;      // waiting in the file's list of pages to write
   std::uint64_t used = 0;  // the cache's clock at the last look-up
   // A leaf written again and again (shared mode) keeps its encoded page:
   // its first `encoded` entries are still right there, so the next write
@@ -47,6 +47,9 @@ struct Node {
   mutable int encoded = 0;
   mutable int imageEntries = 0;      // entries when the image was last made
   mutable int imageLow = kPageSize;  // where its key bytes began then
+  // Shared mode: the page as the file holds it, to put back should the
+  // change that rewrites it fail part-way. Empty for a page new to the file.
+  std::vector<std::uint8_t> onDisk;
 
   int size() const { return static_cast<int>(recnos.size()); }
   const std::uint8_t* key(int i) const { return keys.data() + static_cast<std::size_t>(i) * keyLen; }

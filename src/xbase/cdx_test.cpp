@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <numeric>
 #include <random>
 #include <set>
@@ -504,6 +505,78 @@ TEST(Cdx, RisingKeysRewriteTheRightEdgeInOneWrite) {
     EXPECT_EQ(walk(t), order) << name;
     EXPECT_EQ(walk(t, true), order) << name;
   }
+}
+
+// A shared change that fails at any one of its writes (a full disk, a dropped
+// share) leaves the index as it was before the change, for a fresh reader and
+// for the writer that carries on. Rows of three tags, two growing at the
+// right edge and one at random places: their changes split leaves, make new
+// roots, move the right edges and reuse freed pages.
+TEST(Cdx, SharedChangeFailingAtAnyWriteLeavesTheIndexAsItWas) {
+  auto mem = newMemoryEnv();
+  const QString path = "f.cdx";
+  {
+    auto c = CdxFile::create(*mem, path, CdxFile::Access::Shared);
+    c->addTag({"NO", "NO1", "", 6, false, true}, CdxKeyKind::Character);
+    c->addTag({"DATE_NO", "DTOS(D)+NO1", "", 14, false, false}, CdxKeyKind::Character);
+    c->addTag({"NAME", "NAME", "", 12, false, false}, CdxKeyKind::Character);
+  }
+  auto keys = [](std::uint32_t r) {
+    char k[3][16];
+    std::snprintf(k[0], sizeof k[0], "%06u", r);
+    std::snprintf(k[1], sizeof k[1], "2019%04u%06u", r / 40, r);
+    std::snprintf(k[2], sizeof k[2], "%012u", (r * 2654435761u) % 1000003u);
+    return std::array<Key, 3>{Key(k[0], k[0] + 6), Key(k[1], k[1] + 14), Key(k[2], k[2] + 12)};
+  };
+  const char* names[] = {"NO", "DATE_NO", "NAME"};
+  auto addRow = [&](CdxFile& f, std::uint32_t r) {
+    const auto k = keys(r);
+    CdxFile::Lock row(f);
+    for (int t = 0; t < 3; ++t) f.tag(names[t])->insert(k[t].data(), r);
+  };
+  auto bytes = [&] {
+    auto f = mem->open(path, OpenMode::ReadOnly);
+    std::vector<char> b(f->size());
+    f->readExact(0, b.data(), b.size());
+    return b;
+  };
+  // Each tag holds rows 1..rows, and nothing else.
+  auto expectRows = [&](std::uint32_t rows, const std::string& when) {
+    auto c = CdxFile::open(*mem, path, CdxFile::Access::Shared);
+    for (int t = 0; t < 3; ++t) {
+      CdxTag& tag = *c->tag(names[t]);
+      ASSERT_EQ(tag.verify(), rows) << names[t] << " " << when;
+      const auto next = keys(rows + 1);
+      EXPECT_EQ(tag.findKey(next[static_cast<std::size_t>(t)].data()), 0u) << names[t] << " " << when;
+      if (rows > 0) EXPECT_EQ(tag.findKey(keys(rows)[static_cast<std::size_t>(t)].data()), rows) << when;
+    }
+  };
+  int faults = 0;
+  for (std::uint32_t r = 1; r <= 1200; ++r) {
+    const std::vector<char> before = bytes();
+    for (int k = 1;; ++k) {
+      mem->create(path)->writeAt(0, before.data(), before.size());
+      FaultEnv env(*mem);
+      auto a = CdxFile::open(env, path, CdxFile::Access::Shared);
+      env.failWrite(env.writes() + k);
+      bool failed = false;
+      try {
+        addRow(*a, r);
+      } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::Io);
+        failed = true;
+      }
+      const std::string when = "row " + std::to_string(r) + ", write " + std::to_string(k);
+      expectRows(failed ? r - 1 : r, when);
+      if (!failed) break;
+      ++faults;
+      env.failWrite(0);
+      addRow(*a, r);
+      expectRows(r, when + ", then again");
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_GT(faults, 3000);  // every write of every row's change, splits included
 }
 
 }  // namespace

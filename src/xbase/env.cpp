@@ -1,11 +1,13 @@
 #include "xbase/env.h"
 
-#include <QFile>
-
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -27,15 +29,53 @@ std::string sysMessage(const char* what, const QString& path, int err) {
   return std::string(what) + " " + path.toStdString() + ": " + std::strerror(err);
 }
 
+// File systems whose page cache is the one copy of a file's pages for every
+// process that can open it. Network file systems (cifs, smb2, nfs, fuse...)
+// are left out: their mapped pages are not coherent between machines.
+bool localFileSystem(int fd) {
+  struct statfs fs {};
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 class PosixFile final : public File {
  public:
-  PosixFile(int fd, QString path) : fd_(fd), path_(std::move(path)) {}
-  ~PosixFile() override { ::close(fd_); }
+  PosixFile(int fd, QString path, bool writable, bool mapping)
+      : fd_(fd), path_(std::move(path)), writable_(writable), mapping_(mapping) {}
+  ~PosixFile() override {
+    if (map_) ::munmap(map_, mapLen_);
+    ::close(fd_);
+  }
+
+  std::uint8_t* mapHeader(std::size_t len) override {
+    if (map_ && len <= mapLen_) return static_cast<std::uint8_t*>(map_);
+    if (map_ || !mapping_ || len == 0 || !localFileSystem(fd_) || size() < len) return nullptr;
+    // A whole page: bytes past the end of the file in its last page read as
+    // zero and never fault, and the file does not shrink below len.
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t mapLen = (len + page - 1) / page * page;
+    void* p = ::mmap(nullptr, mapLen, writable_ ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd_, 0);
+    if (p == MAP_FAILED) return nullptr;
+    map_ = p;
+    mapLen_ = mapLen;
+    return static_cast<std::uint8_t*>(map_);
+  }
 
   std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override {
     std::size_t done = 0;
     while (done < n) {
-      const ssize_t r = ::pread(fd_, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(off + done));
+      const ssize_t r =
+          ::pread(fd_, static_cast<char*>(buf) + done, n - done, static_cast<off_t>(off + done));
       if (r < 0) {
         if (errno == EINTR) continue;
         throw Error(ErrorCode::Io, sysMessage("cannot read", path_, errno));
@@ -99,10 +139,16 @@ class PosixFile final : public File {
  private:
   int fd_;
   QString path_;
+  bool writable_;
+  bool mapping_;
+  void* map_ = nullptr;
+  std::size_t mapLen_ = 0;
 };
 
 class PosixEnv final : public Env {
  public:
+  explicit PosixEnv(bool mapping) : mapping_(mapping) {}
+
   std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
     const QByteArray p = QFile::encodeName(path);
     const int fd = ::open(p.constData(), (mode == OpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
@@ -110,7 +156,7 @@ class PosixEnv final : public Env {
       const int err = errno;
       throw Error(err == ENOENT ? ErrorCode::NotFound : ErrorCode::Io, sysMessage("cannot open", path, err));
     }
-    return std::make_unique<PosixFile>(fd, path);
+    return std::make_unique<PosixFile>(fd, path, mode == OpenMode::ReadWrite, mapping_);
   }
 
   std::unique_ptr<File> create(const QString& path) override {
@@ -118,9 +164,10 @@ class PosixEnv final : public Env {
     const int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
       const int err = errno;
-      throw Error(err == ENOENT ? ErrorCode::NotFound : ErrorCode::Io, sysMessage("cannot create", path, err));
+      throw Error(err == ENOENT ? ErrorCode::NotFound : ErrorCode::Io,
+                  sysMessage("cannot create", path, err));
     }
-    return std::make_unique<PosixFile>(fd, path);
+    return std::make_unique<PosixFile>(fd, path, true, mapping_);
   }
 
   bool exists(const QString& path) override {
@@ -139,6 +186,9 @@ class PosixEnv final : public Env {
   }
 
   void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+ private:
+  bool mapping_;
 };
 
 // ---- memory ----
@@ -273,7 +323,9 @@ class MemEnv final : public Env {
 class FaultFile final : public File {
  public:
   FaultFile(std::unique_ptr<File> inner, FaultEnv& env) : inner_(std::move(inner)), env_(env) {}
-  std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override { return inner_->readAt(off, buf, n); }
+  std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override {
+    return inner_->readAt(off, buf, n);
+  }
   void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
     env_.countWrite(path());
     inner_->writeAt(off, buf, n);
@@ -281,7 +333,9 @@ class FaultFile final : public File {
   std::uint64_t size() override { return inner_->size(); }
   void truncate(std::uint64_t size) override { inner_->truncate(size); }
   void sync() override { inner_->sync(); }
-  bool tryLock(std::uint64_t off, std::uint64_t len, LockKind kind) override { return inner_->tryLock(off, len, kind); }
+  bool tryLock(std::uint64_t off, std::uint64_t len, LockKind kind) override {
+    return inner_->tryLock(off, len, kind);
+  }
   void unlock(std::uint64_t off, std::uint64_t len) override { inner_->unlock(off, len); }
   const QString& path() const override { return inner_->path(); }
 
@@ -310,7 +364,12 @@ void FaultEnv::rename(const QString& from, const QString& to) {
 }
 
 Env* Env::posix() {
-  static PosixEnv env;
+  static PosixEnv env(true);
+  return &env;
+}
+
+Env* Env::posixUnmapped() {
+  static PosixEnv env(false);
   return &env;
 }
 

@@ -11,12 +11,12 @@
 namespace velm::xbase {
 
 enum class ErrorCode {
-  NotFound,       // the file does not exist
-  Io,             // the system refused a read, write or other call
-  Locked,         // a lock or an open mode is held by someone else
-  Corrupt,        // the file's content cannot be what it claims to be
-  Invalid,        // the caller asked for something impossible
-  Overflow,       // a value does not fit its field
+  NotFound,  // the file does not exist
+  Io,        // the system refused a read, write or other call
+  Locked,    // a lock or an open mode is held by someone else
+  Corrupt,   // the file's content cannot be what it claims to be
+  Invalid,   // the caller asked for something impossible
+  Overflow,  // a value does not fit its field
 };
 
 class Error : public std::runtime_error {
@@ -45,6 +45,18 @@ class File {
   virtual bool tryLock(std::uint64_t off, std::uint64_t len, LockKind kind) = 0;
   virtual void unlock(std::uint64_t off, std::uint64_t len) = 0;
   virtual const QString& path() const = 0;
+  // The first len bytes of the file, mapped shared: reading and writing a
+  // header field there costs no system call and is what every process on
+  // the machine reads and writes through the file. Null where that does not
+  // hold (network file systems, where mapped pages are not coherent between
+  // machines; memory and fault-injecting Envs) or when the file is shorter
+  // than len: callers then read and write through the file. Writable when the
+  // file is; valid while the File lives. The file must not shrink below len
+  // meanwhile (only exclusive users truncate).
+  virtual std::uint8_t* mapHeader(std::size_t len) {
+    (void)len;
+    return nullptr;
+  }
 
   // Whole-buffer read; throws Error(Corrupt) when the file is shorter.
   void readExact(std::uint64_t off, void* buf, std::size_t n);
@@ -67,6 +79,8 @@ class Env {
 
   // The real file system (Linux open file description locks).
   static Env* posix();
+  // The same without mapHeader: the path taken on network file systems.
+  static Env* posixUnmapped();
 };
 
 // An Env over memory: files live as long as the Env; locks behave like the

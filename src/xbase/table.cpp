@@ -47,7 +47,8 @@ QString memoPathFor(Env& env, const QString& dbf) {
   const int dot = dbf.lastIndexOf(QLatin1Char('.'));
   const int slash = dbf.lastIndexOf(QLatin1Char('/'));
   const QString base = dot > slash ? dbf.left(dot) : dbf;
-  const bool upper = dot > slash && dbf.mid(dot + 1) == dbf.mid(dot + 1).toUpper() && dbf.mid(dot + 1) != dbf.mid(dot + 1).toLower();
+  const bool upper = dot > slash && dbf.mid(dot + 1) == dbf.mid(dot + 1).toUpper() &&
+                     dbf.mid(dot + 1) != dbf.mid(dot + 1).toLower();
   const QString preferred = base + (upper ? QStringLiteral(".FPT") : QStringLiteral(".fpt"));
   const QString other = base + (upper ? QStringLiteral(".fpt") : QStringLiteral(".FPT"));
   if (!env.exists(preferred) && env.exists(other)) return other;
@@ -231,7 +232,8 @@ void Row::setText(int f, const QString& text) {
 
 void Row::setBytes(int f, std::string_view bytes) {
   const FieldDef& d = table_->field(f);
-  if (isMemoKind(table_->kind(f))) return setMemo(f, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+  if (isMemoKind(table_->kind(f)))
+    return setMemo(f, QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
   field::putText(buf_.data() + d.offset, d.width, bytes);
 }
 
@@ -243,7 +245,8 @@ void Row::setNumber(int f, double v) {
       case FieldKind::Numeric:
         return field::putNumeric(p, d.width, d.decimals, v);
       case FieldKind::Integer:
-        if (!(v >= -2147483648.0 && v <= 2147483647.0)) throw Error(ErrorCode::Overflow, "value out of range");
+        if (!(v >= -2147483648.0 && v <= 2147483647.0))
+          throw Error(ErrorCode::Overflow, "value out of range");
         return field::putInteger(p, static_cast<std::int32_t>(std::llround(v)));
       case FieldKind::Currency:
         if (!(std::fabs(v) < 9.2e14)) throw Error(ErrorCode::Overflow, "value out of range");
@@ -323,8 +326,9 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
   file_ = env_->open(path, readOnly_ ? OpenMode::ReadOnly : OpenMode::ReadWrite);
   const LockKind mode = exclusive_ ? LockKind::Exclusive : LockKind::Shared;
   if (!retry([&] { return file_->tryLock(kOpenModeLockOffset, 1, mode); }))
-    throw Error(ErrorCode::Locked, exclusive_ ? "table " + name(path) + " is in use by another user"
-                                              : "table " + name(path) + " is opened exclusively by another user");
+    throw Error(ErrorCode::Locked, exclusive_
+                                       ? "table " + name(path) + " is in use by another user"
+                                       : "table " + name(path) + " is opened exclusively by another user");
 
   std::string head(32, '\0');
   head.resize(file_->readAt(0, head.data(), 32));
@@ -335,23 +339,28 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
   const std::uint64_t size = file_->size();
   const std::uint64_t need = header_.headerLength + std::uint64_t(header_.recordCount) * header_.recordLength;
   if (need > size)
-    throw Error(ErrorCode::Corrupt, "table " + name(path) + " claims " + std::to_string(header_.recordCount) +
-                                        " records but the file holds only " +
-                                        std::to_string((size > header_.headerLength ? size - header_.headerLength : 0) /
-                                                       header_.recordLength));
+    throw Error(ErrorCode::Corrupt,
+                "table " + name(path) + " claims " + std::to_string(header_.recordCount) +
+                    " records but the file holds only " +
+                    std::to_string((size > header_.headerLength ? size - header_.headerLength : 0) /
+                                   header_.recordLength));
   count_ = header_.recordCount;
+  // Shared users read the count under the append lock and stamp count and
+  // date on every append: through a mapping that is no system call.
+  if (!exclusive_) head_ = file_->mapHeader(8);
   for (int i = 0; i < fieldCount(); ++i)
     if (isMemoKind(kind(i))) memoFields_.push_back(i);
   if (!memoFields_.empty()) {
     const QString mp = memoPath();
     if (!env_->exists(mp)) throw Error(ErrorCode::Corrupt, "memo file " + name(mp) + " is missing");
-    memo_ = std::make_unique<MemoFile>(env_->open(mp, readOnly_ ? OpenMode::ReadOnly : OpenMode::ReadWrite), exclusive_);
+    memo_ = std::make_unique<MemoFile>(env_->open(mp, readOnly_ ? OpenMode::ReadOnly : OpenMode::ReadWrite),
+                                       exclusive_);
     memo_->setLockRetry([this](const std::function<bool()>& a) { return retry(a); });
   }
 }
 
-std::unique_ptr<Table> Table::create(const QString& path, std::vector<FieldDef> fields, const CreateOptions& options,
-                                     const LockSettings& locks) {
+std::unique_ptr<Table> Table::create(const QString& path, std::vector<FieldDef> fields,
+                                     const CreateOptions& options, const LockSettings& locks) {
   Env* env = options.env ? options.env : Env::posix();
   layoutFields(fields, options.version);
   DbfHeader h;
@@ -389,7 +398,8 @@ std::unique_ptr<Table> Table::create(const QString& path, std::vector<FieldDef> 
 std::unique_ptr<Table> Table::createLike(const QString& path, const Table& model, Env* env) {
   CreateOptions o;
   o.env = env ? env : model.env_;
-  o.version = model.version() == kVersionVfp || model.version() == kVersionFox2Memo || model.version() == kVersionDbase3
+  o.version = model.version() == kVersionVfp || model.version() == kVersionFox2Memo ||
+                      model.version() == kVersionDbase3
                   ? model.version()
                   : (model.hasMemoFile() ? kVersionFox2Memo : kVersionDbase3);
   if (model.memo_) o.memoBlockSize = model.memo_->blockSize();
@@ -413,6 +423,7 @@ void Table::close() {
   structural_.reset();
   unlockAll();
   memo_.reset();
+  head_ = nullptr;
   file_.reset();
 }
 
@@ -510,7 +521,10 @@ void Table::notifyCommit(const RecordChange& c) {
 
 std::uint32_t Table::readCountFromDisk() {
   unsigned char b[4];
-  file_->readExact(4, b, 4);
+  if (head_)
+    std::memcpy(b, head_ + 4, 4);
+  else
+    file_->readExact(4, b, 4);
   return le32(b);
 }
 
@@ -523,8 +537,15 @@ void Table::writeHeaderCount(std::uint32_t count) {
   char b[7];
   stampDate(b, today());
   putLe32(b + 3, count);
-  file_->writeAt(1, b, 7);
+  writeHeaderBytes(1, b, 7);
   header_.recordCount = count;
+}
+
+void Table::writeHeaderBytes(std::uint64_t off, const void* data, std::size_t n) {
+  if (head_)
+    std::memcpy(head_ + off, data, n);
+  else
+    file_->writeAt(off, data, n);
 }
 
 void Table::flushAppends() {
@@ -577,7 +598,9 @@ void Table::readRecord(std::uint32_t recno, char* buf) {
     const std::size_t got = file_->readAt(recordOffset(first), cache_.data(), cache_.size());
     cacheFirst_ = first;
     cacheCount_ = static_cast<std::uint32_t>(got / len);
-    if (recno >= cacheFirst_ + cacheCount_) throw Error(ErrorCode::Corrupt, "record " + std::to_string(recno) + " of table " + name(path_) + " lies past the end of the file");
+    if (recno >= cacheFirst_ + cacheCount_)
+      throw Error(ErrorCode::Corrupt, "record " + std::to_string(recno) + " of table " + name(path_) +
+                                          " lies past the end of the file");
   }
   std::memcpy(buf, cache_.data() + std::size_t(recno - cacheFirst_) * len, len);
 }
@@ -671,7 +694,7 @@ void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* n
     // the append lock, and rewriting it here could undo another's append.
     char date[3];
     stampDate(date, today());
-    file_->writeAt(1, date, 3);
+    writeHeaderBytes(1, date, 3);
     dateStamped_ = true;
   }
   notifyCommit(c);
@@ -706,7 +729,8 @@ void Table::setDeleted(std::uint32_t recno, bool deleted) {
   withRecordLock(recno, [&](const char* old) {
     std::vector<char> next(old, old + header_.recordLength);
     next[0] = deleted ? '*' : ' ';
-    if (next[0] != old[0]) rewriteRecord(recno, old, next.data(), deleted ? ChangeKind::Delete : ChangeKind::Recall);
+    if (next[0] != old[0])
+      rewriteRecord(recno, old, next.data(), deleted ? ChangeKind::Delete : ChangeKind::Recall);
   });
 }
 
@@ -788,8 +812,8 @@ void Table::pack() {
   for (IndexHook* h : hooks_) h->rebuilt(*this);
 }
 
-std::tuple<std::unique_ptr<File>, std::unique_ptr<MemoFile>, std::uint32_t> Table::writePacked(const QString& tmp,
-                                                                                              const QString& memoTmp) {
+std::tuple<std::unique_ptr<File>, std::unique_ptr<MemoFile>, std::uint32_t> Table::writePacked(
+    const QString& tmp, const QString& memoTmp) {
   std::unique_ptr<File> nf = env_->create(tmp);
   std::unique_ptr<MemoFile> nm;
   if (memo_) {
@@ -845,7 +869,8 @@ std::tuple<std::unique_ptr<File>, std::unique_ptr<MemoFile>, std::uint32_t> Tabl
 Scanner::Scanner(Table& table, std::uint32_t first, std::size_t blockBytes)
     : table_(table), count_(table.recordCount()), recno_(first == 0 ? 0 : first - 1) {
   table.flush();
-  perBlock_ = static_cast<std::uint32_t>(std::max<std::size_t>(1, blockBytes / static_cast<std::size_t>(table.recordLength())));
+  perBlock_ = static_cast<std::uint32_t>(
+      std::max<std::size_t>(1, blockBytes / static_cast<std::size_t>(table.recordLength())));
   buf_.resize(std::size_t(perBlock_) * static_cast<std::size_t>(table.recordLength()));
 }
 
@@ -855,8 +880,9 @@ bool Scanner::next() {
   if (recno_ >= blockFirst_ + blockCount_ || recno_ < blockFirst_) {
     const std::uint32_t n = std::min(perBlock_, count_ - recno_ + 1);
     const std::size_t len = static_cast<std::size_t>(table_.recordLength());
-    const std::size_t got = table_.file().readAt(
-        std::uint64_t(table_.headerLength()) + std::uint64_t(recno_ - 1) * len, buf_.data(), std::size_t(n) * len);
+    const std::size_t got =
+        table_.file().readAt(std::uint64_t(table_.headerLength()) + std::uint64_t(recno_ - 1) * len,
+                             buf_.data(), std::size_t(n) * len);
     blockFirst_ = recno_;
     blockCount_ = static_cast<std::uint32_t>(got / len);
     if (blockCount_ == 0) {

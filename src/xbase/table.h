@@ -108,9 +108,9 @@ class RowView : public Record {
   QString text(int field) const;
   QByteArray bytes(int field) const;
   std::optional<double> number(int field) const;  // N F I Y B; nullopt when blank
-  qint64 integer(int field) const;                 // N F I Y B rounded toward zero; 0 when blank
-  QDate date(int field) const;                     // D and T
-  QDateTime dateTime(int field) const;             // T and D
+  qint64 integer(int field) const;                // N F I Y B rounded toward zero; 0 when blank
+  QDate date(int field) const;                    // D and T
+  QDateTime dateTime(int field) const;            // T and D
   bool logical(int field) const;
   bool isBlank(int field) const;
   // Memo content read from the memo file (a pending value of a Row first).
@@ -135,7 +135,7 @@ class Row : public RowView {
   char* data() { return buf_.data(); }
   const char* data() const override { return buf_.data(); }
   void setRecno(std::uint32_t r) { recno_ = r; }
-  void clear();  // blank values, no pending memos
+  void clear();                  // blank values, no pending memos
   void load(const char* bytes);  // copies a record from the table's layout
 
   void setDeleted(bool d) { buf_[0] = d ? '*' : ' '; }
@@ -152,7 +152,9 @@ class Row : public RowView {
   void setMemoText(int field, const QString& text);
   QByteArray memoBytes(int field) const override;
   bool hasPendingMemos() const;
-  const std::optional<QByteArray>& pendingMemo(int field) const { return memos_[static_cast<std::size_t>(field)]; }
+  const std::optional<QByteArray>& pendingMemo(int field) const {
+    return memos_[static_cast<std::size_t>(field)];
+  }
   void clearPendingMemos();
 
  private:
@@ -253,6 +255,7 @@ class Table : public Schema {
   void lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string& what);
   std::uint32_t readCountFromDisk();
   void writeHeaderCount(std::uint32_t count);
+  void writeHeaderBytes(std::uint64_t off, const void* data, std::size_t n);
   void flushAppends();
   void writeMemos(Row& rec, const char* oldRecord);
   void notifyPrepare(const RecordChange& c);
@@ -264,13 +267,16 @@ class Table : public Schema {
   // hands the old bytes to `write`.
   void withRecordLock(std::uint32_t recno, const std::function<void(const char* old)>& write);
   // Writes the packed copy under temporary names: files and record count.
-  std::tuple<std::unique_ptr<File>, std::unique_ptr<MemoFile>, std::uint32_t> writePacked(const QString& tmp,
-                                                                                         const QString& memoTmp);
+  std::tuple<std::unique_ptr<File>, std::unique_ptr<MemoFile>, std::uint32_t> writePacked(
+      const QString& tmp, const QString& memoTmp);
   void rewriteRecord(std::uint32_t recno, const char* oldRec, const char* newRec, ChangeKind kind);
 
   Env* env_ = nullptr;
   QString path_;
   std::unique_ptr<File> file_;
+  // Shared mode on a local file system: the record count and date, mapped
+  // (see File::mapHeader); null otherwise.
+  std::uint8_t* head_ = nullptr;
   std::unique_ptr<MemoFile> memo_;
   DbfHeader header_;
   bool exclusive_ = false;
