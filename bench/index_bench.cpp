@@ -311,7 +311,10 @@ BENCHMARK(append)
 // count, the index lock and its change count, the index pages (the tags'
 // right edge in one run, one leaf elsewhere) and the count, the record and
 // the header, then the new record's lock. What this machine allows at best.
+// With mapped:1 the counts and the header go through a mapping of the files'
+// first bytes, as the engine does on a local file system.
 void append_floor(benchmark::State& state) {
+  const bool mapped = state.range(0) != 0;
   QTemporaryDir dir;
   auto dbf = Env::posix()->create(dir.filePath("floor.dbf"));
   auto cdx = Env::posix()->create(dir.filePath("floor.cdx"));
@@ -319,20 +322,35 @@ void append_floor(benchmark::State& state) {
   cdx->writeAt(0, page.data(), page.size());
   cdx->writeAt(1 << 20, page.data(), page.size());
   dbf->writeAt(0, page.data(), page.size());
+  std::uint8_t* dbfHead = mapped ? dbf->mapHeader(8) : nullptr;
+  std::uint8_t* cdxHead = mapped ? cdx->mapHeader(16) : nullptr;
+  if (mapped && (!dbfHead || !cdxHead)) state.SkipWithError("no mapping on this file system");
   char small[16] = {};
+  auto read = [](File& f, std::uint8_t* head, std::uint64_t off, char* buf, std::size_t n) {
+    if (head)
+      std::memcpy(buf, head + off, n);
+    else
+      f.readExact(off, buf, n);
+  };
+  auto write = [](File& f, std::uint8_t* head, std::uint64_t off, const char* buf, std::size_t n) {
+    if (head)
+      std::memcpy(head + off, buf, n);
+    else
+      f.writeAt(off, buf, n);
+  };
   std::uint32_t n = 0;
   for (auto _ : state) {
     ++n;
     if (!dbf->tryLock(kHeaderLockOffset, 1, LockKind::Exclusive)) state.SkipWithError("lock");
-    dbf->readExact(4, small, 4);
+    read(*dbf, dbfHead, 4, small, 4);
     if (!cdx->tryLock(CdxFile::kLockOffset, 1, LockKind::Exclusive)) state.SkipWithError("lock");
-    cdx->readExact(0, small, 16);
+    read(*cdx, cdxHead, 0, small, 16);
     cdx->writeAt(1 << 20, page.data(), page.size());
     cdx->writeAt(512 * (1 + n % 1000), page.data(), 512);
-    cdx->writeAt(8, small, 4);
+    write(*cdx, cdxHead, 8, small, 4);
     cdx->unlock(CdxFile::kLockOffset, 1);
     dbf->writeAt(2312 + std::uint64_t(n) * 1015, rec.data(), rec.size());
-    dbf->writeAt(1, small, 7);
+    write(*dbf, dbfHead, 1, small, 7);
     dbf->unlock(kHeaderLockOffset, 1);
     if (!dbf->tryLock(kHeaderLockOffset - n, 1, LockKind::Exclusive)) state.SkipWithError("lock");
     dbf->unlock(kHeaderLockOffset - n, 1);
@@ -340,7 +358,7 @@ void append_floor(benchmark::State& state) {
   state.counters["rows/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(append_floor);
+BENCHMARK(append_floor)->ArgName("mapped")->Arg(0)->Arg(1);
 
 // The 100,000-row table with its index, shared by the read benchmarks.
 const QString& dataPath() {

@@ -1091,9 +1091,9 @@ std::uint32_t CdxFile::allocPage() {
     if (access_ == Access::Shared) {
       // The page goes back as it is should the change fail; a page freed
       // earlier in this change has its link among the held writes.
-      RawWrite pre{off, std::vector<std::uint8_t>(kPageSize)};
-      file_->readExact(off, pre.bytes.data(), kPageSize);
-      std::memcpy(b, pre.bytes.data(), 4);
+      std::uint8_t* pre = saveUndo(off, kPageSize);
+      file_->readExact(off, pre, kPageSize);
+      std::memcpy(b, pre, 4);
       for (auto it = held_.rbegin(); it != held_.rend(); ++it)
         if (it->off == off && it->bytes.size() == kPageSize) {
           std::memcpy(b, it->bytes.data(), 4);
@@ -1102,7 +1102,6 @@ std::uint32_t CdxFile::allocPage() {
       std::erase_if(held_, [off](const RawWrite& w) {
         return w.off < off + kPageSize && off < w.off + w.bytes.size();
       });
-      undo_.push_back(std::move(pre));
     } else {
       file_->readExact(off, b, 4);
     }
@@ -1227,9 +1226,15 @@ void CdxFile::touch(Node* n) {
   dirty_.push_back(n->offset);
 }
 
-void CdxFile::flush() { flushPages(nullptr); }
+void CdxFile::flush() { flushPages(false); }
 
-void CdxFile::flushPages(std::vector<RawWrite>* undo) {
+std::uint8_t* CdxFile::saveUndo(std::uint32_t off, std::size_t n) {
+  undo_.push_back({off, undoBytes_.size(), n});
+  undoBytes_.resize(undoBytes_.size() + n);
+  return undoBytes_.data() + undoBytes_.size() - n;
+}
+
+void CdxFile::flushPages(bool keepUndo) {
   if (dirty_.empty()) return;
   if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
   std::sort(dirty_.begin(), dirty_.end());
@@ -1241,7 +1246,7 @@ void CdxFile::flushPages(std::vector<RawWrite>* undo) {
     if (!n || !n->dirty) continue;  // freed since
     std::uint8_t* page = out.page(off);
     cdx::encodeNode(*n, page, shared);
-    if (undo && !n->onDisk.empty()) undo->push_back({off, std::move(n->onDisk)});
+    if (keepUndo && !n->onDisk.empty()) std::memcpy(saveUndo(off, kPageSize), n->onDisk.data(), kPageSize);
     // Taken as written: should the write fail, the cache goes.
     if (shared) n->onDisk.assign(page, page + kPageSize);
     n->dirty = false;
@@ -1255,14 +1260,13 @@ void CdxFile::writeChange() {
   // point to them, then the change count. Should a write fail, what went
   // out is put back, so the index is as it was before the change.
   try {
-    flushPages(&undo_);
+    flushPages(true);
     for (const RawWrite& w : held_) {
-      RawWrite pre{w.off, std::vector<std::uint8_t>(w.bytes.size())};
+      std::uint8_t* pre = saveUndo(w.off, w.bytes.size());
       if (head_ && w.off + w.bytes.size() <= kMappedHead)
-        std::memcpy(pre.bytes.data(), head_ + w.off, w.bytes.size());
+        std::memcpy(pre, head_ + w.off, w.bytes.size());
       else
-        pre.bytes.resize(file_->readAt(w.off, pre.bytes.data(), w.bytes.size()));
-      undo_.push_back(std::move(pre));
+        undo_.back().len = file_->readAt(w.off, pre, w.bytes.size());  // past the end: nothing to put back
       writeRaw(w.off, w.bytes.data(), w.bytes.size());
     }
     // seenCounter_ is the count read under this lock (refreshAfterLock).
@@ -1273,16 +1277,18 @@ void CdxFile::writeChange() {
   } catch (...) {
     for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
       try {
-        if (!it->bytes.empty()) writeRaw(it->off, it->bytes.data(), it->bytes.size());
+        if (it->len > 0) writeRaw(it->off, undoBytes_.data() + it->at, it->len);
       } catch (...) {
       }
     }
     held_.clear();
     undo_.clear();
+    undoBytes_.clear();
     throw;
   }
   held_.clear();
   undo_.clear();
+  undoBytes_.clear();
 }
 
 void CdxFile::refreshAfterLock() {
@@ -1401,6 +1407,7 @@ void CdxFile::abandonChange() {
     cacheValid_ = false;
     held_.clear();
     undo_.clear();
+    undoBytes_.clear();
     // Roots and the free list as the file has them, for the rest of an
     // enclosing change.
     refreshAfterLock();

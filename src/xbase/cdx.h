@@ -255,7 +255,8 @@ class CdxFile {
     std::uint32_t off;
     std::vector<std::uint8_t> bytes;
   };
-  void flushPages(std::vector<RawWrite>* undo);
+  void flushPages(bool keepUndo);
+  std::uint8_t* saveUndo(std::uint32_t off, std::size_t n);  // room for n bytes
   void writeChange();
   void readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n);
   void writeRaw(std::uint32_t off, const std::uint8_t* buf, std::size_t n);
@@ -278,7 +279,12 @@ class CdxFile {
   // its pages are out, so nothing points to a page not yet written; and
   // what the file held where the change writes, to put back on a failure.
   std::vector<RawWrite> held_;
-  std::vector<RawWrite> undo_;
+  struct Saved {
+    std::uint32_t off;
+    std::size_t at, len;
+  };
+  std::vector<Saved> undo_;
+  std::vector<std::uint8_t> undoBytes_;
   std::unique_ptr<CdxTag> dir_;
   std::vector<std::unique_ptr<CdxTag>> tags_;
   // Decoded pages by page number (offset / 512): a lookup per level of

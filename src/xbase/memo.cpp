@@ -14,6 +14,8 @@ MemoFile::MemoFile(std::unique_ptr<File> file, bool exclusive) : file_(std::move
   blockSize_ = std::uint32_t(h[6]) << 8 | h[7];
   if (blockSize_ == 0) throw Error(ErrorCode::Corrupt, "memo block size 0 in " + file_->path().toStdString());
   nextFree_ = be32(h);
+  // Shared writers read and advance the counter on every memo they append.
+  if (!exclusive_) head_ = file_->mapHeader(8);
 }
 
 void MemoFile::initialize(File& file, std::uint32_t blockSize) {
@@ -64,7 +66,10 @@ QByteArray MemoFile::read(std::uint32_t block, std::uint32_t* type) {
 std::uint32_t MemoFile::readNextFree() {
   if (exclusive_) return nextFree_;
   unsigned char h[4];
-  file_->readExact(0, h, 4);
+  if (head_)
+    std::memcpy(h, head_, 4);
+  else
+    file_->readExact(0, h, 4);
   return be32(h);
 }
 
@@ -76,7 +81,10 @@ void MemoFile::writeNextFree(std::uint32_t next) {
   }
   char h[4];
   putBe32(h, next);
-  file_->writeAt(0, h, 4);
+  if (head_)
+    std::memcpy(head_, h, 4);
+  else
+    file_->writeAt(0, h, 4);
 }
 
 void MemoFile::flush() {

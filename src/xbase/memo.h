@@ -52,6 +52,9 @@ class MemoFile {
   void writeNextFree(std::uint32_t next);
 
   std::unique_ptr<File> file_;
+  // Shared mode on a local file system: the next-free counter, mapped (see
+  // File::mapHeader); null otherwise.
+  std::uint8_t* head_ = nullptr;
   bool exclusive_;
   std::uint32_t blockSize_ = 64;
   std::uint32_t nextFree_ = 0;  // cached in exclusive mode

@@ -456,19 +456,23 @@ void Table::lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string&
 }
 
 void Table::lockRecord(std::uint32_t recno) {
-  if (exclusive_ || fileLocked_ || lockedRecords_.count(recno)) return;
+  if (exclusive_ || fileLocked_ || recordLockedHere(recno)) return;
   if (recno == 0 || recno >= kHeaderLockOffset - kFileLockOffset)
     throw Error(ErrorCode::Invalid, "no record " + std::to_string(recno) + " to lock");
   lockOrThrow(kHeaderLockOffset - recno, 1, "record " + std::to_string(recno));
-  lockedRecords_.insert(recno);
+  lockedRecords_.push_back(recno);
 }
 
 void Table::unlockRecord(std::uint32_t recno) {
-  if (lockedRecords_.erase(recno)) file_->unlock(kHeaderLockOffset - recno, 1);
+  const auto it = std::find(lockedRecords_.begin(), lockedRecords_.end(), recno);
+  if (it == lockedRecords_.end()) return;
+  lockedRecords_.erase(it);
+  file_->unlock(kHeaderLockOffset - recno, 1);
 }
 
 bool Table::recordLockedHere(std::uint32_t recno) const {
-  return exclusive_ || fileLocked_ || lockedRecords_.count(recno) != 0;
+  return exclusive_ || fileLocked_ ||
+         std::find(lockedRecords_.begin(), lockedRecords_.end(), recno) != lockedRecords_.end();
 }
 
 void Table::lockAppend() {

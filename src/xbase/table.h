@@ -282,7 +282,8 @@ class Table : public Schema {
   bool exclusive_ = false;
   bool readOnly_ = false;
   LockSettings locks_;
-  std::set<std::uint32_t> lockedRecords_;
+  // Records this user holds locked: a handful, looked through in order.
+  std::vector<std::uint32_t> lockedRecords_;
   bool appendLocked_ = false;
   bool fileLocked_ = false;
   std::uint32_t count_ = 0;  // as last read or written
