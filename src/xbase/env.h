@@ -89,7 +89,8 @@ std::unique_ptr<Env> newMemoryEnv();
 
 // An Env that fails on purpose, as a full disk or a dropped network share
 // would: the n-th write or rename (counted from 1 over every file) throws
-// Error(Io). Everything else goes to the wrapped Env.
+// Error(Io). Everything else goes to the wrapped Env, except mapHeader: its
+// files map nothing, so every write goes through writeAt and is counted.
 class FaultEnv : public Env {
  public:
   explicit FaultEnv(Env& inner) : inner_(inner) {}
