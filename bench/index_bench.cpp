@@ -3,11 +3,12 @@
 // from 90 last x 50 first names, dates rising from 2019 to 2025, the three
 // tags NO_DESC, LF_NAME and DATE_NO.
 //   raw_*       the index file alone, keys given ready-made
-//   append      rows appended to a table with the three tags (exclusive: 10,000,
-//               100,000 and 1,000,000 rows; shared with a record lock per row),
-//               with the user and system time per row
+//   append      rows appended to a table with the three tags (10,000, 100,000
+//               and 1,000,000 rows, exclusive and shared with a record lock per
+//               row), with the user and system time per row
 //   append_floor the system calls alone of one shared append: the best this
-//               machine allows under the lock protocol
+//               machine allows under the lock protocol (mapped:1 with the
+//               header counts mapped, as on a local file system)
 //   build       one tag built over the 100,000-row table (keys evaluated)
 //   seek        exact seeks of existing keys, warm
 //   order_scan  a walk of NO_DESC reading one field of every row
@@ -302,6 +303,7 @@ BENCHMARK(append)
     ->Args({1000000, 0})
     ->Args({10000, 1})
     ->Args({100000, 1})
+    ->Args({1000000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(1);
