@@ -97,9 +97,10 @@ std::vector<std::uint8_t> dirKey(const std::string& name) {
 
 // Writes pages in runs of consecutive offsets, gathered in `buf` (kept by
 // the caller, so a flush per change allocates nothing).
+template <class Sink>  // called as sink(offset, bytes, length)
 class PageWriter {
  public:
-  PageWriter(File& f, std::vector<std::uint8_t>& buf) : f_(f), buf_(buf) { buf_.clear(); }
+  PageWriter(Sink f, std::vector<std::uint8_t>& buf) : f_(f), buf_(buf) { buf_.clear(); }
   ~PageWriter() = default;
   std::uint8_t* page(std::uint32_t off) {
     if (buf_.empty() || off != start_ + buf_.size() || buf_.size() >= (1u << 20)) {
@@ -110,12 +111,12 @@ class PageWriter {
     return buf_.data() + buf_.size() - kPageSize;
   }
   void done() {
-    if (!buf_.empty()) f_.writeAt(start_, buf_.data(), buf_.size());
+    if (!buf_.empty()) f_(start_, buf_.data(), buf_.size());
     buf_.clear();
   }
 
  private:
-  File& f_;
+  Sink f_;
   std::vector<std::uint8_t>& buf_;
   std::uint64_t start_ = 0;
 };
@@ -661,7 +662,8 @@ void CdxTag::build(const std::uint8_t* keys, const std::uint32_t* recnos, std::s
   file_->dropCache();
 
   std::vector<std::uint8_t> buf;
-  PageWriter out(*file_->file_, buf);
+  File& f = *file_->file_;
+  PageWriter out([&f](std::uint64_t off, const std::uint8_t* b, std::size_t n) { f.writeAt(off, b, n); }, buf);
   struct Ref {
     std::size_t entry;  // index of the node's last (highest) entry
     std::uint32_t off;
@@ -954,6 +956,7 @@ std::unique_ptr<CdxFile> CdxFile::open(Env& env, const QString& path, Access acc
   std::unique_ptr<CdxFile> f(new CdxFile(env, path, access, readOnly));
   f->file_ = env.open(path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite);
   if (access == Access::Shared) f->head_ = f->file_->mapHeader(kMappedHead);
+  f->mapPages_ = access == Access::Shared && !readOnly;
   ReadGuard g(*f);
   f->loadDirectory();
   return f;
@@ -977,13 +980,16 @@ std::unique_ptr<CdxFile> CdxFile::create(Env& env, const QString& path, Access a
   cdx::encodeNode(root, h + cdx::kHeaderSize);
   f->file_->writeAt(0, h, sizeof h);
   if (access == Access::Shared) f->head_ = f->file_->mapHeader(kMappedHead);
+  f->mapPages_ = access == Access::Shared;
   ReadGuard g(*f);
   f->loadDirectory();
   return f;
 }
 
 void CdxFile::loadDirectory() {
-  fileEnd_ = file_->size() / kPageSize * kPageSize;
+  const std::uint64_t size = file_->size();
+  fileHas(size);
+  fileEnd_ = size / kPageSize * kPageSize;
   if (fileEnd_ < cdx::kHeaderSize + kPageSize) corrupt(path_, "file too short");
   dir_.reset(new CdxTag(this, 0));
   dir_->info_.name = "(directory)";
@@ -1197,7 +1203,31 @@ void CdxFile::writeRaw(std::uint32_t off, const std::uint8_t* buf, std::size_t n
   if (head_ && off + n <= kMappedHead)
     std::memcpy(head_ + off, buf, n);
   else
-    file_->writeAt(off, buf, n);
+    writePages(off, buf, n);
+}
+
+void CdxFile::writePages(std::uint64_t off, const std::uint8_t* buf, std::size_t n) {
+  if (off < mappedEnd_) {
+    const auto k = static_cast<std::size_t>(std::min<std::uint64_t>(n, mappedEnd_ - off));
+    std::memcpy(pages_ + off, buf, k);
+    off += k;
+    buf += k;
+    n -= k;
+  }
+  if (n == 0) return;
+  file_->writeAt(off, buf, n);
+  fileHas(off + n);
+}
+
+void CdxFile::fileHas(std::uint64_t size) {
+  if (!mapPages_ || size <= mappedEnd_) return;
+  pages_ = file_->mapFile(size);
+  if (pages_) {
+    mappedEnd_ = size;
+  } else {
+    mapPages_ = false;
+    mappedEnd_ = 0;
+  }
 }
 
 void CdxFile::checkEnd() {
@@ -1205,7 +1235,9 @@ void CdxFile::checkEnd() {
   // The change count says no writer of ours grew the file since we last
   // looked; one that ignores the count must still not lose pages to ours.
   endChecked_ = true;
-  fileEnd_ = std::max(fileEnd_, file_->size() / kPageSize * kPageSize);
+  const std::uint64_t size = file_->size();
+  fileHas(size);
+  fileEnd_ = std::max(fileEnd_, size / kPageSize * kPageSize);
 }
 
 void CdxFile::dropCache() {
@@ -1239,7 +1271,8 @@ void CdxFile::flushPages(bool keepUndo) {
   if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
   std::sort(dirty_.begin(), dirty_.end());
   dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
-  PageWriter out(*file_, writeBuf_);
+  PageWriter out([this](std::uint64_t off, const std::uint8_t* b, std::size_t n) { writePages(off, b, n); },
+                 writeBuf_);
   const bool shared = access_ == Access::Shared;
   for (std::uint32_t off : dirty_) {
     Node* n = cached(off);
@@ -1265,6 +1298,8 @@ void CdxFile::writeChange() {
       std::uint8_t* pre = saveUndo(w.off, w.bytes.size());
       if (head_ && w.off + w.bytes.size() <= kMappedHead)
         std::memcpy(pre, head_ + w.off, w.bytes.size());
+      else if (w.off + w.bytes.size() <= mappedEnd_)
+        std::memcpy(pre, pages_ + w.off, w.bytes.size());
       else
         undo_.back().len = file_->readAt(w.off, pre, w.bytes.size());  // past the end: nothing to put back
       writeRaw(w.off, w.bytes.data(), w.bytes.size());
@@ -1305,6 +1340,7 @@ void CdxFile::refreshAfterLock() {
   endChecked_ = false;
   if (cacheValid_ && counter == seenCounter_) return;
   const std::uint64_t size = file_->size();
+  fileHas(size);
   endChecked_ = true;
   dropCache();
   seenCounter_ = counter;

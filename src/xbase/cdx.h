@@ -260,6 +260,8 @@ class CdxFile {
   void writeChange();
   void readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n);
   void writeRaw(std::uint32_t off, const std::uint8_t* buf, std::size_t n);
+  void writePages(std::uint64_t off, const std::uint8_t* buf, std::size_t n);
+  void fileHas(std::uint64_t size);
   void beginChange();
   void endChange();
   void abandonChange();
@@ -275,6 +277,14 @@ class CdxFile {
   // (directory root, free list, change count), mapped (see File::mapHeader).
   std::uint8_t* head_ = nullptr;
   static constexpr std::size_t kMappedHead = 16;
+  // Shared writers on a local file system: the whole file mapped (see
+  // File::mapFile), through which a change's pages are written up to
+  // mappedEnd_, the size the file is known to have (it never shrinks while
+  // open shared: reindex, pack and zap need the table exclusively). Past it
+  // pages go through the file, and the mapping follows the file as it grows.
+  std::uint8_t* pages_ = nullptr;
+  std::uint64_t mappedEnd_ = 0;
+  bool mapPages_ = false;
   // Shared mode: header fields and freed pages a change writes, held until
   // its pages are out, so nothing points to a page not yet written; and
   // what the file held where the change writes, to put back on a failure.

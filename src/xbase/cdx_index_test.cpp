@@ -277,9 +277,10 @@ TEST(CdxIndex, RandomMaintenanceKeepsEveryTagSound) {
 
 // Two processes write one shared table with tags at the same time: appends
 // and key updates from both end up in every tag, in order. On a local file
-// system the record count and the index's change count are read and written
-// through a mapping: one writer with it and one without must see each
-// other's every change, and with no mapping at all the result is the same.
+// system the record count, the index's change count and its pages are read
+// or written through mappings: two writers with them, or one with and one
+// without, must see each other's every change, and with no mapping at all
+// the result is the same.
 constexpr const char* kChildTable = "VELM_CDX_CHILD_TABLE";
 constexpr int kChildRows = 1500;
 
@@ -357,7 +358,8 @@ TEST_P(TwoProcesses, KeepTheIndexSound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cdx, TwoProcesses, ::testing::Values(std::pair{"mapped", "unmapped"}, std::pair{"unmapped", "unmapped"}),
+    Cdx, TwoProcesses, ::testing::Values(std::pair{"mapped", "mapped"}, std::pair{"mapped", "unmapped"},
+                                      std::pair{"unmapped", "unmapped"}),
     [](const auto& info) { return std::string(info.param.first) + "_" + info.param.second; });
 
 // The child side of the test above; skipped in a normal run.

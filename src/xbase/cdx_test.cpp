@@ -456,6 +456,34 @@ TEST(Cdx, SharedWriterKeepsClearOfPagesAddedBehindTheCount) {
   EXPECT_EQ(b->tag("NO")->verify(), 2000u);
 }
 
+// Shared writers on a local file system write their pages through a mapping
+// of the file. One writer grows the file far past what the other mapped when
+// it opened; the other then changes pages out there and adds its own at the
+// end. A reader that maps nothing sees every change of both, in order.
+TEST(Cdx, SharedWritersFollowTheFileAsItGrowsPastTheirMapping) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("m.cdx");
+  auto a = CdxFile::create(*Env::posix(), path, CdxFile::Access::Shared);
+  a->addTag({"NAME", "NAME", "", 100, false, false}, CdxKeyKind::Character);
+  auto b = CdxFile::open(*Env::posix(), path, CdxFile::Access::Shared);
+  auto c = CdxFile::open(*Env::posixUnmapped(), path, CdxFile::Access::Shared, true);
+  std::mt19937 rng(7);
+  std::uint32_t n = 0;
+  auto insert = [&](CdxFile& f) {
+    Key k(100, ' ');
+    for (int i = 0; i < 12; ++i) k[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>('A' + rng() % 26);
+    f.tag("NAME")->insert(k.data(), ++n);
+  };
+  auto raw = Env::posix()->open(path, OpenMode::ReadOnly);
+  const std::uint64_t before = raw->size();
+  while (raw->size() < before + (2u << 20)) insert(*a);
+  EXPECT_EQ(c->tag("NAME")->verify(), n);
+  for (int i = 0; i < 6000; ++i) insert(i % 3 ? *b : *a);
+  EXPECT_EQ(c->tag("NAME")->verify(), n);
+  EXPECT_EQ(a->tag("NAME")->verify(), n);
+  EXPECT_EQ(b->tag("NAME")->verify(), n);
+}
+
 // Keys in rising order (numbers handed out, dates of entry) change the last
 // leaf and every node above it on each insert. In shared mode that edge goes
 // out in one write per tag, also for a tree built in bulk, and the tree stays

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -54,12 +55,13 @@ class PosixFile final : public File {
       : fd_(fd), path_(std::move(path)), writable_(writable), mapping_(mapping) {}
   ~PosixFile() override {
     if (map_) ::munmap(map_, mapLen_);
+    if (fileMap_) ::munmap(fileMap_, fileMapLen_);
     ::close(fd_);
   }
 
   std::uint8_t* mapHeader(std::size_t len) override {
     if (map_ && len <= mapLen_) return static_cast<std::uint8_t*>(map_);
-    if (map_ || !mapping_ || len == 0 || !localFileSystem(fd_) || size() < len) return nullptr;
+    if (map_ || !mappable() || len == 0 || size() < len) return nullptr;
     // A whole page: bytes past the end of the file in its last page read as
     // zero and never fault, and the file does not shrink below len.
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
@@ -69,6 +71,29 @@ class PosixFile final : public File {
     map_ = p;
     mapLen_ = mapLen;
     return static_cast<std::uint8_t*>(map_);
+  }
+
+  std::uint8_t* mapFile(std::uint64_t len) override {
+    if (fileMap_ && len <= fileMapLen_) return static_cast<std::uint8_t*>(fileMap_);
+    if (!mappable() || len == 0) return nullptr;
+    // Room to grow: a file written at its end maps again only when it has
+    // doubled. Address space past the end of the file costs nothing.
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t want = std::max<std::uint64_t>({len, fileMapLen_ * 2, 1u << 20});
+    const auto mapLen = static_cast<std::size_t>((want + page - 1) / page * page);
+    void* p = fileMap_ ? ::mremap(fileMap_, fileMapLen_, mapLen, MREMAP_MAYMOVE)
+                       : ::mmap(nullptr, mapLen, writable_ ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED,
+                                fd_, 0);
+    if (p == MAP_FAILED) {
+      if (fileMap_) ::munmap(fileMap_, fileMapLen_);
+      fileMap_ = nullptr;
+      fileMapLen_ = 0;
+      mapping_ = false;
+      return nullptr;
+    }
+    fileMap_ = p;
+    fileMapLen_ = mapLen;
+    return static_cast<std::uint8_t*>(fileMap_);
   }
 
   std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override {
@@ -137,12 +162,23 @@ class PosixFile final : public File {
   const QString& path() const override { return path_; }
 
  private:
+  bool mappable() {
+    if (mapping_ && !localChecked_) {
+      localChecked_ = true;
+      mapping_ = localFileSystem(fd_);
+    }
+    return mapping_;
+  }
+
   int fd_;
   QString path_;
   bool writable_;
   bool mapping_;
+  bool localChecked_ = false;
   void* map_ = nullptr;
   std::size_t mapLen_ = 0;
+  void* fileMap_ = nullptr;
+  std::size_t fileMapLen_ = 0;
 };
 
 class PosixEnv final : public Env {

@@ -57,6 +57,17 @@ class File {
     (void)len;
     return nullptr;
   }
+  // The whole file mapped shared, on the same terms as mapHeader, so pages
+  // can be written without a system call. The mapping covers at least len
+  // bytes and may reach past the end of the file: the caller touches only
+  // bytes it knows the file has (past the end they fault or are lost). A call
+  // with a larger len may move the mapping, leaving earlier pointers invalid;
+  // null when the file cannot be mapped. Separate from mapHeader's mapping,
+  // whose pointer never moves.
+  virtual std::uint8_t* mapFile(std::uint64_t len) {
+    (void)len;
+    return nullptr;
+  }
 
   // Whole-buffer read; throws Error(Corrupt) when the file is shorter.
   void readExact(std::uint64_t off, void* buf, std::size_t n);
