@@ -297,8 +297,10 @@ TEST_P(TwoProcesses, KeepTheIndexSound) {
     f->writeAt(0, "0123456789abcdef", 16);
     // The mapped side only means something where this file system maps.
     ASSERT_NE(f->mapHeader(16), nullptr);
-    EXPECT_EQ(Env::posixUnmapped()->open(probe.filePath("probe"), OpenMode::ReadWrite)->mapHeader(16),
-              nullptr);
+    ASSERT_NE(f->mapFile(16), nullptr);
+    auto unmapped = Env::posixUnmapped()->open(probe.filePath("probe"), OpenMode::ReadWrite);
+    EXPECT_EQ(unmapped->mapHeader(16), nullptr);
+    EXPECT_EQ(unmapped->mapFile(16), nullptr);
   }
   QTemporaryDir dir;
   const QString path = dir.filePath("two.dbf");
