@@ -663,7 +663,8 @@ void CdxTag::build(const std::uint8_t* keys, const std::uint32_t* recnos, std::s
 
   std::vector<std::uint8_t> buf;
   File& f = *file_->file_;
-  PageWriter out([&f](std::uint64_t off, const std::uint8_t* b, std::size_t n) { f.writeAt(off, b, n); }, buf);
+  PageWriter out([&f](std::uint64_t off, const std::uint8_t* b, std::size_t n) { f.writeAt(off, b, n); },
+                 buf);
   struct Ref {
     std::size_t entry;  // index of the node's last (highest) entry
     std::uint32_t off;

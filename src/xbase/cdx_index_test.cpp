@@ -359,10 +359,12 @@ TEST_P(TwoProcesses, KeepTheIndexSound) {
   EXPECT_EQ(StructuralIndex::of(*t)->check(*t), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cdx, TwoProcesses, ::testing::Values(std::pair{"mapped", "mapped"}, std::pair{"mapped", "unmapped"},
-                                      std::pair{"unmapped", "unmapped"}),
-    [](const auto& info) { return std::string(info.param.first) + "_" + info.param.second; });
+INSTANTIATE_TEST_SUITE_P(Cdx, TwoProcesses,
+                         ::testing::Values(std::pair{"mapped", "mapped"}, std::pair{"mapped", "unmapped"},
+                                           std::pair{"unmapped", "unmapped"}),
+                         [](const auto& info) {
+                           return std::string(info.param.first) + "_" + info.param.second;
+                         });
 
 // The child side of the test above; skipped in a normal run.
 TEST(CdxIndexChild, Run) {
