@@ -956,7 +956,7 @@ CdxFile::~CdxFile() {
 std::unique_ptr<CdxFile> CdxFile::open(Env& env, const QString& path, Access access, bool readOnly) {
   std::unique_ptr<CdxFile> f(new CdxFile(env, path, access, readOnly));
   f->file_ = env.open(path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite);
-  if (access == Access::Shared) f->head_ = f->file_->mapHeader(kMappedHead);
+  f->head_.attach(*f->file_, access == Access::Shared ? kMappedHead : 0);
   f->mapPages_ = access == Access::Shared && !readOnly;
   ReadGuard g(*f);
   f->loadDirectory();
@@ -980,7 +980,7 @@ std::unique_ptr<CdxFile> CdxFile::create(Env& env, const QString& path, Access a
   root.keyLen = 10;
   cdx::encodeNode(root, h + cdx::kHeaderSize);
   f->file_->writeAt(0, h, sizeof h);
-  if (access == Access::Shared) f->head_ = f->file_->mapHeader(kMappedHead);
+  f->head_.attach(*f->file_, access == Access::Shared ? kMappedHead : 0);
   f->mapPages_ = access == Access::Shared;
   ReadGuard g(*f);
   f->loadDirectory();
@@ -1194,15 +1194,12 @@ void CdxFile::writeHeaderField(std::uint32_t off, const void* data, std::size_t 
 }
 
 void CdxFile::readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n) {
-  if (head_ && off + n <= kMappedHead)
-    std::memcpy(buf, head_ + off, n);
-  else
-    file_->readExact(off, buf, n);
+  head_.read(off, buf, n);
 }
 
 void CdxFile::writeRaw(std::uint32_t off, const std::uint8_t* buf, std::size_t n) {
-  if (head_ && off + n <= kMappedHead)
-    std::memcpy(head_ + off, buf, n);
+  if (head_.mapped(off, n))
+    head_.writeMapped(off, buf, n);
   else
     writePages(off, buf, n);
 }
@@ -1297,8 +1294,8 @@ void CdxFile::writeChange() {
     flushPages(true);
     for (const RawWrite& w : held_) {
       std::uint8_t* pre = saveUndo(w.off, w.bytes.size());
-      if (head_ && w.off + w.bytes.size() <= kMappedHead)
-        std::memcpy(pre, head_ + w.off, w.bytes.size());
+      if (head_.mapped(w.off, w.bytes.size()))
+        head_.read(w.off, pre, w.bytes.size());
       else if (w.off + w.bytes.size() <= mappedEnd_)
         std::memcpy(pre, pages_ + w.off, w.bytes.size());
       else

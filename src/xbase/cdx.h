@@ -273,9 +273,9 @@ class CdxFile {
   Access access_;
   bool readOnly_;
   std::unique_ptr<File> file_;
-  // Shared mode on a local file system: the directory header's first bytes
-  // (directory root, free list, change count), mapped (see File::mapHeader).
-  std::uint8_t* head_ = nullptr;
+  // The directory header's first bytes (directory root, free list, change
+  // count); mapped in shared mode on a local file system.
+  HeaderView head_;
   static constexpr std::size_t kMappedHead = 16;
   // Shared writers on a local file system: the whole file mapped (see
   // File::mapFile), through which a change's pages are written up to

@@ -495,7 +495,7 @@ TEST(Cdx, RisingKeysRewriteTheRightEdgeInOneWrite) {
   CdxTag& no = a->addTag({"NO", "NO1", "", 6, false, true}, CdxKeyKind::Character);
   CdxTag& dn = a->addTag({"DATE_NO", "DTOS(D)+NO1", "", 14, false, false}, CdxKeyKind::Character);
   auto keys = [](std::uint32_t r) {
-    char k[2][16];
+    char k[2][24];
     std::snprintf(k[0], sizeof k[0], "%06u", r);
     std::snprintf(k[1], sizeof k[1], "2019%04u%06u", r / 40, r);
     return std::pair{Key(k[0], k[0] + 6), Key(k[1], k[1] + 14)};
@@ -550,7 +550,7 @@ TEST(Cdx, SharedChangeFailingAtAnyWriteLeavesTheIndexAsItWas) {
     c->addTag({"NAME", "NAME", "", 12, false, false}, CdxKeyKind::Character);
   }
   auto keys = [](std::uint32_t r) {
-    char k[3][16];
+    char k[3][24];
     std::snprintf(k[0], sizeof k[0], "%06u", r);
     std::snprintf(k[1], sizeof k[1], "2019%04u%06u", r / 40, r);
     std::snprintf(k[2], sizeof k[2], "%012u", (r * 2654435761u) % 1000003u);
@@ -576,7 +576,9 @@ TEST(Cdx, SharedChangeFailingAtAnyWriteLeavesTheIndexAsItWas) {
       ASSERT_EQ(tag.verify(), rows) << names[t] << " " << when;
       const auto next = keys(rows + 1);
       EXPECT_EQ(tag.findKey(next[static_cast<std::size_t>(t)].data()), 0u) << names[t] << " " << when;
-      if (rows > 0) EXPECT_EQ(tag.findKey(keys(rows)[static_cast<std::size_t>(t)].data()), rows) << when;
+      if (rows > 0) {
+        EXPECT_EQ(tag.findKey(keys(rows)[static_cast<std::size_t>(t)].data()), rows) << when;
+      }
     }
   };
   int faults = 0;

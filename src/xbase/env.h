@@ -4,6 +4,7 @@
 // engine over memory, or over a file system that fails on purpose.
 #include <QString>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -71,6 +72,44 @@ class File {
 
   // Whole-buffer read; throws Error(Corrupt) when the file is shorter.
   void readExact(std::uint64_t off, void* buf, std::size_t n);
+};
+
+// A file's header fields, read and written through File::mapHeader's mapping
+// where the file has one and through the file otherwise, so callers keep one
+// path for both.
+class HeaderView {
+ public:
+  // Maps the first len bytes of `file` (which must outlive the view).
+  void attach(File& file, std::size_t len) {
+    file_ = &file;
+    len_ = len;
+    map_ = len ? file.mapHeader(len) : nullptr;
+  }
+  void detach() {
+    file_ = nullptr;
+    map_ = nullptr;
+  }
+  // True when [off, off + n) lies in the mapping.
+  bool mapped(std::uint64_t off, std::size_t n) const { return map_ && off + n <= len_; }
+  void read(std::uint64_t off, void* buf, std::size_t n) {
+    if (mapped(off, n))
+      std::memcpy(buf, map_ + off, n);
+    else
+      file_->readExact(off, buf, n);
+  }
+  // Only mapped bytes; callers write the rest their own way.
+  void writeMapped(std::uint64_t off, const void* buf, std::size_t n) { std::memcpy(map_ + off, buf, n); }
+  void write(std::uint64_t off, const void* buf, std::size_t n) {
+    if (mapped(off, n))
+      writeMapped(off, buf, n);
+    else
+      file_->writeAt(off, buf, n);
+  }
+
+ private:
+  File* file_ = nullptr;
+  std::uint8_t* map_ = nullptr;
+  std::size_t len_ = 0;
 };
 
 enum class OpenMode { ReadOnly, ReadWrite };

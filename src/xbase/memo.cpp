@@ -15,7 +15,7 @@ MemoFile::MemoFile(std::unique_ptr<File> file, bool exclusive) : file_(std::move
   if (blockSize_ == 0) throw Error(ErrorCode::Corrupt, "memo block size 0 in " + file_->path().toStdString());
   nextFree_ = be32(h);
   // Shared writers read and advance the counter on every memo they append.
-  if (!exclusive_) head_ = file_->mapHeader(8);
+  head_.attach(*file_, exclusive_ ? 0 : 8);
 }
 
 void MemoFile::initialize(File& file, std::uint32_t blockSize) {
@@ -66,10 +66,7 @@ QByteArray MemoFile::read(std::uint32_t block, std::uint32_t* type) {
 std::uint32_t MemoFile::readNextFree() {
   if (exclusive_) return nextFree_;
   unsigned char h[4];
-  if (head_)
-    std::memcpy(h, head_, 4);
-  else
-    file_->readExact(0, h, 4);
+  head_.read(0, h, 4);
   return be32(h);
 }
 
@@ -81,10 +78,7 @@ void MemoFile::writeNextFree(std::uint32_t next) {
   }
   char h[4];
   putBe32(h, next);
-  if (head_)
-    std::memcpy(head_, h, 4);
-  else
-    file_->writeAt(0, h, 4);
+  head_.write(0, h, 4);
 }
 
 void MemoFile::flush() {

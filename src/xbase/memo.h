@@ -52,9 +52,8 @@ class MemoFile {
   void writeNextFree(std::uint32_t next);
 
   std::unique_ptr<File> file_;
-  // Shared mode on a local file system: the next-free counter, mapped (see
-  // File::mapHeader); null otherwise.
-  std::uint8_t* head_ = nullptr;
+  // The next-free counter; mapped in shared mode on a local file system.
+  HeaderView head_;
   bool exclusive_;
   std::uint32_t blockSize_ = 64;
   std::uint32_t nextFree_ = 0;  // cached in exclusive mode

@@ -347,7 +347,7 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
   count_ = header_.recordCount;
   // Shared users read the count under the append lock and stamp count and
   // date on every append: through a mapping that is no system call.
-  if (!exclusive_) head_ = file_->mapHeader(8);
+  head_.attach(*file_, exclusive_ ? 0 : 8);
   for (int i = 0; i < fieldCount(); ++i)
     if (isMemoKind(kind(i))) memoFields_.push_back(i);
   if (!memoFields_.empty()) {
@@ -423,7 +423,7 @@ void Table::close() {
   structural_.reset();
   unlockAll();
   memo_.reset();
-  head_ = nullptr;
+  head_.detach();
   file_.reset();
 }
 
@@ -525,10 +525,7 @@ void Table::notifyCommit(const RecordChange& c) {
 
 std::uint32_t Table::readCountFromDisk() {
   unsigned char b[4];
-  if (head_)
-    std::memcpy(b, head_ + 4, 4);
-  else
-    file_->readExact(4, b, 4);
+  head_.read(4, b, 4);
   return le32(b);
 }
 
@@ -541,15 +538,8 @@ void Table::writeHeaderCount(std::uint32_t count) {
   char b[7];
   stampDate(b, today());
   putLe32(b + 3, count);
-  writeHeaderBytes(1, b, 7);
+  head_.write(1, b, 7);
   header_.recordCount = count;
-}
-
-void Table::writeHeaderBytes(std::uint64_t off, const void* data, std::size_t n) {
-  if (head_)
-    std::memcpy(head_ + off, data, n);
-  else
-    file_->writeAt(off, data, n);
 }
 
 void Table::flushAppends() {
@@ -698,7 +688,7 @@ void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* n
     // the append lock, and rewriting it here could undo another's append.
     char date[3];
     stampDate(date, today());
-    writeHeaderBytes(1, date, 3);
+    head_.write(1, date, 3);
     dateStamped_ = true;
   }
   notifyCommit(c);
@@ -805,6 +795,7 @@ void Table::pack() {
     }
   }
   file_ = std::move(nf);
+  head_.attach(*file_, exclusive_ ? 0 : 8);
   if (nm) {
     memo_ = std::move(nm);
     memo_->setLockRetry([this](const std::function<bool()>& a) { return retry(a); });

@@ -255,7 +255,6 @@ class Table : public Schema {
   void lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string& what);
   std::uint32_t readCountFromDisk();
   void writeHeaderCount(std::uint32_t count);
-  void writeHeaderBytes(std::uint64_t off, const void* data, std::size_t n);
   void flushAppends();
   void writeMemos(Row& rec, const char* oldRecord);
   void notifyPrepare(const RecordChange& c);
@@ -274,9 +273,8 @@ class Table : public Schema {
   Env* env_ = nullptr;
   QString path_;
   std::unique_ptr<File> file_;
-  // Shared mode on a local file system: the record count and date, mapped
-  // (see File::mapHeader); null otherwise.
-  std::uint8_t* head_ = nullptr;
+  // The record count and date; mapped in shared mode on a local file system.
+  HeaderView head_;
   std::unique_ptr<MemoFile> memo_;
   DbfHeader header_;
   bool exclusive_ = false;
