@@ -19,4 +19,8 @@ AppState& appState() {
   return state;
 }
 
+bool developerMarker(const QString& cheminProgramme) {
+  return !cheminProgramme.isEmpty() && platform::fileExistsUnder(cheminProgramme, u"!Developpeur.ini");
+}
+
 }  // namespace velm::shell

@@ -74,4 +74,9 @@ struct AppState {
 // The state of this process.
 AppState& appState();
 
+// True when the developer's marker file "!Developpeur.ini" stands in the
+// program folder: the practice databases then come per language and the
+// maintenance action keeps its structure file.
+bool developerMarker(const QString& cheminProgramme);
+
 }  // namespace velm::shell

@@ -67,10 +67,6 @@ std::optional<QString> structureFile(const QString& cheminData) {
   return path;
 }
 
-bool developerMarker(const QString& cheminProgramme) {
-  return platform::fileExistsUnder(cheminProgramme, u"!Developpeur.ini");
-}
-
 QStringList missingOnlineFormSettings(const QString& cheminData) {
   const auto path = st::sharedSettingsPath(cheminData);
   const platform::IniFile ini = path ? platform::IniFile::load(*path) : platform::IniFile();

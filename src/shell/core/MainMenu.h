@@ -58,8 +58,6 @@ inline const QString kNoStructureFileText =
     QStringLiteral("You didn't create the file STRU.TXT\r\nby clicking on the button Create");
 // `CheminData` + "STRU.TXT" when it exists.
 std::optional<QString> structureFile(const QString& cheminData);
-// True when the developer's marker file stands beside the program.
-bool developerMarker(const QString& cheminProgramme);
 
 // ---- on-line forms (key 46)
 

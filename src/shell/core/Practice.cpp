@@ -14,13 +14,9 @@ QString exampleFolderName(int number, bool developer, int noLangue) {
   return name + QStringLiteral("Demo%1\\").arg(number);
 }
 
-bool developerMarker(const AppState& s) {
-  return !s.CheminProgramme.isEmpty() && platform::fileExistsUnder(s.CheminProgramme, kDeveloperMarker);
-}
-
 QString exampleFolder(const AppState& s, int number) {
   if (s.DisqueLocal.isEmpty() || (number != 1 && number != 2)) return {};
-  const QString name = exampleFolderName(number, developerMarker(s), s.NoLangue);
+  const QString name = exampleFolderName(number, developerMarker(s.CheminProgramme), s.NoLangue);
   if (!platform::fileExistsUnder(s.DisqueLocal, QString(name + "REQUEST.DBF"))) return {};
   const auto folder = platform::resolvePath(s.DisqueLocal, name);
   return folder ? *folder + QLatin1Char('/') : QString();

@@ -14,12 +14,9 @@
 
 namespace velm::shell {
 
-inline constexpr char16_t kDeveloperMarker[] = u"!Developpeur.ini";
-
 // The example's folder as the program names it, relative to the local root:
 // "Velmor\DataDemo\Demo1\", "Velmor\DataDemo\EN\Demo2\"...
 QString exampleFolderName(int number, bool developer, int noLangue);
-bool developerMarker(const AppState& state);
 
 // The example's folder on disk, ending with "/", when it holds REQUEST.DBF;
 // empty otherwise. `number` is 1 or 2.
