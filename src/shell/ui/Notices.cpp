@@ -56,4 +56,8 @@ bool showWindow(const QString& window) {
   return true;
 }
 
+void setDatabasePaths(const QString& folder) {
+  for (const char* w : {"Main", "ClientRequestNew", "CustomerData"}) callWindow(w, "setDatabasePath", folder);
+}
+
 }  // namespace velm::shell

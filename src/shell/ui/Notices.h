@@ -23,6 +23,10 @@ bool callWindow(const QString& window, const char* slot);
 bool callWindow(const QString& window, const char* slot, const QString& a);
 bool callWindow(const QString& window, const char* slot, const QString& a, const QString& b);
 
+// Points the three database components of the main program (the menu's,
+// the new-request window's and the client data module's) at `folder`.
+void setDatabasePaths(const QString& folder);
+
 // Shows a registered window (without waiting); false when it is not built.
 bool showWindow(const QString& window);
 

@@ -169,8 +169,7 @@ void TLogin::FormShow() {
   s.NomOrdinateur = platform::computerName();
   showNotices(shown.notices);
 
-  for (const char* w : {"Main", "ClientRequestNew", "CustomerData"})
-    callWindow(w, "setDatabasePath", s.CheminData);
+  setDatabasePaths(s.CheminData);
   btPratiquer->setVisible(shown.practiceAvailable);
 
   loadList();

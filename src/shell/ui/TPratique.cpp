@@ -30,10 +30,7 @@ class WindowEffects : public PracticeEffects {
   // The login's screen kind: the practice window applies the language as
   // the login does.
   void applyLanguage(int noLangue) override { TChoisirLangue::SetLangue(noLangue, kKindLogin); }
-  void setDatabasePaths(const QString& folder) override {
-    for (const char* w : {"Main", "ClientRequestNew", "CustomerData"})
-      callWindow(w, "setDatabasePath", folder);
-  }
+  void setDatabasePaths(const QString& folder) override { shell::setDatabasePaths(folder); }
   void resetLogin() override { callWindow("Login", "resetForDataFolder"); }
   void hideServiceChoice() override { callWindow("Main", "hideServiceChoice"); }
   void error(const QString& text) override { platform::dialogs().error(text); }
