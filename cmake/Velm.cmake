@@ -1,20 +1,37 @@
 # One static library per folder: every .cpp of the folder except tests
 # (*_test.cpp), fuzz targets (*_fuzz.cpp) and command-line tools (*_main.cpp).
+# Sub-folders are not included: a subsystem's windows in its ui/ folder are
+# a library of their own (velm_<name>_ui, from ui/CMakeLists.txt) that links
+# the rules, never the other way round.
 # Tests beside the sources become one gtest binary per library.
 #
 #   velm_library(NAME <name> [GUI] [DEPS ...] [TEST_DEPS ...])
 #
 # GUI: the library needs Qt Widgets; skipped when VELM_GUI is off, and its
-# tests run under a QApplication (offscreen).
+# tests run under a QApplication (offscreen). A library without GUI may not
+# depend on Qt's widget modules or on a GUI library: configuring stops.
 function(velm_library)
   cmake_parse_arguments(A "GUI;SHARED" "NAME" "DEPS;TEST_DEPS" ${ARGN})
   if(A_GUI AND NOT VELM_GUI)
     return()
   endif()
   set(target velm_${A_NAME})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.cpp)
+  if(NOT A_GUI)
+    foreach(dep ${A_DEPS})
+      set(gui_dep OFF)
+      if(dep MATCHES "^Qt6::(Gui|Widgets|PrintSupport)$")
+        set(gui_dep ON)
+      elseif(TARGET ${dep})
+        get_target_property(gui_dep ${dep} VELM_GUI)
+      endif()
+      if(gui_dep)
+        message(FATAL_ERROR "${target} has no windows and cannot link ${dep}; put the windows in a ui/ library")
+      endif()
+    endforeach()
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(FILTER srcs EXCLUDE REGEX "(_test|_fuzz|_main)\\.cpp$")
-  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h ${CMAKE_CURRENT_SOURCE_DIR}/ui/*.h)
+  file(GLOB hdrs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(A_SHARED)
     add_library(${target} SHARED ${srcs} ${hdrs})
   else()
@@ -22,9 +39,10 @@ function(velm_library)
   endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${A_DEPS})
+  set_target_properties(${target} PROPERTIES VELM_GUI ${A_GUI})
 
   if(VELM_BUILD_TESTS)
-    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp ${CMAKE_CURRENT_SOURCE_DIR}/ui/*_test.cpp)
+    file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
     if(tests)
       add_executable(${target}_tests ${tests})
       if(A_GUI)

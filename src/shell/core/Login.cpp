@@ -317,21 +317,4 @@ ShowResult prepareShow(AppState& s, LoginStore& store, const std::function<void(
   return r;
 }
 
-// ---- the memory store
-
-std::optional<QByteArray> MemoryLoginStore::passwordHash(const QString& clientNum) {
-  auto it = hashes.find(clientNum);
-  if (it == hashes.end()) return std::nullopt;
-  return it->second;
-}
-
-void MemoryLoginStore::setPasswordHash(const QString& clientNum, const QByteArray& hash) {
-  hashes[clientNum] = hash;
-}
-
-void MemoryLoginStore::clearLegacyPassword(const QString& clientNum) {
-  for (ClientRow& r : clientRows)
-    if (r.CLIENT_NUM == clientNum) r.PASSWORD.clear();
-}
-
 }  // namespace velm::shell

@@ -2,11 +2,10 @@
 // What the login reads and writes of the data folder, as plain rows: the
 // people of `clients`, the staff rows of `statusem`, the organisation's card
 // `enregist` and the password hashes of `passhash`. The login rules work over
-// this interface; TableLoginStore binds it to the tables of a data folder and
-// MemoryLoginStore holds rows for tests.
+// this interface; TableLoginStore binds it to the tables of a data folder
+// (tests hold rows in testing/MemoryLoginStore.h).
 #include <QByteArray>
 #include <QString>
-#include <map>
 #include <optional>
 #include <vector>
 
@@ -41,21 +40,6 @@ class LoginStore {
   virtual void setPasswordHash(const QString& clientNum, const QByteArray& hash) = 0;
   // Empties `clients.PASSWORD` of a person.
   virtual void clearLegacyPassword(const QString& clientNum) = 0;
-};
-
-class MemoryLoginStore : public LoginStore {
- public:
-  std::vector<ClientRow> clientRows;
-  std::vector<StatusRow> statusTable;
-  std::optional<EnregistRow> card;
-  std::map<QString, QByteArray> hashes;
-
-  std::vector<ClientRow> clients() override { return clientRows; }
-  std::vector<StatusRow> statusRows() override { return statusTable; }
-  std::optional<EnregistRow> enregist() override { return card; }
-  std::optional<QByteArray> passwordHash(const QString& clientNum) override;
-  void setPasswordHash(const QString& clientNum, const QByteArray& hash) override;
-  void clearLegacyPassword(const QString& clientNum) override;
 };
 
 }  // namespace velm::shell

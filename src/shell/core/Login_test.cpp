@@ -9,10 +9,13 @@
 
 #include "platform/ini.h"
 #include "platform/vlmfonctions.h"
+#include "testing/MemoryLoginStore.h"
 #include "testing/testutil.h"
 
 namespace velm::shell {
 namespace {
+
+using testing::MemoryLoginStore;
 
 QByteArray scrambled(const char* password) {
   return platform::CrypteChaine(platform::NettoieChaine(QByteArray(password)), "KTVBWX731");

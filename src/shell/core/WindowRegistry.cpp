@@ -78,6 +78,13 @@ QObject* WindowRegistry::find(const QString& name) const {
   return it == windows_.end() ? nullptr : it->second.data();
 }
 
+QStringList WindowRegistry::names() const {
+  QStringList n;
+  for (const auto& [name, window] : windows_)
+    if (window) n << name;
+  return n;
+}
+
 void WindowRegistry::clear() {
   windows_.clear();
   factories_.clear();

@@ -35,6 +35,8 @@ class WindowRegistry {
   T* get(const QString& name) const {
     return qobject_cast<T*>(find(name));
   }
+  // The names of the windows registered now, in no set order.
+  QStringList names() const;
   // Forgets every window and factory; the windows themselves are not deleted.
   void clear();
 

@@ -83,6 +83,8 @@ bool startUp(const StartupOptions& options) {
 
 void destroyWindows() {
   for (const QString& name : WindowRegistry::creationOrder()) delete windows().find(name);
+  // Windows registered under other names (tests stand some in).
+  for (const QString& name : windows().names()) delete windows().find(name);
   windows().clear();
 }
 

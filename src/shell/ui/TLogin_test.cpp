@@ -26,6 +26,7 @@
 #include "shell/ui/TChoisirLangue.h"
 #include "shell/ui/TFormCopierFichiers.h"
 #include "shell/ui/TMain.h"
+#include "testing/WindowTest.h"
 #include "testing/testutil.h"
 #include "widgets/mailhelp.h"
 #include "xbase/cdx_index.h"
@@ -33,8 +34,6 @@
 
 namespace velm::shell {
 namespace {
-
-using platform::ScriptedDialogs;
 
 // A data folder with people of every role, written through the table engine.
 struct Person {
@@ -97,20 +96,15 @@ void writePeople(const QString& folder, const char* verData = "DB2") {
   testing::writeFile(folder + "/REQUEST.DBF", QByteArray());
 }
 
-class Shell : public ::testing::Test {
+class Shell : public testing::WindowTest {
  protected:
   void SetUp() override {
-    appState() = AppState{};
-    platform::setDialogs(&dialogs);
-    local = dir.path() + "/local/";
-    share = dir.path() + "/share/";
+    WindowTest::SetUp();
+    local = root() + "local/";
+    share = root() + "share/";
     QDir().mkpath(local + "Velmor/Report/EN/Letter");
     testing::writeFile(local + "Velmor/Report/EN/Letter/ClientReq.frf", "template");
     QDir().mkpath(share);
-  }
-  void TearDown() override {
-    destroyWindows();
-    platform::setDialogs(nullptr);
   }
   platform::DriveTable drives() const { return platform::DriveTable({local, share}); }
   TLogin* login() const { return windows().get<TLogin>("Login"); }
@@ -139,9 +133,7 @@ class Shell : public ::testing::Test {
     pick(i, password);
   }
 
-  QTemporaryDir dir;
   QString local, share;
-  ScriptedDialogs dialogs;
 };
 
 TEST_F(Shell, StartsAndLogsInByRole) {
@@ -197,9 +189,8 @@ TEST_F(Shell, StartsAndLogsInByRole) {
 // A new user's first run on the installation scripts/run.sh lays out: the
 // delivered database on the local root, a practice database as the shared data.
 TEST_F(Shell, PracticeDatabaseDirectorThenRequester) {
-  const auto today = static_cast<std::int32_t>(QDate::currentDate().toJulianDay());
-  schema::writeDeliveredDatabase(local + "Velmor/ZodeR");
-  schema::writeDemoDatabase(share + "Velmor/DATA53", 1, false, today);
+  seedDelivered(local + "Velmor/ZodeR");
+  seedPractice(share + "Velmor/DATA53");
   ASSERT_TRUE(startUp({drives(), dir.path()}));
   const QString password = QString::fromLatin1(schema::kDemoPassword).toLower();
 

@@ -27,6 +27,7 @@
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/Startup.h"
 #include "shell/ui/TLogin.h"
+#include "testing/WindowTest.h"
 #include "testing/testutil.h"
 
 namespace velm::shell {
@@ -41,8 +42,6 @@ class FakeModule : public QWidget {
 };
 
 namespace {
-
-using platform::ScriptedDialogs;
 
 // The places of the action pictures on the 734 x 552 background.
 const std::map<int, QPoint> kFourColumn = {{1, {144, 135}}, {2, {183, 231}}, {3, {243, 324}},
@@ -66,14 +65,13 @@ const std::map<char, RoleTable> kVisible = {
       {4, {{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}, {6, 6}}}}},
 };
 
-class MainMenuWindow : public ::testing::Test {
+class MainMenuWindow : public testing::WindowTest {
  protected:
   void SetUp() override {
-    appState() = AppState{};
-    platform::setDialogs(&dialogs);
-    ASSERT_TRUE(QDir().mkpath(dir.path() + "/INI"));
+    WindowTest::SetUp();
+    ASSERT_TRUE(QDir().mkpath(root() + "INI"));
     AppState& s = appState();
-    s.CheminData = dir.path() + "/";
+    s.CheminData = root();
     s.UsagerWindows = "tester";
     s.NomService = "Buildings";
     s.CompagnieService = "Org";
@@ -83,10 +81,7 @@ class MainMenuWindow : public ::testing::Test {
   }
   void TearDown() override {
     plannedRequestGeneration() = [](AppState&, GenerationProgress&) {};
-    delete menu;
-    for (QWidget* w : modules) delete w;
-    windows().clear();
-    platform::setDialogs(nullptr);
+    WindowTest::TearDown();
   }
   void enterAs(char role, const QString& service = {}) {
     AppState& s = appState();
@@ -97,7 +92,6 @@ class MainMenuWindow : public ::testing::Test {
   }
   FakeModule* module(const QString& name) {
     auto* w = new FakeModule;
-    modules.push_back(w);
     windows().add(name, w);
     return w;
   }
@@ -123,10 +117,7 @@ class MainMenuWindow : public ::testing::Test {
     return shown;
   }
 
-  QTemporaryDir dir;
-  ScriptedDialogs dialogs;
   TMain* menu = nullptr;
-  std::vector<QWidget*> modules;
 };
 
 TEST_F(MainMenuWindow, EachRoleSeesItsGroupsAndActionsInTheirPlaces) {
@@ -197,7 +188,6 @@ TEST_F(MainMenuWindow, RequesterGroupsAreHisActions) {
   FakeModule* own = nullptr;
   windows().setFactory("ClientSeeReqest1er", [&] {
     own = new FakeModule;
-    modules.push_back(own);
     return own;
   });
   // A click on group 2's picture dispatches key 22: his own requests.
@@ -436,17 +426,14 @@ TEST_F(MainMenuWindow, ClosingWritesTheUserSettings) {
 
 // The program started on a practice database as run.sh lays it out; each role
 // logs in and finds its menu; the menu's exit writes the user's settings.
-TEST(MainMenuAsANewUser, EachRoleAfterLoginThenClosing) {
-  appState() = AppState{};
-  ScriptedDialogs dialogs;
-  platform::ScopedDialogs scoped(dialogs);
-  QTemporaryDir dir;
-  const QString local = dir.path() + "/local/", share = dir.path() + "/share/";
+using MainMenuAsANewUser = testing::WindowTest;
+
+TEST_F(MainMenuAsANewUser, EachRoleAfterLoginThenClosing) {
+  const QString local = root() + "local/", share = root() + "share/";
   QDir().mkpath(local + "Velmor/Report/EN/Letter");
   testing::writeFile(local + "Velmor/Report/EN/Letter/ClientReq.frf", "template");
-  schema::writeDeliveredDatabase(local + "Velmor/ZodeR");
-  schema::writeDemoDatabase(share + "Velmor/DATA53", 1, false,
-                            static_cast<std::int32_t>(QDate::currentDate().toJulianDay()));
+  seedDelivered(local + "Velmor/ZodeR");
+  seedPractice(share + "Velmor/DATA53");
   ASSERT_TRUE(startUp({platform::DriveTable({local, share}), dir.path()}));
   auto* login = windows().get<TLogin>("Login");
   auto* menu = windows().get<TMain>("Main");
@@ -504,7 +491,6 @@ TEST(MainMenuAsANewUser, EachRoleAfterLoginThenClosing) {
   EXPECT_EQ(user.readString("Screen", "Top ", ""), "110");
   EXPECT_EQ(user.readString("Screen", "Left ", ""), "70");
   EXPECT_EQ(user.readString("USER VAR", "ByCompagny ", ""), "1");
-  destroyWindows();
 }
 
 }  // namespace

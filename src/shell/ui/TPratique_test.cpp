@@ -21,6 +21,7 @@
 #include "shell/ui/Startup.h"
 #include "shell/ui/TCustomerData.h"
 #include "shell/ui/TLogin.h"
+#include "testing/WindowTest.h"
 #include "testing/testutil.h"
 
 namespace velm::shell {
@@ -32,38 +33,26 @@ void moveOver(QWidget* w) {
   QApplication::sendEvent(w, &move);
 }
 
-class PracticeWindow : public ::testing::Test {
+class PracticeWindow : public testing::WindowTest {
  protected:
   void SetUp() override {
-    appState() = AppState{};
-    platform::setDialogs(&dialogs);
-    const QString root = dir.path() + "/";
+    WindowTest::SetUp();
     AppState& s = appState();
-    s.DisqueLocal = root + "local/";
-    s.DisqueData = root + "share/";
-    s.CheminProgramme = root + "prog/";
+    s.DisqueLocal = root() + "local/";
+    s.DisqueData = root() + "share/";
+    s.CheminProgramme = root() + "prog/";
     s.UsagerWindows = "alice";
     s.ModeReseau = true;
-    const auto today = static_cast<std::int32_t>(QDate::currentDate().toJulianDay());
-    schema::writeDemoDatabase(s.DisqueData + "Velmor/DATA53", 1, false, today);
+    seedPractice(s.DisqueData + "Velmor/DATA53");
     // Only the second example is installed.
-    example2 = s.DisqueLocal + "Velmor/DataDemo/Demo2/";
-    schema::writeDemoDatabase(example2, 2, false, today);
+    example2 = seedPractice(s.DisqueLocal + "Velmor/DataDemo/Demo2/", 2);
     QDir(example2 + "INI").removeRecursively();
     s.CheminData = AppState::dataFolderUnder(s.DisqueData);
-
-    registerShellWindows();
-    for (const char* name : {"Login", "Main", "Pratique", "CustomerData"}) windows().create(name);
-  }
-  void TearDown() override {
-    destroyWindows();
-    platform::setDialogs(nullptr);
+    createWindows({"Login", "Main", "Pratique", "CustomerData"});
   }
   TLogin* login() const { return windows().get<TLogin>("Login"); }
 
-  QTemporaryDir dir;
   QString example2;
-  platform::ScriptedDialogs dialogs;
 };
 
 TEST_F(PracticeWindow, ExampleTwoFromTheLogin) {

@@ -1,0 +1,37 @@
+#pragma once
+// The fixture of window tests: each test starts from a fresh AppState, an
+// empty window registry, scripted dialogs and its own temporary folder, and
+// ends with every registered window deleted. Data folders are written by the
+// program's own seeding code, as the build writes the delivered and practice
+// databases.
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QTemporaryDir>
+#include <initializer_list>
+
+#include "platform/dialogs.h"
+
+namespace velm::testing {
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // The test's temporary folder, ending with "/".
+  QString root() const;
+  // Writes the practice database `number` (1 or 2) dated today into
+  // `folder`; returns `folder` ending with "/".
+  static QString seedPractice(const QString& folder, int number = 1, bool french = false);
+  // Writes the delivered empty database into `folder`; returns it ending with "/".
+  static QString seedDelivered(const QString& folder);
+  // Registers the shell's windows and creates those named (by their
+  // registry names, in the order given).
+  static void createWindows(std::initializer_list<const char*> names);
+
+  QTemporaryDir dir;
+  platform::ScriptedDialogs dialogs;
+};
+
+}  // namespace velm::testing
