@@ -1,12 +1,11 @@
-#include <QApplication>
-
 #include "platform/dialogs.h"
 #include "platform/drives.h"
+#include "shell/ui/Application.h"
 #include "shell/ui/Startup.h"
 #include "widgets/messagedialogs.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
+  velm::shell::Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velmorant"));
   velm::widgets::MessageBoxDialogs dialogs;
   velm::platform::setDialogs(&dialogs);

@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include "platform/settings.h"
+#include "schema/outcome.h"
 
 namespace velm::shell {
 
@@ -26,7 +27,16 @@ DailyTriggerResult runDailyTrigger(AppState& state, qint64 julianDay, Generation
     return r;
   }
   if (beforeGeneration) beforeGeneration();
-  if (const auto& generate = plannedRequestGeneration()) generate(state, progress);
+  const schema::Outcome generated = schema::attempt([&] {
+    if (const auto& generate = plannedRequestGeneration()) generate(state, progress);
+  });
+  if (!generated) {
+    // The day stays claimed: what was generated before the error is not
+    // generated a second time by the next entry.
+    r.outcome = DailyTrigger::Failed;
+    r.error = generated.message();
+    return r;
+  }
   r.outcome = DailyTrigger::Generated;
   return r;
 }

@@ -36,12 +36,13 @@ enum class DailyTrigger {
   NotApplicable,  // a requester, or no service: nothing to do
   AlreadyDone,    // this service's day is already today's
   Generated,      // claimed and generated
-  Failed,         // the settings file could not be written: nothing generated
+  Failed,         // the settings file could not be written (nothing generated), or the
+                  // generation stopped on an error of the tables (the day stays claimed)
 };
 
 struct DailyTriggerResult {
   DailyTrigger outcome = DailyTrigger::NotApplicable;
-  QString error;  // why the settings could not be written
+  QString error;  // the message of a failure, for the menu to show
 };
 
 // The trigger of the menu's layout: for staff in a service, claims `julianDay`

@@ -96,6 +96,14 @@ QString listText(const ClientRow& r, bool listeParNom) {
   return r.COMPAGNY + ",  " + r.F_NAME + "   " + r.L_NAME;
 }
 
+schema::RuleResult<std::vector<ClientRow>> loadPeople(LoginStore& store, bool listeParNom) {
+  return schema::attempt([&] { return sortedClients(store.clients(), listeParNom); });
+}
+
+schema::Outcome pickPerson(AppState& s, LoginStore& store, const ClientRow& row) {
+  return schema::attempt([&] { pickName(s, row, store.statusRows()); });
+}
+
 void pickName(AppState& s, const ClientRow& row, const std::vector<StatusRow>& status) {
   s.NoClient = row.CLIENT_NUM;
   s.NoClientChoisi = row.CLIENT_NUM;
@@ -181,8 +189,12 @@ bool verifyPasswordHash(const QByteArray& hash, const QByteArray& normalised) {
 
 PasswordCheck checkPassword(LoginStore& store, const ClientRow& row, const QString& typed) {
   const QByteArray normalised = normalisedPassword(typed);
-  if (auto hash = store.passwordHash(row.CLIENT_NUM); hash && !trimmedBlanks(*hash).isEmpty())
-    return verifyPasswordHash(*hash, normalised) ? PasswordCheck::Accepted : PasswordCheck::Refused;
+  if (auto hash = store.passwordHash(row.CLIENT_NUM); hash && !trimmedBlanks(*hash).isEmpty()) {
+    if (!verifyPasswordHash(*hash, normalised)) return PasswordCheck::Refused;
+    // A migration that stopped after the hash was stored ends here.
+    if (!trimmedBlanks(row.PASSWORD).isEmpty()) store.clearLegacyPassword(row.CLIENT_NUM);
+    return PasswordCheck::Accepted;
+  }
 
   const QByteArray key = platform::Installation::current().userPasswordKey();
   if (trimmedBlanks(platform::CrypteChaine(normalised, key)) != trimmedBlanks(row.PASSWORD))
@@ -227,23 +239,29 @@ std::optional<Notice> copyMessengerSetup(const AppState& s) {
           .arg(*shared)};
 }
 
-LoginResult pressOk(AppState& s, LoginStore& store, const QString& comboText,
-                    const std::optional<ClientRow>& row, const QString& typed) {
-  LoginResult r;
-  if (comboText.isEmpty() || comboText == QStringLiteral(", ") || !row) {
-    r.notices.push_back({NoticeKind::Information, QStringLiteral("Select your name in the list!")});
-  } else if (checkPassword(store, *row, typed) == PasswordCheck::Refused) {
-    r.notices.push_back(
-        {NoticeKind::Information, QStringLiteral("Your password is not valid or was not entered!")});
-  } else {
-    r.admitted = true;
-    if (s.StatutUsager == "C") {
-      s.CodeServiceDetail = QStringLiteral("Request");
+schema::RuleResult<LoginResult> pressOk(AppState& s, LoginStore& store, const QString& comboText,
+                                        const std::optional<ClientRow>& row, const QString& typed) {
+  // What the tables give comes first; the user's variables change only once
+  // it is all read.
+  auto checked = schema::attempt([&]() -> LoginResult {
+    LoginResult r;
+    if (comboText.isEmpty() || comboText == QStringLiteral(", ") || !row) {
+      r.notices.push_back({NoticeKind::Information, QStringLiteral("Select your name in the list!")});
+    } else if (checkPassword(store, *row, typed) == PasswordCheck::Refused) {
+      r.notices.push_back(
+          {NoticeKind::Information, QStringLiteral("Your password is not valid or was not entered!")});
     } else {
-      r.services = servicesOf(s.NoClientChoisi, store.statusRows());
-      r.showServiceChoice = r.services.size() > 1;
+      r.admitted = true;
+      if (s.StatutUsager != "C") {
+        r.services = servicesOf(s.NoClientChoisi, store.statusRows());
+        r.showServiceChoice = r.services.size() > 1;
+      }
     }
-  }
+    return r;
+  });
+  if (!checked) return checked;
+  LoginResult& r = checked.value();
+  if (r.admitted && s.StatutUsager == "C") s.CodeServiceDetail = QStringLiteral("Request");
 
   if (s.sharedDataInUse()) {
     st::LocalUsers(s.DisqueLocal)
@@ -293,7 +311,9 @@ platform::settings::UserValues readUserSettings(AppState& s) {
   return user;
 }
 
-ShowResult prepareShow(AppState& s, LoginStore& store, const std::function<void()>& showFirstRunCard) {
+namespace {
+
+ShowResult prepareShowSteps(AppState& s, LoginStore& store, const std::function<void()>& showFirstRunCard) {
   ShowResult r;
   const st::UserValues user = readUserSettings(s);
   s.NoLangue = user.language.noLang;
@@ -315,6 +335,13 @@ ShowResult prepareShow(AppState& s, LoginStore& store, const std::function<void(
   if (auto n = olderInstallationCheck(s)) r.notices.push_back(*n);
   r.practiceAvailable = practiceOffer(s).any();
   return r;
+}
+
+}  // namespace
+
+schema::RuleResult<ShowResult> prepareShow(AppState& s, LoginStore& store,
+                                           const std::function<void()>& showFirstRunCard) {
+  return schema::attempt([&] { return prepareShowSteps(s, store, showFirstRunCard); });
 }
 
 }  // namespace velm::shell

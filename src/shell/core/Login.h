@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/settings.h"
+#include "schema/outcome.h"
 #include "shell/core/AppState.h"
 #include "shell/core/DataLocation.h"
 #include "shell/core/LoginStore.h"
@@ -32,11 +33,18 @@ QString listText(const ClientRow& row, bool listeParNom);
 
 // ---- the name pick and the role
 
+// The people of the data folder in the list's order: the list's one read of
+// the store, its fault when a table cannot be read.
+schema::RuleResult<std::vector<ClientRow>> loadPeople(LoginStore& store, bool listeParNom);
+
 // Fills the user's variables from his row and derives his role and service:
 // the role of his first staff row, then the values of the second of his rows
 // in service order (the only one when he has one). Ordered by company, a
 // first row without a service code leaves the service values as they were.
 void pickName(AppState& state, const ClientRow& row, const std::vector<StatusRow>& status);
+// The name pick of the list: the staff rows read, then pickName. On a fault
+// the user's variables are as they were.
+schema::Outcome pickPerson(AppState& state, LoginStore& store, const ClientRow& row);
 
 // The services a staff member may choose among (rows of roles A, D, E and R
 // of the picked person, in service order).
@@ -59,7 +67,10 @@ bool verifyPasswordHash(const QByteArray& hash, const QByteArray& normalised);
 
 enum class PasswordCheck { Refused, Accepted, AcceptedAndMigrated };
 // The stored hash when there is one; otherwise the scrambled PASSWORD, which
-// on success is replaced by a hash (PASSWORD emptied).
+// on success is replaced by a hash (PASSWORD emptied). Throws the store's
+// errors; the hash is stored before PASSWORD is emptied, so an error between
+// the two leaves both accepting the same password, and the next accepted
+// password empties PASSWORD.
 PasswordCheck checkPassword(LoginStore& store, const ClientRow& row, const QString& typed);
 
 // ---- OK
@@ -74,9 +85,10 @@ struct LoginResult {
 // The OK button. `comboText` is the name list's text, `row` the picked
 // person (nullopt when nobody is picked). Also records the pick in USERS.INI
 // on the shared data and, after an accepted director's or administrator's
-// password, copies the newer messenger setup file.
-LoginResult pressOk(AppState& state, LoginStore& store, const QString& comboText,
-                    const std::optional<ClientRow>& row, const QString& typed);
+// password, copies the newer messenger setup file. A fault (nothing
+// recorded, nobody admitted) when a table cannot be read or written.
+schema::RuleResult<LoginResult> pressOk(AppState& state, LoginStore& store, const QString& comboText,
+                                        const std::optional<ClientRow>& row, const QString& typed);
 
 // Copies the local messenger setup file over the shared one when it is newer
 // and tells what happened; nullopt when there was nothing to copy.
@@ -99,9 +111,9 @@ platform::settings::UserValues readUserSettings(AppState& state);
 // language, the company line, the structure version, the older
 // installation's notice and marker, the practice button.
 // `showFirstRunCard` runs (modally) when the shared database has no company
-// card yet.
-ShowResult prepareShow(AppState& state, LoginStore& store,
-                       const std::function<void()>& showFirstRunCard = {});
+// card yet. A fault when the card cannot be read.
+schema::RuleResult<ShowResult> prepareShow(AppState& state, LoginStore& store,
+                                           const std::function<void()>& showFirstRunCard = {});
 
 // The structure warning when the card records another version.
 std::optional<Notice> structureCheck(const AppState& state, const QString& verData);

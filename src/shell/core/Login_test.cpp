@@ -72,7 +72,9 @@ const ClientRow& row(const MemoryLoginStore& s, const char* num) {
 LoginResult login(AppState& state, MemoryLoginStore& store, const char* num, const QString& typed) {
   const ClientRow r = row(store, num);
   pickName(state, r, store.statusRows());
-  return pressOk(state, store, listText(r, state.ListeParNom), r, typed);
+  const auto result = pressOk(state, store, listText(r, state.ListeParNom), r, typed);
+  EXPECT_TRUE(result) << result.message().toStdString();
+  return result ? result.value() : LoginResult{};
 }
 
 TEST(Login, RoleTable) {
@@ -149,7 +151,7 @@ TEST(Login, RefusedPasswords) {
   EXPECT_TRUE(store.hashes.empty());
   EXPECT_EQ(row(store, "00000006").PASSWORD, scrambled("BRAVO"));
 
-  const LoginResult none = pressOk(s, store, ", ", std::nullopt, "BRAVO");
+  const LoginResult none = pressOk(s, store, ", ", std::nullopt, "BRAVO").value();
   ASSERT_EQ(none.notices.size(), 1u);
   EXPECT_EQ(none.notices[0].text, "Select your name in the list!");
 }
@@ -267,7 +269,7 @@ TEST_F(SharedFolder, ShowingSteps) {
   testing::writeFile(
       s.CheminData + "INI/alice.INI",
       "[Screen]\r\nTop =40\r\nLeft =50\r\n[USER VAR]\r\nByCompagny =0\r\n[Lang]\r\nNoLang =1\r\n");
-  ShowResult r = prepareShow(s, store);
+  ShowResult r = prepareShow(s, store).value();
   EXPECT_FALSE(r.endProgram);
   EXPECT_EQ(s.HautFenetre, 40);
   EXPECT_EQ(s.GaucheFenetre, 50);
@@ -280,10 +282,10 @@ TEST_F(SharedFolder, ShowingSteps) {
 
   QDir().mkpath(s.DisqueLocal + "Velmor/DataDemo/Demo2");
   testing::writeFile(s.DisqueLocal + "Velmor/DataDemo/Demo2/REQUEST.DBF", "x");
-  EXPECT_TRUE(prepareShow(s, store).practiceAvailable);
+  EXPECT_TRUE(prepareShow(s, store)->practiceAvailable);
 
   store.card->VER_DATA = "DB3";
-  r = prepareShow(s, store);
+  r = prepareShow(s, store).value();
   EXPECT_TRUE(r.endProgram);
   ASSERT_EQ(r.notices.size(), 1u);
   EXPECT_TRUE(r.notices[0].text.contains("Velmorant = DB2  Database = DB3"));
@@ -291,16 +293,16 @@ TEST_F(SharedFolder, ShowingSteps) {
 
 TEST_F(SharedFolder, FirstRunCardWhenTheSharedDatabaseHasNone) {
   int shown = 0;
-  prepareShow(s, store, [&] {
+  ASSERT_TRUE(prepareShow(s, store, [&] {
     ++shown;
     store.card = EnregistRow{"New", "Road", "City", "DB2"};
-  });
+  }));
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(s.LigneOrganisation, "");  // read before the card was filled
 
   s.CheminData = s.DisqueLocal + "Velmor/DataDemo/Demo1/";  // practice: never the first-run card
   store.card.reset();
-  prepareShow(s, store, [&] { ++shown; });
+  ASSERT_TRUE(prepareShow(s, store, [&] { ++shown; }));
   EXPECT_EQ(shown, 1);
 }
 

@@ -53,25 +53,44 @@ QString noteFor(const AppState& s) {
   return {};
 }
 
+// The components pointed at CheminData and the login reset over it.
+schema::Outcome pointAt(const AppState& s, PracticeEffects& fx) {
+  fx.setDatabasePaths(s.CheminData);
+  if (schema::Outcome reset = fx.resetLogin(); !reset) return reset;
+  fx.hideServiceChoice();
+  return {};
+}
+
 // Runs ChangeDemo over the state the choice has set up; on failure puts
 // `before` back and reports.
 bool finishChoice(AppState& s, const AppState& before, PracticeEffects& fx) {
-  if (ChangeDemo(s, fx)) return true;
-  const QString text = cannotCreateIniText(s.CheminData);
+  QString error;
+  bool moved = false;
+  if (!makeIniFolder(s.CheminData)) {
+    error = cannotCreateIniText(s.CheminData);
+  } else if (const schema::Outcome pointed = pointAt(s, fx); !pointed) {
+    error = pointed.message();
+    moved = true;
+  } else {
+    return true;
+  }
   s = before;
+  if (moved) {
+    // The new folder's tables cannot be read: the components and the list
+    // go back to the folder the user was on.
+    fx.setDatabasePaths(s.CheminData);
+    (void)fx.resetLogin();
+  }
   fx.setPracticeNote(noteFor(before));
-  fx.error(text);
+  fx.error(error);
   return false;
 }
 
 }  // namespace
 
-bool ChangeDemo(const AppState& s, PracticeEffects& fx) {
-  if (!makeIniFolder(s.CheminData)) return false;
-  fx.setDatabasePaths(s.CheminData);
-  fx.resetLogin();
-  fx.hideServiceChoice();
-  return true;
+schema::Outcome ChangeDemo(const AppState& s, PracticeEffects& fx) {
+  if (!makeIniFolder(s.CheminData)) return schema::Fault{std::nullopt, {}, cannotCreateIniText(s.CheminData)};
+  return pointAt(s, fx);
 }
 
 bool chooseServer(AppState& s, PracticeEffects& fx) {

@@ -10,6 +10,7 @@
 // in any case.
 #include <QString>
 
+#include "schema/outcome.h"
 #include "shell/core/AppState.h"
 
 namespace velm::shell {
@@ -47,8 +48,9 @@ class PracticeEffects {
   // The data and index paths of the three database components.
   virtual void setDatabasePaths(const QString& folder) = 0;
   // The login's list reloaded from the folder in use, its name choice
-  // emptied and focused, its password emptied.
-  virtual void resetLogin() = 0;
+  // emptied and focused, its password emptied. A fault when the folder's
+  // people cannot be read.
+  virtual schema::Outcome resetLogin() = 0;
   virtual void hideServiceChoice() = 0;
   virtual void error(const QString& text) = 0;
 };
@@ -57,14 +59,17 @@ class PracticeEffects {
 QString cannotCreateIniText(const QString& cheminData);
 
 // Points the components at CheminData and resets the login, after making
-// CheminData's "INI" folder. False (components untouched) when that folder
-// cannot be made; the caller reports it.
-bool ChangeDemo(const AppState& state, PracticeEffects& effects);
+// CheminData's "INI" folder. A fault when that folder cannot be made
+// (components untouched) or when the login cannot read the folder's people
+// (components pointed at it); the caller reports it.
+schema::Outcome ChangeDemo(const AppState& state, PracticeEffects& effects);
 
 // The choices of the practice window. True when the choice went through and
-// the window closes. When the new folder's "INI" cannot be made, the error
-// is shown and the data folder, the values read from its settings and the
-// practice note are put back, so the user goes on with the folder he was on.
+// the window closes. When the new folder's "INI" cannot be made, or its
+// tables cannot be read, the error is shown and the data folder, the values
+// read from its settings and the practice note are put back (the components
+// and the login pointed back too), so the user goes on with the folder he
+// was on.
 bool chooseServer(AppState& state, PracticeEffects& effects);
 bool chooseExample(AppState& state, int number, PracticeEffects& effects);
 

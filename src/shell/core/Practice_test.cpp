@@ -22,7 +22,10 @@ struct Recorder : PracticeEffects {
     shell::applyLanguage(state, noLangue);
   }
   void setDatabasePaths(const QString& folder) override { calls << "paths:" + folder; }
-  void resetLogin() override { calls << "resetLogin"; }
+  schema::Outcome resetLogin() override {
+    calls << "resetLogin";
+    return {};
+  }
   void hideServiceChoice() override { calls << "hideServiceChoice"; }
   void error(const QString& text) override { calls << "error:" + text; }
   AppState& state;

@@ -17,6 +17,12 @@ void showNotices(const std::vector<Notice>& notices) {
   }
 }
 
+void showFault(const schema::Fault& fault) {
+  const bool passes = fault.code == xbase::ErrorCode::Locked;
+  platform::dialogs().message(passes ? platform::DialogKind::Warning : platform::DialogKind::Error,
+                              fault.text, QString());
+}
+
 namespace {
 
 bool hasSlot(QObject* o, const char* slot, int args) {

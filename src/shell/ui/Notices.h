@@ -5,11 +5,23 @@
 #include <QString>
 #include <vector>
 
+#include "schema/outcome.h"
 #include "shell/core/DataLocation.h"
 
 namespace velm::shell {
 
 void showNotices(const std::vector<Notice>& notices);
+
+// A rule's fault shown through the dialogs service: a warning for a table
+// another workstation holds (it passes), an error otherwise.
+void showFault(const schema::Fault& fault);
+// True when the rule did its work; otherwise its message is shown.
+template <class T>
+bool succeeded(const schema::RuleResult<T>& result) {
+  if (result) return true;
+  showFault(result.fault());
+  return false;
+}
 
 // Calls a slot of a registered window when both exist; false otherwise. The
 // windows made at start-up answer these by name:

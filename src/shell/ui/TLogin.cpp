@@ -21,6 +21,7 @@
 #include "shell/core/AppState.h"
 #include "shell/core/Language.h"
 #include "shell/core/Login.h"
+#include "shell/core/Practice.h"
 #include "shell/core/TableLoginStore.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ClickLabel.h"
@@ -135,12 +136,12 @@ void TLogin::FormShow() {
   widgets::HintDisplay::instance().route(StatusBar);
   if (!s.ModeReseau) return;
 
-  const ShowResult shown = prepareShow(s, store(), [] {
+  const schema::RuleResult<ShowResult> shown = prepareShow(s, store(), [] {
     if (auto* card = windows().get<QDialog>("Enregistrement")) card->exec();
   });
   TChoisirLangue::SetLangue(s.NoLangue, kKindLogin);
-  if (shown.endProgram) {
-    showNotices(shown.notices);
+  if (shown && shown->endProgram) {
+    showNotices(shown->notices);
     ending_ = true;
     endProgram();
     return;
@@ -167,12 +168,19 @@ void TLogin::FormShow() {
   if (auto* m = mainWindow()) m->hideServiceChoice();
   s.UsagerWindows = platform::userName();
   s.NomOrdinateur = platform::computerName();
-  showNotices(shown.notices);
-
   setDatabasePaths(s.CheminData);
-  btPratiquer->setVisible(shown.practiceAvailable);
-
-  loadList();
+  // On a table that cannot be read the window stays: the list is empty and
+  // practice mode leads to another folder.
+  btPratiquer->setVisible(shown ? shown->practiceAvailable : practiceOffer(s).any());
+  if (shown) showNotices(shown->notices);
+  if (!succeeded(shown)) {
+    people_.clear();
+    applyListOrder();
+  }
+  if (!shown || !loadList()) {
+    ComboClient->setFocus();
+    return;
+  }
   ComboClient->setCurrentIndex(-1);
   if (!s.NoClientChoisi.isEmpty()) {
     for (int i = 0; i < int(people_.size()); ++i) {
@@ -187,9 +195,11 @@ void TLogin::FormShow() {
   ComboClient->setFocus();
 }
 
-void TLogin::loadList() {
-  people_ = sortedClients(store().clients(), appState().ListeParNom);
+bool TLogin::loadList() {
+  auto people = loadPeople(store(), appState().ListeParNom);
+  people_ = people ? std::move(people.value()) : std::vector<ClientRow>();
   applyListOrder();
+  return succeeded(people);
 }
 
 void TLogin::applyListOrder() {
@@ -222,7 +232,10 @@ std::optional<ClientRow> TLogin::currentPerson() const {
 void TLogin::ComboClientCloseUp() {
   const auto person = currentPerson();
   if (!person) return;
-  pickName(appState(), *person, store().statusRows());
+  if (!succeeded(pickPerson(appState(), store(), *person))) {
+    ComboClient->setCurrentIndex(-1);
+    return;
+  }
   if (auto* m = mainWindow()) m->hideServiceChoice();
   EPassword->clear();
   EPassword->setFocus();
@@ -231,9 +244,10 @@ void TLogin::ComboClientCloseUp() {
 void TLogin::btOKClick() {
   AppState& s = appState();
   if (auto* m = mainWindow()) m->hideServiceChoice();
-  const LoginResult r = pressOk(s, store(), ComboClient->currentText(), currentPerson(), EPassword->text());
-  showNotices(r.notices);
-  if (!r.admitted) {
+  const schema::RuleResult<LoginResult> result =
+      pressOk(s, store(), ComboClient->currentText(), currentPerson(), EPassword->text());
+  if (result) showNotices(result->notices);
+  if (!succeeded(result) || !result->admitted) {
     if (currentPerson()) {
       EPassword->setFocus();
       EPassword->selectAll();
@@ -241,7 +255,7 @@ void TLogin::btOKClick() {
     return;
   }
   if (auto* m = mainWindow()) {
-    m->opened(r.services, r.showServiceChoice);
+    m->opened(result->services, result->showServiceChoice);
     m->show();
     hide();
   }
@@ -270,15 +284,18 @@ void TLogin::L_CompClick() {
   applyListOrder();
 }
 
-void TLogin::resetForDataFolder() {
+schema::Outcome TLogin::resetForDataFolder() {
   const bool byName = L_L_Name->font().bold();
-  people_ = sortedClients(store().clients(), byName);
+  auto people = loadPeople(store(), byName);
+  people_ = people ? std::move(people.value()) : std::vector<ClientRow>();
   QSignalBlocker block(ComboClient);
   ComboClient->clear();
   for (const ClientRow& p : people_) ComboClient->addItem(listText(p, byName));
   ComboClient->setCurrentIndex(-1);
   ComboClient->setFocus();
   EPassword->clear();
+  if (!people) return people.fault();
+  return {};
 }
 
 void TLogin::closeEvent(QCloseEvent* e) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "schema/outcome.h"
 #include "shell/core/LoginStore.h"
 
 class QComboBox;
@@ -46,8 +47,10 @@ class TLogin : public QWidget {
   void L_L_NameClick();
   void L_CompClick();
   // After the data folder changed (practice mode): the list reloaded from
-  // it in the order the name labels show, no name chosen, no password.
-  void resetForDataFolder();
+  // it in the order the name labels show, no name chosen, no password. A
+  // fault (the list left empty, nothing shown) when the folder's people
+  // cannot be read.
+  schema::Outcome resetForDataFolder();
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -55,7 +58,8 @@ class TLogin : public QWidget {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
-  void loadList();
+  // False (the list empty, the message shown) when it cannot be read.
+  bool loadList();
   void applyListOrder();
   std::optional<ClientRow> currentPerson() const;
   LoginStore& store();

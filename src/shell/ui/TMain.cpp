@@ -480,7 +480,7 @@ QString TMain::CouleurEcran() {
 
 void TMain::GroupeButtonAffiche() {
   AppState& s = appState();
-  runDailyTrigger(s, todayJulianDay(), *this, [this] {
+  const DailyTriggerResult daily = runDailyTrigger(s, todayJulianDay(), *this, [this] {
     if (btGroupe[0].visible()) ButtonsEfface();
   });
 
@@ -507,6 +507,8 @@ void TMain::GroupeButtonAffiche() {
   highlightGroup(1);
   highlightAction(1);
   focusNextChild();
+  // Told once the menu is up: the menu works without the day's generation.
+  if (daily.outcome == DailyTrigger::Failed) platform::dialogs().warning(daily.error);
 }
 
 void TMain::setStatusLine() {

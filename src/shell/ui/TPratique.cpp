@@ -11,9 +11,11 @@
 #include "shell/core/AppState.h"
 #include "shell/core/Language.h"
 #include "shell/core/Practice.h"
+#include "shell/core/WindowRegistry.h"
 #include "shell/ui/ClickLabel.h"
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
+#include "shell/ui/TLogin.h"
 
 namespace velm::shell {
 
@@ -31,7 +33,10 @@ class WindowEffects : public PracticeEffects {
   // the login does.
   void applyLanguage(int noLangue) override { TChoisirLangue::SetLangue(noLangue, kKindLogin); }
   void setDatabasePaths(const QString& folder) override { shell::setDatabasePaths(folder); }
-  void resetLogin() override { callWindow("Login", "resetForDataFolder"); }
+  schema::Outcome resetLogin() override {
+    if (auto* login = windows().get<TLogin>("Login")) return login->resetForDataFolder();
+    return {};
+  }
   void hideServiceChoice() override { callWindow("Main", "hideServiceChoice"); }
   void error(const QString& text) override { platform::dialogs().error(text); }
 };
@@ -168,8 +173,9 @@ void TPratique::ChoiceClick(int choice) {
 
 bool TPratique::ChangeDemo() {
   WindowEffects fx;
-  if (shell::ChangeDemo(appState(), fx)) return true;
-  fx.error(cannotCreateIniText(appState().CheminData));
+  const schema::Outcome changed = shell::ChangeDemo(appState(), fx);
+  if (changed) return true;
+  fx.error(changed.message());
   return false;
 }
 
