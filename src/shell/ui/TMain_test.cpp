@@ -29,6 +29,7 @@
 #include "shell/ui/TLogin.h"
 #include "testing/WindowTest.h"
 #include "testing/testutil.h"
+#include "xbase/env.h"
 
 namespace velm::shell {
 
@@ -337,6 +338,19 @@ TEST_F(MainMenuWindow, DailyTriggerGeneratesOnceWithItsProgress) {
   enterAs('E', "B02");
   EXPECT_EQ(runs, (QStringList{"A01", "B02"}));
   EXPECT_TRUE(menu->btGroupe[0].E->isVisible());  // the menu is laid out after the generation
+}
+
+// A table that fails the generation half-way: the menu is laid out, then
+// says why the day's requests were not all generated.
+TEST_F(MainMenuWindow, DailyTriggerFailureIsShownOverTheMenu) {
+  plannedRequestGeneration() = [](AppState&, GenerationProgress&) {
+    throw xbase::Error(xbase::ErrorCode::Locked, "table A01SCH.dbf is opened exclusively by another user");
+  };
+  enterAs('D', "A01");
+  ASSERT_EQ(dialogs.shown().size(), 1);
+  EXPECT_EQ(dialogs.lastKind(), platform::DialogKind::Warning);
+  EXPECT_TRUE(dialogs.lastText().startsWith("The shared table A01SCH.dbf is in use by another workstation:"));
+  EXPECT_TRUE(menu->btGroupe[0].E->isVisible());
 }
 
 TEST_F(MainMenuWindow, ServiceChoiceLaysOutTheChosenRole) {

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 #include "platform/dialogs.h"
 #include "schema/datafolder.h"
@@ -125,6 +126,34 @@ TEST_F(PracticeWindow, ExampleTwoFromTheLogin) {
   EXPECT_NE(listed(), sharedPeople);
   EXPECT_EQ(login()->ComboClient->currentIndex(), -1);
   EXPECT_EQ(login()->EPassword->text(), "");
+}
+
+// The example's people cannot be read: the user is told which table and
+// stays on the folder he was on, its people listed again.
+TEST_F(PracticeWindow, ADamagedExampleLeavesTheUserWhereHeWas) {
+  // The record count claims more rows than the file holds.
+  QByteArray table = testing::readFile(example2 + "clients.dbf");
+  qToLittleEndian(qFromLittleEndian<quint32>(table.constData() + 4) + 50, table.data() + 4);
+  testing::writeFile(example2 + "clients.dbf", table);
+  const QString shared = appState().CheminData;
+  login()->show();
+  const int people = login()->ComboClient->count();
+  ASSERT_GT(people, 0);
+
+  QTimer::singleShot(0, [this] {
+    auto* w = qobject_cast<TPratique*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(w);
+    QTest::mouseClick(w->Image[2], Qt::LeftButton);
+    EXPECT_TRUE(w->isVisible());
+    w->reject();
+  });
+  QTest::mouseClick(login()->btPratiquer, Qt::LeftButton);
+
+  EXPECT_TRUE(dialogs.lastText().startsWith("The shared table clients.dbf is damaged:"))
+      << dialogs.lastText().toStdString();
+  EXPECT_EQ(appState().CheminData, shared);
+  EXPECT_EQ(windows().get<TCustomerData>("CustomerData")->CBDataBaseClient.dataPath, shared);
+  EXPECT_EQ(login()->ComboClient->count(), people);
 }
 
 }  // namespace
