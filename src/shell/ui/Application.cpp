@@ -15,11 +15,16 @@ bool Application::notify(QObject* receiver, QEvent* event) {
   } catch (...) {
     const schema::Fault fault = schema::currentFault();
     qWarning().noquote() << "an exception left an event handler:" << fault.text;
+    // A handler that throws again while the message is up (a paint event
+    // under the message box) is only logged: one message at a time.
+    if (showing_) return false;
+    showing_ = true;
     try {
       showFault(fault);
     } catch (...) {
       // No dialogs service (the program is ending): the warning above stays.
     }
+    showing_ = false;
     return false;
   }
 }

@@ -12,6 +12,9 @@ class Application : public QApplication {
  public:
   Application(int& argc, char** argv);
   bool notify(QObject* receiver, QEvent* event) override;
+
+ private:
+  bool showing_ = false;
 };
 
 }  // namespace velm::shell

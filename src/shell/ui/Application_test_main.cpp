@@ -49,6 +49,31 @@ TEST(Application, AnExceptionLeavingASlotBecomesAMessage) {
   platform::setDialogs(nullptr);
 }
 
+// While the message is up its event loop runs: a handler that throws again
+// there is logged, not shown in a second message over the first.
+TEST(Application, OneMessageAtATime) {
+  struct Throwing : QObject {
+    bool event(QEvent*) override { throw xbase::Error(xbase::ErrorCode::Io, "cannot read clients.dbf"); }
+  } throwing;
+  struct LoopingDialogs : platform::ScriptedDialogs {
+    QObject* again = nullptr;
+    void message(platform::DialogKind kind, const QString& text, const QString& title) override {
+      ScriptedDialogs::message(kind, text, title);
+      QEvent e(QEvent::User);
+      QCoreApplication::sendEvent(again, &e);
+    }
+  } dialogs;
+  dialogs.again = &throwing;
+  platform::setDialogs(&dialogs);
+  QEvent e(QEvent::User);
+  QCoreApplication::sendEvent(&throwing, &e);
+  EXPECT_EQ(dialogs.shown().size(), 1);
+  // The first message closed, the next error is shown again.
+  QCoreApplication::sendEvent(&throwing, &e);
+  EXPECT_EQ(dialogs.shown().size(), 2);
+  platform::setDialogs(nullptr);
+}
+
 }  // namespace
 }  // namespace velm::shell
 
