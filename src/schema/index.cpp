@@ -24,11 +24,9 @@ std::unique_ptr<xbase::Table> openWithoutIndex(const QString& path, const xbase:
 
 void createStructuralIndex(xbase::Table& table, const std::vector<TagDef>& tags) {
   useIndexLayer();
-  std::vector<xbase::TagDef> defs;
-  for (const auto& t : tags) defs.push_back({t.name, t.key, t.forExpr, t.unique, t.descending});
   // A table opened before it had an index does not keep the new one
   // current: callers close it (or write nothing more) once this returns.
-  xbase::StructuralIndex::create(table, defs);
+  xbase::StructuralIndex::create(table, tags);
 }
 
 namespace {
@@ -46,11 +44,8 @@ xbase::StructuralIndex* indexOf(xbase::Table& table, std::unique_ptr<xbase::Stru
 
 std::vector<TagDef> structuralTags(xbase::Table& table) {
   std::unique_ptr<xbase::StructuralIndex> opened;
-  std::vector<TagDef> out;
-  if (xbase::StructuralIndex* idx = indexOf(table, opened))
-    for (const auto& d : idx->definitions())
-      out.push_back({d.name, d.keyExpr, d.forExpr, d.unique, d.descending});
-  return out;
+  xbase::StructuralIndex* idx = indexOf(table, opened);
+  return idx ? idx->definitions() : std::vector<TagDef>{};
 }
 
 std::string checkStructuralIndex(xbase::Table& table) {

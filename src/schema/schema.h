@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/tag_def.h"
+
 namespace velm::schema {
 
 struct FieldDef {
@@ -18,14 +20,7 @@ struct FieldDef {
   bool operator==(const FieldDef&) const = default;
 };
 
-struct TagDef {
-  std::string name;  // upper case, at most 10 characters
-  std::string key;   // dBASE expression
-  std::string forExpr;
-  bool unique = false;
-  bool descending = false;
-  bool operator==(const TagDef&) const = default;
-};
+using xbase::TagDef;
 
 struct TableDef {
   std::string name;  // base name of the files, as the tables are named in the data folder
@@ -39,13 +34,9 @@ struct TableDef {
   bool operator==(const TableDef&) const = default;
 };
 
-// Readable forms, for test failures and messages.
+// Readable form, for test failures and messages.
 inline std::ostream& operator<<(std::ostream& os, const FieldDef& f) {
   return os << f.name << ' ' << f.type << ' ' << f.width << ' ' << f.decimals;
-}
-inline std::ostream& operator<<(std::ostream& os, const TagDef& t) {
-  return os << t.name << '\t' << t.key << '\t' << t.forExpr << '\t' << (t.unique ? "U" : "")
-            << (t.descending ? "D" : "");
 }
 
 // Every table of a delivered database, in a fixed order: reference tables,

@@ -8,6 +8,8 @@
 #include <numeric>
 #include <unordered_set>
 
+#include "xbase/coding.h"
+
 namespace velm::xbase {
 
 using cdx::kNoPage;
@@ -18,26 +20,6 @@ namespace {
 
 constexpr int kMaxDepth = 32;
 constexpr std::size_t kCacheLimit = 32768;  // decoded pages kept between operations
-
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-void put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t be32(const std::uint8_t* p) {
-  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-         (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
-}
-void putBe32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
 
 [[noreturn]] void corrupt(const QString& path, const std::string& what) {
   throw Error(ErrorCode::Corrupt, "damaged index " + path.toStdString() + ": " + what);
@@ -218,7 +200,7 @@ void CdxTag::readHeader() {
 
 void CdxTag::writeRoot() {
   std::uint8_t b[4];
-  put32(b, root_);
+  putLe32(b, root_);
   file_->writeHeaderField(header_, b, 4);
 }
 
@@ -967,13 +949,13 @@ std::unique_ptr<CdxFile> CdxFile::create(Env& env, const QString& path, Access a
   std::unique_ptr<CdxFile> f(new CdxFile(env, path, access, false));
   f->file_ = env.create(path);
   std::uint8_t h[cdx::kHeaderSize + kPageSize] = {};
-  put32(h, cdx::kHeaderSize);  // root of the directory
-  put16(h + 12, 10);
+  putLe32(h, cdx::kHeaderSize);  // root of the directory
+  putLe16(h + 12, 10);
   h[14] = 0xE0;
   h[15] = 0x01;
-  put16(h + 504, 1);
-  put16(h + 506, 1);
-  put16(h + 510, 1);
+  putLe16(h + 504, 1);
+  putLe16(h + 506, 1);
+  putLe16(h + 510, 1);
   Node root;
   root.leaf = true;
   root.root = true;
@@ -1171,7 +1153,7 @@ std::uint32_t CdxFile::allocRun(std::size_t pages) {
 void CdxFile::freePage(std::uint32_t off) {
   forget(off);
   std::uint8_t page[kPageSize] = {};
-  put32(page, freeHead_);
+  putLe32(page, freeHead_);
   if (access_ == Access::Shared) {
     if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
     held_.push_back({off, std::vector<std::uint8_t>(page, page + kPageSize)});
@@ -1180,7 +1162,7 @@ void CdxFile::freePage(std::uint32_t off) {
   }
   freeHead_ = off;
   std::uint8_t b[4];
-  put32(b, off);
+  putLe32(b, off);
   writeHeaderField(4, b, 4);
 }
 
@@ -1472,15 +1454,15 @@ CdxTag& CdxFile::addTag(const CdxTagInfo& info, CdxKeyKind kind) {
   root->root = true;
   t->root_ = root->offset;
   std::uint8_t h[cdx::kHeaderSize] = {};
-  put32(h, t->root_);
-  put16(h + 12, static_cast<std::uint32_t>(info.keyLen));
+  putLe32(h, t->root_);
+  putLe16(h + 12, static_cast<std::uint32_t>(info.keyLen));
   h[14] = static_cast<std::uint8_t>(0x60 | (info.unique ? 0x01 : 0) | (info.forExpr.empty() ? 0 : 0x08));
   h[15] = 0x01;
-  put16(h + 502, info.descending ? 1 : 0);
+  putLe16(h + 502, info.descending ? 1 : 0);
   const auto keyLen = static_cast<std::uint32_t>(info.keyExpr.size() + 1);
-  put16(h + 504, keyLen);
-  put16(h + 506, static_cast<std::uint32_t>(info.forExpr.size() + 1));
-  put16(h + 510, keyLen);
+  putLe16(h + 504, keyLen);
+  putLe16(h + 506, static_cast<std::uint32_t>(info.forExpr.size() + 1));
+  putLe16(h + 510, keyLen);
   std::memcpy(h + 512, info.keyExpr.data(), info.keyExpr.size());
   std::memcpy(h + 512 + keyLen, info.forExpr.data(), info.forExpr.size());
   writeHeaderField(header, h, sizeof h);

@@ -1,11 +1,12 @@
 #include "xbase/cdx_index.h"
-#include "xbase/tag_ordering.h"
 
 #include <QFileInfo>
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+
+#include "xbase/tag_ordering.h"
 
 namespace velm::xbase {
 
@@ -237,7 +238,7 @@ std::unique_ptr<CdxFile> StructuralIndex::writeFile(Table& table, const QString&
     auto t = std::make_unique<IndexTag>();
     const std::string name = upperAscii(d.name);
     try {
-      t->key_ = Expression::parse(d.keyExpr, table);
+      t->key_ = Expression::parse(d.key, table);
       if (!d.forExpr.empty()) t->filter_ = Expression::parse(d.forExpr, table);
     } catch (const Error& e) {
       throw Error(ErrorCode::Invalid, "index tag " + name + ": " + e.what());
@@ -247,9 +248,9 @@ std::unique_ptr<CdxFile> StructuralIndex::writeFile(Table& table, const QString&
     const int keyLen = t->key_->keyLength();
     if (keyLen < 1 || keyLen > cdx::kMaxKeyLen)
       throw Error(ErrorCode::Invalid,
-                  "index tag " + name + ": key expression '" + d.keyExpr + "' is not 1 to 240 bytes long");
+                  "index tag " + name + ": key expression '" + d.key + "' is not 1 to 240 bytes long");
     t->keyType_ = t->key_->type();
-    t->info_ = {name, d.keyExpr, d.forExpr, keyLen, d.unique, d.descending};
+    t->info_ = {name, d.key, d.forExpr, keyLen, d.unique, d.descending};
     infos.push_back(t->info_);
     list.push_back(t.get());
     compiled.push_back(std::move(t));

@@ -13,16 +13,9 @@
 #include "xbase/cdx.h"
 #include "xbase/expr.h"
 #include "xbase/table.h"
+#include "xbase/tag_def.h"
 
 namespace velm::xbase {
-
-struct TagDef {
-  std::string name;
-  std::string keyExpr;
-  std::string forExpr;  // empty: every record
-  bool unique = false;
-  bool descending = false;
-};
 
 // One tag with its compiled key and FOR expressions.
 class IndexTag {

@@ -4,31 +4,12 @@
 #include <bit>
 #include <string>
 
+#include "xbase/coding.h"
 #include "xbase/env.h"
 
 namespace velm::xbase::cdx {
 
 namespace {
-
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t le32(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint32_t be32(const std::uint8_t* p) {
-  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
-         (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
-}
-void put16(std::uint8_t* p, std::uint32_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void putBe32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
-}
 
 int bitsFor(std::uint32_t v) { return v == 0 ? 1 : 32 - std::countl_zero(v); }
 
@@ -254,12 +235,12 @@ int writeLeaf(const Node& node, std::uint8_t* p, int start, int pos, const LeafL
     std::uint8_t* e = p + 24 + i * lay.bytes;
     for (int b = 0; b < lay.bytes; ++b) e[b] = static_cast<std::uint8_t>(v >> (8 * b));
   }
-  put16(p, kAttrLeaf | (node.root ? kAttrRoot : 0));
-  put16(p + 2, static_cast<std::uint32_t>(n));
-  put32(p + 4, node.left);
-  put32(p + 8, node.right);
-  put16(p + 12, static_cast<std::uint32_t>(pos - floor));
-  put32(p + 14, recMask);
+  putLe16(p, kAttrLeaf | (node.root ? kAttrRoot : 0));
+  putLe16(p + 2, static_cast<std::uint32_t>(n));
+  putLe32(p + 4, node.left);
+  putLe32(p + 8, node.right);
+  putLe16(p + 12, static_cast<std::uint32_t>(pos - floor));
+  putLe32(p + 14, recMask);
   p[18] = static_cast<std::uint8_t>(dcMask);
   p[19] = static_cast<std::uint8_t>(dcMask);
   p[20] = static_cast<std::uint8_t>(lay.recBits);
@@ -277,10 +258,10 @@ void encodeNode(const Node& node, std::uint8_t* p, bool keepImage) {
   const int kl = node.keyLen;
   if (!node.leaf) {
     std::memset(p, 0, kPageSize);
-    put16(p, node.root ? kAttrRoot : 0);
-    put16(p + 2, static_cast<std::uint32_t>(n));
-    put32(p + 4, node.left);
-    put32(p + 8, node.right);
+    putLe16(p, node.root ? kAttrRoot : 0);
+    putLe16(p + 2, static_cast<std::uint32_t>(n));
+    putLe32(p + 4, node.left);
+    putLe32(p + 8, node.right);
     if (n > interiorCapacity(kl)) throw Error(ErrorCode::Invalid, "interior node overflow");
     for (int i = 0; i < n; ++i) {
       std::uint8_t* e = p + 12 + i * (kl + 8);
@@ -329,12 +310,11 @@ void encodeDouble(double v, std::uint8_t out[8]) {
   if (v == 0) v = 0;  // -0.0 sorts with +0.0
   std::uint64_t bits = std::bit_cast<std::uint64_t>(v);
   bits = (bits >> 63) ? ~bits : bits ^ (1ull << 63);
-  for (int i = 0; i < 8; ++i) out[i] = static_cast<std::uint8_t>(bits >> (56 - 8 * i));
+  putBe64(out, bits);
 }
 
 double decodeDouble(const std::uint8_t in[8]) {
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits = (bits << 8) | in[i];
+  std::uint64_t bits = be64(in);
   bits = (bits >> 63) ? bits ^ (1ull << 63) : ~bits;
   return std::bit_cast<double>(bits);
 }

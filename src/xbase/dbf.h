@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "xbase/coding.h"
 #include "xbase/expr.h"
 
 namespace velm::xbase {
@@ -92,30 +93,5 @@ std::string buildHeader(const DbfHeader& h);
 // Writes year, month and day of `d` into bytes 1-3 (year - 1900).
 void stampDate(char* header3, const QDate& d);
 QDate readStampDate(const unsigned char* header3);
-
-inline std::uint32_t le32(const void* p) {
-  const auto* b = static_cast<const unsigned char*>(p);
-  return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 | std::uint32_t(b[3]) << 24;
-}
-inline std::uint16_t le16(const void* p) {
-  const auto* b = static_cast<const unsigned char*>(p);
-  return std::uint16_t(b[0] | b[1] << 8);
-}
-inline std::uint32_t be32(const void* p) {
-  const auto* b = static_cast<const unsigned char*>(p);
-  return std::uint32_t(b[0]) << 24 | std::uint32_t(b[1]) << 16 | std::uint32_t(b[2]) << 8 | std::uint32_t(b[3]);
-}
-inline void putLe32(void* p, std::uint32_t v) {
-  auto* b = static_cast<unsigned char*>(p);
-  b[0] = v & 0xFF, b[1] = (v >> 8) & 0xFF, b[2] = (v >> 16) & 0xFF, b[3] = (v >> 24) & 0xFF;
-}
-inline void putLe16(void* p, std::uint16_t v) {
-  auto* b = static_cast<unsigned char*>(p);
-  b[0] = v & 0xFF, b[1] = (v >> 8) & 0xFF;
-}
-inline void putBe32(void* p, std::uint32_t v) {
-  auto* b = static_cast<unsigned char*>(p);
-  b[0] = (v >> 24) & 0xFF, b[1] = (v >> 16) & 0xFF, b[2] = (v >> 8) & 0xFF, b[3] = v & 0xFF;
-}
 
 }  // namespace velm::xbase

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/cp1252.h"
+#include "xbase/coding.h"
 #include "xbase/expr.h"
 
 namespace velm::xbase {
@@ -135,13 +136,6 @@ double pow10(int n) {
                                  1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   return table[n];
 }
-
-std::uint32_t le32(const char* p) {
-  const auto* u = reinterpret_cast<const unsigned char*>(p);
-  return std::uint32_t(u[0]) | std::uint32_t(u[1]) << 8 | std::uint32_t(u[2]) << 16 |
-         std::uint32_t(u[3]) << 24;
-}
-std::uint64_t le64(const char* p) { return std::uint64_t(le32(p)) | std::uint64_t(le32(p + 4)) << 32; }
 }  // namespace
 
 double parseNumber(std::string_view s) {

@@ -11,7 +11,7 @@ namespace velm::xbase {
 MemoFile::MemoFile(std::unique_ptr<File> file, bool exclusive) : file_(std::move(file)), exclusive_(exclusive) {
   unsigned char h[8];
   if (file_->readAt(0, h, 8) != 8) throw Error(ErrorCode::Corrupt, "truncated memo file " + file_->path().toStdString());
-  blockSize_ = std::uint32_t(h[6]) << 8 | h[7];
+  blockSize_ = be16(h + 6);
   if (blockSize_ == 0) throw Error(ErrorCode::Corrupt, "memo block size 0 in " + file_->path().toStdString());
   nextFree_ = be32(h);
   // Shared writers read and advance the counter on every memo they append.
@@ -23,8 +23,7 @@ void MemoFile::initialize(File& file, std::uint32_t blockSize) {
   std::vector<char> h(kMemoHeaderSize, 0);
   const std::uint32_t first = (kMemoHeaderSize + blockSize - 1) / blockSize;
   putBe32(h.data(), first);
-  h[6] = static_cast<char>(blockSize >> 8);
-  h[7] = static_cast<char>(blockSize & 0xFF);
+  putBe16(h.data() + 6, static_cast<std::uint16_t>(blockSize));
   file.writeAt(0, h.data(), h.size());
   // Pad to the first block so the file size is a whole number of blocks.
   const std::uint64_t end = std::uint64_t(first) * blockSize;
