@@ -10,6 +10,8 @@ QString AppState::dataFolderUnder(const QString& root) {
   return p ? *p + QLatin1Char('/') : QString();
 }
 
+QChar AppState::role() const { return StatutUsager.isEmpty() ? QChar(u'C') : StatutUsager.at(0); }
+
 bool AppState::sharedDataInUse() const {
   return !DisqueData.isEmpty() && CheminData == dataFolderUnder(DisqueData);
 }

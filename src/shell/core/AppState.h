@@ -6,6 +6,7 @@
 //
 // Folder variables end with "/" (the separator of this platform), so a name
 // is appended to them directly, as the drive roots of the drive table are.
+#include <QChar>
 #include <QString>
 
 namespace velm::shell {
@@ -64,9 +65,14 @@ struct AppState {
   bool OptionsRecherche = false;  // true: record searches ignore case
   QString EmailOrigin;
   QString NoClientDetail;
+  // The model bank was opened from a staff request's detail to consult
+  // models, so the model window offers to copy one into that request.
+  bool ResolveDepuisDetail = false;
 
   // The folder of the delivered shared data under a root: root + "Velmor/DATA53/".
   static QString dataFolderUnder(const QString& root);
+  // The role letter of StatutUsager; "C" (requester) when it is empty.
+  QChar role() const;
   // True when CheminData is the shared data folder, not a practice database.
   bool sharedDataInUse() const;
 };

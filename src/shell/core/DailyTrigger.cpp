@@ -23,7 +23,11 @@ DailyTriggerResult runDailyTrigger(AppState& state, qint64 julianDay, Generation
   if (!shared.claimDailyGeneration(state.CodeService, julianDay, &error)) {
     // An unwritable file must not let every entry of the day generate again.
     r.outcome = error.isEmpty() ? DailyTrigger::AlreadyDone : DailyTrigger::Failed;
-    r.error = error;
+    if (!error.isEmpty())
+      r.error = QStringLiteral(
+                    "The planned requests of today were not generated: the shared settings could not "
+                    "be written.\r\n%1")
+                    .arg(error);
     return r;
   }
   if (beforeGeneration) beforeGeneration();

@@ -1,5 +1,7 @@
 #include "shell/core/Language.h"
 
+#include "shell/core/WindowNames.h"
+
 namespace velm::shell {
 
 LanguageFormats languageValues(int noLangue) {
@@ -25,7 +27,7 @@ ScreenKindStep screenKindStep(int kind) {
       break;
     case 5:
       s.reportTemplate = "FicheClientMain.frf";
-      s.templateWindow = "ClientFicheDet";
+      s.templateWindow = windowName::ClientFicheDet;
       break;
     case 10:
       s.reportTemplate = "FicheCompClient.frf";
@@ -34,11 +36,11 @@ ScreenKindStep screenKindStep(int kind) {
       s.reportTemplate = "ListDepart.frf";
       break;
     case 13:
-      s.maskWindow = "Enregistrement";
+      s.maskWindow = windowName::Enregistrement;
       s.maskFields = {"PHONE_OFFI", "PHONE_FAX"};
       break;
     case 15:
-      s.maskWindow = "FicheFournisDet";
+      s.maskWindow = windowName::FicheFournisDet;
       s.maskFields = supplierPhones;
       break;
     case 18:
@@ -54,7 +56,7 @@ ScreenKindStep screenKindStep(int kind) {
       s.reportTemplate = "ResolveReq2.frf";
       break;
     case 29:
-      s.maskWindow = "Services_2";
+      s.maskWindow = windowName::Services_2;
       s.maskFields = {"PHONE_OFFI", "PHONE_FAX", "PHONE_CEL", "PHONE_PAG", "PHONE_HOME"};
       break;
     case kKindSplash:
@@ -62,13 +64,13 @@ ScreenKindStep screenKindStep(int kind) {
       break;
     case 35:
       s.reportTemplate = "ListSupplier.frf";
-      s.maskWindow = "Supplier";
+      s.maskWindow = windowName::Supplier;
       s.maskFields = supplierPhones;
       break;
     case 36:
       s.reportTemplate = "FicheSupplier.frf";
-      s.templateWindow = "Supplier2";
-      s.maskWindow = "Supplier";
+      s.templateWindow = windowName::Supplier2;
+      s.maskWindow = windowName::Supplier;
       s.maskFields = supplierPhones;
       break;
     default:

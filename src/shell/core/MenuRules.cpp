@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "shell/core/WindowNames.h"
+
 namespace velm::shell {
 
 namespace {
@@ -32,73 +34,78 @@ DispatchRow row(int key, const char* roles, const char* window) {
   return r;
 }
 
-const std::vector<DispatchRow>& dispatchTable() {
+const std::vector<DispatchRow>& rows() {
   static const std::vector<DispatchRow> table = [] {
-    DispatchRow r11 = row(11, "CADER", "TClientRequestNew");
+    DispatchRow r11 = row(11, "CADER", windowName::ClientRequestNew);
     r11.freshOpen = true;
     r11.rafraichirListe = false;
-    DispatchRow r12 = row(12, "DER", "TAdminReqtSee");
+    DispatchRow r12 = row(12, "DER", windowName::AdminReqtSee);
     r12.freshOpen = true;
     r12.codeEcran = 7;
-    DispatchRow r12a = row(12, "A", "TServices");
+    DispatchRow r12a = row(12, "A", windowName::Services);
     r12a.freshOpen = true;
     r12a.codeEcran = 4;
-    DispatchRow r13 = row(13, "DER", "TResolve");
+    DispatchRow r13 = row(13, "DER", windowName::Resolve);
     r13.codeEcran = 6;
     r13.resolveDepuisDetail = false;
-    DispatchRow r13a = row(13, "A", "TServices");
+    DispatchRow r13a = row(13, "A", windowName::Services);
     r13a.codeEcran = 6;
     r13a.resolveDepuisDetail = false;
     r13a.freshOpen = true;
-    DispatchRow r14 = row(14, "DE", "TShc1er");
+    DispatchRow r14 = row(14, "DE", windowName::Shc1er);
     r14.codeEcran = 5;
     r14.freshOpen = true;
-    DispatchRow r14a = row(14, "A", "TServices");
+    DispatchRow r14a = row(14, "A", windowName::Services);
     r14a.codeEcran = 5;
     r14a.freshOpen = true;
-    DispatchRow r15 = row(15, kStaff, "TAdminEmail");
+    DispatchRow r15 = row(15, kStaff, windowName::AdminEmail);
     r15.freshOpen = true;
-    DispatchRow r16 = row(16, "DER", "TClientSeeReqest1er");
+    DispatchRow r16 = row(16, "DER", windowName::ClientSeeReqest1er);
+    r16.anew = true;
     r16.freshOpen = true;
-    r16.ecranAppelant = "Main";
-    DispatchRow r17 = row(17, "D", "TFTPForm");
+    r16.ecranAppelant = windowName::Main;
+    DispatchRow r17 = row(17, "D", windowName::FTPForm);
     r17.freshOpen = true;
-    r17.ecranAppelant = "Main";
+    r17.ecranAppelant = windowName::Main;
     r17.gate = DispatchGate::MessengerVersion;
     DispatchRow companies[3];
     for (int i = 0; i < 3; ++i) {
-      companies[i] = row(i == 0 ? 21 : 22 + i, kStaff, "TCompagnyClient");
+      companies[i] = row(i == 0 ? 21 : 22 + i, kStaff, windowName::CompagnyClient);
       companies[i].freshOpen = true;
       companies[i].modeCompagnies = i;
     }
-    DispatchRow r22c = row(22, "C", "TClientSeeReqest1er");
-    r22c.ecranAppelant = "Main";
-    DispatchRow r22 = row(22, kStaff, "TAdminClient1er");
-    r22.ecranAppelant = "Main";
-    DispatchRow r31 = row(31, "A", "TServices");
+    DispatchRow r22c = row(22, "C", windowName::ClientSeeReqest1er);
+    r22c.anew = true;
+    r22c.ecranAppelant = windowName::Main;
+    DispatchRow r22 = row(22, kStaff, windowName::AdminClient1er);
+    r22.ecranAppelant = windowName::Main;
+    DispatchRow r31 = row(31, "A", windowName::Services);
     r31.codeEcran = 2;
     r31.freshOpen = true;
-    DispatchRow r32a = row(32, "A", "TServices");
-    r32a.ecranAppelant = "Poste";
+    DispatchRow r32a = row(32, "A", windowName::Services);
+    r32a.ecranAppelant = windowName::Poste;
     r32a.codeEcran = 1;
     r32a.freshOpen = true;
-    DispatchRow r32d = row(32, "D", "TPoste");
-    r32d.ecranAppelant = "Poste";
+    DispatchRow r32d = row(32, "D", windowName::Poste);
+    r32d.ecranAppelant = windowName::Poste;
     r32d.codeEcran = 2;
-    DispatchRow r33c = row(33, "C", "TClientFiche");
+    DispatchRow r33c = row(33, "C", windowName::ClientFiche);
     r33c.optionsRecherche = true;
     r33c.noClientChoisiIsUser = true;
     r33c.modeFiche = "M";
-    r33c.ecranAppelant = "Main";
-    DispatchRow r33 = row(33, "AD", "TSupplier");
+    r33c.ecranAppelant = windowName::Main;
+    DispatchRow r33 = row(33, "AD", windowName::Supplier);
     r33.freshOpen = true;
-    r33.ecranAppelant = "Main";
-    DispatchRow r43 = row(43, "A", "TMaintenanceForm");
+    r33.ecranAppelant = windowName::Main;
+    DispatchRow r43 = row(43, "A", windowName::MaintenanceForm);
     r43.modal = true;
     r43.gate = DispatchGate::Maintenance;
-    DispatchRow r45 = row(45, "A", "TfmSetup");
+    DispatchRow r44 = row(44, "A", windowName::PosteAdminSyst);
+    r44.anew = true;
+    DispatchRow r45 = row(45, "A", windowName::fmSetup);
+    r45.anew = true;
     r45.modal = true;
-    DispatchRow r46 = row(46, "A", "TFTPGestForm");
+    DispatchRow r46 = row(46, "A", windowName::FTPGestForm);
     r46.gate = DispatchGate::OnlineForms;
     return std::vector<DispatchRow>{r11,
                                     r12,
@@ -120,10 +127,10 @@ const std::vector<DispatchRow>& dispatchTable() {
                                     r32d,
                                     r33c,
                                     r33,
-                                    row(41, "A", "TImportClient"),
-                                    row(42, "A", "TExportForm"),
+                                    row(41, "A", windowName::ImportClient),
+                                    row(42, "A", windowName::ExportForm),
                                     r43,
-                                    row(44, "A", "TPosteAdminSyst"),
+                                    r44,
                                     r45,
                                     r46};
   }();
@@ -131,6 +138,8 @@ const std::vector<DispatchRow>& dispatchTable() {
 }
 
 }  // namespace
+
+std::span<const DispatchRow> dispatchTable() { return rows(); }
 
 std::span<const MenuGroup> visibleGroups(QChar role) {
   switch (role.unicode()) {
@@ -175,22 +184,8 @@ void applyHandOver(const DispatchRow& row, AppState& state) {
   if (row.modeCompagnies) state.ModeCompagnies = *row.modeCompagnies;
   if (row.modeFiche) state.ModeFiche = QString::fromLatin1(row.modeFiche);
   if (row.optionsRecherche) state.OptionsRecherche = *row.optionsRecherche;
+  if (row.resolveDepuisDetail) state.ResolveDepuisDetail = *row.resolveDepuisDetail;
   if (row.noClientChoisiIsUser) state.NoClientChoisi = state.NoClient;
-}
-
-QString backgroundPicture(const QString& cheminProgramme, QChar role) {
-  switch (role.unicode()) {
-    case 'D':
-      return cheminProgramme + QStringLiteral("Direct.BMP");
-    case 'E':
-      return cheminProgramme + QStringLiteral("Employe.BMP");
-    case 'R':
-      return cheminProgramme + QStringLiteral("Recept.BMP");
-    case 'A':
-      return cheminProgramme + QStringLiteral("Admin.BMP");
-    default:
-      return cheminProgramme + QStringLiteral("Client.BMP");
-  }
 }
 
 }  // namespace velm::shell

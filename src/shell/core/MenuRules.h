@@ -46,8 +46,9 @@ enum class DispatchGate {
 // hand-over values set before it opens. Unset values stay as they are.
 struct DispatchRow {
   int key;
-  const char* roles;  // role letters the row applies to
-  const char* window;
+  const char* roles;   // role letters the row applies to
+  const char* window;  // a name of shell/core/WindowNames.h
+  bool anew = false;   // a new window for each visit, deleted when it closes
   int codeEcran = 0;
   std::optional<bool> freshOpen;
   std::optional<bool> rafraichirListe;
@@ -61,6 +62,12 @@ struct DispatchRow {
   DispatchGate gate = DispatchGate::None;
 };
 
+// The mail-server settings' key; the on-line forms' question opens them too.
+inline constexpr int kMailSetupKey = 45;
+
+// Every row, for every role.
+std::span<const DispatchRow> dispatchTable();
+
 // The row of a key for a role; nullopt when the role's menu does not show
 // the key (nothing is dispatched then).
 std::optional<DispatchRow> dispatchRow(QChar role, int key);
@@ -68,8 +75,5 @@ std::optional<DispatchRow> dispatchRow(QChar role, int key);
 // Sets the hand-over variables of a row: CodeEcran first back to 0, then the
 // row's values.
 void applyHandOver(const DispatchRow& row, AppState& state);
-
-// `CheminProgramme` + the role's background picture.
-QString backgroundPicture(const QString& cheminProgramme, QChar role);
 
 }  // namespace velm::shell

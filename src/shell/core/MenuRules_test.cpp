@@ -62,22 +62,34 @@ TEST(MenuRules, DispatchWindowsAndHandOver) {
     int key;
     const char* window;
     int codeEcran;
+    bool anew;
   } cases[] = {
-      {'C', 11, "TClientRequestNew", 0}, {'C', 22, "TClientSeeReqest1er", 0},
-      {'C', 33, "TClientFiche", 0},      {'R', 12, "TAdminReqtSee", 7},
-      {'A', 12, "TServices", 4},         {'E', 13, "TResolve", 6},
-      {'A', 13, "TServices", 6},         {'D', 14, "TShc1er", 5},
-      {'E', 15, "TAdminEmail", 0},       {'D', 17, "TFTPForm", 0},
-      {'E', 22, "TAdminClient1er", 0},   {'A', 31, "TServices", 2},
-      {'A', 32, "TServices", 1},         {'D', 32, "TPoste", 2},
-      {'D', 33, "TSupplier", 0},         {'A', 45, "TfmSetup", 0},
-      {'A', 46, "TFTPGestForm", 0},
+      {'C', 11, "ClientRequestNew", 0, false},
+      {'C', 22, "ClientSeeReqest1er", 0, true},
+      {'C', 33, "ClientFiche", 0, false},
+      {'R', 12, "AdminReqtSee", 7, false},
+      {'A', 12, "Services", 4, false},
+      {'E', 13, "Resolve", 6, false},
+      {'A', 13, "Services", 6, false},
+      {'D', 14, "Shc1er", 5, false},
+      {'E', 15, "AdminEmail", 0, false},
+      {'R', 16, "ClientSeeReqest1er", 0, true},
+      {'D', 17, "FTPForm", 0, false},
+      {'E', 22, "AdminClient1er", 0, false},
+      {'A', 31, "Services", 2, false},
+      {'A', 32, "Services", 1, false},
+      {'D', 32, "Poste", 2, false},
+      {'D', 33, "Supplier", 0, false},
+      {'A', 44, "PosteAdminSyst", 0, true},
+      {'A', 45, "fmSetup", 0, true},
+      {'A', 46, "FTPGestForm", 0, false},
   };
   for (const Case& c : cases) {
     const auto row = dispatchRow(QChar(c.role), c.key);
     ASSERT_TRUE(row) << c.role << " " << c.key;
     EXPECT_STREQ(row->window, c.window) << c.role << " " << c.key;
     EXPECT_EQ(row->codeEcran, c.codeEcran) << c.role << " " << c.key;
+    EXPECT_EQ(row->anew, c.anew) << c.role << " " << c.key;
   }
   EXPECT_TRUE(dispatchRow(QChar('A'), 45)->modal);
   EXPECT_EQ(dispatchRow(QChar('D'), 17)->gate, DispatchGate::MessengerVersion);
@@ -107,15 +119,25 @@ TEST(MenuRules, ApplyHandOver) {
   s.RafraichirListe = true;
   applyHandOver(*dispatchRow(QChar('E'), 11), s);
   EXPECT_FALSE(s.RafraichirListe);
+
+  // The model bank opened from the menu offers no copy into a request.
+  for (char role : {'D', 'E', 'A'}) {
+    s.ResolveDepuisDetail = true;
+    applyHandOver(*dispatchRow(QChar(role), 13), s);
+    EXPECT_FALSE(s.ResolveDepuisDetail) << role;
+    EXPECT_EQ(s.CodeEcran, 6) << role;
+  }
+  s.ResolveDepuisDetail = true;
+  applyHandOver(*dispatchRow(QChar('E'), 11), s);
+  EXPECT_TRUE(s.ResolveDepuisDetail);
 }
 
-TEST(MenuRules, BackgroundPictureByRole) {
-  EXPECT_EQ(backgroundPicture("/p/", QChar('D')), "/p/Direct.BMP");
-  EXPECT_EQ(backgroundPicture("/p/", QChar('E')), "/p/Employe.BMP");
-  EXPECT_EQ(backgroundPicture("/p/", QChar('R')), "/p/Recept.BMP");
-  EXPECT_EQ(backgroundPicture("/p/", QChar('A')), "/p/Admin.BMP");
-  EXPECT_EQ(backgroundPicture("/p/", QChar('C')), "/p/Client.BMP");
-  EXPECT_EQ(backgroundPicture("/p/", QChar('Z')), "/p/Client.BMP");
+TEST(AppState, RoleLetterDefaultsToRequester) {
+  AppState s;
+  s.StatutUsager.clear();
+  EXPECT_EQ(s.role(), QChar('C'));
+  s.StatutUsager = "D";
+  EXPECT_EQ(s.role(), QChar('D'));
 }
 
 }  // namespace

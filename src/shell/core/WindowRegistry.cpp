@@ -1,52 +1,55 @@
 #include "shell/core/WindowRegistry.h"
 
+#include "shell/core/WindowNames.h"
+
 namespace velm::shell {
 
 const QStringList& WindowRegistry::creationOrder() {
-  static const QStringList order = {"Login",
-                                    "AdminEmail",
-                                    "ExportForm",
-                                    "frmSMTPAuthentication",
-                                    "frmMessageEditor",
-                                    "frmAdvancedOptions",
-                                    "EmailSelect",
-                                    "EmailExp",
-                                    "PrintReqChoice",
-                                    "FTPGestForm",
-                                    "FTPExpForm",
-                                    "ReqInt",
-                                    "FTPForm",
-                                    "Main",
-                                    "FicheFournisDet",
-                                    "AdminSeeRequestDet",
-                                    "ImportClient",
-                                    "Enregistrement",
-                                    "AdminClient1er",
-                                    "Pratique",
-                                    "ClientFiche",
-                                    "Services",
-                                    "Services_2",
-                                    "Departement",
-                                    "Departement2",
-                                    "Supplier",
-                                    "Supplier2",
-                                    "CompagnyClient",
-                                    "CustomerData",
-                                    "PosteAdminSyst",
-                                    "AdminReqtSee",
-                                    "ClientSeeRequestDet",
-                                    "Poste",
-                                    "ClientRequestNew",
-                                    "ClientFicheDet",
-                                    "Location",
-                                    "Location_2",
-                                    "Shc_Cal",
-                                    "Shc1er",
-                                    "Shc_edDef",
-                                    "Resolve_2",
-                                    "Resolve",
-                                    "SHC_REQ",
-                                    "MaintenanceForm"};
+  using namespace windowName;
+  static const QStringList order = {Login,
+                                    AdminEmail,
+                                    ExportForm,
+                                    frmSMTPAuthentication,
+                                    frmMessageEditor,
+                                    frmAdvancedOptions,
+                                    EmailSelect,
+                                    EmailExp,
+                                    PrintReqChoice,
+                                    FTPGestForm,
+                                    FTPExpForm,
+                                    ReqInt,
+                                    FTPForm,
+                                    Main,
+                                    FicheFournisDet,
+                                    AdminSeeRequestDet,
+                                    ImportClient,
+                                    Enregistrement,
+                                    AdminClient1er,
+                                    Pratique,
+                                    ClientFiche,
+                                    Services,
+                                    Services_2,
+                                    Departement,
+                                    Departement2,
+                                    Supplier,
+                                    Supplier2,
+                                    CompagnyClient,
+                                    CustomerData,
+                                    PosteAdminSyst,
+                                    AdminReqtSee,
+                                    ClientSeeRequestDet,
+                                    Poste,
+                                    ClientRequestNew,
+                                    ClientFicheDet,
+                                    Location,
+                                    Location_2,
+                                    Shc_Cal,
+                                    Shc1er,
+                                    Shc_edDef,
+                                    Resolve_2,
+                                    Resolve,
+                                    SHC_REQ,
+                                    MaintenanceForm};
   return order;
 }
 
@@ -55,13 +58,6 @@ void WindowRegistry::setFactory(const QString& name, Factory factory) {
 }
 
 bool WindowRegistry::hasFactory(const QString& name) const { return factories_.count(name) != 0; }
-
-void WindowRegistry::createAll(const std::function<void(const QString&)>& progress) {
-  for (const QString& name : creationOrder()) {
-    if (hasFactory(name) && !find(name)) create(name);
-    if (progress) progress(name);
-  }
-}
 
 QObject* WindowRegistry::create(const QString& name) {
   auto it = factories_.find(name);

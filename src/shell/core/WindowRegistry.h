@@ -1,8 +1,9 @@
 #pragma once
 // The windows of the main program, created once at start-up in a fixed
-// order and reached by their form names ("Login", "Main", "ClientFiche"...).
-// A window whose issue has not been built yet has no factory: it is skipped
-// at creation and whoever would show it finds nothing and shows nothing.
+// order and reached by their names (shell/core/WindowNames.h). A window not
+// built yet has no factory: it is skipped at creation and whoever would show
+// it finds nothing and shows nothing. Windows ask each other for what they
+// need through the interfaces of shell/core/WindowContracts.h.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -23,9 +24,6 @@ class WindowRegistry {
 
   void setFactory(const QString& name, Factory factory);
   bool hasFactory(const QString& name) const;
-  // Creates every window that has a factory, in creation order, calling
-  // `progress` after each name (created or not) with the name.
-  void createAll(const std::function<void(const QString& name)>& progress = {});
   // Creates one window now (tests build just the windows they need).
   QObject* create(const QString& name);
 
@@ -34,6 +32,12 @@ class WindowRegistry {
   template <class T>
   T* get(const QString& name) const {
     return qobject_cast<T*>(find(name));
+  }
+  // The window as one of its contracts; nullptr when it is not built or
+  // does not answer that contract.
+  template <class Contract>
+  Contract* as(const QString& name) const {
+    return dynamic_cast<Contract*>(find(name));
   }
   // The names of the windows registered now, in no set order.
   QStringList names() const;

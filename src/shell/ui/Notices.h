@@ -1,7 +1,6 @@
 #pragma once
-// Start-up and login notices shown through the dialogs service, and the
-// calls by which the shell reaches windows of other parts by name.
-#include <QObject>
+// Start-up and login notices shown through the dialogs service, and what
+// the shell asks of the windows of other parts.
 #include <QString>
 #include <vector>
 
@@ -22,18 +21,6 @@ bool succeeded(const schema::RuleResult<T>& result) {
   showFault(result.fault());
   return false;
 }
-
-// Calls a slot of a registered window when both exist; false otherwise. The
-// windows made at start-up answer these by name:
-//   setPhoneMask(QString field, QString mask)   a telephone field's edit mask
-//   loadReportTemplate(QString path)            the window's report template
-//   setDatabasePath(QString folder)             its database's data and index paths
-//   ButtonsEfface(), CloseTable(), hideServiceChoice(), setPracticeNote(QString)
-//                                               the main menu, when practice mode changes the folder
-//   resetForDataFolder()                        the login, likewise
-bool callWindow(const QString& window, const char* slot);
-bool callWindow(const QString& window, const char* slot, const QString& a);
-bool callWindow(const QString& window, const char* slot, const QString& a, const QString& b);
 
 // Points the three database components of the main program (the menu's,
 // the new-request window's and the client data module's) at `folder`.

@@ -2,10 +2,13 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QTimer>
 
 #include "platform/identity.h"
 #include "shell/core/AppState.h"
 #include "shell/core/DataLocation.h"
+#include "shell/core/WindowContracts.h"
+#include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/Notices.h"
 #include "shell/ui/TCustomerData.h"
@@ -19,10 +22,10 @@ namespace velm::shell {
 
 void registerShellWindows() {
   WindowRegistry& w = windows();
-  w.setFactory("Login", [] { return new TLogin; });
-  if (!w.hasFactory("Main")) w.setFactory("Main", [] { return new TMain; });
-  w.setFactory("CustomerData", [] { return new TCustomerData; });
-  w.setFactory("Pratique", [] { return new TPratique; });
+  w.setFactory(windowName::Login, [] { return new TLogin; });
+  if (!w.hasFactory(windowName::Main)) w.setFactory(windowName::Main, [] { return new TMain; });
+  w.setFactory(windowName::CustomerData, [] { return new TCustomerData; });
+  w.setFactory(windowName::Pratique, [] { return new TPratique; });
 }
 
 namespace {
@@ -40,7 +43,8 @@ bool locate(const platform::DriveTable& drives) {
     showNotices(r.notices);
   }
   if (r.next == LocationResult::Next::End) return false;
-  if (s.ModeReseau) callWindow("Main", "setDatabasePath", s.CheminData);
+  if (s.ModeReseau)
+    if (auto* menu = windows().as<DataFolderClient>(windowName::Main)) menu->setDatabasePath(s.CheminData);
   return true;
 }
 
@@ -63,12 +67,12 @@ bool startUp(const StartupOptions& options) {
   registerShellWindows();
   bool loading = true;
   for (const QString& name : WindowRegistry::creationOrder()) {
-    if (name == "Main") {
+    if (name == windowName::Main) {
       splash->Chargement->setText("Loading, please wait");
       QApplication::processEvents();
     }
     if (windows().hasFactory(name) && !windows().find(name)) windows().create(name);
-    if (name == "Main" && !locate(options.drives)) {
+    if (name == windowName::Main && !locate(options.drives)) {
       splash->close();
       splash->deleteLater();
       return false;
@@ -77,8 +81,13 @@ bool startUp(const StartupOptions& options) {
   }
   splash->FormClose();
 
-  if (auto* login = windows().get<TLogin>("Login")) login->show();
+  if (auto* login = windows().get<TLogin>(windowName::Login)) login->show();
   return true;
+}
+
+void endProgram() {
+  for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }
 
 void destroyWindows() {

@@ -20,6 +20,9 @@ void registerShellWindows();
 // its message has been shown and no window is left at work.
 bool startUp(const StartupOptions& options);
 
+// Ends the program once its event loop runs, leaving no window at work.
+void endProgram();
+
 // Deletes every window of the registry (at exit).
 void destroyWindows();
 

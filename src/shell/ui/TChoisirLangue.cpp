@@ -12,8 +12,9 @@
 
 #include "shell/core/AppState.h"
 #include "shell/core/Language.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
 #include "shell/ui/Look.h"
-#include "shell/ui/Notices.h"
 #include "widgets/hints.h"
 #include "widgets/look.h"
 #include "widgets/mailhelp.h"
@@ -85,9 +86,7 @@ void TChoisirLangue::B_AnnulClick() { reject(); }
 
 void TChoisirLangue::paintEvent(QPaintEvent* e) {
   QDialog::paintEvent(e);
-  const QString role = appState().StatutUsager;
-  const QPixmap tile(
-      widgets::roleBitmapPath(appState().CheminProgramme, role.isEmpty() ? QLatin1Char('C') : role.at(0)));
+  const QPixmap tile(widgets::roleBitmapPath(appState().CheminProgramme, appState().role()));
   if (tile.isNull()) return;
   QPainter p(this);
   widgets::tileBackground(p, tile, rect());
@@ -108,7 +107,15 @@ bool TChoisirLangue::eventFilter(QObject* o, QEvent* e) {
   return QDialog::eventFilter(o, e);
 }
 
-void TChoisirLangue::SetLangue(int noLangue, int screenKind, QObject* caller) {
+namespace {
+
+void setPhoneMask(const QString& window, const QString& field, const QString& mask) {
+  if (auto* w = windows().as<PhoneMaskClient>(window)) w->setPhoneMask(field, mask);
+}
+
+}  // namespace
+
+void TChoisirLangue::SetLangue(int noLangue, int screenKind, ReportTemplateClient* caller) {
   AppState& s = appState();
   applyLanguage(s, noLangue);
   widgets::setHelpFile(s.FichierAide);
@@ -116,20 +123,16 @@ void TChoisirLangue::SetLangue(int noLangue, int screenKind, QObject* caller) {
   if (step.commonMasks) {
     const QStringList clientPhones = {"PHONE_OFFI", "PHONE_FAX", "PHONE_HOME", "PHONE_CEL", "PHONE_PAGE"};
     const QStringList companyPhones = {"PHONE_FAX", "PHONE_CEL", "PHONE_PAG", "PHONE_HOME", "PHONE_OFF"};
-    for (const QString& f : clientPhones) {
-      callWindow("Main", "setPhoneMask", f, s.MasqueTel);
-      callWindow("ClientFiche", "setPhoneMask", f, s.MasqueTel);
-    }
-    for (const QString& f : companyPhones) callWindow("CompagnyClient", "setPhoneMask", f, s.MasqueTel);
+    // The main menu holds no telephone field here: it reads people through
+    // the login's store.
+    for (const QString& f : clientPhones) setPhoneMask(windowName::ClientFiche, f, s.MasqueTel);
+    for (const QString& f : companyPhones) setPhoneMask(windowName::CompagnyClient, f, s.MasqueTel);
   }
-  for (const QString& f : step.maskFields) callWindow(step.maskWindow, "setPhoneMask", f, s.MasqueTel);
+  for (const QString& f : step.maskFields) setPhoneMask(step.maskWindow, f, s.MasqueTel);
   if (step.reportTemplate.isEmpty()) return;
   const QString path = s.DisqueLocal + s.DossierRapports + step.reportTemplate;
-  if (!step.templateWindow.isEmpty()) {
-    callWindow(step.templateWindow, "loadReportTemplate", path);
-  } else if (caller && caller->metaObject()->indexOfSlot("loadReportTemplate(QString)") >= 0) {
-    QMetaObject::invokeMethod(caller, "loadReportTemplate", Qt::DirectConnection, Q_ARG(QString, path));
-  }
+  if (!step.templateWindow.isEmpty()) caller = windows().as<ReportTemplateClient>(step.templateWindow);
+  if (caller) caller->loadReportTemplate(path);
 }
 
 }  // namespace velm::shell

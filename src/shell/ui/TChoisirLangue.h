@@ -3,6 +3,8 @@
 // a calling window identified by its screen kind.
 #include <QDialog>
 
+#include "shell/core/WindowContracts.h"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -19,7 +21,7 @@ class TChoisirLangue : public QDialog {
   // splash's, the telephone masks of the windows made at start-up; then the
   // kind's own report template or masks. Needs no chooser window. A
   // template without a named window goes to `caller`.
-  static void SetLangue(int noLangue, int screenKind, QObject* caller = nullptr);
+  static void SetLangue(int noLangue, int screenKind, ReportTemplateClient* caller = nullptr);
 
   QComboBox* DBComboLangue;
   QLabel* SelectLangue;

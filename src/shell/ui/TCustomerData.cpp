@@ -1,11 +1,12 @@
 #include "shell/ui/TCustomerData.h"
 
 #include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
 
 namespace velm::shell {
 
 TCustomerData::TCustomerData(QObject* parent) : QObject(parent) {
-  setObjectName("CustomerData");
+  setObjectName(windowName::CustomerData);
   DataModuleCreate();
 }
 

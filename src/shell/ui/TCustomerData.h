@@ -4,9 +4,11 @@
 #include <QObject>
 #include <QString>
 
+#include "shell/core/WindowContracts.h"
+
 namespace velm::shell {
 
-class TCustomerData : public QObject {
+class TCustomerData : public QObject, public DataFolderClient {
   Q_OBJECT
  public:
   explicit TCustomerData(QObject* parent = nullptr);
@@ -20,7 +22,7 @@ class TCustomerData : public QObject {
 
  public slots:
   void DataModuleCreate();
-  void setDatabasePath(const QString& folder);
+  void setDatabasePath(const QString& folder) override;
 };
 
 }  // namespace velm::shell

@@ -23,10 +23,12 @@
 #include "shell/core/Login.h"
 #include "shell/core/Practice.h"
 #include "shell/core/TableLoginStore.h"
+#include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ClickLabel.h"
 #include "shell/ui/Look.h"
 #include "shell/ui/Notices.h"
+#include "shell/ui/Startup.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "shell/ui/TMain.h"
 #include "widgets/hints.h"
@@ -36,18 +38,12 @@ namespace velm::shell {
 
 namespace {
 
-// Ends the program once its event loop runs, leaving no window at work.
-void endProgram() {
-  for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
-  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-}
-
-TMain* mainWindow() { return windows().get<TMain>("Main"); }
+TMain* mainWindow() { return windows().get<TMain>(windowName::Main); }
 
 }  // namespace
 
 TLogin::TLogin(QWidget* parent) : QWidget(parent) {
-  setObjectName("Login");
+  setObjectName(windowName::Login);
   storeFactory_ = [](const QString& folder) { return std::make_unique<TableLoginStore>(folder); };
 
   ImageFond = new QLabel(this);
@@ -137,7 +133,7 @@ void TLogin::FormShow() {
   if (!s.ModeReseau) return;
 
   const schema::RuleResult<ShowResult> shown = prepareShow(s, store(), [] {
-    if (auto* card = windows().get<QDialog>("Enregistrement")) card->exec();
+    if (auto* card = windows().get<QDialog>(windowName::Enregistrement)) card->exec();
   });
   TChoisirLangue::SetLangue(s.NoLangue, kKindLogin);
   if (shown && shown->endProgram) {
@@ -262,16 +258,16 @@ void TLogin::btOKClick() {
 }
 
 void TLogin::btPratiquerClick() {
-  if (auto* w = windows().get<QDialog>("Pratique")) w->exec();
+  if (auto* w = windows().get<QDialog>(windowName::Pratique)) w->exec();
 }
 
 void TLogin::btNewUserClick() {
   AppState& s = appState();
   ComboClient->setCurrentIndex(-1);
-  s.EcranAppelant = QStringLiteral("Login");
+  s.EcranAppelant = windowName::Login;
   s.StatutUsager = QStringLiteral("C");
   s.ModeFiche = QStringLiteral("N");
-  showWindow("ClientFiche");
+  showWindow(windowName::ClientFiche);
 }
 
 void TLogin::L_L_NameClick() {

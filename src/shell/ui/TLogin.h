@@ -8,6 +8,7 @@
 
 #include "schema/outcome.h"
 #include "shell/core/LoginStore.h"
+#include "shell/core/WindowContracts.h"
 
 class QComboBox;
 class QLabel;
@@ -19,7 +20,7 @@ namespace velm::shell {
 
 class ClickLabel;
 
-class TLogin : public QWidget {
+class TLogin : public QWidget, public LoginResetTarget {
   Q_OBJECT
  public:
   // How the window reaches the tables of a data folder (tests give rows).
@@ -50,7 +51,7 @@ class TLogin : public QWidget {
   // it in the order the name labels show, no name chosen, no password. A
   // fault (the list left empty, nothing shown) when the folder's people
   // cannot be read.
-  schema::Outcome resetForDataFolder();
+  schema::Outcome resetForDataFolder() override;
 
  protected:
   void showEvent(QShowEvent* e) override;

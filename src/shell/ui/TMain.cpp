@@ -23,7 +23,9 @@
 #include "shell/core/MailConfig.h"
 #include "shell/core/MainMenu.h"
 #include "shell/core/MenuRules.h"
+#include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/Startup.h"
 #include "widgets/look.h"
 #include "widgets/mailhelp.h"
 
@@ -112,8 +114,7 @@ QString groupCaption(QChar role, int group) {
 }
 
 QString statusText(const AppState& s) {
-  const QChar role = s.StatutUsager.isEmpty() ? QChar(u'C') : s.StatutUsager.at(0);
-  switch (role.unicode()) {
+  switch (s.role().unicode()) {
     case 'R':
       return QStringLiteral("Receptionist : %1, %2").arg(s.NomService, s.CompagnieService);
     case 'E':
@@ -127,14 +128,12 @@ QString statusText(const AppState& s) {
   }
 }
 
-QChar roleOf(const AppState& s) { return s.StatutUsager.isEmpty() ? QChar(u'C') : s.StatutUsager.at(0); }
-
 // ---- pictures (drawn here: the program ships no bitmaps of its menu)
 
 const QColor kCaption = Qt::white, kCaptionLit = QColor(0, 255, 255);    // aqua
 const QColor kTitle = QColor(0, 0, 128), kTitleLit = QColor(0, 0, 255);  // navy, blue
 
-QPixmap backgroundPicture() {
+QPixmap menuPicture() {
   QPixmap p(TMain::kRefWidth, TMain::kRefHeight);
   QPainter g(&p);
   g.setRenderHint(QPainter::Antialiasing);
@@ -269,10 +268,10 @@ bool PictureButton::visible() const { return !E->isHidden(); }
 // ---- the window
 
 TMain::TMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
-  setObjectName("Main");
+  setObjectName(windowName::Main);
   VLM_MAIN = new QLabel(this);
   VLM_MAIN->setObjectName("VLM_MAIN");
-  VLM_MAIN->setPixmap(backgroundPicture());
+  VLM_MAIN->setPixmap(menuPicture());
   VLM_MAIN->resize(VLM_MAIN->pixmap().size());
   VLM_MAIN->setMouseTracking(true);
   watch(VLM_MAIN, kBackground, 0);
@@ -396,7 +395,7 @@ void TMain::watch(QWidget* w, int kind, int index) {
 int TMain::sx(int x) const { return x * VLM_MAIN->pixmap().width() / kRefWidth; }
 int TMain::sy(int y) const { return y * VLM_MAIN->pixmap().height() / kRefHeight; }
 
-bool TMain::requester() const { return roleOf(appState()) == u'C'; }
+bool TMain::requester() const { return appState().role() == u'C'; }
 
 // ---- showing
 
@@ -419,7 +418,7 @@ void TMain::FormShow() {
   move(menuEdge(s.GaucheFenetre, screen.width(), frame.width()),
        menuEdge(s.HautFenetre, screen.height(), frame.height()));
 
-  if (auto* login = windows().get<QWidget>("Login")) login->hide();
+  if (auto* login = windows().get<QWidget>(windowName::Login)) login->hide();
   MailConfigRead mail = ReadSMTPConfig(s.CheminData);
   mailConfig() = mail.config;
   if (!mail.warning.isEmpty()) platform::dialogs().warning(mail.warning);
@@ -439,6 +438,11 @@ void TMain::opened(const std::vector<StatusRow>& services, bool showChoice) {
   if (showChoice) ButtonsEfface();
   show();
   if (!showChoice) GroupeButtonAffiche();
+}
+
+void TMain::leaveMenu() {
+  ButtonsEfface();
+  CloseTable();
 }
 
 void TMain::hideServiceChoice() {
@@ -472,7 +476,7 @@ void TMain::DBLookupServiceExit() {
 
 QString TMain::CouleurEcran() {
   AppState& s = appState();
-  s.FichierFond = widgets::roleBitmapPath(s.CheminProgramme, roleOf(s));
+  s.FichierFond = widgets::roleBitmapPath(s.CheminProgramme, s.role());
   return s.FichierFond;
 }
 
@@ -486,7 +490,7 @@ void TMain::GroupeButtonAffiche() {
 
   s.GroupeCourant = 10;
   s.ActionCourante = 1;
-  const QChar role = roleOf(s);
+  const QChar role = s.role();
   for (int g = 0; g < 4; ++g) {
     LaGroupe[g]->setText(groupCaption(role, g + 1));
     LaGroupe[g]->adjustSize();
@@ -539,7 +543,7 @@ void TMain::SousButtonTxt() {
 
 void TMain::SousButtonAffiche() {
   const AppState& s = appState();
-  const QChar role = roleOf(s);
+  const QChar role = s.role();
   for (int a = 0; a < 7; ++a) {
     btAction[a].setVisible(false);
     laAction[a]->hide();
@@ -603,7 +607,7 @@ void TMain::Boutons4ou5relatif() { layOutActions(); }
 // one's place); titles stand 40 right of the picture, descriptions 18 below.
 void TMain::layOutActions() {
   const AppState& s = appState();
-  const QChar role = roleOf(s);
+  const QChar role = s.role();
   std::array<int, 7> place{1, 2, 3, 4, 5, 6, 7};
   for (const MenuGroup& g : visibleGroups(role))
     if (g.group * 10 == s.GroupeCourant)
@@ -782,22 +786,28 @@ void TMain::AppelEcrans() {
   dispatch(s.GroupeCourant + s.ActionCourante);
 }
 
-QWidget* TMain::dispatchTarget(const QString& window, bool* createdAnew) {
-  // Forms named with a leading "T"; the registry knows them without it.
-  const QString name = window.startsWith(u'T') ? window.mid(1) : window;
-  // Windows made for one visit; the others live from start-up.
-  *createdAnew = name == QLatin1String("ClientSeeReqest1er") || name == QLatin1String("fmSetup");
-  if (*createdAnew) return qobject_cast<QWidget*>(windows().create(name));
-  return windows().get<QWidget>(name);
+QWidget* TMain::dispatchTarget(const DispatchRow& row) {
+  if (!row.anew) return windows().get<QWidget>(row.window);
+  auto* w = qobject_cast<QWidget*>(windows().create(row.window));
+  if (w) w->setAttribute(Qt::WA_DeleteOnClose);
+  return w;
 }
 
 void TMain::dispatch(int key) {
+  // A second click while the first one's window opens, or once the menu
+  // has hidden for it, dispatches nothing.
+  if (dispatching_ || !isVisible()) return;
+  dispatching_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{dispatching_};
+
   AppState& s = appState();
   s.CodeEcran = 0;
   s.HautFenetre = y();
   s.GaucheFenetre = x();
-  QApplication::processEvents();
-  const auto row = dispatchRow(roleOf(s), key);
+  const auto row = dispatchRow(s.role(), key);
   if (!row) return;
 
   const int action = key % 10;
@@ -835,13 +845,10 @@ void TMain::dispatch(int key) {
   }
 
   applyHandOver(*row, s);
-  bool anew = false;
-  QWidget* target = dispatchTarget(QString::fromLatin1(row->window), &anew);
+  QWidget* target = dispatchTarget(*row);
   if (!target) return;  // that window is not built: the menu stays
-  if (anew) target->setAttribute(Qt::WA_DeleteOnClose);
   // The target prepares its tables for the key and role when it has that step.
-  if (target->metaObject()->indexOfMethod("prepareForMenu(int)") >= 0)
-    QMetaObject::invokeMethod(target, "prepareForMenu", Qt::DirectConnection, Q_ARG(int, key));
+  if (auto* prepared = dynamic_cast<MenuTarget*>(target)) prepared->prepareForMenu(key);
   if (row->gate == DispatchGate::OnlineForms) target->move(x(), y());
   target->show();
   hide();
@@ -850,12 +857,11 @@ void TMain::dispatch(int key) {
 // The mail-server settings window: a new one at the menu's place plus 185
 // right and 131 down, modal. False when that window is not built.
 bool TMain::openMailSetup() {
-  bool anew = false;
-  auto* dialog = qobject_cast<QDialog*>(dispatchTarget(QStringLiteral("TfmSetup"), &anew));
+  const auto row = dispatchRow(u'A', kMailSetupKey);
+  auto* dialog = row ? qobject_cast<QDialog*>(dispatchTarget(*row)) : nullptr;
   if (!dialog) return false;
   dialog->move(x() + 185, y() + 131);
   dialog->exec();
-  if (anew) dialog->deleteLater();
   return true;
 }
 
@@ -881,7 +887,7 @@ void TMain::maintenance() {
     if (structureToolRun()) structureToolRun()(*tool, s.CheminData);
   }
   if (auto stru = structureFile(s.CheminData)) {
-    if (auto* form = windows().get<QDialog>("MaintenanceForm")) form->exec();
+    if (auto* form = windows().get<QDialog>(windowName::MaintenanceForm)) form->exec();
     ButtonsEfface();
     hideServiceChoice();
     if (!developerMarker(s.CheminProgramme)) QFile::remove(*stru);
@@ -891,7 +897,7 @@ void TMain::maintenance() {
   // The user logs in again.
   DBLookupService->clear();
   ButtonsEfface();
-  if (auto* login = windows().get<QWidget>("Login")) login->show();
+  if (auto* login = windows().get<QWidget>(windowName::Login)) login->show();
   hide();
 }
 
@@ -906,12 +912,15 @@ void TMain::begin(int maximum, const QString& text) {
   ProgressBarSchTxt->adjustSize();
   ProgressBarSch->show();
   ProgressBarSchTxt->show();
-  QApplication::processEvents();
+  // Painted now, without running the event loop: no click is taken while
+  // the generation runs.
+  ProgressBarSchTxt->repaint();
+  ProgressBarSch->repaint();
 }
 
 void TMain::step() {
   ProgressBarSch->setValue(ProgressBarSch->value() + 1);
-  QApplication::processEvents();
+  ProgressBarSch->repaint();
 }
 
 void TMain::end() {
@@ -946,18 +955,11 @@ void TMain::FormClose() {
   g.width = frameGeometry().width();
   // The user card's all-workplaces check, when that card is built.
   std::optional<bool> localisationAll;
-  if (QObject* card = windows().find("ClientFiche")) {
-    const QVariant v = card->property("LocalisationAll");
-    if (v.isValid()) localisationAll = v.toBool();
-  }
+  if (auto* card = windows().as<AllWorkplacesChoice>(windowName::ClientFiche))
+    localisationAll = card->LocalisationAll();
   writeClosingSettings(s, g, localisationAll);
   CloseTable();
   endProgram();
-}
-
-void TMain::endProgram() {
-  for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
-  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }
 
 }  // namespace velm::shell

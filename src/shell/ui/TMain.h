@@ -6,9 +6,9 @@
 // generation and the practice note. Closing it ends the program.
 //
 // A module window that needs its tables made ready before the menu shows it
-// (a query, a filter, a first row) has an invokable `prepareForMenu(int key)`;
-// the dispatcher calls it after the hand-over values are set and the role's
-// menu was found to show the key.
+// (a query, a filter, a first row) is a MenuTarget; the dispatcher calls it
+// after the hand-over values are set and the role's menu was found to show
+// the key.
 #include <QPixmap>
 #include <QWidget>
 #include <array>
@@ -17,6 +17,8 @@
 
 #include "shell/core/DailyTrigger.h"
 #include "shell/core/LoginStore.h"
+#include "shell/core/MenuRules.h"
+#include "shell/core/WindowContracts.h"
 
 class QComboBox;
 class QFrame;
@@ -36,7 +38,7 @@ struct PictureButton {
   bool visible() const;                 // the normal picture is not hidden
 };
 
-class TMain : public QWidget, private GenerationProgress {
+class TMain : public QWidget, public DataFolderClient, public MenuResetTarget, private GenerationProgress {
   Q_OBJECT
  public:
   explicit TMain(QWidget* parent = nullptr);
@@ -93,10 +95,9 @@ class TMain : public QWidget, private GenerationProgress {
   void AppelEcrans();
   void ButtonsEfface();
   void CloseTable();
-  void hideServiceChoice();
-  void setDatabasePath(const QString& folder);
-  // Shows the practice note with `text`, or hides it when `text` is empty.
-  void setPracticeNote(const QString& text);
+  void hideServiceChoice() override;
+  void setDatabasePath(const QString& folder) override;
+  void setPracticeNote(const QString& text) override;
   void DBLookupServiceCloseUp();
   // Leaving the list: it shows the chosen service, its company and the role.
   void DBLookupServiceExit();
@@ -133,16 +134,17 @@ class TMain : public QWidget, private GenerationProgress {
   void layOutActions();
   void setStatusLine();
   void showMenu(bool shown);
+  void leaveMenu() override;
   void dispatch(int key);
   void maintenance();
   bool openMailSetup();
-  QWidget* dispatchTarget(const QString& window, bool* createdAnew);
-  void endProgram();
+  QWidget* dispatchTarget(const DispatchRow& row);
 
   std::vector<StatusRow> services_;
   QString databasePath_;
   bool fiveRows_ = false;
   bool closing_ = false;
+  bool dispatching_ = false;
   struct Watched {
     int kind;  // 0 group, 1 action, 2 background, 3 exit, 4 minimise, 5 help
     int index;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -24,6 +25,8 @@
 #include "schema/demo.h"
 #include "shell/core/AppState.h"
 #include "shell/core/MenuRules.h"
+#include "shell/core/WindowContracts.h"
+#include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/Startup.h"
 #include "shell/ui/TLogin.h"
@@ -35,11 +38,19 @@ namespace velm::shell {
 
 // A module window of a later issue, standing in to see what the menu hands
 // over to it.
-class FakeModule : public QWidget {
+class FakeModule : public QWidget, public MenuTarget {
   Q_OBJECT
  public:
-  Q_INVOKABLE void prepareForMenu(int key) { keys.push_back(key); }
+  void prepareForMenu(int key) override { keys.push_back(key); }
   std::vector<int> keys;
+};
+
+// The user card, standing in with its all-workplaces check.
+class FakeCard : public QWidget, public AllWorkplacesChoice {
+  Q_OBJECT
+ public:
+  bool LocalisationAll() const override { return checked; }
+  bool checked = false;
 };
 
 namespace {
@@ -187,7 +198,7 @@ TEST_F(MainMenuWindow, RequesterGroupsAreHisActions) {
   EXPECT_FALSE(menu->laAction[3]->isVisible());
 
   FakeModule* own = nullptr;
-  windows().setFactory("ClientSeeReqest1er", [&] {
+  windows().setFactory(windowName::ClientSeeReqest1er, [&] {
     own = new FakeModule;
     return own;
   });
@@ -202,8 +213,8 @@ TEST_F(MainMenuWindow, RequesterGroupsAreHisActions) {
 }
 
 TEST_F(MainMenuWindow, StaffHoverLockAndDispatch) {
-  FakeModule* clients = module("AdminClient1er");
-  FakeModule* resolve = module("Resolve");
+  FakeModule* clients = module(windowName::AdminClient1er);
+  FakeModule* resolve = module(windowName::Resolve);
   enterAs('R');
   menu->move(200, 150);
 
@@ -253,7 +264,7 @@ TEST_F(MainMenuWindow, StaffHoverLockAndDispatch) {
 }
 
 TEST_F(MainMenuWindow, InternetRequestsNeedTheMessenger) {
-  FakeModule* transfer = module("FTPForm");
+  FakeModule* transfer = module(windowName::FTPForm);
   enterAs('D');
   menu->ActionClick(7);
   EXPECT_TRUE(dialogs.lastText().startsWith("The last version of Velmorant Rezuzezov is not installed!"));
@@ -273,7 +284,7 @@ TEST_F(MainMenuWindow, MaintenanceNeedsTheStructureTool) {
   AppState& s = appState();
   s.DisqueLocal = dir.path() + "/local/";
   s.CheminProgramme = dir.path() + "/program/";
-  FakeModule* login = module("Login");
+  FakeModule* login = module(windowName::Login);
   enterAs('A');
   menu->GroupeMouseMove(4);
   menu->ActionClick(3);
@@ -307,7 +318,7 @@ TEST_F(MainMenuWindow, MaintenanceNeedsTheStructureTool) {
 }
 
 TEST_F(MainMenuWindow, OnlineFormsAskForTheMailSettings) {
-  FakeModule* forms = module("FTPGestForm");
+  FakeModule* forms = module(windowName::FTPGestForm);
   enterAs('A');
   menu->GroupeMouseMove(4);
   dialogs.answerNo();
@@ -353,6 +364,36 @@ TEST_F(MainMenuWindow, DailyTriggerFailureIsShownOverTheMenu) {
   EXPECT_TRUE(menu->btGroupe[0].E->isVisible());
 }
 
+// Settings that cannot be written: the message names the file's folder.
+TEST_F(MainMenuWindow, DailyTriggerSettingsFailureIsShown) {
+  appState().CheminData = root() + "nowhere/";
+  enterAs('D', "A01");
+  const QStringList texts = dialogs.texts();
+  ASSERT_EQ(texts.filter("The planned requests of today were not generated").size(), 1)
+      << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.filter("The planned requests").first().contains("nowhere"));
+  EXPECT_TRUE(menu->btGroupe[0].E->isVisible());
+}
+
+// Two clicks on an action queued before the first one runs: the window is
+// prepared and opened once.
+TEST_F(MainMenuWindow, DoubleClickDispatchesOnce) {
+  FakeModule* clients = module(windowName::AdminClient1er);
+  enterAs('R');
+  menu->GroupeMouseMove(2);
+  QLabel* picture = menu->btAction[1].E;
+  ASSERT_TRUE(picture->isVisible());
+  const QPointF at(4, 4);
+  for (int i = 0; i < 2; ++i)
+    QCoreApplication::postEvent(
+        picture, new QMouseEvent(QEvent::MouseButtonRelease, at, picture->mapToGlobal(at), Qt::LeftButton,
+                                 Qt::NoButton, Qt::NoModifier));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(clients->keys, std::vector<int>{22});
+  EXPECT_TRUE(clients->isVisible());
+  EXPECT_FALSE(menu->isVisible());
+}
+
 TEST_F(MainMenuWindow, ServiceChoiceLaysOutTheChosenRole) {
   StatusRow a{"00000010", "D", "", "Software", "", "", "Org", "", "B02"};
   StatusRow b{"00000010", "E", "", "Buildings", "", "", "Org", "", "A01"};
@@ -393,17 +434,22 @@ TEST_F(MainMenuWindow, ShowingPlacesTheMenu) {
   EXPECT_EQ(menu->ProgressBarSchTxt->text(), "Generates the planned requests");
 }
 
-TEST_F(MainMenuWindow, PracticeNoteAndCallsByName) {
+TEST_F(MainMenuWindow, PracticeModeReachesTheMenuThroughItsContracts) {
   EXPECT_FALSE(menu->NotePratiquer->isVisible());
-  menu->show();
-  for (const char* slot : {"ButtonsEfface", "CloseTable", "hideServiceChoice"})
-    EXPECT_TRUE(QMetaObject::invokeMethod(menu, slot)) << slot;
-  EXPECT_TRUE(QMetaObject::invokeMethod(menu, "setPracticeNote",
-                                        Q_ARG(QString, "Practice with\r\nexample number 1")));
+  enterAs('R');
+  auto* reset = windows().as<MenuResetTarget>(windowName::Main);
+  ASSERT_TRUE(reset);
+  ASSERT_TRUE(windows().as<DataFolderClient>(windowName::Main));
+  reset->setPracticeNote("Practice with\r\nexample number 1");
   EXPECT_TRUE(menu->NotePratiquer->isVisible());
   EXPECT_EQ(menu->TxtNotePratiquer->text(), "Practice with\r\nexample number 1");
-  EXPECT_TRUE(QMetaObject::invokeMethod(menu, "setDatabasePath", Q_ARG(QString, "/srv/data/")));
-  menu->setPracticeNote(QString());
+  reset->leaveMenu();
+  EXPECT_FALSE(menu->btGroupe[0].E->isVisible());
+  EXPECT_FALSE(menu->txtStatut->isVisible());
+  menu->DBLookupService->show();
+  reset->hideServiceChoice();
+  EXPECT_FALSE(menu->DBLookupService->isVisible());
+  reset->setPracticeNote(QString());
   EXPECT_FALSE(menu->TxtNotePratiquer->isVisible());
 
   appState().StatutUsager = "R";
@@ -420,6 +466,9 @@ TEST_F(MainMenuWindow, ClosingWritesTheUserSettings) {
   s.FormatTel = "E";
   s.HautFenetre = 120;
   s.GaucheFenetre = 90;
+  auto* card = new FakeCard;
+  card->checked = true;
+  windows().add(windowName::ClientFiche, card);
   enterAs('R');
   ASSERT_EQ(menu->frameGeometry().topLeft(), QPoint(90, 120));
   QTest::mouseClick(menu->btExit.E, Qt::LeftButton);
@@ -432,6 +481,8 @@ TEST_F(MainMenuWindow, ClosingWritesTheUserSettings) {
   EXPECT_EQ(user.readString("Screen", "Left ", ""), "90");
   EXPECT_EQ(user.readInteger("Screen", "Width ", 0), menu->frameGeometry().width());
   EXPECT_EQ(user.readString("USER VAR", "ByCompagny ", ""), "0");
+  EXPECT_EQ(user.readString("USER VAR", "LocalisationAll ", ""), "1");  // the card's check
+  EXPECT_TRUE(appState().LocalisationAll);
   EXPECT_EQ(user.readString("Lang", "NoLang ", ""), "7");
   EXPECT_EQ(user.readString("Lang", "TelFormat ", ""), "E");
   const platform::IniFile shared = platform::IniFile::load(dir.path() + "/INI/!Velmor.INI");

@@ -11,6 +11,8 @@
 #include "shell/core/AppState.h"
 #include "shell/core/Language.h"
 #include "shell/core/Practice.h"
+#include "shell/core/WindowContracts.h"
+#include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ClickLabel.h"
 #include "shell/ui/Notices.h"
@@ -21,31 +23,37 @@ namespace velm::shell {
 
 namespace {
 
-// The other windows, reached by name: one not built yet is skipped.
+// The menu and the login, reached through the registry.
 class WindowEffects : public PracticeEffects {
  public:
   void leaveMenu() override {
-    callWindow("Main", "ButtonsEfface");
-    callWindow("Main", "CloseTable");
+    if (auto* menu = menuWindow()) menu->leaveMenu();
   }
-  void setPracticeNote(const QString& text) override { callWindow("Main", "setPracticeNote", text); }
+  void setPracticeNote(const QString& text) override {
+    if (auto* menu = menuWindow()) menu->setPracticeNote(text);
+  }
   // The login's screen kind: the practice window applies the language as
   // the login does.
   void applyLanguage(int noLangue) override { TChoisirLangue::SetLangue(noLangue, kKindLogin); }
   void setDatabasePaths(const QString& folder) override { shell::setDatabasePaths(folder); }
   schema::Outcome resetLogin() override {
-    if (auto* login = windows().get<TLogin>("Login")) return login->resetForDataFolder();
+    if (auto* login = windows().as<LoginResetTarget>(windowName::Login)) return login->resetForDataFolder();
     return {};
   }
-  void hideServiceChoice() override { callWindow("Main", "hideServiceChoice"); }
+  void hideServiceChoice() override {
+    if (auto* menu = menuWindow()) menu->hideServiceChoice();
+  }
   void error(const QString& text) override { platform::dialogs().error(text); }
+
+ private:
+  static MenuResetTarget* menuWindow() { return windows().as<MenuResetTarget>(windowName::Main); }
 };
 
 const QSize kPictureSize(64, 64);
 const QColor kNavy(0, 0, 128);
 const QColor kDarkRed(128, 0, 0);
 
-QPixmap backgroundPicture() {
+QPixmap practicePicture() {
   QPixmap p(QSize(560, 300));
   QPainter g(&p);
   QLinearGradient sky(0, 0, 0, p.height());
@@ -90,10 +98,10 @@ void colour(QLabel* label, const QColor& c) {
 }  // namespace
 
 TPratique::TPratique(QWidget* parent) : QDialog(parent) {
-  setObjectName("Pratique");
+  setObjectName(windowName::Pratique);
   setModal(true);
   setMouseTracking(true);
-  background_ = backgroundPicture();
+  background_ = practicePicture();
   setFixedSize(background_.size());
 
   QFont titleFont = font();

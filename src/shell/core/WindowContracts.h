@@ -1,0 +1,71 @@
+#pragma once
+// What one window asks of another, as small interfaces. A window implements
+// the ones it answers; the caller finds it in the registry and casts
+// (WindowRegistry::as<Contract>(name)): a window that does not answer is
+// skipped, and a changed signature no longer overrides and fails the build.
+#include <QString>
+
+#include "schema/outcome.h"
+
+namespace velm::shell {
+
+// A window the main menu opens that makes its tables ready for the action's
+// key first (a query, a filter, a first row). Called after the hand-over
+// values are set, just before the window shows.
+class MenuTarget {
+ public:
+  virtual ~MenuTarget() = default;
+  virtual void prepareForMenu(int key) = 0;
+};
+
+// A window or data module whose database component follows the data folder
+// (shared or practice).
+class DataFolderClient {
+ public:
+  virtual ~DataFolderClient() = default;
+  // The database component's data and index paths.
+  virtual void setDatabasePath(const QString& folder) = 0;
+};
+
+// A window with telephone fields whose edit mask follows the working language.
+class PhoneMaskClient {
+ public:
+  virtual ~PhoneMaskClient() = default;
+  virtual void setPhoneMask(const QString& field, const QString& mask) = 0;
+};
+
+// A window whose report component takes the template of the working language.
+class ReportTemplateClient {
+ public:
+  virtual ~ReportTemplateClient() = default;
+  virtual void loadReportTemplate(const QString& path) = 0;
+};
+
+// The main menu as a change of the data folder (practice mode) sees it.
+class MenuResetTarget {
+ public:
+  virtual ~MenuResetTarget() = default;
+  // Every button hidden and the menu's tables closed.
+  virtual void leaveMenu() = 0;
+  // Shows the practice note with `text`, or hides it when `text` is empty.
+  virtual void setPracticeNote(const QString& text) = 0;
+  virtual void hideServiceChoice() = 0;
+};
+
+// The login as a change of the data folder sees it.
+class LoginResetTarget {
+ public:
+  virtual ~LoginResetTarget() = default;
+  // The list reloaded from the new folder, no name chosen, no password; a
+  // fault when the folder's people cannot be read.
+  virtual schema::Outcome resetForDataFolder() = 0;
+};
+
+// The user card's all-workplaces check, saved when the main menu closes.
+class AllWorkplacesChoice {
+ public:
+  virtual ~AllWorkplacesChoice() = default;
+  virtual bool LocalisationAll() const = 0;
+};
+
+}  // namespace velm::shell

@@ -1,0 +1,76 @@
+#include "shell/ui/Startup.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "shell/core/Language.h"
+#include "shell/core/MenuRules.h"
+#include "shell/core/WindowContracts.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
+#include "testing/WindowTest.h"
+
+namespace velm::shell {
+namespace {
+
+using Windows = testing::WindowTest;
+
+// Every window the program names: the creation order, the dispatch table and
+// the language's windows.
+QStringList namedWindows() {
+  QStringList named = WindowRegistry::creationOrder();
+  for (const DispatchRow& r : dispatchTable()) {
+    named << QString::fromLatin1(r.window);
+    if (r.ecranAppelant) named << QString::fromLatin1(r.ecranAppelant);
+  }
+  for (int kind = 0; kind < 64; ++kind) {
+    const ScreenKindStep step = screenKindStep(kind);
+    for (const QString& w : {step.maskWindow, step.templateWindow})
+      if (!w.isEmpty()) named << w;
+  }
+  named.removeDuplicates();
+  return named;
+}
+
+TEST_F(Windows, EveryNamedWindowIsRegisteredOrNotBuiltYet) {
+  registerShellWindows();
+  const QStringList& waiting = windowName::notBuiltYet();
+  const QStringList named = namedWindows();
+  for (const QString& name : named) {
+    const bool built = windows().hasFactory(name);
+    EXPECT_NE(built, waiting.contains(name)) << name.toStdString()
+                                             << (built ? ": built, so no longer on the not-built list"
+                                                       : ": neither registered nor on the not-built list");
+  }
+  for (const QString& name : waiting)
+    EXPECT_TRUE(named.contains(name)) << name.toStdString() << " is named nowhere";
+}
+
+TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
+  registerShellWindows();
+  for (const QString& name : WindowRegistry::creationOrder()) {
+    if (!windows().hasFactory(name)) continue;
+    const QObject* w = windows().create(name);
+    ASSERT_TRUE(w) << name.toStdString();
+    EXPECT_EQ(w->objectName(), name);
+  }
+  const struct {
+    const char* window;
+    std::function<bool(const char*)> answers;
+    const char* contract;
+  } cases[] = {
+      {windowName::Main, [](const char* n) { return windows().as<MenuResetTarget>(n) != nullptr; },
+       "menu reset"},
+      {windowName::Main, [](const char* n) { return windows().as<DataFolderClient>(n) != nullptr; },
+       "data folder"},
+      {windowName::CustomerData, [](const char* n) { return windows().as<DataFolderClient>(n) != nullptr; },
+       "data folder"},
+      {windowName::Login, [](const char* n) { return windows().as<LoginResetTarget>(n) != nullptr; },
+       "login reset"},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(c.answers(c.window)) << c.window << " " << c.contract;
+}
+
+}  // namespace
+}  // namespace velm::shell
