@@ -11,6 +11,8 @@ card sections, and "page N of M" in its footer. The format is described in
 README.md beside this script.
 """
 import os
+import struct
+import subprocess
 import sys
 from xml.sax.saxutils import escape, quoteattr
 
@@ -22,6 +24,7 @@ STRIPE = "#f2f5f9"
 GREY = "#555555"
 RULE = "#a6a6a6"
 FONT_SIZE = 8.5
+TITLE_SIZE = 15
 
 DATE = {"FR": "d mmmm yyyy", "EN": "mmmm d, yyyy"}
 DATE_TIME = {"FR": "d mmmm yyyy 'à' hh'h'nn", "EN": "mmmm d, yyyy 'at' h:nn am/pm"}
@@ -33,6 +36,139 @@ WORDS = {
     "yes": {"FR": "Oui", "EN": "Yes"},
     "no": {"FR": "Non", "EN": "No"},
 }
+
+
+# --------------------------------------------------------------------------- text widths
+#
+# Boxes are sized from the advance widths of the font the engine draws with. The
+# engine lays text out unhinted and without kerning, so a line is as wide as the
+# sum of its glyphs' advances: read here from the same font files fontconfig
+# gives the engine.
+
+FONT = "DejaVu Sans"
+DEFAULT_SIZE = 9  # a text object's size and padding when it names none
+DEFAULT_PADDING = 0.5
+FIT_SLACK = 0.3  # mm kept free beside the widest fixed text
+LIGATURES = {"fi": "\ufb01", "fl": "\ufb02"}
+
+
+class Face:
+    """Advance widths of one TrueType face, from its cmap (format 4) and hmtx tables."""
+
+    def __init__(self, path):
+        with open(path, "rb") as f:
+            data = f.read()
+        u16 = lambda at: struct.unpack_from(">H", data, at)[0]
+        tables = {}
+        for i in range(u16(4)):
+            tag, _, off, _ = struct.unpack_from(">4sIII", data, 12 + 16 * i)
+            tables[tag] = off
+        self.path = path
+        self.units_per_em = u16(tables[b"head"] + 18)
+        count = u16(tables[b"hhea"] + 34)
+        advances = [u16(tables[b"hmtx"] + 4 * i) for i in range(count)]
+        self.advance = {}
+        cmap = tables[b"cmap"]
+        for i in range(u16(cmap + 2)):
+            platform, encoding, off = struct.unpack_from(">HHI", data, cmap + 4 + 8 * i)
+            sub = cmap + off
+            if (platform, encoding) != (3, 1) or u16(sub) != 4:
+                continue
+            segments = u16(sub + 6) // 2
+            ends, starts = sub + 14, sub + 16 + 2 * segments
+            deltas, offsets = starts + 2 * segments, starts + 4 * segments
+            for s in range(segments):
+                start, end = u16(starts + 2 * s), u16(ends + 2 * s)
+                delta, offset = struct.unpack_from(">h", data, deltas + 2 * s)[0], u16(offsets + 2 * s)
+                for ch in range(start, min(end, 0xFFFE) + 1):
+                    glyph = ch if offset == 0 else u16(offsets + 2 * s + offset + 2 * (ch - start))
+                    glyph = (glyph + delta) & 0xFFFF if glyph else 0
+                    if glyph:
+                        self.advance[ch] = advances[min(glyph, count - 1)]
+
+    def glyph(self, ch):
+        if ord(ch) not in self.advance:
+            sys.exit("%s has no glyph for %r: the engine would draw it in another font" % (self.path, ch))
+        return self.advance[ord(ch)]
+
+    def ems(self, s):
+        """Width in ems. A ligature the engine forms counts at the wider of its glyph and its letters."""
+        total, i = 0, 0
+        while i < len(s):
+            lig = LIGATURES.get(s[i:i + 2])
+            if lig and ord(lig) in self.advance:
+                total += max(self.advance[ord(lig)], self.glyph(s[i]) + self.glyph(s[i + 1]))
+                i += 2
+            else:
+                total += self.glyph(s[i])
+                i += 1
+        return total / self.units_per_em
+
+
+_faces = {}
+
+
+def face(bold, italic):
+    key = (bool(bold), bool(italic))
+    if key not in _faces:
+        style = ":bold" * key[0] + ":italic" * key[1]
+        try:
+            path = subprocess.run(["fc-match", "-f", "%{file}", FONT + style], capture_output=True, text=True,
+                                  check=True).stdout
+        except (OSError, subprocess.CalledProcessError):
+            path = ""
+        if "DejaVuSans" not in os.path.basename(path):
+            sys.exit("%s%s is not installed (Debian: fonts-dejavu-core); fontconfig gives %r"
+                     % (FONT, style, path))
+        _faces[key] = Face(path)
+    return _faces[key]
+
+
+def text_width(s, size, bold=False, italic=False):
+    """Millimetres; size in points."""
+    return face(bold, italic).ems(s) * size * 25.4 / 72
+
+
+def box_width(s, size, bold=False, italic=False, padding=DEFAULT_PADDING):
+    """The width of a box that holds s on one line."""
+    return text_width(s, size, bold, italic) + 2 * padding + FIT_SLACK
+
+
+def fixed_text(content):
+    """What a text prints whatever its values: its content without the [expressions]."""
+    out, i = [], 0
+    while i < len(content):
+        if content.startswith("[[", i):
+            out.append("[")
+            i += 2
+        elif content[i] == "[":
+            # As the engine reads it: quotes count before the format's "|" only.
+            quote, bar = None, False
+            i += 1
+            while quote or content[i] != "]":
+                if quote:
+                    quote = None if content[i] == quote else quote
+                elif content[i] in "\"'" and not bar:
+                    quote = content[i]
+                elif content[i] == "|":
+                    bar = True
+                i += 1
+            i += 1
+        else:
+            out.append(content[i])
+            i += 1
+    return "".join(out)
+
+
+def check_fits(content, w, kw):
+    """A text that does not wrap is cut to its box: its fixed part must fit whole."""
+    fixed = fixed_text(content).strip()
+    if kw.get("wrap") or not fixed:
+        return
+    need = box_width(fixed, kw.get("size", DEFAULT_SIZE), kw.get("bold"), kw.get("italic"),
+                     kw.get("padding", DEFAULT_PADDING))
+    if need > w + 1e-9:
+        sys.exit("%r needs %.1f mm and has %.1f: widen its box" % (fixed, need, w))
 
 
 def num(v):
@@ -53,6 +189,7 @@ def attrs(**kw):
 
 
 def text(x, y, w, h, content, **kw):
+    check_fits(content, w, kw)
     return "<text %s>%s</text>" % (attrs(x=float(x), y=float(y), w=float(w), h=float(h), **kw), escape(content))
 
 
@@ -102,7 +239,14 @@ class Ctx:
 def title_band(c, title, subtitles=()):
     """Organisation block on the left, title and print date on the right."""
     w = c.width
-    left = w * 0.55
+    name = c.t(title)
+    # The title takes the room it needs from 45 % of the width up to 60 %; past
+    # that its size comes down.
+    title_w = min(max(w * 0.45, box_width(name, TITLE_SIZE, bold=True)), w * 0.6)
+    size = TITLE_SIZE
+    while box_width(name, size, bold=True) > title_w:
+        size -= 0.5
+    left = w - title_w
     items = [
         text(0, 0, left, 7, '[enregist."COMPAGNY"]', size=13, bold=True, color=ACCENT),
         text(0, 7.5, left, 4.5, '[enregist."ADRESS"]', size=8, color=GREY),
@@ -111,8 +255,8 @@ def title_band(c, title, subtitles=()):
              size=8, color=GREY),
         text(0, 15.5, left, 4.5, "%s %s" % (WORDS["tel"][c.lang], c.tel("enregist", "PHONE_OFFI")), size=8,
              color=GREY),
-        text(left, 0, w - left, 8, c.t(title), size=15, bold=True, color=ACCENT, align="right"),
-        text(left, 9, w - left, 4.5, "%s [DATE|%s]" % (WORDS["printed"][c.lang], DATE[c.lang]), size=8,
+        text(left, 0, title_w, 8, name, size=size, bold=True, color=ACCENT, align="right"),
+        text(left, 9, title_w, 4.5, "%s [DATE|%s]" % (WORDS["printed"][c.lang], DATE[c.lang]), size=8,
              color=GREY, align="right"),
     ]
     y = 13.5
@@ -149,12 +293,31 @@ def sources_xml(sources):
 
 # --------------------------------------------------------------------------- lists
 
+HEAD_SIZE = 8
+HEAD_PADDING = 1
+
+
 def columns_layout(c, columns):
-    total = sum(col[1] for col in columns)
+    """Columns share the width by their weights, none narrower than its heading."""
+    least = [box_width(c.t(col[2]), HEAD_SIZE, bold=True, padding=HEAD_PADDING) for col in columns]
+    widths = [None] * len(columns)
+    while True:
+        free = [i for i in range(len(columns)) if widths[i] is None]
+        room = c.width - sum(widths[i] for i in range(len(columns)) if widths[i] is not None)
+        weight = sum(columns[i][1] for i in free)
+        narrow = [i for i in free if room * columns[i][1] / weight < least[i]]
+        if not narrow:
+            break
+        for i in narrow:
+            widths[i] = least[i]
+    for i in free:
+        widths[i] = room * columns[i][1] / weight
+    if sum(widths) > c.width + 1e-9:
+        sys.exit("the headings of %s need %.1f mm and the page has %.1f" % (
+            ", ".join(c.t(col[2]) for col in columns), sum(widths), c.width))
     x = 0.0
     out = []
-    for col in columns:
-        w = c.width * col[1] / total
+    for col, w in zip(columns, widths):
         out.append((x, w, col))
         x += w
     return out
@@ -163,8 +326,8 @@ def columns_layout(c, columns):
 def list_report(c, d):
     src = d["source"]
     cols = columns_layout(c, d["columns"])
-    heads = [text(x, 0, w, 6, c.t(col[2]), size=8, bold=True, fill=HEAD_FILL, color=ACCENT, border="bottom",
-                  border_color=ACCENT, valign="middle", padding=1,
+    heads = [text(x, 0, w, 6, c.t(col[2]), size=HEAD_SIZE, bold=True, fill=HEAD_FILL, color=ACCENT,
+                  border="bottom", border_color=ACCENT, valign="middle", padding=HEAD_PADDING,
                   align=col[4] if len(col) > 4 else None) for x, w, col in cols]
     cells = []
     for x, w, col in cols:
@@ -196,10 +359,21 @@ def list_report(c, d):
 
 # --------------------------------------------------------------------------- cards
 
+LABEL_SIZE = 8
+
+
+def label_text(c, pair):
+    return c.t(pair) + (" :" if c.lang == "FR" else ":")
+
+
 def card_report(c, d):
     src = d["source"]
     w = c.width
     half = w / 2
+    labels = [label_text(c, row[0]) for section in d["sections"] if section[1] and section[1][0] != "memo"
+              for row in section[1]]
+    # One label column for the whole card, as wide as its widest label.
+    label_w = max(box_width(l, LABEL_SIZE) for l in labels)
     out = [header_xml(c, d["name"]),
            sources_xml([("enregist", "current")] + [(s, "current") for s in d.get("sources", [src])]),
            title_band(c, d["title"], d.get("subtitles", ())), "\n"]
@@ -219,7 +393,6 @@ def card_report(c, d):
             out.append(band("data", y + 7, items, source=src, **({"if": cond} if cond else {})))
             out.append("\n")
             continue
-        label_w = 33
         col = 0
         for row in rows:
             wide = len(row) > 2 and row[2] == "wide"
@@ -228,8 +401,8 @@ def card_report(c, d):
                 col = 0
             x = 0 if col == 0 else half + 2
             value_w = (w - label_w) if wide else (half - 2 - label_w)
-            items.append(text(x, y, label_w, 5, c.t(row[0]) + (" :" if c.lang == "FR" else ":"),
-                              size=8, color=GREY, valign="bottom"))
+            items.append(text(x, y, label_w, 5, label_text(c, row[0]), size=LABEL_SIZE, color=GREY,
+                              valign="bottom"))
             items.append(text(x + label_w, y, value_w, 5, row[1](c), size=FONT_SIZE, valign="bottom",
                               border="bottom", border_color=RULE, padding=1))
             if wide or col == 1:

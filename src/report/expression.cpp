@@ -419,6 +419,13 @@ void TextTemplate::collect(QStringList* fields, QStringList* variables) const {
   for (const Part& p : parts_) p.expr.collect(fields, variables);
 }
 
+QStringList TextTemplate::literals() const {
+  QStringList out;
+  for (const Part& p : parts_)
+    if (p.expr.isNull()) out << p.literal;
+  return out;
+}
+
 bool TextTemplate::singleExpression(Expression* expr) const {
   if (parts_.size() != 1 || parts_[0].expr.isNull()) return false;
   *expr = parts_[0].expr;

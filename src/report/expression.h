@@ -54,6 +54,8 @@ class TextTemplate {
   bool isEmpty() const { return parts_.isEmpty(); }
   QString render(const Scope& scope, const FormatDefaults& defaults) const;
   void collect(QStringList* fields, QStringList* variables) const;
+  // The texts between the expressions, which print whatever the values.
+  QStringList literals() const;
   // The raw value of a text that is exactly one expression (for RTF and images).
   bool singleExpression(Expression* expr) const;
 

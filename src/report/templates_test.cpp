@@ -62,11 +62,66 @@ struct Rendered {
   QString text;
   QString pageSize;
   QStringList missing;
+  QStringList fixedTexts;  // of the objects printed, as collectFixedTexts gives them
 };
+
+// What the renderer answers: the "Q00" tokens of the fields and the
+// variables' answers.
+class TokenScope : public Scope {
+ public:
+  TokenScope(const std::map<QString, QString>& fields, const QHash<QString, QVariant>& vars)
+      : fields_(fields), vars_(vars) {}
+  QVariant field(const QString& source, const QString& field) const override {
+    const auto it = fields_.find(source.toUpper() + "." + field.toUpper());
+    return it == fields_.end() ? QVariant() : QVariant(it->second);
+  }
+  QVariant variable(const QString& name) const override { return vars_.value(name); }
+
+ private:
+  const std::map<QString, QString>& fields_;
+  const QHash<QString, QVariant>& vars_;
+};
+
+// pdftotext writes a ligature as its own character, and spaces as the layout
+// places them.
+QString normalised(QString s) {
+  static const std::pair<QChar, const char*> kLigatures[] = {
+      {QChar(0xFB00), "ff"},  {QChar(0xFB01), "fi"}, {QChar(0xFB02), "fl"}, {QChar(0xFB03), "ffi"},
+      {QChar(0xFB04), "ffl"}, {QChar(0xFB05), "st"}, {QChar(0xFB06), "st"}};
+  for (const auto& [lig, letters] : kLigatures) s.replace(lig, QLatin1String(letters));
+  return s.simplified();
+}
+
+bool holds(const Expression& condition, const Scope& scope) {
+  return condition.isNull() || isTrue(condition.evaluate(scope));
+}
+
+// The fixed texts (the parts between expressions) of the text objects the
+// scope prints once.
+void collectFixedTexts(const BandSpec& band, const Scope& scope, QStringList* out) {
+  if (!band.present || !holds(band.condition, scope)) return;
+  for (const ObjectSpec& o : band.objects) {
+    if (o.kind != ObjectSpec::Kind::Text || !holds(o.condition, scope)) continue;
+    for (const QString& literal : o.text.literals())
+      if (const QString t = normalised(literal); !t.isEmpty()) *out << t;
+  }
+}
+
+void collectFixedTexts(const BodyNode& node, const Scope& scope, QStringList* out) {
+  if (!node.isGroup) return collectFixedTexts(node.band, scope, out);
+  if (holds(node.groupCondition, scope)) {
+    collectFixedTexts(node.header, scope, out);
+    collectFixedTexts(node.footer, scope, out);
+  }
+  for (const BodyNode& c : node.children) collectFixedTexts(c, scope, out);
+}
+
+enum class Variables { Tokens, True };
 
 // Renders a template with one row per source whose every field holds its own
 // short token ("Q00", "Q01"...) and every variable answered by a token "V00"...
-Rendered render(const QString& path, const QString& pdf) {
+// (false in a condition) or by true.
+Rendered render(const QString& path, const QString& pdf, Variables answer = Variables::Tokens) {
   Rendered r;
   Report report;
   QString err;
@@ -99,16 +154,21 @@ Rendered render(const QString& path, const QString& pdf) {
     report.bind(name, s.get(), current ? Range::CurrentOnly : Range::All);
     sources.push_back(std::move(s));
   }
-  QHash<QString, QString> vars;
+  QHash<QString, QVariant> vars;
   int v = 0;
   for (const QString& name : report.referencedVariables())
-    vars[name] = QString("V%1").arg(v++, 2, 10, QChar('0'));
-  report.setVariables(
-      [&](const QString& name) { return vars.contains(name) ? QVariant(vars[name]) : QVariant(); });
+    vars[name] =
+        answer == Variables::True ? QVariant(true) : QVariant(QString("V%1").arg(v++, 2, 10, QChar('0')));
+  report.setVariables([&](const QString& name) { return vars.value(name); });
   if (!report.exportPdf(pdf, &err)) {
     r.missing << "render: " + err;
     return r;
   }
+  const TemplateSpec& spec = *report.spec();
+  const TokenScope scope(tokens, vars);
+  for (const BandSpec* b : {&spec.title, &spec.pageHeader, &spec.summary, &spec.pageFooter})
+    collectFixedTexts(*b, scope, &r.fixedTexts);
+  for (const BodyNode& n : spec.body) collectFixedTexts(n, scope, &r.fixedTexts);
   r.text = testpdf::text(pdf);
   r.pageSize = testpdf::pageSize(pdf);
   const QSet<QString> printed = printedFields(QString::fromUtf8(testing::readFile(path)));
@@ -118,7 +178,8 @@ Rendered render(const QString& path, const QString& pdf) {
   report.spec()->collect(nullptr, &printedVars, false);
   static const QStringList kBuiltIn = {"PAGE#", "TOTALPAGES", "COUNT", "LINE#", "DATE", "TIME"};
   for (const QString& name : printedVars)
-    if (!kBuiltIn.contains(name) && !r.text.contains(vars[name])) r.missing << name + " (" + vars[name] + ")";
+    if (answer == Variables::Tokens && !kBuiltIn.contains(name) && !r.text.contains(vars[name].toString()))
+      r.missing << name + " (" + vars[name].toString() + ")";
   return r;
 }
 
@@ -135,6 +196,39 @@ TEST(ReportTemplates, EveryTemplatePrintsItsFieldsAndVariablesInItsLanguageAndPa
         EXPECT_TRUE(r.missing.isEmpty()) << r.missing.join(", ").toStdString();
         EXPECT_EQ(r.pageSize.toStdString(), paper == "A4" ? "595 x 842 pts (A4)" : "612 x 792 pts (letter)");
         EXPECT_TRUE(r.text.contains(lang == "FR" ? "Page 1 de 1" : "Page 1 of 1"));
+      }
+    }
+  }
+}
+
+// A fixed text cut short by its box prints fewer whole copies than the
+// template holds. Each is counted wherever it appears, inside longer fixed
+// texts too ("Adresse" in "Adresse :"), since the PDF's text finds it there.
+TEST(ReportTemplates, EveryFixedTextPrintsWhole) {
+  QTemporaryDir dir;
+  for (const QString lang : {"FR", "EN"}) {
+    for (const QString paper : {"Letter", "A4"}) {
+      for (const QString& name : kReports) {
+        // Variables false and then true print both sides of every condition.
+        for (const Variables answer : {Variables::Tokens, Variables::True}) {
+          const QString where =
+              lang + "/" + paper + "/" + name + (answer == Variables::True ? " (true)" : "");
+          SCOPED_TRACE(where.toStdString());
+          const Rendered r = render(reportRoot() + "/" + where.section(' ', 0, 0) + ".frf",
+                                    dir.filePath(lang + paper + name + ".pdf"), answer);
+          ASSERT_TRUE(r.missing.isEmpty()) << r.missing.join(", ").toStdString();
+          ASSERT_FALSE(r.fixedTexts.isEmpty());
+          const QString printed = normalised(r.text);
+          QStringList cut;
+          for (const QString& fixed : QSet<QString>(r.fixedTexts.begin(), r.fixedTexts.end())) {
+            qsizetype held = 0;
+            for (const QString& t : r.fixedTexts) held += t.count(fixed);
+            const qsizetype found = printed.count(fixed);
+            if (found < held) cut << QString("\"%1\" (%2 of %3)").arg(fixed).arg(found).arg(held);
+          }
+          cut.sort();
+          EXPECT_TRUE(cut.isEmpty()) << "cut short: " << cut.join(", ").toStdString();
+        }
       }
     }
   }
