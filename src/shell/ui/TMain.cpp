@@ -246,6 +246,7 @@ constexpr int kFourLeft[] = {144, 183, 243, 321}, kFourTop[] = {135, 231, 324, 4
 constexpr int kFiveLeft[] = {144, 174, 210, 261, 321}, kFiveTop[] = {135, 204, 273, 342, 411};
 constexpr int kFiveOrder[] = {1, 2, 7, 3, 4};  // the places of the five-row column, top down
 constexpr int kSecondColumn = 424;
+constexpr int kFaceInset = 4;  // a group picture's rounded border
 
 enum Kind { kGroup, kAction, kBackground, kExit, kMinimize, kHelp };
 
@@ -304,8 +305,13 @@ TMain::TMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindow
     btGroupe[g].place(4, sy(kGroupTop[g]) + 11);
     LaGroupe[g] = new QLabel(this);
     LaGroupe[g]->setObjectName(QString("LaGroupe%1").arg(g + 1));
-    LaGroupe[g]->setFont(QFont("Sans", 9, QFont::Bold));
-    LaGroupe[g]->move(sx(kCaptionLeft[g]), btGroupe[g].E->y() + kCaptionBelow[g]);
+    LaGroupe[g]->setFont(QFont("Sans", 8, QFont::Bold));
+    LaGroupe[g]->setWordWrap(true);
+    LaGroupe[g]->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The caption's box is its picture's face, from the caption's place on.
+    const QRect face = btGroupe[g].E->geometry().adjusted(0, 0, -kFaceInset, -kFaceInset);
+    LaGroupe[g]->setGeometry(
+        QRect(QPoint(sx(kCaptionLeft[g]), face.top() + kCaptionBelow[g]), face.bottomRight()));
     setColour(LaGroupe[g], kCaption);
     for (QWidget* x : {static_cast<QWidget*>(btGroupe[g].E), static_cast<QWidget*>(btGroupe[g].A),
                        static_cast<QWidget*>(btGroupe[g].C), static_cast<QWidget*>(LaGroupe[g])})
@@ -493,7 +499,6 @@ void TMain::GroupeButtonAffiche() {
   const QChar role = s.role();
   for (int g = 0; g < 4; ++g) {
     LaGroupe[g]->setText(groupCaption(role, g + 1));
-    LaGroupe[g]->adjustSize();
     btGroupe[g].setVisible(false);
     LaGroupe[g]->hide();
   }
