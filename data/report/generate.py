@@ -246,6 +246,8 @@ def title_band(c, title, subtitles=()):
     size = TITLE_SIZE
     while box_width(name, size, bold=True) > title_w:
         size -= 0.5
+        if size < 9:
+            sys.exit("the title %r does not fit its band: shorten it" % name)
     left = w - title_w
     items = [
         text(0, 0, left, 7, '[enregist."COMPAGNY"]', size=13, bold=True, color=ACCENT),
