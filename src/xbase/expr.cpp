@@ -92,19 +92,10 @@ struct FieldNode : Node {
     }
     return {c.data + f.offset, std::size_t(f.width)};
   }
-  double num(Ctx& c) override {
-    if (f.type == 'N' || f.type == 'F') return parseNumber({c.data + f.offset, std::size_t(f.width)});
-    return readField(f, c.data).number;
-  }
-  std::int32_t date(Ctx& c) override { return parseDtos({c.data + f.offset, std::size_t(f.width)}); }
-  DateTime dt(Ctx& c) override {
-    const Value v = readField(f, c.data);
-    return {v.julian, v.millis};
-  }
-  bool log(Ctx& c) override {
-    const char b = f.width > 0 ? c.data[f.offset] : ' ';
-    return b == 'T' || b == 't' || b == 'Y' || b == 'y';
-  }
+  double num(Ctx& c) override { return readNumber(f, c.data); }
+  std::int32_t date(Ctx& c) override { return readDate(f, c.data); }
+  DateTime dt(Ctx& c) override { return readDateTime(f, c.data); }
+  bool log(Ctx& c) override { return readLogical(f, c.data); }
 };
 
 struct DeletedNode : Node {
@@ -358,7 +349,7 @@ struct ValNode : Node {
 
 struct DtosNode : Node {
   bool resolved = false;
-  int rawOffset = -1;
+  const FieldInfo* rawField = nullptr;
   DtosNode() {
     type = Type::Character;
     width = 8;
@@ -368,12 +359,11 @@ struct DtosNode : Node {
     // A D field's valid bytes are already the answer.
     if (!resolved) {
       auto* f = dynamic_cast<FieldNode*>(args[0].get());
-      rawOffset = f && f->f.type == 'D' && f->f.width == 8 ? f->f.offset : -1;
+      rawField = f && f->f.type == 'D' && f->f.width == 8 ? &f->f : nullptr;
       resolved = true;
     }
-    if (rawOffset >= 0) {
-      const std::string_view raw(c.data + rawOffset, 8);
-      if (parseDtos(raw)) return raw;
+    if (rawField) {
+      if (readDate(*rawField, c.data)) return {c.data + rawField->offset, 8};
       std::memset(buf.data(), ' ', 8);
       return buf;
     }

@@ -53,6 +53,8 @@ struct Value {
 // Calendar helpers (proleptic Gregorian, as QDate). julianDay() gives 0 for
 // an impossible date; civilDate() of 0 gives 0/0/0.
 std::int32_t julianDay(int year, int month, int day);
+inline constexpr std::int32_t kMaxJulian = 5373484;  // 9999-12-31
+inline constexpr std::int32_t kMillisPerDay = 86400000;
 void civilDate(std::int32_t julian, int* year, int* month, int* day);
 
 // ---------------------------------------------------------------- records
@@ -98,14 +100,16 @@ class Record {
   virtual std::string memo(int field) const = 0;
 };
 
-// Reading a field's value from the raw record bytes. Lenient, never reads
-// outside [offset, offset + width) of the field, never throws:
+// Reading a field's value from the raw record bytes, decoded by the same
+// rules as a table row's accessors (field.h). Lenient, never reads outside
+// [offset, offset + width) of the field, never throws:
 //   C            raw bytes, blanks kept
-//   N F          leading blanks, sign, digits, point, digits, exponent;
-//                blank or garbage reads as 0 (as far as it parses)
+//   N F          leading blanks, sign, digits, point or comma, digits,
+//                exponent; blank or no number at all ("*****") reads as 0
 //   D            "YYYYMMDD"; blanks or an impossible date read as empty (0)
 //   T            4-byte LE Julian day + 4-byte LE milliseconds; a day <= 0
-//                or > 5373484 reads as empty, milliseconds are clamped
+//                or > 9999-12-31 reads as empty, milliseconds are clamped
+//                to 0 .. 86,399,999
 //   I            4-byte LE signed
 //   L            T t Y y are true, anything else false
 //   Y            8-byte LE int64 / 10000
@@ -115,8 +119,15 @@ class Record {
 Value readField(const FieldInfo& field, const char* record);
 // As readField, but memo fields are read through rec.memo().
 Value readField(const Schema& schema, int index, const Record& rec);
+// The parts of readField for one value type, without building a Value (0,
+// the empty date or false for a field of another type).
+double readNumber(const FieldInfo& field, const char* record);
+std::int32_t readDate(const FieldInfo& field, const char* record);
+DateTime readDateTime(const FieldInfo& field, const char* record);
+bool readLogical(const FieldInfo& field, const char* record);
 
-// Lenient number and date readers used by readField and VAL()/CTOD().
+// Lenient readers of typed text, for VAL(), CTOD() and number literals. Text
+// is not a stored field: as VAL() does, a number ends at a comma here.
 double parseNumber(std::string_view text);
 std::int32_t parseDtos(std::string_view yyyymmdd);  // 0 when blank/invalid
 

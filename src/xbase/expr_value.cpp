@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/cp1252.h"
-#include "xbase/coding.h"
 #include "xbase/expr.h"
+#include "xbase/field.h"
 
 namespace velm::xbase {
 
@@ -59,8 +59,6 @@ Value Value::boolean(bool b) {
 }
 
 namespace {
-constexpr std::int32_t kMaxJulian = 5373484;  // 9999-12-31
-
 bool leapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 int daysInMonth(int y, int m) {
@@ -195,42 +193,56 @@ std::int32_t parseDtos(std::string_view s) {
   return julianDay(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
 }
 
-Value readField(const FieldInfo& f, const char* record) {
+// Every stored form is decoded by field.h, the same code the rows use: a
+// filter or an index key sees exactly the value a row shows.
+double readNumber(const FieldInfo& f, const char* record) {
   const char* p = record + f.offset;
-  const int w = f.width < 0 ? 0 : f.width;
   switch (f.type) {
-    case 'D':
-      return Value::date(parseDtos(std::string_view(p, w)));
-    case 'T': {
-      if (w < 8) return Value::dateTime(0, 0);
-      std::int32_t jd = static_cast<std::int32_t>(le32(p));
-      std::int32_t ms = static_cast<std::int32_t>(le32(p + 4));
-      if (jd <= 0 || jd > kMaxJulian) return Value::dateTime(0, 0);
-      if (ms < 0) ms = 0;
-      if (ms > 86399999) ms = 86399999;
-      return Value::dateTime(jd, ms);
-    }
     case 'N':
     case 'F':
-      return Value::numeric(parseNumber(std::string_view(p, w)));
+      return f.width > 0 ? field::numeric(p, f.width).value_or(0) : 0;
     case 'I':
-      return Value::numeric(w < 4 ? 0 : double(static_cast<std::int32_t>(le32(p))));
+      return f.width >= 4 ? field::integer(p) : 0;
     case 'Y':
-      return Value::numeric(w < 8 ? 0 : double(static_cast<std::int64_t>(le64(p))) / 10000.0);
-    case 'L':
-      return Value::boolean(w >= 1 && (*p == 'T' || *p == 't' || *p == 'Y' || *p == 'y'));
+      return f.width >= 8 ? static_cast<double>(field::currencyRaw(p)) / 10000.0 : 0;
     case 'B':
-      if (w == 8) {
-        std::uint64_t bits = le64(p);
-        double d;
-        std::memcpy(&d, &bits, 8);
-        return Value::numeric(d);
-      }
-      return Value::character({});
+      return f.width == 8 ? field::dbl(p) : 0;
     default:
-      if (isMemoField(f)) return Value::character({});
-      return Value::character(std::string(p, w));
+      return 0;
   }
+}
+
+std::int32_t readDate(const FieldInfo& f, const char* record) {
+  return f.type == 'D' && f.width >= 8 ? static_cast<std::int32_t>(field::date(record + f.offset)) : 0;
+}
+
+DateTime readDateTime(const FieldInfo& f, const char* record) {
+  if (f.type != 'T' || f.width < 8) return {};
+  const field::Stamp s = field::dateTime(record + f.offset);
+  return {s.julian, s.ms};
+}
+
+bool readLogical(const FieldInfo& f, const char* record) {
+  return f.type == 'L' && f.width >= 1 && field::logical(record + f.offset);
+}
+
+Value readField(const FieldInfo& f, const char* record) {
+  switch (valueTypeOf(f)) {
+    case Type::Date:
+      return Value::date(readDate(f, record));
+    case Type::DateTime: {
+      const DateTime t = readDateTime(f, record);
+      return Value::dateTime(t.julian, t.millis);
+    }
+    case Type::Numeric:
+      return Value::numeric(readNumber(f, record));
+    case Type::Logical:
+      return Value::boolean(readLogical(f, record));
+    case Type::Character:
+      break;
+  }
+  if (isMemoField(f)) return Value::character({});
+  return Value::character(std::string(record + f.offset, std::size_t(std::max(f.width, 0))));
 }
 
 Value readField(const Schema& schema, int index, const Record& rec) {

@@ -1,5 +1,6 @@
 #include "xbase/field.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -39,7 +40,10 @@ std::optional<double> numeric(const char* p, int width) {
   int digits = 0, scale = 0;
   bool any = false;
   for (; i < width && p[i] >= '0' && p[i] <= '9'; ++i, any = true)
-    if (digits < 18) mant = mant * 10 + (p[i] - '0'), digits += mant != 0; else ++scale;
+    if (digits < 18)
+      mant = mant * 10 + (p[i] - '0'), digits += mant != 0;
+    else
+      ++scale;
   if (i < width && (p[i] == '.' || p[i] == ',')) {
     for (++i; i < width && p[i] >= '0' && p[i] <= '9'; ++i, any = true)
       if (digits < 18) mant = mant * 10 + (p[i] - '0'), digits += mant != 0, --scale;
@@ -50,14 +54,17 @@ std::optional<double> numeric(const char* p, int width) {
     bool eneg = false;
     if (j < width && (p[j] == '-' || p[j] == '+')) eneg = p[j++] == '-';
     bool edig = false;
-    for (; j < width && p[j] >= '0' && p[j] <= '9'; ++j, edig = true) e = std::min(e * 10 + (p[j] - '0'), 400);
+    for (; j < width && p[j] >= '0' && p[j] <= '9'; ++j, edig = true)
+      e = std::min(e * 10 + (p[j] - '0'), 400);
     if (edig) scale += eneg ? -e : e;
   }
-  static const double kPow[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
-                                1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static const double kPow[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   double v = static_cast<double>(mant);
-  if (scale < 0) v = scale >= -22 ? v / kPow[-scale] : v / std::pow(10.0, -scale);
-  else if (scale > 0) v = scale <= 22 ? v * kPow[scale] : v * std::pow(10.0, scale);
+  if (scale < 0)
+    v = scale >= -22 ? v / kPow[-scale] : v / std::pow(10.0, -scale);
+  else if (scale > 0)
+    v = scale <= 22 ? v * kPow[scale] : v * std::pow(10.0, scale);
   return neg ? -v : v;
 }
 
@@ -80,17 +87,15 @@ QDate qdate(const char* p) {
 }
 
 Stamp dateTime(const char* p) {
-  Stamp s;
-  s.julian = static_cast<std::int32_t>(le32(p));
-  s.ms = static_cast<std::int32_t>(le32(p + 4));
-  return s;
+  const auto julian = static_cast<std::int32_t>(le32(p));
+  if (julian <= 0 || julian > kMaxJulian) return {};
+  return {julian, std::clamp(static_cast<std::int32_t>(le32(p + 4)), 0, kMillisPerDay - 1)};
 }
 
 QDateTime qdateTime(const char* p) {
   const Stamp s = dateTime(p);
-  if (s.julian <= 0) return {};
-  const int ms = s.ms < 0 || s.ms >= 86400000 ? 0 : s.ms;
-  return QDateTime(QDate::fromJulianDay(s.julian), QTime::fromMSecsSinceStartOfDay(ms));
+  if (s.julian == 0) return {};
+  return QDateTime(QDate::fromJulianDay(s.julian), QTime::fromMSecsSinceStartOfDay(s.ms));
 }
 
 std::int64_t currencyRaw(const char* p) {
@@ -138,8 +143,8 @@ void putNumeric(char* p, int width, int decimals, double value) {
     const auto v = static_cast<std::int64_t>(std::llround(value));
     char digits[24];
     int n = 0;
-    for (std::uint64_t u = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v); n == 0 || u;
-         u /= 10)
+    for (std::uint64_t u = v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
+         n == 0 || u; u /= 10)
       digits[n++] = static_cast<char>('0' + u % 10);
     if (v < 0) digits[n++] = '-';
     if (n <= width) {
@@ -158,8 +163,8 @@ void putNumeric(char* p, int width, int decimals, double value) {
     if (zero) n = std::snprintf(buf, sizeof buf, "%.*f", decimals, 0.0);
   }
   if (n < 0 || n > width)
-    throw Error(ErrorCode::Overflow, "value " + std::string(buf) + " does not fit a field of width " +
-                                         std::to_string(width));
+    throw Error(ErrorCode::Overflow,
+                "value " + std::string(buf) + " does not fit a field of width " + std::to_string(width));
   std::memset(p, ' ', static_cast<std::size_t>(width - n));
   std::memcpy(p + (width - n), buf, static_cast<std::size_t>(n));
 }

@@ -6,8 +6,15 @@
 // Lenient readings (damaged or foreign files never make a read fail):
 //  - N/F: blanks read as "no value"; otherwise the longest leading number
 //    (sign, digits, point, exponent) after leading blanks; text that starts
-//    with no number at all (garbage, FoxPro's "*****" overflow) reads as no value.
+//    with no number at all (garbage, the "*****" of an overflow) reads as no
+//    value. A comma reads as the decimal point: no xBase writer puts digit
+//    grouping into a field, but writers formatting with a French locale do
+//    store "12,5", and reading it as 12 would lose the fraction silently.
 //  - D: anything but 8 digits forming a real date reads as the empty date.
+//  - T: a day outside 0001-01-01 .. 9999-12-31 reads as empty; milliseconds
+//    are clamped to the day (0 .. 86,399,999). Writers that compute the time
+//    from a fraction of a day round 23:59:59.9996 up to 86,400,000: clamping
+//    keeps that stamp on its own day, within a millisecond of what was meant.
 //  - L: T t Y y are true, everything else (F, N, blank, ?) false.
 //  - memo pointers: blanks or non-digits read as "no memo".
 #include <QByteArray>
@@ -33,6 +40,7 @@ struct Stamp {
   std::int32_t julian = 0;  // 0 = empty
   std::int32_t ms = 0;      // milliseconds since midnight
 };
+// Read leniently as above: {0, 0} when empty or out of range.
 Stamp dateTime(const char* p);
 QDateTime qdateTime(const char* p);
 inline std::int32_t integer(const char* p) { return static_cast<std::int32_t>(le32(p)); }

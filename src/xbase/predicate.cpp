@@ -160,10 +160,7 @@ struct NumberNode : Node {
   NumberNode(FieldRef f, Compare o, double k) : field(std::move(f)), op(o), key(k) {}
   bool test(const Record& rec) override {
     field.check(rec);
-    const FieldInfo& f = field.info;
-    const double v = f.type == 'N' || f.type == 'F'
-                         ? parseNumber(std::string_view(rec.data() + f.offset, std::size_t(f.width)))
-                         : readField(f, rec.data()).number;
+    const double v = readNumber(field.info, rec.data());
     return ordered(v < key ? -1 : (v > key ? 1 : 0), op);
   }
   NodePtr clone() const override { return std::make_unique<NumberNode>(field, op, key); }
