@@ -17,8 +17,10 @@
 namespace velm::rtf {
 namespace {
 
-// Deeper groups than this are skipped whole: rich-edit controls nest a few
-// levels, and a bound keeps hostile input from growing the state stack.
+// Groups deeper than this keep their text but no state of their own: they
+// show in the formatting of the deepest group that has one, and their own
+// formatting words are dropped. Rich-edit controls nest a few levels; the
+// bound keeps hostile input from growing the state stack.
 constexpr int kMaxDepth = 200;
 // Control words are at most 32 letters; longer runs of letters are consumed
 // but can match nothing.
@@ -305,8 +307,12 @@ class Reader {
 
  private:
   Group& top() { return stack_.empty() ? root_ : stack_.back(); }
-  bool inText() const { return overflow_ == 0 && !stack_.empty() && stack_.back().dest == Dest::Text; }
-  Dest dest() const { return overflow_ > 0 || stack_.empty() ? Dest::Skip : stack_.back().dest; }
+  Dest dest() const {
+    if (stack_.empty()) return Dest::Skip;
+    if (overflow_ == 0) return stack_.back().dest;
+    // Past the bound only text is kept: font and colour tables do not nest.
+    return skipFrom_ == 0 && stack_.back().dest == Dest::Text ? Dest::Text : Dest::Skip;
+  }
 
   void openGroup() {
     if (overflow_ > 0 || stack_.size() >= static_cast<size_t>(kMaxDepth)) {
@@ -318,6 +324,7 @@ class Reader {
 
   void closeGroup() {
     if (overflow_ > 0) {
+      if (skipFrom_ == overflow_) skipFrom_ = 0;
       --overflow_;
       return;
     }
@@ -325,6 +332,16 @@ class Reader {
     if (stack_.back().dest == Dest::FontTable) commitFont();
     if (stack_.size() == 1) lastClosedPara_ = stack_.back().para;
     stack_.pop_back();
+  }
+
+  // The current group is a destination whose content is never shown. Past
+  // the depth bound, that is remembered by the level it started at.
+  void skipDestination() {
+    if (overflow_ == 0) {
+      if (!stack_.empty()) stack_.back().dest = Dest::Skip;
+    } else if (skipFrom_ == 0) {
+      skipFrom_ = overflow_;
+    }
   }
 
   // \ucN: after \uN the next N characters are the fallback for readers that
@@ -412,7 +429,7 @@ class Reader {
         break;
       case '*':
         // An ignorable destination: nothing in it is ours to show.
-        if (!stack_.empty() && overflow_ == 0) stack_.back().dest = Dest::Skip;
+        skipDestination();
         break;
       default:  // \- optional hyphen, \| \: index marks
         break;
@@ -424,6 +441,27 @@ class Reader {
     if (it == keywords().constEnd()) return;
     const Dest d = dest();
     if (d == Dest::Skip) return;
+    if (overflow_ > 0) {
+      switch (it->kw) {
+        case Kw::FontTable:
+        case Kw::ColorTable:
+        case Kw::SkipDest:
+          flushRun();
+          skipDestination();
+          return;
+        case Kw::U:
+        case Kw::Par:
+        case Kw::Row:
+        case Kw::Sect:
+        case Kw::Line:
+        case Kw::Tab:
+        case Kw::Cell:
+        case Kw::Char:
+          break;  // text, kept
+        default:
+          return;  // formatting, dropped
+      }
+    }
     Group& g = stack_.back();
     const bool on = !hasParam || param != 0;
     switch (it->kw) {
@@ -721,7 +759,8 @@ class Reader {
   QTextCursor cursor_;
   Group root_;
   std::vector<Group> stack_;
-  int overflow_ = 0;
+  int overflow_ = 0;  // groups open past kMaxDepth
+  int skipFrom_ = 0;  // the overflow level of the outermost skipped destination there, 0 for none
   int skip_ = 0;
   int codepage_ = 1252;
   QByteArray bytes_;

@@ -145,7 +145,7 @@ TEST(RtfRead, PlainMemoIsText) {
 TEST(RtfRead, HostileInput) {
   const int deep = 100000;
   const QByteArray nested = "{\\rtf1 a" + QByteArray(deep, '{') + "x" + QByteArray(deep, '}') + "b}";
-  EXPECT_EQ(toText(nested), QStringLiteral("ab"));
+  EXPECT_EQ(toText(nested), QStringLiteral("axb"));
   const QByteArray cases[] = {
       "{\\rtf1 \\bin99999999999999 x}",
       "{\\rtf1 \\bin-5 x}",
@@ -169,6 +169,50 @@ TEST(RtfRead, HostileInput) {
     EXPECT_LE(text.size(), 16);
     EXPECT_EQ(toText(write(doc)), text);
   }
+}
+
+// Groups nested past the reader's bound keep their text, in order, and show
+// it in the formatting of the deepest group the reader tracks; only their own
+// formatting words and their hidden destinations are dropped.
+TEST(RtfRead, DeepNestingKeepsItsText) {
+  const int deep = 1000;
+  QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}{\\f1 Courier;}}start";
+  QString expected = QStringLiteral("start");
+  for (int i = 1; i <= deep; ++i) {
+    rtf += " {\\b\\f1 w" + QByteArray::number(i);
+    expected += QStringLiteral(" w") + QString::number(i);
+  }
+  rtf += " {\\*\\generator gone}{\\fonttbl{\\f2 Gone;}}{\\pict 0102}";  // destinations: no text
+  rtf += "\\i\\b0\\plain\\pard\\qc ";                                   // formatting: dropped
+  rtf += "core\\par next\\line \\u8364?\\'e9\\tab\\{";
+  expected += QStringLiteral(" core\nnext\n€é\t{");
+  for (int i = deep; i >= 1; --i) {
+    rtf += " y" + QByteArray::number(i) + "}";
+    expected += QStringLiteral(" y") + QString::number(i);
+  }
+  rtf += " end\\par}";
+  expected += QStringLiteral(" end");
+
+  const auto doc = document(rtf);
+  EXPECT_EQ(documentText(*doc), expected);
+  const auto formatOf = [&](const QString& text) {
+    const QTextCursor at = doc->find(text);
+    EXPECT_FALSE(at.isNull()) << text.toStdString();
+    return at.charFormat();
+  };
+  for (const QString& deepText : {QStringLiteral("w150"), QStringLiteral("w999"), QStringLiteral("core"),
+                                  QStringLiteral("next"), QStringLiteral("y700")}) {
+    SCOPED_TRACE(deepText.toStdString());
+    const QTextCharFormat f = formatOf(deepText);
+    EXPECT_GE(f.fontWeight(), QFont::DemiBold);  // \b0 and \plain past the bound were dropped
+    EXPECT_FALSE(f.fontItalic());
+    EXPECT_EQ(f.fontFamilies().toStringList(), QStringList{QStringLiteral("Courier")});
+  }
+  EXPECT_LT(formatOf(QStringLiteral("end")).fontWeight(), QFont::DemiBold);
+  EXPECT_EQ(doc->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignLeft);
+  // What is read writes back and reads again as the same document.
+  const QByteArray written = write(*doc);
+  EXPECT_EQ(dump(*document(written)), dump(*doc));
 }
 
 // Inputs the fuzz target once tripped on, kept to the same checks.
