@@ -15,6 +15,79 @@ void Node::fail(const std::string& what) const {
   throw Error(ErrorCode::Invalid, what + " at position " + std::to_string(pos + 1));
 }
 
+void syntaxError(const std::string& what, int pos) {
+  throw ExprError(what + " at position " + std::to_string(pos + 1), pos);
+}
+
+void need(const NodePtr& n, Type t, const std::string& what) {
+  if (n->type != t)
+    syntaxError(what + " needs a " + typeName(t) + " value, not " + typeName(n->type), n->pos);
+}
+
+void needDate(const NodePtr& n, const std::string& what) {
+  if (n->type != Type::Date && n->type != Type::DateTime)
+    syntaxError(what + " needs a date, not " + std::string(typeName(n->type)), n->pos);
+}
+
+NodePtr finish(NodePtr n, int pos, std::vector<NodePtr> args) {
+  n->pos = pos;
+  n->args = std::move(args);
+  bool allConst = true;
+  for (const auto& a : n->args) {
+    allConst = allConst && a->constant;
+    n->depth = std::max(n->depth, a->depth + 1);
+  }
+  if (n->depth > kMaxDepth) syntaxError("expression too deeply nested", pos);
+  if (!allConst || !n->pure()) return n;
+  Ctx ctx;
+  Value v;
+  try {
+    switch (n->type) {
+      case Type::Character:
+        v = Value::character(std::string(n->str(ctx)));
+        break;
+      case Type::Numeric:
+        v = Value::numeric(n->num(ctx));
+        break;
+      case Type::Date:
+        v = Value::date(n->date(ctx));
+        break;
+      case Type::DateTime: {
+        const DateTime t = n->dt(ctx);
+        v = Value::dateTime(t.julian, t.millis);
+        break;
+      }
+      case Type::Logical:
+        v = Value::boolean(n->log(ctx));
+        break;
+    }
+  } catch (const Error&) {
+    return n;  // e.g. 1/0: reported when evaluated
+  }
+  return std::make_unique<ConstNode>(std::move(v), pos);
+}
+
+long long toInt(double d) {
+  if (!(d == d)) return 0;
+  if (d > 1e15) return 1000000000000000LL;
+  if (d < -1e15) return -1000000000000000LL;
+  return static_cast<long long>(d);
+}
+
+std::size_t clampLen(long long n) {
+  if (n < 0) return 0;
+  return static_cast<std::size_t>(n);
+}
+
+std::int32_t dateOf(Node* n, Ctx& c) { return n->type == Type::Date ? n->date(c) : n->dt(c).julian; }
+
+DateTime dateTimeOf(Node* n, Ctx& c) {
+  if (n->type == Type::DateTime) return n->dt(c);
+  return {n->date(c), 0};
+}
+
+double dateTimeNumber(DateTime t) { return t.julian == 0 ? 0 : t.julian + t.millis / double(kMillisPerDay); }
+
 int compareText(std::string_view a, std::string_view b, bool exact) {
   std::size_t la = a.size();
   const std::size_t lb = b.size();
@@ -83,6 +156,32 @@ void formatStr(double n, int len, int dec, std::string& out) {
     }
   }
   out.assign(std::size_t(len), '*');
+}
+
+std::int32_t parseCtod(std::string_view s) {
+  int parts[3] = {0, 0, 0};
+  int digits[3] = {0, 0, 0};
+  int k = 0;
+  std::size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  for (; i < s.size() && k < 3; ++i) {
+    const char ch = s[i];
+    if (ch >= '0' && ch <= '9') {
+      if (digits[k] >= 4) return 0;
+      parts[k] = parts[k] * 10 + (ch - '0');
+      ++digits[k];
+    } else if ((ch == '/' || ch == '-' || ch == '.') && digits[k] > 0) {
+      ++k;
+    } else if (ch == ' ') {
+      break;
+    } else {
+      return 0;
+    }
+  }
+  if (k < 2 || digits[0] == 0 || digits[1] == 0 || digits[2] == 0) return 0;
+  int year = parts[2];
+  if (digits[2] <= 2) year += 1900;
+  return julianDay(year, parts[0], parts[1]);
 }
 
 std::int32_t today() { return static_cast<std::int32_t>(QDate::currentDate().toJulianDay()); }
