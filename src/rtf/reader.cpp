@@ -676,9 +676,11 @@ class Reader {
         run_.append(QChar(c));
         break;
       case Dest::FontTable:
+        // Control characters and line breaks are no part of a name (a line
+        // break would be written back as \line, which a name cannot hold).
         if (c == u';') {
           commitFont();
-        } else if (fontName_.size() < 256 && c >= 0x20) {
+        } else if (fontName_.size() < 256 && c >= 0x20 && c != QChar::LineSeparator) {
           fontName_.append(QChar(c));
         }
         break;
