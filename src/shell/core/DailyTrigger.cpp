@@ -17,7 +17,7 @@ qint64 todayJulianDay() { return QDate::currentDate().toJulianDay(); }
 DailyTriggerResult runDailyTrigger(AppState& state, qint64 julianDay, GenerationProgress& progress,
                                    const std::function<void()>& beforeGeneration) {
   DailyTriggerResult r;
-  if (state.StatutUsager == QLatin1String("C") || state.CodeService.isEmpty()) return r;
+  if (state.role() == u'C' || state.CodeService.isEmpty()) return r;
   platform::settings::SharedSettings shared(state.CheminData);
   QString error;
   if (!shared.claimDailyGeneration(state.CodeService, julianDay, &error)) {

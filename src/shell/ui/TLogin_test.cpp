@@ -20,6 +20,7 @@
 #include "schema/demo.h"
 #include "schema/schema.h"
 #include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/Startup.h"
 #include "shell/ui/TAboutBox.h"
@@ -107,8 +108,8 @@ class Shell : public testing::WindowTest {
     QDir().mkpath(share);
   }
   platform::DriveTable drives() const { return platform::DriveTable({local, share}); }
-  TLogin* login() const { return windows().get<TLogin>("Login"); }
-  TMain* mainWindow() const { return windows().get<TMain>("Main"); }
+  TLogin* login() const { return windows().get<TLogin>(windowName::Login); }
+  TMain* mainWindow() const { return windows().get<TMain>(windowName::Main); }
 
   // Picks a person in the list and presses OK with the password, as a user would.
   void pick(int i, const QString& password) {

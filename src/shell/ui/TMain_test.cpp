@@ -500,8 +500,8 @@ TEST_F(MainMenuAsANewUser, EachRoleAfterLoginThenClosing) {
   seedDelivered(local + "Velmor/ZodeR");
   seedPractice(share + "Velmor/DATA53");
   ASSERT_TRUE(startUp({platform::DriveTable({local, share}), dir.path()}));
-  auto* login = windows().get<TLogin>("Login");
-  auto* menu = windows().get<TMain>("Main");
+  auto* login = windows().get<TLogin>(windowName::Login);
+  auto* menu = windows().get<TMain>(windowName::Main);
   ASSERT_TRUE(login && menu);
 
   const struct {

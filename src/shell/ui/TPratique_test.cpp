@@ -17,6 +17,7 @@
 #include "platform/dialogs.h"
 #include "schema/datafolder.h"
 #include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ClickLabel.h"
 #include "shell/ui/Startup.h"
@@ -49,9 +50,9 @@ class PracticeWindow : public testing::WindowTest {
     example2 = seedPractice(s.DisqueLocal + "Velmor/DataDemo/Demo2/", 2);
     QDir(example2 + "INI").removeRecursively();
     s.CheminData = AppState::dataFolderUnder(s.DisqueData);
-    createWindows({"Login", "Main", "Pratique", "CustomerData"});
+    createWindows({windowName::Login, windowName::Main, windowName::Pratique, windowName::CustomerData});
   }
-  TLogin* login() const { return windows().get<TLogin>("Login"); }
+  TLogin* login() const { return windows().get<TLogin>(windowName::Login); }
 
   QString example2;
 };
@@ -106,7 +107,7 @@ TEST_F(PracticeWindow, ExampleTwoFromTheLogin) {
       EXPECT_EQ(dialogs.lastText(), "Cannot create " + example2 + "INI");
       EXPECT_TRUE(w->isVisible());
       EXPECT_TRUE(appState().sharedDataInUse());
-      EXPECT_EQ(windows().get<TCustomerData>("CustomerData")->CBDataBaseClient.dataPath,
+      EXPECT_EQ(windows().get<TCustomerData>(windowName::CustomerData)->CBDataBaseClient.dataPath,
                 appState().CheminData);
       QFile::remove(example2 + "INI");
       QTest::mouseClick(w->Description[2], Qt::LeftButton);
@@ -119,7 +120,7 @@ TEST_F(PracticeWindow, ExampleTwoFromTheLogin) {
   EXPECT_EQ(rounds, 1);
 
   EXPECT_EQ(appState().CheminData, example2);
-  EXPECT_EQ(windows().get<TCustomerData>("CustomerData")->CBDataBaseClient.dataPath, example2);
+  EXPECT_EQ(windows().get<TCustomerData>(windowName::CustomerData)->CBDataBaseClient.dataPath, example2);
   EXPECT_TRUE(QFileInfo(example2 + "INI").isDir());
   // The login lists the example's people, nobody chosen, no password.
   EXPECT_FALSE(listed().isEmpty());
@@ -152,7 +153,7 @@ TEST_F(PracticeWindow, ADamagedExampleLeavesTheUserWhereHeWas) {
   EXPECT_TRUE(dialogs.lastText().startsWith("The shared table clients.dbf is damaged:"))
       << dialogs.lastText().toStdString();
   EXPECT_EQ(appState().CheminData, shared);
-  EXPECT_EQ(windows().get<TCustomerData>("CustomerData")->CBDataBaseClient.dataPath, shared);
+  EXPECT_EQ(windows().get<TCustomerData>(windowName::CustomerData)->CBDataBaseClient.dataPath, shared);
   EXPECT_EQ(login()->ComboClient->count(), people);
 }
 
