@@ -244,7 +244,6 @@ class Rows {
 };
 
 std::unique_ptr<Table> newTable(const QString& path, bool exclusive) {
-  installStructuralIndex();
   {
     auto t = Table::create(path, requestFields());
     StructuralIndex::create(*t, kTags);
@@ -377,7 +376,6 @@ const QString& dataPath() {
 }
 
 std::unique_ptr<Table> openData() {
-  installStructuralIndex();
   OpenOptions o;
   o.exclusive = true;
   return Table::open(dataPath(), o);

@@ -97,7 +97,6 @@ void putValue(xbase::Row& row, int f, const Value& v) {
 }
 
 void appendRows(const QString& folder, const std::vector<SeedRow>& rows) {
-  useIndexLayer();
   std::map<std::string, std::unique_ptr<xbase::Table>> open;
   for (const auto& r : rows) {
     std::string key = r.table;
@@ -112,7 +111,6 @@ void appendRows(const QString& folder, const std::vector<SeedRow>& rows) {
 }
 
 void createServiceTables(const QString& folder, const std::string& code, TagSet set) {
-  useIndexLayer();
   if (!platform::isSafeName(QString::fromStdString(code)))
     throw Error(ErrorCode::Invalid, "\"" + code + "\" is not a service code");
   if (QFile::exists(fileIn(folder, code + "REQ.DBF")))

@@ -23,18 +23,22 @@ std::vector<FieldDef> fieldsOf(const xbase::Table& t) {
   return out;
 }
 
+// Maintenance opens tables without their index: a damaged one then stands
+// in the way of nothing, and a rebuild replaces it.
 std::unique_ptr<xbase::Table> openShared(const QString& path) {
   xbase::OpenOptions o;
   o.readOnly = true;
-  return openWithoutIndex(path, o);
+  o.structuralIndex = false;
+  return xbase::Table::open(path, o);
 }
 
 std::unique_ptr<xbase::Table> openExclusive(const QString& path, const std::string& table) {
   xbase::OpenOptions o;
   o.exclusive = true;
   o.locks.attempts = 1;
+  o.structuralIndex = false;
   try {
-    return openWithoutIndex(path, o);
+    return xbase::Table::open(path, o);
   } catch (const Error& e) {
     if (e.code() == ErrorCode::Locked)
       throw Error(ErrorCode::Locked,
@@ -71,7 +75,6 @@ void copyValue(const xbase::Row& from, int f, xbase::Row& to, int t) {
 }  // namespace
 
 std::vector<TableDef> describeFolder(const QString& folder) {
-  useIndexLayer();
   QDir dir(folder);
   if (!dir.exists()) throw Error(ErrorCode::NotFound, "folder " + folder.toStdString() + " does not exist");
   std::vector<TableDef> out;
@@ -115,9 +118,7 @@ const char* stateName(TableState s) {
 }
 
 DataDictionary::DataDictionary(QString dataFolder, std::vector<TableDef> tables)
-    : folder_(std::move(dataFolder)), tables_(std::move(tables)) {
-  useIndexLayer();
-}
+    : folder_(std::move(dataFolder)), tables_(std::move(tables)) {}
 
 DataDictionary DataDictionary::load(const QString& dataFolder, const QString& struFile) {
   if (!QDir(dataFolder).exists())

@@ -10,18 +10,9 @@
 
 namespace velm::schema {
 
-// Makes every table opened from now on in this process open its structural
-// index with it and keep it current. Every writer of this module calls it
-// before opening a table.
-void useIndexLayer();
-
-// Opens a table without its structural index, as the maintenance tools do
-// before they rebuild it: a damaged index then stands in the way of nothing.
-std::unique_ptr<xbase::Table> openWithoutIndex(const QString& path, const xbase::OpenOptions& options);
-
 // Creates the table's structural index with these tags, in this order,
-// replacing an index the table had. The table must be open exclusively; when
-// it had no index open, write nothing more to it before closing it.
+// replacing an index the table had. The table must be open exclusively, and
+// keeps the new index current from then on.
 void createStructuralIndex(xbase::Table& table, const std::vector<TagDef>& tags);
 
 // The tags of the table's structural index, in directory order; empty when

@@ -1079,15 +1079,20 @@ std::uint32_t CdxFile::allocPage() {
     std::uint8_t b[4];
     if (access_ == Access::Shared) {
       // The page goes back as it is should the change fail; a page freed
-      // earlier in this change has its link among the held writes.
+      // earlier in this change has its link among the held writes, and may
+      // lie past the end of the file when this change also took it from
+      // there: then there is nothing to put back.
       std::uint8_t* pre = saveUndo(off, kPageSize);
-      file_->readExact(off, pre, kPageSize);
-      std::memcpy(b, pre, 4);
+      undo_.back().len = file_->readAt(off, pre, kPageSize);
+      bool linked = undo_.back().len == kPageSize;
+      if (linked) std::memcpy(b, pre, 4);
       for (auto it = held_.rbegin(); it != held_.rend(); ++it)
         if (it->off == off && it->bytes.size() == kPageSize) {
           std::memcpy(b, it->bytes.data(), 4);
+          linked = true;
           break;
         }
+      if (!linked) corrupt(path_, "free page " + std::to_string(off) + " outside the file");
       std::erase_if(held_, [off](const RawWrite& w) {
         return w.off < off + kPageSize && off < w.off + w.bytes.size();
       });

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "xbase/tag_ordering.h"
-
 namespace velm::xbase {
 
 namespace {
@@ -156,15 +154,16 @@ std::vector<std::uint8_t> IndexTag::seekKey(const Value& v) const {
 
 StructuralIndex::~StructuralIndex() = default;
 
-QString StructuralIndex::pathFor(const Table& table) {
-  const QString dbf = table.path();
+QString StructuralIndex::pathFor(const Table& table) { return pathFor(table.env(), table.path()); }
+
+QString StructuralIndex::pathFor(Env& env, const QString& dbf) {
   const int dot = dbf.lastIndexOf('.');
   const int slash = dbf.lastIndexOf('/');
   const QString base = dot > slash ? dbf.left(dot) : dbf;
   const QString ext = dot > slash ? dbf.mid(dot + 1) : QString();
   const bool upperExt = ext == ext.toUpper() && ext != ext.toLower();
   for (const QString& ext : {QStringLiteral(".cdx"), QStringLiteral(".CDX"), QStringLiteral(".Cdx")})
-    if (table.env().exists(base + ext)) return base + ext;
+    if (env.exists(base + ext)) return base + ext;
   return base + (upperExt ? QStringLiteral(".CDX") : QStringLiteral(".cdx"));
 }
 
@@ -174,6 +173,14 @@ std::unique_ptr<StructuralIndex> StructuralIndex::open(Table& table) {
   const auto access = table.exclusive() ? CdxFile::Access::Exclusive : CdxFile::Access::Shared;
   std::unique_ptr<StructuralIndex> idx(new StructuralIndex);
   idx->attach(table, CdxFile::open(table.env(), path, access, table.readOnly()));
+  return idx;
+}
+
+std::unique_ptr<StructuralIndex> StructuralIndex::openSound(Table& table) {
+  std::unique_ptr<StructuralIndex> idx = open(table);
+  if (idx)
+    for (const CdxTag* t : idx->file_->tags())
+      if (!t->damage().empty()) throw Error(ErrorCode::Corrupt, t->damage());
   return idx;
 }
 
@@ -268,11 +275,11 @@ std::unique_ptr<CdxFile> StructuralIndex::writeFile(Table& table, const QString&
   return file;
 }
 
-std::unique_ptr<StructuralIndex> StructuralIndex::create(Table& table, const std::vector<TagDef>& tags) {
+StructuralIndex& StructuralIndex::create(Table& table, const std::vector<TagDef>& tags) {
   requireExclusive(table, "creating an index");
   if (StructuralIndex* cur = of(table)) {
     cur->redefine(table, tags);
-    return nullptr;
+    return *cur;
   }
   std::unique_ptr<StructuralIndex> idx(new StructuralIndex);
   idx->path_ = pathFor(table);
@@ -282,7 +289,9 @@ std::unique_ptr<StructuralIndex> StructuralIndex::create(Table& table, const std
   table.file().readExact(28, &flags, 1);
   flags = static_cast<char>(flags | kFlagStructuralIndex);
   table.file().writeAt(28, &flags, 1);
-  return idx;
+  StructuralIndex& own = *idx;
+  table.structural_ = std::move(idx);
+  return own;
 }
 
 void StructuralIndex::redefine(Table& table, const std::vector<TagDef>& defs) {
@@ -472,12 +481,6 @@ std::string StructuralIndex::check(Table& table) {
     if (j < g.recnos.size()) return prefix + "record " + std::to_string(g.recnos[j]) + " is missing";
   }
   return {};
-}
-
-void installStructuralIndex() {
-  Table::setStructuralIndexOpener(
-      [](Table& t) -> std::unique_ptr<IndexHook> { return StructuralIndex::open(t); });
-  Dataset::setOrderingFactory(&TagOrdering::over);
 }
 
 void copyStructuralIndex(Table& src, Table& dst) {

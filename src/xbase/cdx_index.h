@@ -1,10 +1,8 @@
 #pragma once
-// A table's structural compound index: the .cdx beside the .dbf, opened with
-// the table, its tags' keys computed by the expression engine and kept
-// current on every append, update, delete and recall.
-//
-// installStructuralIndex() registers the opener with Table once per process;
-// from then on every Table::open picks up its structural index.
+// A table's structural compound index: the .cdx beside the .dbf, opened by
+// Table::open with the table (unless its options say not to), its tags' keys
+// computed by the expression engine and kept current on every append,
+// update, delete and recall.
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,15 +58,20 @@ class StructuralIndex : public IndexHook {
   // The .cdx of a table (same folder and base name, either case); the
   // lower-case name when there is none yet.
   static QString pathFor(const Table& table);
-  // The table's structural index, or null when it has no .cdx. A .cdx whose
-  // tag directory cannot be read throws Error(Corrupt).
+  static QString pathFor(Env& env, const QString& dbfPath);
+  // The table's structural index read for inspection or repair, or null when
+  // it has no .cdx. A .cdx whose tag directory cannot be read throws
+  // Error(Corrupt); a tag that cannot be read is kept, to be named and
+  // rebuilt, and throws only when used.
   static std::unique_ptr<StructuralIndex> open(Table& table);
+  // The index a table opens with: as open(), but any tag that cannot be read
+  // throws Error(Corrupt) naming the file and the fault, so a damaged index
+  // stops the open rather than a later write.
+  static std::unique_ptr<StructuralIndex> openSound(Table& table);
   // Writes a new structural index with these tags over the table's records
-  // (the table must be open exclusively), replacing any. When the table has
-  // one open already, that one takes the new tags and null is returned;
-  // otherwise the table takes the new index up when next opened, and the
-  // returned one keeps it current meanwhile if the caller adds it as a hook.
-  static std::unique_ptr<StructuralIndex> create(Table& table, const std::vector<TagDef>& tags);
+  // (the table must be open exclusively), replacing any, and gives it to the
+  // table: its writes keep it current from now on.
+  static StructuralIndex& create(Table& table, const std::vector<TagDef>& tags);
   // The structural index a table opened with, or null.
   static StructuralIndex* of(Table& table);
 
@@ -117,8 +120,6 @@ class StructuralIndex : public IndexHook {
   std::vector<std::uint8_t> oldKey_, newKey_;
   std::vector<std::unique_ptr<IndexTag>> tags_;
 };
-
-void installStructuralIndex();
 
 // Gives `dst` a structural index with the tags of `src`'s, built over dst's
 // records (dst open exclusively). Nothing happens when src has none.

@@ -16,6 +16,7 @@
 #include <random>
 
 #include "testing/testutil.h"
+#include "xbase/dataset.h"
 
 namespace velm::xbase {
 namespace {
@@ -113,7 +114,6 @@ TEST(CdxTool, CopiesCarryAnIndexOtherReadersWalk) {
 // in place and move it to consecutive pages now and then) is walked by
 // index_dump in our order.
 TEST(CdxTool, AppendedIndexIsWalkedByOtherReaders) {
-  installStructuralIndex();
   QTemporaryDir dir;
   const QString path = dir.filePath("grown.dbf");
   {
@@ -210,7 +210,6 @@ TEST(CdxTool, DamagedIndexIsNamedByCheckAndRepairedByReindex) {
 // Seeded random load on a table with five tags, through the table's own
 // writes; every tag is checked against the records after each step.
 TEST(CdxIndex, RandomMaintenanceKeepsEveryTagSound) {
-  installStructuralIndex();
   QTemporaryDir dir;
   const QString path = dir.filePath("load.dbf");
   {
@@ -289,7 +288,6 @@ Env* envNamed(const QString& name) { return name == "mapped" ? Env::posix() : En
 class TwoProcesses : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
 TEST_P(TwoProcesses, KeepTheIndexSound) {
-  installStructuralIndex();
   const auto [envA, envB] = GetParam();
   {
     QTemporaryDir probe;
@@ -370,7 +368,6 @@ INSTANTIATE_TEST_SUITE_P(Cdx, TwoProcesses,
 TEST(CdxIndexChild, Run) {
   const QStringList arg = qEnvironmentVariable(kChildTable).split('|');
   if (arg.size() != 3) GTEST_SKIP() << "started by TwoProcesses.KeepTheIndexSound only";
-  installStructuralIndex();
   OpenOptions options;
   options.env = envNamed(arg[2]);
   auto t = Table::open(arg[0], options);
@@ -391,6 +388,183 @@ TEST(CdxIndexChild, Run) {
       r.setNumber(2, static_cast<double>(static_cast<int>(rng() % 20000) - 10000) / 100);
       t->update(n, r);
     }
+  }
+}
+
+}  // namespace
+}  // namespace velm::xbase
+
+namespace velm::xbase {
+namespace {
+
+// A program that does nothing but open a table and write to it keeps the
+// table's index current: no set-up, nothing registered first. The writer is
+// a process of its own, so nothing this test process did can stand in.
+constexpr const char* kPlainWriterTable = "VELM_PLAIN_WRITER_TABLE";
+constexpr int kPlainRows = 300;
+
+QString plainName(const char* prefix, int i) {
+  return QStringLiteral("%1%2").arg(prefix).arg(i, 4, 10, QChar('0'));
+}
+
+TEST(CdxIndex, AProcessWithNoSetUpKeepsTheIndexCurrent) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("plain.dbf");
+  {
+    auto t = Table::create(path, {FieldDef("NO1", 'C', 6), FieldDef("NAME", 'C', 10)});
+    StructuralIndex::create(*t,
+                            {{"NO_DESC", "NO1", "", false, true}, {"NAME", "UPPER(NAME)", "", false, false}});
+  }
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(kPlainWriterTable, path);
+  child.setProcessEnvironment(env);
+  child.setProcessChannelMode(QProcess::ForwardedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PlainWriterChild.Run"});
+  ASSERT_TRUE(child.waitForFinished(60000));
+  ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+  ASSERT_EQ(child.exitCode(), 0);
+
+  auto t = Table::open(path);
+  ASSERT_EQ(t->recordCount(), std::uint32_t(kPlainRows));
+  ASSERT_NE(StructuralIndex::of(*t), nullptr);
+  EXPECT_EQ(StructuralIndex::of(*t)->check(*t), "");
+  Dataset d;
+  d.open(std::move(t));
+  d.setIndexTag("NAME");
+  for (int i = 1; i <= kPlainRows; ++i) {
+    const bool renamed = i % 3 == 0;
+    const QString now = plainName(renamed ? "NEW" : "OLD", i);
+    ASSERT_TRUE(d.seek(now.toStdString())) << now.toStdString();
+    EXPECT_EQ(d.recno(), std::uint32_t(i));
+    if (renamed) {
+      EXPECT_FALSE(d.seek(plainName("OLD", i).toStdString())) << i;
+    }
+  }
+}
+
+// The writer of the test above: Table::open, append and update, nothing else.
+TEST(PlainWriterChild, Run) {
+  const QString path = qEnvironmentVariable(kPlainWriterTable);
+  if (path.isEmpty()) GTEST_SKIP() << "started by CdxIndex.AProcessWithNoSetUpKeepsTheIndexCurrent only";
+  auto t = Table::open(path);
+  Row r(*t);
+  for (int i = 1; i <= kPlainRows; ++i) {
+    r.clear();
+    r.setText(0, QString::number(i).rightJustified(6, '0'));
+    r.setText(1, plainName("old", i));
+    t->append(r);
+  }
+  for (int i = 3; i <= kPlainRows; i += 3) {
+    t->readRecord(std::uint32_t(i), r);
+    r.setText(1, plainName("new", i));
+    t->update(std::uint32_t(i), r);
+  }
+}
+
+// An index cut short, anywhere: opening the table with it, or the first use
+// of a part that is gone, is an Error(Corrupt) naming the file; never a
+// crash, never a write into what is left. Opening without the index (as
+// maintenance does) still reads every record.
+TEST(CdxIndex, IndexCutShortIsAnErrorNamingTheFile) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("clients.dbf");
+  constexpr int kRows = 2000;
+  {
+    auto t = Table::create(path, {FieldDef("CLIENT_NUM", 'C', 8), FieldDef("NAME", 'C', 30)});
+    StructuralIndex::create(
+        *t, {{"CLIENT_NUM", "CLIENT_NUM", "", false, false}, {"NAME", "UPPER(NAME)", "", false, false}});
+    Row r(*t);
+    for (int i = 0; i < kRows; ++i) {
+      r.clear();
+      r.setText(0, QString::number(i * 7919 % 100000).rightJustified(8, '0'));
+      r.setText(1, QStringLiteral("Client %1").arg(i * 31 % kRows));
+      t->append(r);
+    }
+  }
+  const QString cdx = dir.filePath("clients.cdx");
+  const QByteArray good = velm::testing::readFile(cdx);
+  const QByteArray dbf = velm::testing::readFile(path);
+  ASSERT_GT(good.size(), 8 * 512);
+  const int cuts[] = {0,
+                      100,
+                      511,
+                      512,
+                      1024,
+                      1536,
+                      2048,
+                      static_cast<int>(good.size()) / 2,
+                      static_cast<int>(good.size()) - 512,
+                      static_cast<int>(good.size()) - 1};
+  for (const bool exclusive : {false, true}) {
+    for (const int cut : cuts) {
+      SCOPED_TRACE((exclusive ? "exclusive, cut at " : "shared, cut at ") + std::to_string(cut));
+      velm::testing::writeFile(cdx, good.left(cut));
+      velm::testing::writeFile(path, dbf);
+      OpenOptions o;
+      o.exclusive = exclusive;
+      bool failed = false;
+      try {
+        auto t = Table::open(path, o);
+        // What the open could not see fails on first use.
+        StructuralIndex* idx = StructuralIndex::of(*t);
+        ASSERT_NE(idx, nullptr);
+        for (const auto& tag : idx->tags()) {
+          CdxCursor c(tag->cdx());
+          for (bool ok = c.first(); ok; ok = c.next()) {
+          }
+        }
+        const std::string fault = idx->check(*t);
+        EXPECT_NE(fault.find("clients.cdx"), std::string::npos) << fault;
+        failed = !fault.empty();
+      } catch (const Error& e) {
+        failed = true;
+        EXPECT_EQ(e.code(), ErrorCode::Corrupt) << e.what();
+        EXPECT_NE(std::string(e.what()).find("clients.cdx"), std::string::npos) << e.what();
+      }
+      EXPECT_TRUE(failed);
+      if (cut <= good.size() / 2) {
+        // The directory, a tag's header or its root is gone: the open itself refuses.
+        EXPECT_THROW(Table::open(path, o), Error);
+      }
+      // The table's records were not touched, and maintenance still reads them.
+      EXPECT_TRUE(velm::testing::readFile(path) == dbf);
+      o.structuralIndex = false;
+      auto t = Table::open(path, o);
+      EXPECT_EQ(t->recordCount(), std::uint32_t(kRows));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velm::xbase
+
+namespace velm::xbase {
+namespace {
+
+// Shared appends whose keys rise in two tags at once: a split in one tag
+// frees pages the other then takes again within the same change, some of
+// them not yet written to the file.
+TEST(CdxIndex, SharedAppendsRisingInEveryTagKeepTheIndexSound) {
+  for (Env* env : {Env::posix(), Env::posixUnmapped()}) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rising.dbf");
+    {
+      auto t = Table::create(path, {FieldDef("NO1", 'C', 6), FieldDef("NAME", 'C', 10)});
+      StructuralIndex::create(
+          *t, {{"NO_DESC", "NO1", "", false, true}, {"NAME", "UPPER(NAME)", "", false, false}});
+    }
+    OpenOptions shared;
+    shared.env = env;
+    auto t = Table::open(path, shared);
+    Row r(*t);
+    for (int i = 1; i <= 1000; ++i) {
+      r.clear();
+      r.setText(0, QString::number(i).rightJustified(6, '0'));
+      r.setText(1, plainName("n", i));
+      ASSERT_NO_THROW(t->append(r)) << "row " << i;
+    }
+    EXPECT_EQ(StructuralIndex::of(*t)->check(*t), "");
   }
 }
 

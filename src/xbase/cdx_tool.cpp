@@ -10,22 +10,27 @@ namespace velm::xbase {
 
 namespace {
 
-std::unique_ptr<Table> openTable(const QString& path, bool exclusive) {
-  installStructuralIndex();
+// The tool inspects and repairs damaged indexes: the table opens without
+// its index, which is then read leniently (a damaged tag is still named and
+// rebuilt).
+struct Opened {
+  std::unique_ptr<Table> table;
+  std::unique_ptr<StructuralIndex> index;
+};
+
+Opened openTable(const QString& path, bool exclusive) {
   OpenOptions o;
   o.exclusive = exclusive;
   o.readOnly = !exclusive;
-  return Table::open(path, o);
+  o.structuralIndex = false;
+  Opened r{Table::open(path, o), nullptr};
+  r.index = StructuralIndex::open(*r.table);
+  if (!r.index) throw Error(ErrorCode::NotFound, "table " + path.toStdString() + " has no structural index");
+  return r;
 }
 
-StructuralIndex& indexOf(Table& t) {
-  StructuralIndex* idx = StructuralIndex::of(t);
-  if (!idx) throw Error(ErrorCode::NotFound, "table " + t.path().toStdString() + " has no structural index");
-  return *idx;
-}
-
-IndexTag& tagOf(Table& t, const QString& name) {
-  IndexTag* tag = indexOf(t).tag(name.toStdString());
+IndexTag& tagOf(StructuralIndex& idx, const QString& name) {
+  IndexTag* tag = idx.tag(name.toStdString());
   if (!tag) throw Error(ErrorCode::NotFound, "no index tag " + name.toStdString());
   return *tag;
 }
@@ -93,33 +98,33 @@ int runIndexCommand(const QStringList& args, const std::function<void(const std:
                      (cmd == QLatin1String("seek") && n == 4) || (cmd == QLatin1String("check") && n == 2) ||
                      (cmd == QLatin1String("reindex") && n == 2);
   if (!known) return -1;
+  auto [t, idx] = openTable(args[1], cmd == QLatin1String("reindex"));
   if (cmd == QLatin1String("reindex")) {
-    auto t = openTable(args[1], true);
-    indexOf(*t).reindex(*t);
+    idx->reindex(*t);
+    idx.reset();
     t->close();
     return 0;
   }
-  auto t = openTable(args[1], false);
   if (cmd == QLatin1String("tags")) {
     std::string text;
-    for (const auto& tag : indexOf(*t).tags()) {
+    for (const auto& tag : idx->tags()) {
       const CdxTagInfo& i = tag->info();
       text += i.name + "\t" + i.keyExpr + "\t" + i.forExpr + "\t" + flags(i) + "\n";
     }
     out(text);
   } else if (cmd == QLatin1String("order")) {
-    CdxCursor c(tagOf(*t, args[2]).cdx());
+    CdxCursor c(tagOf(*idx, args[2]).cdx());
     std::string text;
     for (bool ok = c.first(); ok; ok = c.next()) text += std::to_string(c.recno()) + "\n";
     out(text);
   } else if (cmd == QLatin1String("seek")) {
-    IndexTag& tag = tagOf(*t, args[2]);
+    IndexTag& tag = tagOf(*idx, args[2]);
     const std::vector<std::uint8_t> key = tag.seekKey(valueFor(tag, args[3]));
     CdxCursor c(tag.cdx());
     const bool found = c.seek(key.data(), static_cast<int>(key.size()));
     out(std::to_string(found ? c.recno() : 0) + "\n");
   } else {
-    const std::string fault = indexOf(*t).check(*t);
+    const std::string fault = idx->check(*t);
     if (!fault.empty()) {
       std::fprintf(stderr, "xbasetool: %s: %s\n", args[1].toLocal8Bit().constData(), fault.c_str());
       return 1;

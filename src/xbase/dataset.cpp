@@ -5,15 +5,11 @@
 #include <algorithm>
 
 #include "platform/cp1252.h"
+#include "xbase/tag_ordering.h"
 
 namespace velm::xbase {
 
 namespace {
-
-Dataset::OrderingFactory& orderingFactory() {
-  static Dataset::OrderingFactory f;
-  return f;
-}
 
 std::shared_ptr<const Expression> parseExpression(const QString& text, const Schema& schema) {
   return std::make_shared<const Expression>(Expression::parse(cp1252::fromUnicodeStd(text), schema));
@@ -72,8 +68,6 @@ void SortedOrdering::remove(std::uint32_t recno) {
 }
 
 // ------------------------------------------------------------------ Dataset
-
-void Dataset::setOrderingFactory(OrderingFactory factory) { orderingFactory() = std::move(factory); }
 
 Dataset::Dataset() = default;
 Dataset::~Dataset() {
@@ -391,7 +385,7 @@ void Dataset::setShowDeleted(bool show) {
 void Dataset::setIndexTag(const QString& tag) {
   requireOpen();
   if (tag.isEmpty()) return setOrdering(nullptr);
-  std::unique_ptr<Ordering> o = orderingFactory() ? orderingFactory()(*table_, tag) : nullptr;
+  std::unique_ptr<Ordering> o = TagOrdering::over(*table_, tag);
   if (!o)
     throw Error(ErrorCode::Invalid, "table " + QFileInfo(table_->path()).fileName().toStdString() + " has no tag " +
                                         tag.toStdString());

@@ -88,10 +88,6 @@ class Dataset {
  public:
   using Listener = std::function<void(DatasetEvent, int field)>;
   using Bookmark = std::uint32_t;  // 0 = none
-  // Index tags by name, provided by the index layer: returns null when the
-  // table has no such tag.
-  using OrderingFactory = std::function<std::unique_ptr<Ordering>(Table&, const QString& tag)>;
-  static void setOrderingFactory(OrderingFactory factory);
 
   Dataset();
   virtual ~Dataset();

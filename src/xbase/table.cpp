@@ -9,17 +9,13 @@
 #include <tuple>
 
 #include "platform/cp1252.h"
+#include "xbase/cdx_index.h"
 
 namespace velm::xbase {
 
 namespace {
 
 constexpr std::size_t kAppendBufferBytes = 1 << 20;
-
-Table::IndexOpener& indexOpener() {
-  static Table::IndexOpener opener;
-  return opener;
-}
 
 std::string name(const QString& path) { return QFileInfo(path).fileName().toStdString(); }
 
@@ -306,14 +302,12 @@ void Row::setMemoText(int f, const QString& text) { setMemo(f, cp1252::fromUnico
 
 // --------------------------------------------------------------------- Table
 
-void Table::setStructuralIndexOpener(IndexOpener opener) { indexOpener() = std::move(opener); }
-
 QString Table::memoPath() const { return memoPathFor(*env_, path_); }
 
 std::unique_ptr<Table> Table::open(const QString& path, const OpenOptions& options) {
   std::unique_ptr<Table> t(new Table);
   t->openFiles(path, options);
-  if (indexOpener()) t->structural_ = indexOpener()(*t);
+  if (options.structuralIndex) t->structural_ = StructuralIndex::openSound(*t);
   return t;
 }
 
@@ -383,6 +377,8 @@ std::unique_ptr<Table> Table::create(const QString& path, std::vector<FieldDef> 
     }
     auto f = env->create(path);
     f->writeAt(0, bytes.data(), bytes.size());
+    // An index left beside the name describes records the new table lacks.
+    if (const QString cdx = StructuralIndex::pathFor(*env, path); env->exists(cdx)) env->remove(cdx);
     if (memo) {
       auto m = env->create(memoPathFor(*env, path));
       MemoFile::initialize(*m, options.memoBlockSize);

@@ -55,6 +55,10 @@ struct OpenOptions {
   bool exclusive = false;
   bool readOnly = false;
   LockSettings locks;
+  // Opens the structural index (the .cdx beside the table) and keeps it
+  // current on every write; a damaged one makes the open fail. Only
+  // maintenance that rebuilds the index opens without it.
+  bool structuralIndex = true;
 };
 
 struct CreateOptions {
@@ -176,11 +180,6 @@ class Table : public Schema {
   ~Table();
   void close();
 
-  // A structural index opener, registered once by the index layer: called on
-  // every open; returns null when the table has no such index.
-  using IndexOpener = std::function<std::unique_ptr<IndexHook>(Table&)>;
-  static void setStructuralIndexOpener(IndexOpener opener);
-
   const QString& path() const { return path_; }
   QString memoPath() const;
   Env& env() const { return *env_; }
@@ -250,6 +249,7 @@ class Table : public Schema {
   bool retry(const std::function<bool()>& attempt);
 
  private:
+  friend class StructuralIndex;  // a new index is the table's from its creation
   Table() = default;
   void openFiles(const QString& path, const OpenOptions& options);
   void lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string& what);

@@ -19,7 +19,6 @@ std::vector<QString> walk(Dataset& d, bool backwards = false) {
 class TagOrderingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    installStructuralIndex();
     auto t = Table::create(dir_.filePath("req.dbf"), {FieldDef("NO1", 'C', 6), FieldDef("L_NAME", 'C', 15),
                                                        FieldDef("SEE_REQ", 'N', 1)});
     StructuralIndex::create(*t, {{"NO_DESC", "NO1", "", false, true},

@@ -22,9 +22,11 @@ int usage() {
 
 void writeOut(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
-OpenOptions readOnly() {
+// Reading the records needs no index; the copy takes its tags from one.
+OpenOptions readOnly(bool index) {
   OpenOptions o;
   o.readOnly = true;
+  o.structuralIndex = index;
   return o;
 }
 
@@ -35,16 +37,15 @@ int main(int argc, char** argv) {
   const QStringList args = app.arguments().mid(1);
   if (args.size() < 2) return usage();
   const QString cmd = args[0];
-  installStructuralIndex();
   try {
     if (const int rc = runIndexCommand(args, writeOut); rc >= 0) return std::fflush(stdout) == 0 ? rc : 1;
     if (cmd == QLatin1String("fields") && args.size() == 2) {
-      writeOut(fieldsText(*Table::open(args[1], readOnly())));
+      writeOut(fieldsText(*Table::open(args[1], readOnly(false))));
     } else if (cmd == QLatin1String("dump") && args.size() == 2) {
-      auto t = Table::open(args[1], readOnly());
+      auto t = Table::open(args[1], readOnly(false));
       dumpJsonl(*t, writeOut);
     } else if (cmd == QLatin1String("copy") && args.size() == 3) {
-      auto src = Table::open(args[1], readOnly());
+      auto src = Table::open(args[1], readOnly(true));
       auto dst = copyTable(*src, args[2]);
       copyStructuralIndex(*src, *dst);
       dst->close();

@@ -123,10 +123,7 @@ std::optional<QByteArray> TableLoginStore::passwordHash(const QString& clientNum
   return hash;
 }
 
-TableLoginStore::TableLoginStore(QString cheminData) : folder_(std::move(cheminData)) {
-  // Writes keep the tables' structural indexes current.
-  xbase::installStructuralIndex();
-}
+TableLoginStore::TableLoginStore(QString cheminData) : folder_(std::move(cheminData)) {}
 
 namespace {
 
@@ -137,14 +134,12 @@ void createHashTable(const QString& path) {
   const schema::TableDef* def = schema::findTable(kHashTable);
   std::vector<xbase::FieldDef> fields;
   for (const auto& f : def->fields) fields.emplace_back(f.name, f.type, f.width, f.decimals);
-  std::vector<xbase::TagDef> tags;
-  for (const auto& t : def->tags) tags.push_back({t.name, t.key, t.forExpr, t.unique, t.descending});
 
   const QString base =
       QFileInfo(path).absolutePath() + "/passhash-" + QUuid::createUuid().toString(QUuid::Id128);
   {
     auto t = Table::create(base + ".dbf", fields);
-    xbase::StructuralIndex::create(*t, tags);
+    xbase::StructuralIndex::create(*t, def->tags);
     t->close();
   }
   const QString cdx = QFileInfo(path).absolutePath() + "/" + QFileInfo(path).completeBaseName() + ".cdx";
