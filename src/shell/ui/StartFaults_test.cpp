@@ -16,6 +16,7 @@
 
 #include "schema/demo.h"
 #include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/Startup.h"
 #include "shell/ui/TLogin.h"
@@ -49,8 +50,8 @@ class StartFaults : public testing::WindowTest {
     testing::writeFile(local + "Velmor/Report/EN/Letter/ClientReq.frf", "template");
     seedPractice(data);
   }
-  TLogin* login() const { return windows().get<TLogin>("Login"); }
-  TMain* mainWindow() const { return windows().get<TMain>("Main"); }
+  TLogin* login() const { return windows().get<TLogin>(windowName::Login); }
+  TMain* mainWindow() const { return windows().get<TMain>(windowName::Main); }
   bool start() { return startUp({platform::DriveTable({local, share}), root()}); }
 
   void logInAs(const char* clientNum) {
