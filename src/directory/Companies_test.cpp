@@ -1,0 +1,290 @@
+#include "directory/Companies.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "directory/Places.h"
+#include "schema/datafolder.h"
+
+namespace velm::directory {
+namespace {
+
+// A data folder as the first run leaves it: companies "00000001" and
+// "00000015", each with its reserved workplace and workgroup numbered
+// "0000001" and "0000002".
+class CompaniesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = dir.path() + "/";
+    schema::buildDataFolder(folder);
+    companies.setDatabasePath(folder);
+    companies.setTableName("comp_cli");
+    xbase::OpenOptions o;
+    o.locks = {1, 1};  // a row held elsewhere is reported at once
+    companies.setOpenOptions(o);
+    companies.open();
+    companies.setIndexTag("NAMECOMP");
+  }
+
+  void startNew(const QString& name, const QString& city) {
+    companies.append();
+    companies.setText("CUST_NAME", name);
+    companies.setText("CITY", city);
+  }
+
+  // The live rows of a table whose COMP_NUMB is `custNum`, as
+  // "typed number|automatic number|description".
+  QStringList placesOf(const PlaceTable& kind, const QString& custNum) {
+    auto t = openShared(folder, kind.table);
+    QStringList out;
+    const int comp = t->requireField("COMP_NUMB");
+    for (xbase::Scanner s(*t); s.next();) {
+      const xbase::RowView r = s.view();
+      if (r.deleted() || r.text(comp) != custNum) continue;
+      out << r.text(t->requireField(kind.numberField)) + "|" + r.text(t->requireField(kind.autoField)) + "|" +
+                 r.text(t->requireField(kind.nameField));
+    }
+    return out;
+  }
+
+  QTemporaryDir dir;
+  QString folder;
+  xbase::Dataset companies;
+  const SaveStamp stamp{"jdoe", "STATION2", QDateTime(QDate(2026, 3, 4), QTime(10, 30))};
+};
+
+TEST_F(CompaniesTest, NewCompanyAfterSeedingTakesTheNextNumbersOfAllThreeTables) {
+  startNew("Acme corp", "Lyon");
+  const auto number = saveNewCompany(companies, folder, stamp);
+  ASSERT_TRUE(number) << number.message().toStdString();
+  EXPECT_EQ(number.value(), "00000016");
+  EXPECT_EQ(placesOf(kWorkplaceTable, "00000016"), QStringList{" 0000X|0000003| Autre / Other"});
+  EXPECT_EQ(placesOf(kWorkgroupTable, "00000016"), QStringList{" 0000X|0000003| Autre / Other"});
+  // The list stands on the new company, ready for the card's next save.
+  EXPECT_EQ(companies.state(), xbase::DatasetState::Edit);
+  EXPECT_EQ(companies.text("CUST_NUM"), "00000016");
+  EXPECT_EQ(companies.text("LOGIN_NAME"), "jdoe");
+  EXPECT_EQ(companies.text("LOGIN_COMP"), "STATION2");
+
+  companies.cancel();
+  startNew("Beta", "Namur");
+  EXPECT_EQ(saveNewCompany(companies, folder, stamp).value(), "00000017");
+  EXPECT_EQ(placesOf(kWorkplaceTable, "00000017"), QStringList{" 0000X|0000004| Autre / Other"});
+}
+
+TEST_F(CompaniesTest, ReservedRowsAreAddedOnlyWhereTheyLack) {
+  ASSERT_TRUE(addReservedRows(folder, "00000015", " Autre / Other"));
+  EXPECT_EQ(placesOf(kWorkplaceTable, "00000015").size(), 1);
+  EXPECT_EQ(placesOf(kWorkgroupTable, "00000015").size(), 1);
+  ASSERT_TRUE(addReservedRows(folder, "00000099", "Gone"));
+  ASSERT_TRUE(addReservedRows(folder, "00000099", "Gone"));
+  EXPECT_EQ(placesOf(kWorkgroupTable, "00000099"), QStringList{" 0000X|0000003| Autre / Other"});
+}
+
+// Company "00000016" with two people, one workplace and one workgroup
+// besides its reserved ones, and company "00000017" whose rows must stay.
+class CascadeTest : public CompaniesTest {
+ protected:
+  void SetUp() override {
+    CompaniesTest::SetUp();
+    for (const auto& [name, city] : {std::pair{"Acme corp", "Lyon"}, std::pair{"Beta", "Namur"}}) {
+      startNew(name, city);
+      ASSERT_TRUE(saveNewCompany(companies, folder, stamp));
+      companies.cancel();
+    }
+    using xbase::Value;
+    const auto person = [](const char* num, const char* last, const char* comp) {
+      return schema::SeedRow{"clients",
+                             {{"CLIENT_NUM", Value::character(num)},
+                              {"L_NAME", Value::character(last)},
+                              {"F_NAME", Value::character("Ann")},
+                              {"COMP_NUMB", Value::character(comp)}}};
+    };
+    schema::appendRows(folder, {person("00000100", "Martin", "00000016"),
+                                person("00000101", "Durand", "00000016"),
+                                person("00000102", "Keep", "00000017"),
+                                {"location",
+                                 {{"NO_LOC", Value::character("B12")},
+                                  {"LOC_NO_AUT", Value::character("0000009")},
+                                  {"COMP_NUMB", Value::character("00000016")}}},
+                                {"departe",
+                                 {{"DAPART_NUM", Value::character("G1")},
+                                  {"DEP_NO_AUT", Value::character("0000009")},
+                                  {"COMP_NUMB", Value::character("00000016")}}}});
+    companies.refresh();
+  }
+
+  void addStaffRow(const char* clientNum, const char* last, const char* status, const char* service) {
+    using xbase::Value;
+    schema::appendRows(folder, {{"statusem",
+                                 {{"CLIENT_NUM", Value::character(clientNum)},
+                                  {"L_NAME", Value::character(last)},
+                                  {"F_NAME", Value::character("Ann")},
+                                  {"STATUS", Value::character(status)},
+                                  {"SERVICE_NA", Value::character(service)}}}});
+  }
+
+  int liveRows(const char* table, const QString& custNum) {
+    auto t = openShared(folder, table);
+    const int comp = t->requireField(std::string(table) == "comp_cli" ? "CUST_NUM" : "COMP_NUMB");
+    int n = 0;
+    for (xbase::Scanner s(*t); s.next();) n += !s.view().deleted() && s.view().text(comp) == custNum;
+    return n;
+  }
+
+  void select(const QString& custNum) { ASSERT_TRUE(companies.locate({"CUST_NUM"}, {custNum})); }
+};
+
+TEST_F(CascadeTest, AStaffMemberOrAdministratorAmongThePeopleRefusesTheWholeDeletion) {
+  for (const auto& [clientNum, last, status, service] :
+       {std::tuple{"00000101", "Durand", "E", "Buildings"},
+        std::tuple{"00000100", "Martin", "A", "Admin Velmorant"}}) {
+    SCOPED_TRACE(status);
+    addStaffRow(clientNum, last, status, service);
+    select("00000016");
+    const auto r = deleteCompany(companies, folder);
+    ASSERT_TRUE(r) << r.message().toStdString();
+    EXPECT_FALSE(r->deleted);
+    EXPECT_TRUE(r->refusal.contains(QStringLiteral("%1, Ann (%2)").arg(last, service)))
+        << r->refusal.toStdString();
+    EXPECT_EQ(liveRows("clients", "00000016"), 2);
+    EXPECT_EQ(liveRows("location", "00000016"), 2);
+    EXPECT_EQ(liveRows("departe", "00000016"), 2);
+    EXPECT_EQ(liveRows("comp_cli", "00000016"), 1);
+  }
+}
+
+TEST_F(CascadeTest, WithoutStaffThePeopleWorkplacesWorkgroupsAndCompanyAllGo) {
+  select("00000016");
+  const auto r = deleteCompany(companies, folder);
+  ASSERT_TRUE(r) << r.message().toStdString();
+  EXPECT_TRUE(r->deleted);
+  for (const char* table : {"clients", "location", "departe", "comp_cli"}) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(liveRows(table, "00000016"), 0);
+  }
+  EXPECT_EQ(liveRows("clients", "00000017"), 1);
+  EXPECT_EQ(liveRows("location", "00000017"), 1);
+  EXPECT_EQ(liveRows("comp_cli", "00000017"), 1);
+}
+
+TEST_F(CascadeTest, TheReservedCompanyAndAServiceProviderAreRefusedBeforeAnythingGoes) {
+  const std::vector<std::pair<QString, QString>> cases = {
+      {"00000015", "This supplier company cannot be deleted!"},
+      {"00000001", "This company is part of at least one internal service."}};
+  for (const auto& [custNum, refusal] : cases) {
+    SCOPED_TRACE(custNum.toStdString());
+    select(custNum);
+    const auto r = deleteCompany(companies, folder);
+    ASSERT_TRUE(r);
+    EXPECT_FALSE(r->deleted);
+    EXPECT_TRUE(r->refusal.contains(refusal));
+    EXPECT_EQ(liveRows("location", custNum), 1);
+    EXPECT_EQ(liveRows("comp_cli", custNum), 1);
+  }
+}
+
+TEST_F(CascadeTest, ALockedRowStopsTheCascadeAndSaysHowFarItWent) {
+  // Another station holds the workgroup row being edited.
+  auto other = xbase::Table::open(folder + "departe.dbf");
+  std::uint32_t held = 0;
+  for (xbase::Scanner s(*other); s.next();)
+    if (s.view().text(other->requireField("DAPART_NUM")) == "G1") held = s.recno();
+  ASSERT_NE(held, 0u);
+  other->lockRecord(held);
+  select("00000016");
+  const auto r = deleteCompany(companies, folder);
+  other->unlockRecord(held);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.message().contains("stopped after")) << r.message().toStdString();
+  EXPECT_EQ(liveRows("comp_cli", "00000016"), 1);
+
+  // Once the row is free, deleting again finishes the work.
+  companies.refresh();
+  select("00000016");
+  const auto again = deleteCompany(companies, folder);
+  ASSERT_TRUE(again) << again.message().toStdString();
+  EXPECT_TRUE(again->deleted);
+  EXPECT_EQ(liveRows("departe", "00000016"), 0);
+}
+
+TEST(CompanyRules, DeleteQuestionNamesTheCompanyByNameAndCity) {
+  EXPECT_TRUE(
+      deleteQuestion("Acme", "Lyon").contains("concerning the company (Acme,  Lyon) will be deleted!"));
+}
+
+TEST(CompanyCard, SaveMatrix) {
+  struct Case {
+    CardMode mode;
+    bool modified;
+    CardMarks marks;
+    SaveStep step;
+    const char* message;
+  };
+  const CardMarks none{}, city{false, true}, name{true, false};
+  const Case cases[] = {
+      {CardMode::New, true, none, SaveStep::SaveNew, ""},
+      {CardMode::New, false, none, SaveStep::Nothing, ""},
+      {CardMode::New, true, city, SaveStep::Refuse,
+       "To save this new customer company, the fields\r\nmarked with a red X must not be empty!\r\n\r\n"},
+      {CardMode::Modify, true, none, SaveStep::Post, ""},
+      {CardMode::Modify, false, none, SaveStep::Nothing, ""},
+      {CardMode::Modify, false, name, SaveStep::Refuse,
+       "The fields marked with a red X\r\nmust not be empty!\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.mode) << c.modified << c.marks.name << c.marks.city);
+    const SaveDecision d = decideSave(c.mode, c.modified, c.marks);
+    EXPECT_EQ(d.step, c.step);
+    EXPECT_EQ(d.message, QString::fromLatin1(c.message));
+  }
+}
+
+TEST(CompanyCard, CloseMatrix) {
+  struct Case {
+    CardMode mode;
+    bool modified;
+    CardMarks marks;
+    CloseStep step;
+    const char* text;
+  };
+  const CardMarks none{}, city{false, true};
+  const Case cases[] = {
+      {CardMode::New, false, city, CloseStep::Drop, ""},
+      {CardMode::New, true, city, CloseStep::AskDropOrStay,
+       "The fields marked with a red X\r\n\r\nmust not be empty!\r\n\r\nWould you like to quit without "
+       "saving "
+       "this\r\nnew customer company?\r\n"},
+      {CardMode::New, true, none, CloseStep::AskSaveOrDrop,
+       "Would you like to create this\r\nnew customer company\r\nbefore quitting?"},
+      {CardMode::Modify, false, city, CloseStep::Drop, ""},
+      {CardMode::Modify, true, none, CloseStep::AskSaveOrDrop,
+       "Would you like to save the modifications\r\nbefore quitting?"},
+      {CardMode::Modify, true, city, CloseStep::Refuse,
+       "To save this new customer company, the fields\r\nmarked with a red X must not be empty!\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << int(c.mode) << c.modified << c.marks.city);
+    const CloseDecision d = decideClose(c.mode, c.modified, c.marks);
+    EXPECT_EQ(d.step, c.step);
+    EXPECT_EQ(d.text, QString::fromLatin1(c.text));
+  }
+}
+
+TEST(CompanyCard, TheCompanyNumberIsNeverAMandatoryMark) {
+  EXPECT_FALSE(cardMarks("Acme", "Lyon").any());
+  EXPECT_TRUE(cardMarks("  ", "Lyon").name);
+  EXPECT_TRUE(cardMarks("Acme", "").city);
+}
+
+TEST(CompanyRules, OnlyTheOtherCompanyIsReserved) {
+  EXPECT_TRUE(isReservedCompany("00000015"));
+  EXPECT_FALSE(isReservedCompany("00000001"));
+  EXPECT_FALSE(isReservedCompany(""));
+  EXPECT_TRUE(isReservedPlace(" 0000X"));
+  EXPECT_FALSE(isReservedPlace("0000X"));
+}
+
+}  // namespace
+}  // namespace velm::directory
