@@ -22,11 +22,12 @@ std::optional<std::uint64_t> keyValue(std::string_view raw) {
 
 }  // namespace
 
-KeyAllocator::KeyAllocator(Table& table, std::string_view field, KeySource* source)
-    : table_(table), field_(table.requireField(field)), source_(source) {
+KeyAllocator::KeyAllocator(Table& table, std::string_view field, KeySource* source, int digits)
+    : table_(table), field_(table.requireField(field)), source_(source), digits_(digits) {
   const FieldKind k = table.kind(field_);
   if ((k != FieldKind::Character && k != FieldKind::Numeric) || table.field(field_).decimals != 0)
     throw Error(ErrorCode::Invalid, "field " + table.field(field_).name + " cannot hold whole-number keys");
+  if (digits_ < 0 || digits_ > table.field(field_).width || k != FieldKind::Character) digits_ = 0;
 }
 
 std::optional<std::uint64_t> KeyAllocator::highestByScan() {
@@ -42,12 +43,13 @@ std::optional<std::uint64_t> KeyAllocator::highestByScan() {
 std::string KeyAllocator::format(std::uint64_t value) const {
   const FieldDef& f = table_.field(field_);
   std::string digits = std::to_string(value);
-  if (static_cast<int>(digits.size()) > f.width)
+  const int width = digits_ > 0 ? digits_ : f.width;
+  if (static_cast<int>(digits.size()) > width)
     throw Error(ErrorCode::Overflow, "no number is left for field " + f.name + " of table " +
                                          QFileInfo(table_.path()).fileName().toStdString() + " (width " +
-                                         std::to_string(f.width) + ")");
+                                         std::to_string(width) + ")");
   const char pad = table_.kind(field_) == FieldKind::Character ? '0' : ' ';
-  return std::string(static_cast<std::size_t>(f.width) - digits.size(), pad) + digits;
+  return std::string(static_cast<std::size_t>(width) - digits.size(), pad) + digits;
 }
 
 std::string KeyAllocator::appendNext(Row& row) {

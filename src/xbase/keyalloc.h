@@ -25,7 +25,9 @@ class KeyAllocator {
  public:
   // `field`: a character field of digits (zero-padded to its width) or a
   // numeric field. Without a source the highest value is read by a scan.
-  KeyAllocator(Table& table, std::string_view field, KeySource* source = nullptr);
+  // `digits`: how many digits a character key is written with (0: the
+  // field's width), for keys narrower than their field.
+  KeyAllocator(Table& table, std::string_view field, KeySource* source = nullptr, int digits = 0);
 
   // Gives `row` the next key and appends it; returns the key as stored.
   // Throws Error(Overflow) when the field's width has no number left, and
@@ -39,6 +41,7 @@ class KeyAllocator {
   Table& table_;
   int field_;
   KeySource* source_;
+  int digits_;
 };
 
 }  // namespace velm::xbase

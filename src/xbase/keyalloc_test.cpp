@@ -28,7 +28,7 @@ TEST(KeyAllocator, HighestPlusOneCountingDeletedRowsAndIgnoringOthers) {
   const std::vector<Case> cases = {
       {{}, "000001"},
       {{{"000007", false}, {"000003", false}}, "000008"},
-      {{{"000005", false}, {"000042", true}}, "000043"},   // deleted rows keep their number
+      {{{"000005", false}, {"000042", true}}, "000043"},  // deleted rows keep their number
       {{{"      ", false}, {"00A123", false}, {"000002", false}}, "000003"},  // blanks and garbage
       {{{"999998", false}}, "999999"},
   };
@@ -61,6 +61,18 @@ TEST(KeyAllocator, OverflowIsRefusedAndNothingIsAppended) {
     EXPECT_NE(std::string(e.what()).find("NO1"), std::string::npos);
   }
   EXPECT_EQ(t->recordCount(), 1u);
+}
+
+TEST(KeyAllocator, KeysNarrowerThanTheirFieldKeepTheirDigitsAndOverflowAtThem) {
+  auto env = newMemoryEnv();
+  auto t = keyTable(*env, 'C', 10);
+  add(*t, "00000015");
+  KeyAllocator keys(*t, "NO1", nullptr, 8);
+  Row r(*t);
+  EXPECT_EQ(keys.appendNext(r), "00000016");
+  add(*t, "99999999");
+  EXPECT_THROW(keys.appendNext(r), Error);
+  EXPECT_EQ(t->recordCount(), 3u);
 }
 
 TEST(KeyAllocator, NumericFieldsAndAKeySourceThatSkipsPresentValues) {

@@ -1,0 +1,332 @@
+#include "directory/People.h"
+
+#include <QDateTime>
+
+#include "platform/cp1252.h"
+#include "shell/core/Login.h"
+#include "xbase/keyalloc.h"
+#include "xbase/tag_ordering.h"
+
+namespace velm::directory {
+
+using xbase::Dataset;
+
+namespace {
+
+QString trimmed(const QString& s) {
+  qsizetype n = s.size();
+  while (n > 0 && s.at(n - 1) == u' ') --n;
+  return s.left(n);
+}
+
+QString field(const Dataset& d, std::string_view name) { return trimmed(d.text(name)); }
+
+bool holdsStaffRow(const QString& clientNum, const std::vector<shell::StatusRow>& status) {
+  for (const auto& s : status)
+    if (!clientNum.isEmpty() && trimmed(s.CLIENT_NUM) == clientNum) return true;
+  return false;
+}
+
+std::vector<shell::StatusRow> staffRowsOf(const QString& clientNum,
+                                          const std::vector<shell::StatusRow>& status) {
+  std::vector<shell::StatusRow> rows;
+  for (const auto& s : status)
+    if (!clientNum.isEmpty() && trimmed(s.CLIENT_NUM) == clientNum) rows.push_back(s);
+  return rows;
+}
+
+}  // namespace
+
+// ---- numbering
+
+std::string appendPerson(xbase::Table& clients, xbase::Row& row) {
+  auto source = xbase::TagKeySource::over(clients, "CLI_NU", "CLIENT_NUM");
+  xbase::KeyAllocator allocator(clients, "CLIENT_NUM", source.get(), kClientNumberDigits);
+  return allocator.appendNext(row);
+}
+
+// ---- marks
+
+bool isOtherCompany(const QString& compNumb) { return trimmed(compNumb) == QLatin1String(kOtherCompany); }
+
+Marks mandatoryMarks(const Dataset& clients) {
+  Marks m;
+  m.nom = field(clients, "L_NAME").isEmpty();
+  m.prenom = field(clients, "F_NAME").isEmpty();
+  m.compa = field(clients, "COMPAGNY").isEmpty();
+  if (!isOtherCompany(clients.text("COMP_NUMB"))) {
+    m.groupe = field(clients, "DEPARTEMEN").isEmpty();
+    m.lieu = field(clients, "OFFICE_NAM").isEmpty() && field(clients, "OFFICE_NUM").isEmpty();
+  }
+  return m;
+}
+
+// ---- passwords
+
+bool maySetPassword(const shell::AppState& state, const QString& clientNum,
+                    const std::vector<shell::StatusRow>& status) {
+  if (!holdsStaffRow(trimmed(clientNum), status)) return true;
+  if (!state.NoClient.isEmpty() && trimmed(state.NoClient) == trimmed(clientNum)) return true;
+  for (const auto& s : staffRowsOf(trimmed(state.NoClient), status))
+    if (trimmed(s.STATUS) == u"A") return true;
+  return false;
+}
+
+PasswordPlan planPassword(const PasswordBoxes& b, bool newCard, bool mayChange) {
+  if (b.password != b.confirm) return {PasswordVerdict::Differ, {}};
+  if (!newCard && b.confirm == QLatin1String(kPasswordPlaceholder)) return {PasswordVerdict::Keep, {}};
+  if (!mayChange) return {PasswordVerdict::NotAllowed, {}};
+  if (b.confirm.isEmpty()) return {PasswordVerdict::Clear, {}};
+  QByteArray normalised = shell::normalisedPassword(b.confirm);
+  if (normalised.isEmpty()) return {PasswordVerdict::Empty, {}};
+  return {PasswordVerdict::Store, std::move(normalised)};
+}
+
+// ---- saving
+
+namespace {
+
+void stamp(const shell::AppState& state, Dataset& clients) {
+  clients.setText("LOG_COMPUT", state.NomOrdinateur);
+  clients.setText("LOG_NAME", state.UsagerWindows);
+  clients.setDateTime("LOG_DATE", QDateTime::currentDateTime());
+  clients.setLogical("CHARGE", true);
+}
+
+// The hash goes in before the row whose PASSWORD is emptied, so that a
+// failure between the two leaves the old password working, not none.
+void storePassword(shell::LoginStore& store, const QString& clientNum, const PasswordPlan& plan) {
+  if (plan.verdict == PasswordVerdict::Store)
+    store.setPasswordHash(clientNum, shell::hashPassword(plan.normalised));
+  else if (plan.verdict == PasswordVerdict::Clear)
+    store.setPasswordHash(clientNum, QByteArray());
+}
+
+SaveResult refused(const Marks& marks, const char* message) {
+  return {SaveResult::Refused, marks, QString::fromLatin1(message)};
+}
+
+}  // namespace
+
+schema::RuleResult<SaveResult> saveCard(shell::AppState& state, Dataset& clients, shell::LoginStore& store,
+                                        const PasswordBoxes& boxes, bool rowChanged) {
+  return schema::attempt([&]() -> SaveResult {
+    const bool newCard = state.ModeFiche != u"M";
+    const bool changed = rowChanged || boxes.changed;
+    const Marks marks = mandatoryMarks(clients);
+    if (!newCard && !changed) return {SaveResult::Nothing, marks, {}};
+    if (marks.any() || (newCard && !changed)) return refused(marks, kRedXMessage);
+
+    const QString clientNum = newCard ? QString() : field(clients, "CLIENT_NUM");
+    PasswordPlan plan;
+    if (boxes.password != boxes.confirm) {
+      plan.verdict = PasswordVerdict::Differ;
+    } else {
+      const bool mayChange = newCard || maySetPassword(state, clientNum, store.statusRows());
+      plan = planPassword(boxes, newCard, mayChange);
+    }
+    switch (plan.verdict) {
+      case PasswordVerdict::Differ:
+        return refused(marks, kPasswordsDifferMessage);
+      case PasswordVerdict::Empty:
+        return refused(marks, kEmptyPasswordMessage);
+      case PasswordVerdict::NotAllowed:
+        return refused(marks, kPasswordRightsMessage);
+      default:
+        break;
+    }
+
+    const bool touchesPassword = plan.verdict != PasswordVerdict::Keep;
+    if (touchesPassword) clients.setText("PASSWORD", QString());
+    stamp(state, clients);
+    QString saved = clientNum;
+    if (newCard) {
+      clients.setText("USER_TYPE", QStringLiteral("C"));
+      xbase::Row row = clients.current();
+      clients.cancel();
+      saved = trimmed(QString::fromLatin1(appendPerson(clients.table(), row)));
+      // The number exists from here on: its hash follows, then the card
+      // goes on editing the row it wrote.
+      storePassword(store, saved, plan);
+      clients.refresh();
+      if (!clients.locate({"CLIENT_NUM"}, {saved}))
+        throw xbase::Error(xbase::ErrorCode::Invalid, "the person just saved is hidden from the list");
+      state.NoClientChoisi = saved;
+    } else {
+      storePassword(store, saved, plan);
+      clients.post();
+    }
+    clients.edit();
+    if (!saved.isEmpty() && saved == trimmed(state.NoClient)) state.EmailUsager = field(clients, "EMAIL");
+    state.ModeFiche = QStringLiteral("M");
+    return {SaveResult::Saved, marks, {}};
+  });
+}
+
+// ---- closing
+
+CloseStep closeStep(bool newCard, bool changed, const Marks& marks) {
+  if (!changed) return CloseStep::Close;
+  if (marks.any()) return newCard ? CloseStep::AskQuitUnsaved : CloseStep::StayWithRedX;
+  return CloseStep::AskSave;
+}
+
+bool closeNeedsDifferQuestion(const PasswordBoxes& boxes) { return boxes.password != boxes.confirm; }
+
+schema::Outcome cancelCard(const shell::AppState& state, Dataset& clients) {
+  return schema::attempt([&] {
+    if (!clients.isOpen()) return;
+    if (clients.state() == xbase::DatasetState::Edit || clients.state() == xbase::DatasetState::Insert)
+      clients.cancel();
+    if (!state.NoClientChoisi.isEmpty())
+      clients.locate({"CLIENT_NUM"}, {state.NoClientChoisi}, {state.OptionsRecherche, false});
+  });
+}
+
+// ---- picks
+
+QString companyText(const QString& name, const QString& adress, const QString& city) {
+  return trimmed(name) + ",    " + trimmed(adress) + "   (" + trimmed(city) + ")";
+}
+
+QString workplaceText(const QString& num, const QString& name, const QString& company) {
+  return num + "   (" + trimmed(name) + ")   " + trimmed(company);
+}
+
+QString workgroupText(const QString& name, const QString& company) {
+  return trimmed(name) + "   (" + trimmed(company) + ")";
+}
+
+CompanyPick pickCompany(Dataset& clients, const Dataset& companies) {
+  clients.setText("COMPAGNY", companies.text("CUST_NAME"));
+  clients.setText("COMP_NUMB", companies.text("CUST_NUM"));
+  CompanyPick pick;
+  if (isOtherCompany(companies.text("CUST_NUM"))) {
+    pick.hidePickers = true;
+    return pick;
+  }
+  if (field(clients, "ADRESS").isEmpty())
+    copyCompanyAddress(clients, companies);
+  else
+    pick.askAddress = true;
+  return pick;
+}
+
+namespace {
+
+using FieldPairs = std::initializer_list<std::pair<const char*, const char*>>;
+
+// The picked row's values copied into the card's row, (card field, picked field).
+void copyFields(Dataset& clients, const Dataset& picked, FieldPairs pairs) {
+  for (const auto& [to, from] : pairs) clients.setText(to, picked.text(from));
+}
+
+}  // namespace
+
+void copyCompanyAddress(Dataset& clients, const Dataset& companies) {
+  copyFields(clients, companies,
+             {{"ADRESS", "ADRESS"},
+              {"CITY", "CITY"},
+              {"COUNTRY", "COUNTRY"},
+              {"ETAT", "ETAT"},
+              {"CP", "CP"},
+              {"PHONE_OFFI", "PHONE_OFF"},
+              {"PHONE_FAX", "PHONE_FAX"}});
+}
+
+void pickWorkgroup(Dataset& clients, const Dataset& workgroups) {
+  copyFields(clients, workgroups,
+             {{"DEPART_NUM", "DAPART_NUM"},
+              {"DEP_AUTO", "DEP_NO_AUT"},
+              {"DEPARTEMEN", "DEPARTEMEN"},
+              {"DEP_CONO", "COMP_NUMB"},
+              {"DEP_COMP", "COMPAGNY"}});
+}
+
+void pickWorkplace(Dataset& clients, const Dataset& workplaces) {
+  copyFields(clients, workplaces,
+             {{"OFFICE_NAM", "LOCATION"},
+              {"OFFICE_NUM", "NO_LOC"},
+              {"OFFICE_COM", "COMPAGNY"},
+              {"OFFIC_CONO", "COMP_NUMB"}});
+}
+
+// ---- the list
+
+schema::RuleResult<bool> searchPeople(Dataset& list, const QString& typed) {
+  return schema::attempt([&] {
+    if (typed.isEmpty()) {
+      list.first();
+      return !list.isEmpty();
+    }
+    // The list's orders index upper-cased names.
+    const QByteArray key = cp1252::upper(cp1252::fromUnicode(typed));
+    return list.seek(std::string_view(key.constData(), static_cast<std::size_t>(key.size())), true);
+  });
+}
+
+QString deleteQuestion(const Dataset& list) {
+  return QString::fromLatin1(kDeleteQuestion)
+      .arg(field(list, "L_NAME"), field(list, "F_NAME"), field(list, "COMPAGNY"));
+}
+
+schema::RuleResult<DeleteResult> deletePerson(Dataset& list, shell::LoginStore& store) {
+  return schema::attempt([&] {
+    DeleteResult r;
+    if (list.isEmpty()) return r;
+    r.staffRows = staffRowsOf(field(list, "CLIENT_NUM"), store.statusRows());
+    if (!r.staffRows.empty()) return r;
+    list.remove();
+    r.deleted = true;
+    return r;
+  });
+}
+
+// ---- the read-only card
+
+ReadOnlyCard readOnlyCard(const Dataset& c, bool ficheEmploye, const QString& nomService,
+                          const QString& compagnieService) {
+  ReadOnlyCard card;
+  card.nameLine = field(c, "L_NAME") + ", " + field(c, "F_NAME") + "   (" + field(c, "COMPAGNY") + ")";
+  card.cityLine = field(c, "CITY") + " (" + field(c, "ETAT") + ")";
+  const QString officeNum = c.text("OFFICE_NUM").left(6);
+  const QString officeNam = field(c, "OFFICE_NAM");
+  const QString separator = ficheEmploye ? "   (" : " (";
+  card.officeLine = officeNum == QLatin1String(kReservedWorkplace)
+                        ? officeNam
+                        : field(c, "OFFICE_NUM") + separator + officeNam + ")";
+  if (ficheEmploye) {
+    card.caption = QStringLiteral("Internal employee information");
+    card.red = 216, card.green = 205, card.blue = 131;
+    card.serviceLabel = QStringLiteral("Service :");
+    card.serviceLine = QStringLiteral("%1  (%2)").arg(nomService, compagnieService);
+  } else {
+    card.caption = QStringLiteral("Client information");
+    card.red = 100, card.green = 145, card.blue = 189;
+    card.serviceLabel = QStringLiteral("Workgroup :");
+    card.serviceLine = field(c, "DEPARTEMEN");
+  }
+  return card;
+}
+
+schema::RuleResult<bool> locatePerson(Dataset& clients, const QString& noClientFicheDet,
+                                      bool caseInsensitive) {
+  return schema::attempt([&] {
+    return clients.locate({"CLIENT_NUM"}, {trimmed(noClientFicheDet)}, {caseInsensitive, false});
+  });
+}
+
+schema::Outcome saveNote(Dataset& clients, const QString& note) {
+  return schema::attempt([&] {
+    clients.edit();
+    try {
+      clients.setMemoText("NOTE_G", note.left(kNoteLimit));
+      clients.post();
+    } catch (...) {
+      clients.cancel();
+      throw;
+    }
+  });
+}
+
+}  // namespace velm::directory
