@@ -938,6 +938,10 @@ CdxFile::~CdxFile() {
 std::unique_ptr<CdxFile> CdxFile::open(Env& env, const QString& path, Access access, bool readOnly) {
   std::unique_ptr<CdxFile> f(new CdxFile(env, path, access, readOnly));
   f->file_ = env.open(path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite);
+  if (access == Access::Exclusive && !readOnly) {
+    // Nobody else has the table: a hot journal's writer is dead.
+    if (auto j = Journal::open(env, path, true, false); j && j->hot()) j->rollback(env, *f->file_, false);
+  }
   f->head_.attach(*f->file_, access == Access::Shared ? kMappedHead : 0);
   f->mapPages_ = access == Access::Shared && !readOnly;
   ReadGuard g(*f);
@@ -1180,9 +1184,7 @@ void CdxFile::writeHeaderField(std::uint32_t off, const void* data, std::size_t 
     file_->writeAt(off, data, n);
 }
 
-void CdxFile::readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n) {
-  head_.read(off, buf, n);
-}
+void CdxFile::readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n) { head_.read(off, buf, n); }
 
 void CdxFile::writeRaw(std::uint32_t off, const std::uint8_t* buf, std::size_t n) {
   if (head_.mapped(off, n))
@@ -1221,6 +1223,7 @@ void CdxFile::checkEnd() {
   // looked; one that ignores the count must still not lose pages to ours.
   endChecked_ = true;
   const std::uint64_t size = file_->size();
+  knownSize_ = size;
   fileHas(size);
   fileEnd_ = std::max(fileEnd_, size / kPageSize * kPageSize);
 }
@@ -1256,8 +1259,14 @@ void CdxFile::flushPages(bool keepUndo) {
   if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
   std::sort(dirty_.begin(), dirty_.end());
   dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
-  PageWriter out([this](std::uint64_t off, const std::uint8_t* b, std::size_t n) { writePages(off, b, n); },
-                 writeBuf_);
+  // A change's pages wait for its journal; a plain flush writes them.
+  PageWriter out(
+      [this, keepUndo](std::uint64_t off, const std::uint8_t* b, std::size_t n) {
+        if (!keepUndo) return writePages(off, b, n);
+        runs_.push_back({off, runBytes_.size(), n});
+        runBytes_.insert(runBytes_.end(), b, b + n);
+      },
+      writeBuf_);
   const bool shared = access_ == Access::Shared;
   for (std::uint32_t off : dirty_) {
     Node* n = cached(off);
@@ -1273,11 +1282,17 @@ void CdxFile::flushPages(bool keepUndo) {
   out.done();
 }
 
-void CdxFile::writeChange() {
-  // The change's pages first, then the header fields and freed pages that
-  // point to them, then the change count. Should a write fail, what went
-  // out is put back, so the index is as it was before the change.
+void CdxFile::writeChange(const std::vector<BeforeImage>& before, const std::function<void()>* write) {
+  // What the change overwrites goes to the journal first: its pages, the
+  // header fields and freed pages that point to them, the change count and
+  // the table's bytes. Then the pages, the fields, the table's writes and
+  // the count, and the journal is marked done. Should a write fail, what
+  // went out is put back, so the index is as it was before the change; a
+  // process that dies meanwhile leaves that to the journal.
+  bool touched = false;
   try {
+    runs_.clear();
+    runBytes_.clear();
     flushPages(true);
     for (const RawWrite& w : held_) {
       std::uint8_t* pre = saveUndo(w.off, w.bytes.size());
@@ -1287,19 +1302,41 @@ void CdxFile::writeChange() {
         std::memcpy(pre, pages_ + w.off, w.bytes.size());
       else
         undo_.back().len = file_->readAt(w.off, pre, w.bytes.size());  // past the end: nothing to put back
-      writeRaw(w.off, w.bytes.data(), w.bytes.size());
     }
+    readRaw(8, saveUndo(8, 4), 4);
+    if (journal_) {
+      journal_->begin(endChecked_ ? knownSize_ : 0, tableFile_, memoFile_);
+      for (const Saved& u : undo_)
+        if (u.len > 0) journal_->add({JournalFile::Index, u.off, undoBytes_.data() + u.at, u.len});
+      for (const BeforeImage& b : before) journal_->add(b);
+      journal_->write(syncJournal_);
+    }
+    touched = true;
+    for (const Run& r : runs_) writePages(r.off, runBytes_.data() + r.at, r.len);
+    for (const RawWrite& w : held_) writeRaw(w.off, w.bytes.data(), w.bytes.size());
+    if (write) (*write)();
+    if (syncJournal_) file_->sync();
     // seenCounter_ is the count read under this lock (refreshAfterLock).
     std::uint8_t h[4];
     putBe32(h, seenCounter_ + 1);
     writeRaw(8, h, 4);
     ++seenCounter_;
+    if (journal_) journal_->done();
   } catch (...) {
-    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+    if (touched) {
+      for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+        try {
+          if (it->len > 0) writeRaw(it->off, undoBytes_.data() + it->at, it->len);
+        } catch (...) {
+        }
+      }
+      // The table's bytes, and anything the writes above missed, from the
+      // journal; should that fail too, the next to take the lock does it.
       try {
-        if (it->len > 0) writeRaw(it->off, undoBytes_.data() + it->at, it->len);
+        if (journal_) journal_->rollback(env_, *file_, syncJournal_);
       } catch (...) {
       }
+      mappedEnd_ = std::min(mappedEnd_, file_->size());
     }
     held_.clear();
     undo_.clear();
@@ -1327,6 +1364,7 @@ void CdxFile::refreshAfterLock() {
   const std::uint64_t size = file_->size();
   fileHas(size);
   endChecked_ = true;
+  knownSize_ = size;
   dropCache();
   seenCounter_ = counter;
   cacheValid_ = true;
@@ -1374,16 +1412,16 @@ void CdxFile::lock(bool write) {
     ++lockDepth_;
     return;
   }
-  const LockKind kind = write ? LockKind::Exclusive : LockKind::Shared;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockTimeoutMs_);
-  int wait = 1;
-  while (!file_->tryLock(kLockOffset, 1, kind)) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      throw Error(ErrorCode::Locked, "index in use by another user: " + path_.toStdString());
-    env_.sleepMs(wait);
-    wait = std::min(wait * 2, 20);
-  }
+  waitLock(write ? LockKind::Exclusive : LockKind::Shared);
   lockWrite_ = write;
+  if (lockDepth_ == 0) {
+    try {
+      recoverLocked(write);
+    } catch (...) {
+      file_->unlock(kLockOffset, 1);
+      throw;
+    }
+  }
   if (lockDepth_++ == 0) {
     refreshAfterLock();
     // The cache outlives the lock while nobody else writes: bounded as in
@@ -1392,13 +1430,73 @@ void CdxFile::lock(bool write) {
   }
 }
 
+void CdxFile::waitLock(LockKind kind) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockTimeoutMs_);
+  int wait = 1;
+  while (!file_->tryLock(kLockOffset, 1, kind)) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      throw Error(ErrorCode::Locked, "index in use by another user: " + path_.toStdString());
+    env_.sleepMs(wait);
+    wait = std::min(wait * 2, 20);
+  }
+}
+
+void CdxFile::openJournal(bool create) {
+  if (!journal_) journal_ = Journal::open(env_, path_, !readOnly_, create && !readOnly_);
+}
+
+bool CdxFile::journalHot() {
+  openJournal(false);
+  return journal_ && journal_->hot();
+}
+
+void CdxFile::recoverLocked(bool write) {
+  // Writers keep a journal from their first change on; creating it here,
+  // under the write lock, empties no journal another writer is using.
+  openJournal(write);
+  if (!journal_ || !journal_->hot()) return;
+  if (!write) {
+    // Putting pages back needs the index to oneself.
+    file_->unlock(kLockOffset, 1);
+    waitLock(LockKind::Exclusive);
+  }
+  if (journal_->hot()) {
+    std::unique_ptr<File> rw;
+    std::unique_ptr<Journal> rwJournal;
+    File* index = file_.get();
+    Journal* journal = journal_.get();
+    if (readOnly_) {
+      rw = env_.open(path_, OpenMode::ReadWrite);
+      rwJournal = Journal::open(env_, path_, true, false);
+      index = rw.get();
+      journal = rwJournal.get();
+    }
+    if (journal) journal->rollback(env_, *index, syncJournal_);
+    cacheValid_ = false;
+    mappedEnd_ = std::min(mappedEnd_, file_->size());
+  }
+  if (!write) file_->tryLock(kLockOffset, 1, LockKind::Shared);  // ours: a write lock turns into a read lock
+}
+
+void CdxFile::recover() {
+  if (access_ != Access::Shared || lockDepth_ > 0 || !journalHot()) return;
+  lock(false);
+  unlock();
+}
+
+void CdxFile::setJournal(std::string tableFile, std::string memoFile, bool sync) {
+  tableFile_ = std::move(tableFile);
+  memoFile_ = std::move(memoFile);
+  syncJournal_ = sync;
+}
+
 void CdxFile::unlock() {
   if (lockDepth_ == 0) return;
   if (--lockDepth_ > 0 || access_ == Access::Exclusive) return;
   try {
     if (sessionWrote_) {
       sessionWrote_ = false;
-      writeChange();
+      writeChange({}, nullptr);
     } else {
       flush();
     }
@@ -1410,6 +1508,37 @@ void CdxFile::unlock() {
     throw;
   }
   file_->unlock(kLockOffset, 1);
+}
+
+void CdxFile::commit(const std::vector<BeforeImage>& before, const std::function<void()>& write) {
+  if (access_ != Access::Shared || lockDepth_ != 1 || !lockWrite_) {
+    write();
+    unlock();
+    return;
+  }
+  lockDepth_ = 0;
+  sessionWrote_ = false;
+  try {
+    writeChange(before, &write);
+  } catch (...) {
+    dropCache();
+    cacheValid_ = false;
+    file_->unlock(kLockOffset, 1);
+    throw;
+  }
+  file_->unlock(kLockOffset, 1);
+}
+
+void CdxFile::discard() {
+  if (access_ == Access::Shared && lockDepth_ == 1) {
+    dropCache();
+    cacheValid_ = false;
+    held_.clear();
+    undo_.clear();
+    undoBytes_.clear();
+    sessionWrote_ = false;
+  }
+  unlock();
 }
 
 void CdxFile::beginChange() {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include "xbase/cdx_page.h"
 #include "xbase/env.h"
+#include "xbase/journal.h"
 
 namespace velm::xbase {
 
@@ -229,6 +231,23 @@ class CdxFile {
   // How long lock() retries before giving up with Error(Locked).
   void setLockTimeoutMs(int ms) { lockTimeoutMs_ = ms; }
 
+  // Shared mode: every change goes through the journal beside the index
+  // (see journal.h). The names of the table's files (in the index's folder)
+  // go to the journal with the change; with `sync` the journal reaches the
+  // disk before the pages, and the files before the journal is marked done.
+  void setJournal(std::string tableFile, std::string memoFile, bool sync);
+  // Ends the change begun by lock(true), when that lock is the outermost,
+  // together with the table's own writes: `before` holds what they
+  // overwrite, `write` makes them once the index pages are out and before
+  // the change count. In exclusive mode, or inside an enclosing lock, the
+  // table writes at once and the index when its pages are written anyway.
+  void commit(const std::vector<BeforeImage>& before, const std::function<void()>& write);
+  // Drops the change of the outermost lock(true) unwritten and unlocks.
+  void discard();
+  // Puts back what a writer that died in the middle of a change left, when
+  // there is anything (it waits for the index lock then).
+  void recover();
+
  private:
   friend class CdxTag;
   friend class CdxCursor;
@@ -257,7 +276,13 @@ class CdxFile {
   };
   void flushPages(bool keepUndo);
   std::uint8_t* saveUndo(std::uint32_t off, std::size_t n);  // room for n bytes
-  void writeChange();
+  void writeChange(const std::vector<BeforeImage>& before, const std::function<void()>* write);
+  void openJournal(bool create);
+  bool journalHot();
+  // Under the lock just taken (before the cache is trusted): rolls back a
+  // hot journal, upgrading a read lock for it.
+  void recoverLocked(bool write);
+  void waitLock(LockKind kind);
   void readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n);
   void writeRaw(std::uint32_t off, const std::uint8_t* buf, std::size_t n);
   void writePages(std::uint64_t off, const std::uint8_t* buf, std::size_t n);
@@ -295,6 +320,17 @@ class CdxFile {
   };
   std::vector<Saved> undo_;
   std::vector<std::uint8_t> undoBytes_;
+  // A change's encoded pages, held until its journal is out.
+  struct Run {
+    std::uint64_t off;
+    std::size_t at, len;
+  };
+  std::vector<Run> runs_;
+  std::vector<std::uint8_t> runBytes_;
+  std::unique_ptr<Journal> journal_;
+  std::string tableFile_, memoFile_;
+  bool syncJournal_ = false;
+  std::uint64_t knownSize_ = 0;  // the file's size when endChecked_ was set
   std::unique_ptr<CdxTag> dir_;
   std::vector<std::unique_ptr<CdxTag>> tags_;
   // Decoded pages by page number (offset / 512): a lookup per level of

@@ -191,6 +191,10 @@ StructuralIndex* StructuralIndex::of(Table& table) {
 void StructuralIndex::attach(Table& table, std::unique_ptr<CdxFile> file) {
   path_ = file->path();
   file_ = std::move(file);
+  file_->setJournal(
+      QFileInfo(table.path()).fileName().toStdString(),
+      table.hasMemoFile() ? QFileInfo(table.memoPath()).fileName().toStdString() : std::string(),
+      table.syncJournal());
   tags_.clear();
   for (CdxTag* c : file_->tags()) {
     auto t = std::make_unique<IndexTag>();
@@ -345,7 +349,9 @@ void StructuralIndex::prepare(Table& table, const RecordChange& c) {
   auto remove = [&](CdxTag& tag, const std::vector<std::uint8_t>& key, std::uint32_t recno) {
     if (tag.remove(key.data(), recno)) record(tag, false, key, recno);
   };
-  CdxFile::Lock lock(*file_);
+  // Shared mode: the lock is held until the table has written the record
+  // (writeWith), so one journal covers the index and the table.
+  file_->lock(true);
   try {
     const RowView now(&table, c.newRecord, c.recno);
     std::vector<std::uint8_t>& oldKey = oldKey_;
@@ -392,8 +398,35 @@ void StructuralIndex::prepare(Table& table, const RecordChange& c) {
       } catch (...) {
       }
     }
+    try {
+      file_->discard();
+    } catch (...) {
+    }
     throw;
   }
+  if (file_->access() == CdxFile::Access::Shared) {
+    held_ = true;
+  } else {
+    file_->unlock();
+  }
+}
+
+bool StructuralIndex::writeWith(Table&, const std::vector<BeforeImage>& before,
+                                const std::function<void()>& write) {
+  if (!held_) return false;
+  held_ = false;
+  file_->commit(before, write);
+  return true;
+}
+
+void StructuralIndex::abandon(Table&) {
+  if (!held_) return;
+  held_ = false;
+  file_->discard();
+}
+
+void StructuralIndex::locked(Table&) {
+  if (file_) file_->recover();
 }
 
 std::uint32_t StructuralIndex::nextHolder(Table& table, const IndexTag& tag,

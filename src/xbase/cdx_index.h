@@ -92,6 +92,10 @@ class StructuralIndex : public IndexHook {
   std::string check(Table& table);
 
   void prepare(Table& table, const RecordChange& change) override;
+  bool writeWith(Table& table, const std::vector<BeforeImage>& before,
+                 const std::function<void()>& write) override;
+  void abandon(Table& table) override;
+  void locked(Table& table) override;
   void rebuilt(Table& table) override;
   void flush(Table& table) override;
   void close(Table& table) override;
@@ -118,6 +122,7 @@ class StructuralIndex : public IndexHook {
   std::vector<Undo> undo_;
   std::vector<std::uint8_t> undoKeys_;
   std::vector<std::uint8_t> oldKey_, newKey_;
+  bool held_ = false;  // shared mode: prepare()'s change waits for the table's writes
   std::vector<std::unique_ptr<IndexTag>> tags_;
 };
 

@@ -520,9 +520,9 @@ TEST(Cdx, RisingKeysRewriteTheRightEdgeInOneWrite) {
     no.insert(kn.data(), i);
     dn.insert(kd.data(), i);
   }
-  // Per row: one write per tag and the change count; splits add a few now
-  // and then.
-  EXPECT_LE(static_cast<double>(env.writes() - before) / (kAll - kBuilt), 3.3);
+  // Per row: one write for the edges of both tags, the change count, and
+  // the journal and its mark; splits add a few now and then.
+  EXPECT_LE(static_cast<double>(env.writes() - before) / (kAll - kBuilt), 4.3);
   auto b = CdxFile::open(env, "r.cdx", CdxFile::Access::Shared);
   for (const char* name : {"NO", "DATE_NO"}) {
     CdxTag& t = *b->tag(name);

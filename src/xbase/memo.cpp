@@ -8,9 +8,11 @@
 
 namespace velm::xbase {
 
-MemoFile::MemoFile(std::unique_ptr<File> file, bool exclusive) : file_(std::move(file)), exclusive_(exclusive) {
+MemoFile::MemoFile(std::unique_ptr<File> file, bool exclusive)
+    : file_(std::move(file)), exclusive_(exclusive) {
   unsigned char h[8];
-  if (file_->readAt(0, h, 8) != 8) throw Error(ErrorCode::Corrupt, "truncated memo file " + file_->path().toStdString());
+  if (file_->readAt(0, h, 8) != 8)
+    throw Error(ErrorCode::Corrupt, "truncated memo file " + file_->path().toStdString());
   blockSize_ = be16(h + 6);
   if (blockSize_ == 0) throw Error(ErrorCode::Corrupt, "memo block size 0 in " + file_->path().toStdString());
   nextFree_ = be32(h);
@@ -19,7 +21,8 @@ MemoFile::MemoFile(std::unique_ptr<File> file, bool exclusive) : file_(std::move
 }
 
 void MemoFile::initialize(File& file, std::uint32_t blockSize) {
-  if (blockSize == 0 || blockSize > 0xFFFF) throw Error(ErrorCode::Invalid, "memo block size must be 1 to 65535");
+  if (blockSize == 0 || blockSize > 0xFFFF)
+    throw Error(ErrorCode::Invalid, "memo block size must be 1 to 65535");
   std::vector<char> h(kMemoHeaderSize, 0);
   const std::uint32_t first = (kMemoHeaderSize + blockSize - 1) / blockSize;
   putBe32(h.data(), first);
@@ -40,8 +43,8 @@ std::uint32_t MemoFile::blocksFor(std::size_t bytes) const {
 QByteArray MemoFile::read(std::uint32_t block, std::uint32_t* type) {
   const std::uint64_t off = std::uint64_t(block) * blockSize_;
   const auto bad = [&](const char* what) {
-    return Error(ErrorCode::Corrupt, "memo block " + std::to_string(block) + " of " + file_->path().toStdString() +
-                                         " " + what);
+    return Error(ErrorCode::Corrupt,
+                 "memo block " + std::to_string(block) + " of " + file_->path().toStdString() + " " + what);
   };
   if (off < kMemoHeaderSize) throw bad("lies inside the memo header");
   // One read usually gets header and content together.
@@ -88,7 +91,8 @@ void MemoFile::flush() {
   dirty_ = false;
 }
 
-std::uint32_t MemoFile::write(const QByteArray& data, std::uint32_t type, std::uint32_t oldBlock) {
+std::uint32_t MemoFile::write(const QByteArray& data, std::uint32_t type, std::uint32_t oldBlock,
+                              std::vector<InPlace>* deferred) {
   if (data.isEmpty()) return 0;
   const std::uint32_t need = blocksFor(static_cast<std::size_t>(data.size()));
   auto& buf = writeBuf_;
@@ -103,7 +107,16 @@ std::uint32_t MemoFile::write(const QByteArray& data, std::uint32_t type, std::u
       // The old memo's blocks belong to this record alone (the caller holds
       // its lock), so the content may be rewritten in place; only the bytes
       // actually used are written, the rest of the old blocks stays as it was.
-      file_->writeAt(std::uint64_t(oldBlock) * blockSize_, buf.data(), 8 + static_cast<std::size_t>(data.size()));
+      const std::uint64_t off = std::uint64_t(oldBlock) * blockSize_;
+      const std::size_t n = 8 + static_cast<std::size_t>(data.size());
+      if (deferred) {
+        InPlace w{off, std::vector<char>(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(n)),
+                  std::vector<char>(n)};
+        w.before.resize(file_->readAt(off, w.before.data(), n));
+        deferred->push_back(std::move(w));
+      } else {
+        file_->writeAt(off, buf.data(), n);
+      }
       return oldBlock;
     }
   }
@@ -122,7 +135,9 @@ std::uint32_t MemoFile::write(const QByteArray& data, std::uint32_t type, std::u
   const bool locked =
       file_->tryLock(kMemoAppendLockOffset, 1, LockKind::Exclusive) ||
       (retry_ && retry_([&] { return file_->tryLock(kMemoAppendLockOffset, 1, LockKind::Exclusive); }));
-  if (!locked) throw Error(ErrorCode::Locked, "the memo file " + file_->path().toStdString() + " is locked by another user");
+  if (!locked)
+    throw Error(ErrorCode::Locked,
+                "the memo file " + file_->path().toStdString() + " is locked by another user");
   try {
     const std::uint32_t block = append();
     file_->unlock(kMemoAppendLockOffset, 1);

@@ -38,7 +38,14 @@ class MemoFile {
   // Stores `data` and returns its block (0 for an empty memo, which takes no
   // block). When `oldBlock` holds a memo whose blocks can take the new
   // content, it is overwritten in place; otherwise the memo is appended.
-  std::uint32_t write(const QByteArray& data, std::uint32_t type, std::uint32_t oldBlock);
+  // With `deferred`, a rewrite in place is not made but added there, with
+  // what the bytes hold now, for the caller to write.
+  struct InPlace {
+    std::uint64_t off;
+    std::vector<char> bytes, before;
+  };
+  std::uint32_t write(const QByteArray& data, std::uint32_t type, std::uint32_t oldBlock,
+                      std::vector<InPlace>* deferred = nullptr);
   // Empties the file (zap).
   void reset();
   // Writes the cached next-free counter (exclusive mode keeps it in memory).

@@ -308,6 +308,8 @@ std::unique_ptr<Table> Table::open(const QString& path, const OpenOptions& optio
   std::unique_ptr<Table> t(new Table);
   t->openFiles(path, options);
   if (options.structuralIndex) t->structural_ = StructuralIndex::openSound(*t);
+  // Opening the index may have put back the count of an append cut short.
+  if (t->structural_) t->count_ = t->header_.recordCount = t->readCountFromDisk();
   return t;
 }
 
@@ -316,6 +318,7 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
   path_ = path;
   exclusive_ = options.exclusive;
   readOnly_ = options.readOnly && !options.exclusive;
+  syncJournal_ = options.syncJournal;
   locks_ = options.locks;
   file_ = env_->open(path, readOnly_ ? OpenMode::ReadOnly : OpenMode::ReadWrite);
   const LockKind mode = exclusive_ ? LockKind::Exclusive : LockKind::Shared;
@@ -457,6 +460,16 @@ void Table::lockRecord(std::uint32_t recno) {
     throw Error(ErrorCode::Invalid, "no record " + std::to_string(recno) + " to lock");
   lockOrThrow(kHeaderLockOffset - recno, 1, "record " + std::to_string(recno));
   lockedRecords_.push_back(recno);
+  try {
+    afterLock();
+  } catch (...) {
+    unlockRecord(recno);
+    throw;
+  }
+}
+
+void Table::afterLock() {
+  if (structural_) structural_->locked(*this);
 }
 
 void Table::unlockRecord(std::uint32_t recno) {
@@ -475,6 +488,12 @@ void Table::lockAppend() {
   if (appendLockedHere()) return;
   lockOrThrow(kHeaderLockOffset, 1, "the header");
   appendLocked_ = true;
+  try {
+    afterLock();
+  } catch (...) {
+    unlockAppend();
+    throw;
+  }
 }
 
 void Table::unlockAppend() {
@@ -490,6 +509,12 @@ void Table::lockFile() {
   lockedRecords_.clear();
   appendLocked_ = false;
   fileLocked_ = true;
+  try {
+    afterLock();
+  } catch (...) {
+    unlockFile();
+    throw;
+  }
 }
 
 void Table::unlockFile() {
@@ -511,7 +536,16 @@ void Table::removeHook(IndexHook* hook) { std::erase(hooks_, hook); }
 
 void Table::notifyPrepare(const RecordChange& c) {
   if (structural_) structural_->prepare(*this, c);
-  for (IndexHook* h : hooks_) h->prepare(*this, c);
+  try {
+    for (IndexHook* h : hooks_) h->prepare(*this, c);
+  } catch (...) {
+    if (structural_) structural_->abandon(*this);
+    throw;
+  }
+}
+
+void Table::writeThrough(const std::vector<BeforeImage>& before, const std::function<void()>& write) {
+  if (!structural_ || !structural_->writeWith(*this, before, write)) write();
 }
 
 void Table::notifyCommit(const RecordChange& c) {
@@ -610,6 +644,7 @@ QByteArray Table::readMemo(const char* record, int f) const {
 }
 
 void Table::writeMemos(Row& rec, const char* oldRecord) {
+  memoWrites_.clear();
   for (int f : memoFields_) {
     const FieldDef& d = field(f);
     char* p = rec.data() + d.offset;
@@ -623,7 +658,8 @@ void Table::writeMemos(Row& rec, const char* oldRecord) {
       pending = memo_->read(cur);
     }
     const std::uint32_t type = kind(f) == FieldKind::Memo ? kMemoTypeText : kMemoTypePicture;
-    field::putMemoBlock(p, d.width, memo_->write(*pending, type, oldBlock));
+    field::putMemoBlock(p, d.width,
+                        memo_->write(*pending, type, oldBlock, exclusive_ ? nullptr : &memoWrites_));
   }
   rec.clearPendingMemos();
 }
@@ -640,7 +676,12 @@ std::uint32_t Table::append(Row& rec) {
     count_ = count;
     const RecordChange c{ChangeKind::Append, recno, nullptr, rec.data()};
     notifyPrepare(c);
-    writeMemos(rec, nullptr);
+    try {
+      writeMemos(rec, nullptr);
+    } catch (...) {
+      if (structural_) structural_->abandon(*this);
+      throw;
+    }
     if (exclusive_) {
       if (pending_.empty()) pendingFirst_ = recno;
       pending_.append(rec.data(), static_cast<std::size_t>(header_.recordLength));
@@ -653,8 +694,15 @@ std::uint32_t Table::append(Row& rec) {
       writeBuf_.resize(len + 1);
       std::memcpy(writeBuf_.data(), rec.data(), len);
       writeBuf_[len] = '\x1A';
-      file_->writeAt(recordOffset(recno), writeBuf_.data(), writeBuf_.size());
-      writeHeaderCount(recno);
+      // Past the count nothing needs putting back: only the count.
+      char head[7];
+      head_.read(1, head, sizeof head);
+      before_.assign({{JournalFile::Table, 1, head, sizeof head}});
+      writeThrough(before_, [this, recno] {
+        file_->writeAt(recordOffset(recno), writeBuf_.data(), writeBuf_.size());
+        writeHeaderCount(recno);
+        if (syncJournal_) syncFiles();
+      });
       count_ = recno;
     }
     rec.setRecno(recno);
@@ -669,25 +717,59 @@ std::uint32_t Table::append(Row& rec) {
 
 void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* newRec, ChangeKind kind) {
   const RecordChange c{kind, recno, oldRec, newRec};
-  notifyPrepare(c);
-  const std::size_t len = header_.recordLength;
-  if (!pending_.empty() && recno >= pendingFirst_)
-    std::memcpy(pending_.data() + std::size_t(recno - pendingFirst_) * len, newRec, len);
-  else
-    file_->writeAt(recordOffset(recno), newRec, len);
-  if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
-    std::memcpy(cache_.data() + std::size_t(recno - cacheFirst_) * len, newRec, len);
-  if (exclusive_) {
-    headerDirty_ = true;
-  } else if (!dateStamped_) {
-    // Only the last-update date: the record count belongs to whoever holds
-    // the append lock, and rewriting it here could undo another's append.
-    char date[3];
-    stampDate(date, today());
-    head_.write(1, date, 3);
-    dateStamped_ = true;
+  try {
+    notifyPrepare(c);
+  } catch (...) {
+    memoWrites_.clear();
+    throw;
   }
+  const std::size_t len = header_.recordLength;
+  if (exclusive_) {
+    if (!pending_.empty() && recno >= pendingFirst_)
+      std::memcpy(pending_.data() + std::size_t(recno - pendingFirst_) * len, newRec, len);
+    else
+      file_->writeAt(recordOffset(recno), newRec, len);
+    if (recno >= cacheFirst_ && recno < cacheFirst_ + cacheCount_)
+      std::memcpy(cache_.data() + std::size_t(recno - cacheFirst_) * len, newRec, len);
+    headerDirty_ = true;
+    notifyCommit(c);
+    return;
+  }
+  // The memo blocks rewritten in place, the record and the date, each with
+  // what it held, so that a change cut short can be put back whole.
+  before_.clear();
+  for (const MemoFile::InPlace& w : memoWrites_)
+    before_.push_back({JournalFile::Memo, w.off, w.before.data(), w.before.size()});
+  before_.push_back({JournalFile::Table, recordOffset(recno), oldRec, len});
+  // Only the last-update date: the record count belongs to whoever holds
+  // the append lock, and rewriting it here could undo another's append.
+  char date[3], oldDate[3];
+  const bool stamp = !dateStamped_;
+  if (stamp) {
+    stampDate(date, today());
+    head_.read(1, oldDate, 3);
+    before_.push_back({JournalFile::Table, 1, oldDate, 3});
+  }
+  try {
+    writeThrough(before_, [&] {
+      for (const MemoFile::InPlace& w : memoWrites_)
+        memo_->file().writeAt(w.off, w.bytes.data(), w.bytes.size());
+      file_->writeAt(recordOffset(recno), newRec, len);
+      if (stamp) head_.write(1, date, 3);
+      if (syncJournal_) syncFiles();
+    });
+  } catch (...) {
+    memoWrites_.clear();
+    throw;
+  }
+  memoWrites_.clear();
+  dateStamped_ = dateStamped_ || stamp;
   notifyCommit(c);
+}
+
+void Table::syncFiles() {
+  file_->sync();
+  if (memo_) memo_->file().sync();
 }
 
 void Table::withRecordLock(std::uint32_t recno, const std::function<void(const char* old)>& write) {
@@ -708,7 +790,12 @@ void Table::withRecordLock(std::uint32_t recno, const std::function<void(const c
 void Table::update(std::uint32_t recno, Row& rec) {
   withRecordLock(recno, [&](const char* old) {
     Row next(rec);
-    writeMemos(next, old);
+    try {
+      writeMemos(next, old);
+    } catch (...) {
+      memoWrites_.clear();
+      throw;
+    }
     rewriteRecord(recno, old, next.data(), ChangeKind::Update);
     rec = next;
     rec.setRecno(recno);

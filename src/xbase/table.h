@@ -36,6 +36,7 @@
 #include "xbase/dbf.h"
 #include "xbase/env.h"
 #include "xbase/field.h"
+#include "xbase/journal.h"
 #include "xbase/memo.h"
 
 namespace velm::xbase {
@@ -59,6 +60,10 @@ struct OpenOptions {
   // current on every write; a damaged one makes the open fail. Only
   // maintenance that rebuilds the index opens without it.
   bool structuralIndex = true;
+  // Shared mode: the index's journal (and the files it covers) go to the
+  // disk at every change. A process that is killed loses nothing the kernel
+  // holds already, so this is for power loss and shares that cache writes.
+  bool syncJournal = false;
 };
 
 struct CreateOptions {
@@ -93,6 +98,18 @@ class IndexHook {
   virtual void flush(Table&) {}
   // The table is being closed.
   virtual void close(Table&) {}
+  // Shared mode, after prepare(): `write` makes the table's own writes of
+  // the change; `before` holds what they overwrite. A hook that journals
+  // its changes (the structural index) journals those bytes with its pages
+  // and calls `write` inside its change: true. False: the table calls it.
+  virtual bool writeWith(Table&, const std::vector<BeforeImage>&, const std::function<void()>&) {
+    return false;
+  }
+  // The change given to prepare() will not be written after all.
+  virtual void abandon(Table&) {}
+  // The table took its append, record or file lock: what a writer that died
+  // left half-done is put back before the table reads under it.
+  virtual void locked(Table&) {}
 };
 
 // Read access to one record buffer of a table. Cheap to copy; does not own
@@ -205,6 +222,7 @@ class Table : public Schema {
   std::uint32_t memoBlockSize() const { return memo_ ? memo_->blockSize() : 0; }
   const LockSettings& lockSettings() const { return locks_; }
   void setLockSettings(const LockSettings& s) { locks_ = s; }
+  bool syncJournal() const { return syncJournal_; }
 
   // The number of records, read from the header on disk unless the table is
   // open exclusively.
@@ -256,7 +274,12 @@ class Table : public Schema {
   std::uint32_t readCountFromDisk();
   void writeHeaderCount(std::uint32_t count);
   void flushAppends();
+  // Shared mode keeps memos rewritten in place in memoWrites_, written with
+  // the record inside the index's change.
   void writeMemos(Row& rec, const char* oldRecord);
+  void writeThrough(const std::vector<BeforeImage>& before, const std::function<void()>& write);
+  void afterLock();
+  void syncFiles();
   void notifyPrepare(const RecordChange& c);
   void notifyCommit(const RecordChange& c);
   std::uint64_t recordOffset(std::uint32_t recno) const {
@@ -279,6 +302,7 @@ class Table : public Schema {
   DbfHeader header_;
   bool exclusive_ = false;
   bool readOnly_ = false;
+  bool syncJournal_ = false;
   LockSettings locks_;
   // Records this user holds locked: a handful, looked through in order.
   std::vector<std::uint32_t> lockedRecords_;
@@ -289,6 +313,9 @@ class Table : public Schema {
   std::string pending_;
   std::uint32_t pendingFirst_ = 0;
   std::vector<char> writeBuf_;  // shared mode: the record being appended
+  std::vector<MemoFile::InPlace> memoWrites_;
+  std::vector<BeforeImage> before_;
+  std::vector<char> beforeBytes_;
   bool headerDirty_ = false;
   bool dateStamped_ = false;
   // Exclusive mode: a block of records read ahead for cursor reads.

@@ -1,0 +1,366 @@
+// Writers that die in the middle of a change (SIGKILL, a failed write) in
+// shared mode: afterwards, without a reindex, every row is whole, every memo
+// belongs to its row, the index is sound and other readers still walk it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+
+#include "xbase/cdx_index.h"
+#include "xbase/journal.h"
+
+namespace velm::xbase {
+namespace {
+
+// A row's fields all follow from its id and version, so a row mixed from
+// two writes, or a memo of another row or version, shows.
+enum Field { kId, kName, kNum, kVer, kNote };
+
+std::uint32_t mix(const std::string& id, int ver) {
+  std::uint32_t h = 2166136261u ^ static_cast<std::uint32_t>(ver);
+  for (char c : id) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+std::string nameFor(std::uint32_t h) {
+  std::string s(12, ' ');
+  for (std::size_t i = 0; i < s.size(); ++i, h = h * 1103515245u + 12345u) s[i] = char('A' + (h >> 16) % 26);
+  return s;
+}
+
+// From a few bytes to several blocks, so updates both rewrite memos in place
+// and move them.
+QByteArray memoFor(const std::string& id, int ver, std::uint32_t h) {
+  return QByteArray::fromStdString(id + " v" + std::to_string(ver) + " ") +
+         QByteArray(static_cast<qsizetype>(h % 300), char('a' + ver % 26));
+}
+
+void fill(Row& r, const std::string& id, int ver) {
+  const std::uint32_t h = mix(id, ver);
+  r.setBytes(kId, id);
+  r.setBytes(kName, nameFor(h));
+  r.setNumber(kNum, h % 1000000);
+  r.setNumber(kVer, ver);
+  r.setMemo(kNote, memoFor(id, ver, h));
+}
+
+std::string idOf(const RowView& v) {
+  std::string id(v.raw(kId));
+  while (!id.empty() && id.back() == ' ') id.pop_back();
+  return id;
+}
+
+std::unique_ptr<Table> openShared(const QString& path, Env* env) {
+  OpenOptions o;
+  o.env = env;
+  o.locks.attempts = -1;
+  return Table::open(path, o);
+}
+
+QString makeTable(const QString& path, Env* env = nullptr) {
+  installStructuralIndex();
+  CreateOptions co;
+  co.env = env;
+  auto t = Table::create(path,
+                         {FieldDef("ID", 'C', 8), FieldDef("NAME", 'C', 12), FieldDef("NUM", 'N', 8),
+                          FieldDef("VER", 'N', 6), FieldDef("NOTE", 'M', 4)},
+                         co);
+  StructuralIndex::create(*t, {{"ID", "ID", "", false, false},
+                               {"NAME", "NAME+ID", "", false, false},
+                               {"NUM", "NUM", "", false, true}});
+  t->close();
+  return path;
+}
+
+// Every row whole, its memo its own (its id and version, blocks no other row
+// points into), ids unique, and the index matching the rows. Returns the
+// rows by id.
+std::map<std::string, int> expectSound(const QString& path, Env* env, const std::string& when) {
+  auto t = openShared(path, env);  // no reindex: opening puts back what a dead writer left
+  const std::string fault = StructuralIndex::of(*t)->check(*t);
+  EXPECT_EQ(fault, "") << when;
+  std::map<std::string, int> rows;
+  std::set<std::uint32_t> blocks;
+  Row want(*t);
+  for (Scanner s(*t); s.next();) {
+    const RowView v = s.view();
+    const std::string id = idOf(v);
+    const int ver = static_cast<int>(v.integer(kVer));
+    fill(want, id, ver);
+    const std::string at = when + ", record " + std::to_string(s.recno()) + " " + id;
+    EXPECT_EQ(v.raw(kName), RowView(want).raw(kName)) << at;
+    EXPECT_EQ(v.raw(kNum), RowView(want).raw(kNum)) << at;
+    EXPECT_EQ(v.memoBytes(kNote), want.memoBytes(kNote)) << at;
+    const std::uint32_t block = field::memoBlock(v.raw(kNote).data(), 4);
+    EXPECT_TRUE(block == 0 || blocks.insert(block).second) << at << ": memo block shared";
+    EXPECT_TRUE(rows.emplace(id, ver).second) << at << ": id twice";
+    if (::testing::Test::HasFailure()) break;
+  }
+  return rows;
+}
+
+// index_dump (libdbd-xbase-perl) walks each tag over every record.
+void expectOtherReadersWalk(const QString& cdx, std::uint32_t count) {
+  for (const auto& [tag, type] :
+       {std::pair{"ID", "-type=char"}, {"NAME", "-type=char"}, {"NUM", "-type=num"}}) {
+    QProcess p;
+    p.start(QStringLiteral("index_dump"), {type, cdx, tag});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    std::set<std::uint32_t> recnos;
+    for (const QByteArray& l : p.readAllStandardOutput().split('\n'))
+      if (!l.isEmpty()) recnos.insert(l.mid(l.lastIndexOf(' ') + 1).toUInt());
+    EXPECT_EQ(recnos.size(), count) << tag;
+    EXPECT_EQ(recnos.empty() ? 0u : *recnos.rbegin(), count) << tag;
+  }
+}
+
+// The child side: appends and updates until killed.
+[[noreturn]] void writeUntilKilled(const QString& path, Env* env, int who, unsigned seed) {
+  try {
+    auto t = openShared(path, env);
+    std::mt19937 rng(seed);
+    Row r(*t);
+    for (int seq = 0;;) {
+      const std::uint32_t n = t->recordCount();
+      if (n == 0 || rng() % 10 < 6) {
+        char id[16];
+        std::snprintf(id, sizeof id, "%02d%06d", who % 100, seq++);
+        r.clear();
+        fill(r, id, 0);
+        t->append(r);
+        continue;
+      }
+      const std::uint32_t rec = 1 + rng() % n;
+      t->lockRecord(rec);
+      if (rec > t->recordCount()) {
+        // An append whose writer died was put back under the lock.
+        t->unlockRecord(rec);
+        continue;
+      }
+      t->readRecord(rec, r);
+      if (rng() % 8 == 0) {
+        t->setDeleted(rec, !r.deleted());
+      } else {
+        fill(r, idOf(r), static_cast<int>(r.integer(kVer)) + 1);
+        t->update(rec, r);
+      }
+      t->unlockRecord(rec);
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "writer %d: %s\n", who, e.what());
+  }
+  _exit(3);
+}
+
+void killWritersInALoop(Env* env, unsigned seed) {
+  QTemporaryDir dir;
+  const QString path = makeTable(dir.filePath("crash.dbf"));
+  std::mt19937 rng(seed);
+  constexpr int kRounds = 12, kWriters = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    pid_t pids[kWriters];
+    for (int w = 0; w < kWriters; ++w) {
+      pids[w] = ::fork();
+      ASSERT_GE(pids[w], 0);
+      if (pids[w] == 0) writeUntilKilled(path, env, round * kWriters + w, rng());
+    }
+    for (pid_t pid : pids) {
+      ::usleep(2000 + rng() % 25000);
+      ::kill(pid, SIGKILL);
+    }
+    for (pid_t pid : pids) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "a writer stopped on its own";
+    }
+    expectSound(path, env, "round " + std::to_string(round));
+    if (::testing::Test::HasFailure()) return;
+  }
+  const auto rows = expectSound(path, env, "at the end");
+  EXPECT_GT(rows.size(), 100u);
+  expectOtherReadersWalk(dir.filePath("crash.cdx"), static_cast<std::uint32_t>(rows.size()));
+}
+
+TEST(Crash, WritersKilledAtRandomLeaveEverythingWholeMapped) { killWritersInALoop(Env::posix(), 1); }
+
+TEST(Crash, WritersKilledAtRandomLeaveEverythingWholeUnmapped) {
+  killWritersInALoop(Env::posixUnmapped(), 2);
+}
+
+// Kills its process at the n-th write after a journal went out: a writer
+// that dies while its journal is not yet marked done (the last write is that
+// mark). Files map nothing, so every write is seen.
+class KillEnv : public Env {
+ public:
+  explicit KillEnv(int n) : n_(n) {}
+  std::unique_ptr<File> open(const QString& p, OpenMode m) override { return wrap(inner_.open(p, m)); }
+  std::unique_ptr<File> create(const QString& p) override { return wrap(inner_.create(p)); }
+  bool exists(const QString& p) override { return inner_.exists(p); }
+  void remove(const QString& p) override { inner_.remove(p); }
+  void rename(const QString& a, const QString& b) override { inner_.rename(a, b); }
+  void sleepMs(int ms) override { inner_.sleepMs(ms); }
+  bool armed = false;
+
+ private:
+  class KillFile : public File {
+   public:
+    KillFile(std::unique_ptr<File> f, KillEnv& env) : f_(std::move(f)), env_(env) {}
+    std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override {
+      return f_->readAt(off, buf, n);
+    }
+    void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
+      if (env_.armed) {
+        if (env_.left > 0 && --env_.left == 0) ::raise(SIGKILL);
+        if (path().endsWith("-journal") && n > 32) env_.left = env_.n_;
+      }
+      f_->writeAt(off, buf, n);
+    }
+    std::uint64_t size() override { return f_->size(); }
+    void truncate(std::uint64_t size) override { f_->truncate(size); }
+    void sync() override { f_->sync(); }
+    bool tryLock(std::uint64_t off, std::uint64_t len, LockKind k) override {
+      return f_->tryLock(off, len, k);
+    }
+    void unlock(std::uint64_t off, std::uint64_t len) override { f_->unlock(off, len); }
+    const QString& path() const override { return f_->path(); }
+
+   private:
+    std::unique_ptr<File> f_;
+    KillEnv& env_;
+  };
+  std::unique_ptr<File> wrap(std::unique_ptr<File> f) {
+    return std::make_unique<KillFile>(std::move(f), *this);
+  }
+  Env& inner_ = *Env::posixUnmapped();
+  int n_;
+  int left = 0;
+};
+
+// A writer killed at each write of its change, while it holds the journal
+// open; a second writer, which had the table open all along, then takes the
+// lock: it puts the change back and goes on.
+TEST(Crash, WriterKilledHoldingTheJournalIsRolledBackByTheNext) {
+  for (const bool update : {false, true}) {
+    for (int n = 1;; ++n) {
+      const std::string when =
+          std::string(update ? "update" : "append") + ", killed at write " + std::to_string(n);
+      QTemporaryDir dir;
+      const QString path = makeTable(dir.filePath("held.dbf"));
+      auto second = openShared(path, nullptr);
+      Row r(*second);
+      for (const char* id : {"A", "B", "C"}) {
+        fill(r, id, 0);
+        second->append(r);
+      }
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        KillEnv env(n);
+        auto t = openShared(path, &env);
+        Row w(*t);
+        env.armed = true;
+        if (update) {
+          // The same length: the memo is rewritten in place.
+          t->readRecord(2, w);
+          QByteArray memo = w.memoBytes(kNote);
+          memo.fill('Z');
+          w.setMemo(kNote, memo);
+          w.setBytes(kName, "CHANGED");
+          t->update(2, w);
+        } else {
+          fill(w, "D", 0);
+          t->append(w);
+        }
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      if (WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_GT(n, 3) << when;  // pages, record, count or date, change count, done
+        break;
+      }
+      ASSERT_TRUE(WIFSIGNALED(status)) << when;
+      EXPECT_TRUE(Journal::open(*Env::posix(), dir.filePath("held.cdx"), false, false)->hot()) << when;
+      fill(r, "E", 0);
+      EXPECT_EQ(second->append(r), 4u) << when;
+      const auto rows = expectSound(path, nullptr, when);
+      EXPECT_EQ(rows, (std::map<std::string, int>{{"A", 0}, {"B", 0}, {"C", 0}, {"E", 0}})) << when;
+      EXPECT_FALSE(Journal::open(*Env::posix(), dir.filePath("held.cdx"), false, false)->hot()) << when;
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A shared append or update that fails at any one of its writes (the
+// journal's own among them) leaves the table, its memos and its index as
+// they were, and the next try goes through.
+TEST(Crash, ChangeFailingAtAnyWriteLeavesTableAndIndexAsTheyWere) {
+  auto mem = newMemoryEnv();
+  const QString path = makeTable("f.dbf", mem.get());
+  {
+    auto t = openShared(path, mem.get());
+    Row r(*t);
+    for (int i = 0; i < 40; ++i) {
+      fill(r, "R" + std::to_string(i), 0);
+      t->append(r);
+    }
+  }
+  auto bytes = [&](const char* name) {
+    auto f = mem->open(name, OpenMode::ReadOnly);
+    std::vector<char> b(f->size());
+    f->readExact(0, b.data(), b.size());
+    return b;
+  };
+  // Versions of record 5 whose memo fits its blocks (rewritten in place),
+  // and one whose memo does not (moved).
+  auto blocks = [](int ver) { return (memoFor("R4", ver, mix("R4", ver)).size() + 8 + 63) / 64; };
+  int fits = 1, moves = 1;
+  while (blocks(fits) > blocks(0)) ++fits;
+  while (blocks(moves) <= blocks(fits)) ++moves;
+  int journalFaults = 0;
+  for (int op = 0; op < 3; ++op) {
+    for (int k = 1;; ++k) {
+      const std::string when = "change " + std::to_string(op) + ", write " + std::to_string(k);
+      const auto before = expectSound(path, mem.get(), when + ", before");
+      const std::vector<char> cdx = bytes("f.cdx");
+      FaultEnv env(*mem);
+      auto t = openShared(path, &env);
+      Row r(*t);
+      env.failWrite(env.writes() + k);
+      bool failed = false;
+      try {
+        if (op == 0) {
+          fill(r, "NEW", 0);
+          t->append(r);
+        } else {
+          t->readRecord(5, r);
+          fill(r, "R4", op == 1 ? fits : moves);
+          t->update(5, r);
+        }
+      } catch (const Error& e) {
+        EXPECT_EQ(e.code(), ErrorCode::Io) << when;
+        failed = true;
+        journalFaults += std::string(e.what()).find("-journal") != std::string::npos;
+      }
+      t.reset();
+      if (!failed) break;
+      EXPECT_EQ(expectSound(path, mem.get(), when), before) << when;
+      EXPECT_EQ(bytes("f.cdx"), cdx) << when;
+      if (HasFailure()) return;
+    }
+  }
+  EXPECT_GE(journalFaults, 6);  // the journal and its mark, in every change
+}
+
+}  // namespace
+}  // namespace velm::xbase

@@ -1,0 +1,245 @@
+#include "xbase/journal.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velm::xbase {
+
+namespace {
+
+constexpr char kMagic[8] = {'V', 'L', 'M', 'J', 'R', 'N', 'L', '1'};
+constexpr std::size_t kHeader = 32;
+constexpr std::uint32_t kDone = 0;
+constexpr std::uint32_t kActive = 1;
+
+void put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+void put64(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+std::uint32_t get32(const std::uint8_t* p) {
+  std::uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+std::uint64_t get64(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+  return v;
+}
+
+// Recognises a journal whose write was cut short; not meant to resist
+// anyone forging one. Eight bytes a step: the journal of a shared append is
+// written on every row.
+std::uint64_t checksum(const std::uint8_t* p, std::size_t n, std::uint64_t seed) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  std::uint64_t h = seed ^ (n * kMul);
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    h = (h ^ w) * kMul;
+    h ^= h >> 31;
+  }
+  for (; i < n; ++i) h = (h ^ p[i]) * kMul;
+  h ^= h >> 29;
+  return h * kMul;
+}
+
+std::size_t padded(std::size_t n) { return (n + 7) & ~std::size_t(7); }
+
+void appendName(std::vector<std::uint8_t>& buf, const std::string& name) {
+  const std::size_t at = buf.size();
+  buf.resize(at + padded(4 + name.size()), 0);
+  put32(buf.data() + at, static_cast<std::uint32_t>(name.size()));
+  std::memcpy(buf.data() + at + 4, name.data(), name.size());
+}
+
+}  // namespace
+
+QString Journal::pathFor(const QString& indexPath) { return indexPath + QStringLiteral("-journal"); }
+
+Journal::Journal(std::unique_ptr<File> file, QString indexPath)
+    : file_(std::move(file)), indexPath_(std::move(indexPath)) {
+  mapHeader();
+}
+
+void Journal::mapHeader() {
+  if (!head_ && file_->size() >= kHeader) head_ = file_->mapHeader(kHeader);
+}
+
+std::unique_ptr<Journal> Journal::open(Env& env, const QString& indexPath, bool writable, bool create) {
+  const QString path = pathFor(indexPath);
+  std::unique_ptr<File> f;
+  if (env.exists(path)) {
+    try {
+      f = env.open(path, writable ? OpenMode::ReadWrite : OpenMode::ReadOnly);
+    } catch (const Error& e) {
+      if (e.code() != ErrorCode::NotFound) throw;
+    }
+  }
+  if (!f) {
+    if (!create || !writable) return nullptr;
+    f = env.create(path);
+  }
+  if (writable && f->size() < kHeader) {
+    // An empty journal: a header marked done.
+    std::uint8_t h[kHeader] = {};
+    std::memcpy(h, kMagic, sizeof kMagic);
+    f->writeAt(0, h, sizeof h);
+  }
+  return std::unique_ptr<Journal>(new Journal(std::move(f), indexPath));
+}
+
+bool Journal::hot() {
+  std::uint8_t s[4];
+  if (head_) {
+    std::memcpy(s, head_ + 8, 4);
+  } else if (file_->readAt(8, s, 4) != 4) {
+    return false;
+  }
+  return get32(s) != kDone;
+}
+
+void Journal::begin(std::uint64_t indexSize, const std::string& tableName, const std::string& memoName) {
+  buf_.assign(kHeader, 0);
+  appendName(buf_, tableName);
+  appendName(buf_, memoName);
+  const std::size_t at = buf_.size();
+  buf_.resize(at + 8);
+  put64(buf_.data() + at, indexSize);
+}
+
+void Journal::add(const BeforeImage& image) {
+  const std::size_t at = buf_.size();
+  buf_.resize(at + 16 + padded(image.size), 0);
+  std::uint8_t* p = buf_.data() + at;
+  p[0] = static_cast<std::uint8_t>(image.file);
+  put32(p + 4, static_cast<std::uint32_t>(image.size));
+  put64(p + 8, image.off);
+  std::memcpy(p + 16, image.bytes, image.size);
+}
+
+void Journal::write(bool sync) {
+  std::uint8_t* h = buf_.data();
+  std::memcpy(h, kMagic, sizeof kMagic);
+  put32(h + 8, kActive);
+  put32(h + 12, static_cast<std::uint32_t>(buf_.size() - kHeader));
+  put64(h + 16, checksum(h + kHeader, buf_.size() - kHeader, get32(h + 12)));
+  // One write of header and body together: cut short anywhere, the checksum
+  // no longer matches. On a local file system through a mapping of the
+  // file, grown ahead so it is remapped seldom.
+  std::uint8_t* map = nullptr;
+  if (!sync) {
+    const std::uint64_t size = file_->size();
+    if (size < buf_.size()) {
+      const std::uint64_t grown = std::max<std::uint64_t>({buf_.size(), size * 2, 64 << 10});
+      if (file_->mapFile(grown)) file_->truncate(grown);
+    }
+    if (file_->size() >= buf_.size()) map = file_->mapFile(buf_.size());
+  }
+  if (map) {
+    std::memcpy(map + kHeader, h + kHeader, buf_.size() - kHeader);
+    std::memcpy(map, h, kHeader);
+  } else {
+    file_->writeAt(0, h, buf_.size());
+  }
+  if (sync) file_->sync();
+  mapHeader();
+}
+
+void Journal::writeState(std::uint32_t state) {
+  std::uint8_t s[4];
+  put32(s, state);
+  if (head_)
+    std::memcpy(head_ + 8, s, 4);
+  else
+    file_->writeAt(8, s, 4);
+}
+
+void Journal::done() { writeState(kDone); }
+
+bool Journal::rollback(Env& env, File& index, bool sync) {
+  std::uint8_t h[kHeader];
+  if (file_->readAt(0, h, kHeader) != kHeader || std::memcmp(h, kMagic, sizeof kMagic) != 0 ||
+      get32(h + 8) == kDone)
+    return false;
+  const std::uint32_t len = get32(h + 12);
+  std::vector<std::uint8_t> body(len);
+  const bool whole =
+      file_->readAt(kHeader, body.data(), len) == len && checksum(body.data(), len, len) == get64(h + 16);
+  struct Entry {
+    JournalFile file;
+    std::uint64_t off;
+    const std::uint8_t* bytes;
+    std::size_t size;
+  };
+  std::vector<Entry> entries;
+  std::string names[2];
+  std::uint64_t indexSize = 0;
+  bool parsed = whole;
+  std::size_t at = 0;
+  for (std::string& name : names) {
+    if (!parsed || at + 4 > len) {
+      parsed = false;
+      break;
+    }
+    const std::uint32_t n = get32(body.data() + at);
+    parsed = at + padded(4 + n) <= len;
+    if (parsed) name.assign(reinterpret_cast<const char*>(body.data() + at + 4), n);
+    at += padded(4 + std::size_t(n));
+  }
+  if (parsed && at + 8 <= len) {
+    indexSize = get64(body.data() + at);
+    at += 8;
+  } else {
+    parsed = false;
+  }
+  while (parsed && at < len) {
+    if (at + 16 > len) {
+      parsed = false;
+      break;
+    }
+    const std::uint8_t* p = body.data() + at;
+    const std::uint32_t n = get32(p + 4);
+    if (p[0] > 2 || at + 16 + padded(n) > len) {
+      parsed = false;
+      break;
+    }
+    entries.push_back({static_cast<JournalFile>(p[0]), get64(p + 8), p + 16, n});
+    at += 16 + padded(n);
+  }
+  if (!parsed) {
+    // Torn: its writer died before touching anything.
+    done();
+    return false;
+  }
+  const int slash = indexPath_.lastIndexOf('/');
+  const QString dir = slash >= 0 ? indexPath_.left(slash + 1) : QString();
+  std::unique_ptr<File> others[2];
+  auto fileOf = [&](JournalFile f) -> File& {
+    if (f == JournalFile::Index) return index;
+    const int i = f == JournalFile::Table ? 0 : 1;
+    if (!others[i]) {
+      if (names[i].empty())
+        throw Error(ErrorCode::Corrupt, "the journal of " + indexPath_.toStdString() + " names no file");
+      others[i] = env.open(dir + QString::fromStdString(names[i]), OpenMode::ReadWrite);
+    }
+    return *others[i];
+  };
+  // Last first: where a change wrote the same bytes twice, the first image
+  // is what they held before it.
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    fileOf(it->file).writeAt(it->off, it->bytes, it->size);
+  if (indexSize > 0 && index.size() > indexSize) index.truncate(indexSize);
+  if (sync) {
+    index.sync();
+    for (auto& f : others)
+      if (f) f->sync();
+  }
+  done();
+  return true;
+}
+
+}  // namespace velm::xbase

@@ -1,0 +1,84 @@
+#pragma once
+// The rollback journal of shared index changes: a file of our own beside the
+// .cdx (other engines ignore it; the .cdx stays as it is).
+//
+// Before a change overwrites anything, what it will overwrite goes to the
+// journal: the index pages and header fields, the pages it frees, the
+// table's record and header, memo blocks rewritten in place. Then the change
+// is written, and the journal is marked done once the index's change count
+// is out. Whoever next takes the index lock (or a lock of the table, or
+// opens the index) and finds a journal not marked done puts those bytes back
+// before reading anything: its writer died holding the lock. An OFD lock
+// dies with its process, so a live writer is never rolled back.
+//
+// The journal checks itself: a journal whose own write was cut short does
+// not match its checksum and is ignored, which is right, since nothing is
+// overwritten before the journal is whole.
+//
+// Layout: a 32-byte header (magic, state, body length, body checksum), then
+// the body: the names of the table's files, the index file's size before
+// the change (pages added past it are cut off again), and the before-images.
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xbase/env.h"
+
+namespace velm::xbase {
+
+// The file of a before-image: the index, or the table's .dbf or .fpt (named
+// in the journal, found beside the index).
+enum class JournalFile : std::uint8_t { Index = 0, Table = 1, Memo = 2 };
+
+// A stretch of a file a change overwrites, and the bytes it held.
+struct BeforeImage {
+  JournalFile file;
+  std::uint64_t off;
+  const void* bytes;
+  std::size_t size;
+};
+
+class Journal {
+ public:
+  // The journal of the index at `indexPath`.
+  static QString pathFor(const QString& indexPath);
+  // Opens the journal; creates an empty one when `create` and it is
+  // missing (only under the index's write lock: creating empties a file).
+  // Null when there is none. Mapped where the Env maps files.
+  static std::unique_ptr<Journal> open(Env& env, const QString& indexPath, bool writable, bool create);
+
+  // The header says a change was being written and it was never marked done.
+  bool hot();
+
+  // A change's journal: begin, add every before-image, write; then the
+  // change, then done(). With `sync` the journal reaches the disk before
+  // write() returns.
+  void begin(std::uint64_t indexSize, const std::string& tableName, const std::string& memoName);
+  void add(const BeforeImage& image);
+  void write(bool sync);
+  void done();
+
+  // Puts the before-images of a hot journal back and marks it done; the
+  // caller holds the index's write lock. `index` is the index file opened
+  // for writing; the table's files are opened beside it. A journal that does
+  // not match its checksum is only marked done. True when anything was put
+  // back.
+  bool rollback(Env& env, File& index, bool sync);
+
+  // The bytes write() writes: header and body (for tests and counts).
+  std::size_t pendingSize() const { return buf_.size(); }
+
+ private:
+  Journal(std::unique_ptr<File> file, QString indexPath);
+  void writeState(std::uint32_t state);
+  void mapHeader();
+
+  std::unique_ptr<File> file_;
+  QString indexPath_;
+  std::uint8_t* head_ = nullptr;   // the header, mapped where possible
+  std::vector<std::uint8_t> buf_;  // header and body of the change being journaled
+};
+
+}  // namespace velm::xbase
