@@ -6,6 +6,8 @@
 //   append      rows appended to a table with the three tags (10,000, 100,000
 //               and 1,000,000 rows, exclusive and shared with a record lock per
 //               row), with the user and system time per row
+//   append_unmapped shared appends over plain reads and writes, as on a
+//               network file system
 //   append_floor the system calls alone of one shared append: the best this
 //               machine allows under the lock protocol (mapped:1 with the
 //               header counts mapped, as on a local file system)
@@ -243,7 +245,7 @@ class Rows {
   int no1_, last_, first_, date_, see_, memo_, code_;
 };
 
-std::unique_ptr<Table> newTable(const QString& path, bool exclusive) {
+std::unique_ptr<Table> newTable(const QString& path, bool exclusive, Env* env = nullptr) {
   {
     auto t = Table::create(path, requestFields());
     StructuralIndex::create(*t, kTags);
@@ -251,6 +253,7 @@ std::unique_ptr<Table> newTable(const QString& path, bool exclusive) {
   }
   OpenOptions o;
   o.exclusive = exclusive;
+  o.env = env;
   return Table::open(path, o);
 }
 
@@ -262,14 +265,14 @@ std::pair<double, double> threadCpu() {
           u.ru_stime.tv_sec * 1e6 + static_cast<double>(u.ru_stime.tv_usec)};
 }
 
-void append(benchmark::State& state) {
+void appendRows(benchmark::State& state, Env* env) {
   const auto n = static_cast<std::uint32_t>(state.range(0));
   const bool shared = state.range(1) != 0;
   double user = 0, sys = 0;
   for (auto _ : state) {
     state.PauseTiming();
     QTemporaryDir dir;
-    auto t = newTable(dir.filePath("append.dbf"), !shared);
+    auto t = newTable(dir.filePath("append.dbf"), !shared, env);
     Rows rows(*t);
     const auto [u0, s0] = threadCpu();
     state.ResumeTiming();
@@ -295,6 +298,9 @@ void append(benchmark::State& state) {
   state.counters["user_us/row"] = user / rowsDone;
   state.counters["sys_us/row"] = sys / rowsDone;
 }
+void append(benchmark::State& state) { appendRows(state, nullptr); }
+// The same over plain reads and writes, as on a network file system.
+void append_unmapped(benchmark::State& state) { appendRows(state, Env::posixUnmapped()); }
 BENCHMARK(append)
     ->ArgNames({"rows", "shared"})
     ->Args({10000, 0})
@@ -359,6 +365,13 @@ void append_floor(benchmark::State& state) {
   state.counters["rows/s"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
+BENCHMARK(append_unmapped)
+    ->ArgNames({"rows", "shared"})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 BENCHMARK(append_floor)->ArgName("mapped")->Arg(0)->Arg(1);
 
 // The 100,000-row table with its index, shared by the read benchmarks.

@@ -1303,7 +1303,7 @@ void CdxFile::writeChange(const std::vector<BeforeImage>& before, const std::fun
       else
         undo_.back().len = file_->readAt(w.off, pre, w.bytes.size());  // past the end: nothing to put back
     }
-    readRaw(8, saveUndo(8, 4), 4);
+    putBe32(saveUndo(8, 4), seenCounter_);  // read under this lock
     if (journal_) {
       journal_->begin(endChecked_ ? knownSize_ : 0, tableFile_, memoFile_);
       for (const Saved& u : undo_)

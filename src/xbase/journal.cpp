@@ -62,11 +62,12 @@ QString Journal::pathFor(const QString& indexPath) { return indexPath + QStringL
 
 Journal::Journal(std::unique_ptr<File> file, QString indexPath)
     : file_(std::move(file)), indexPath_(std::move(indexPath)) {
+  size_ = file_->size();
   mapHeader();
 }
 
 void Journal::mapHeader() {
-  if (!head_ && file_->size() >= kHeader) head_ = file_->mapHeader(kHeader);
+  if (!head_ && size_ >= kHeader) head_ = file_->mapHeader(kHeader);
 }
 
 std::unique_ptr<Journal> Journal::open(Env& env, const QString& indexPath, bool writable, bool create) {
@@ -130,14 +131,16 @@ void Journal::write(bool sync) {
   // One write of header and body together: cut short anywhere, the checksum
   // no longer matches. On a local file system through a mapping of the
   // file, grown ahead so it is remapped seldom.
-  std::uint8_t* map = nullptr;
-  if (!sync) {
-    const std::uint64_t size = file_->size();
-    if (size < buf_.size()) {
-      const std::uint64_t grown = std::max<std::uint64_t>({buf_.size(), size * 2, 64 << 10});
-      if (file_->mapFile(grown)) file_->truncate(grown);
+  std::uint8_t* map = sync ? nullptr : file_->mapFile(buf_.size());
+  if (map && size_ < buf_.size()) {
+    // Another writer may have grown it meanwhile: it never shrinks, since
+    // others write through their mappings up to the size they know.
+    size_ = file_->size();
+    if (size_ < buf_.size()) {
+      size_ = std::max<std::uint64_t>({buf_.size(), size_ * 2, 64 << 10});
+      file_->truncate(size_);
     }
-    if (file_->size() >= buf_.size()) map = file_->mapFile(buf_.size());
+    map = file_->mapFile(size_);
   }
   if (map) {
     std::memcpy(map + kHeader, h + kHeader, buf_.size() - kHeader);
@@ -146,6 +149,7 @@ void Journal::write(bool sync) {
     file_->writeAt(0, h, buf_.size());
   }
   if (sync) file_->sync();
+  size_ = std::max<std::uint64_t>(size_, buf_.size());
   mapHeader();
 }
 

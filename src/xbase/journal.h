@@ -77,6 +77,7 @@ class Journal {
 
   std::unique_ptr<File> file_;
   QString indexPath_;
+  std::uint64_t size_ = 0;         // the file's size as far as known (journals only grow)
   std::uint8_t* head_ = nullptr;   // the header, mapped where possible
   std::vector<std::uint8_t> buf_;  // header and body of the change being journaled
 };

@@ -669,7 +669,11 @@ std::uint32_t Table::append(Row& rec) {
   const bool autoLock = !appendLockedHere();
   if (autoLock) lockAppend();
   try {
-    const std::uint32_t count = exclusive_ ? count_ : readCountFromDisk();
+    // Shared: date and count as they are, the count to append after and
+    // both to put back should the append be cut short.
+    char head[7];
+    if (!exclusive_) head_.read(1, head, sizeof head);
+    const std::uint32_t count = exclusive_ ? count_ : le32(head + 3);
     if (count >= kHeaderLockOffset - kFileLockOffset - 1)
       throw Error(ErrorCode::Overflow, "table " + name(path_) + " is full");
     const std::uint32_t recno = count + 1;
@@ -695,8 +699,6 @@ std::uint32_t Table::append(Row& rec) {
       std::memcpy(writeBuf_.data(), rec.data(), len);
       writeBuf_[len] = '\x1A';
       // Past the count nothing needs putting back: only the count.
-      char head[7];
-      head_.read(1, head, sizeof head);
       before_.assign({{JournalFile::Table, 1, head, sizeof head}});
       writeThrough(before_, [this, recno] {
         file_->writeAt(recordOffset(recno), writeBuf_.data(), writeBuf_.size());
