@@ -1303,7 +1303,9 @@ void CdxFile::writeChange(const std::vector<BeforeImage>& before, const std::fun
       else
         undo_.back().len = file_->readAt(w.off, pre, w.bytes.size());  // past the end: nothing to put back
     }
-    putBe32(saveUndo(8, 4), seenCounter_);  // read under this lock
+    // A change of the table alone leaves the count, and others' caches, be.
+    const bool counted = !runs_.empty() || !held_.empty();
+    if (counted) putBe32(saveUndo(8, 4), seenCounter_);  // read under this lock
     if (journal_) {
       journal_->begin(endChecked_ ? knownSize_ : 0, tableFile_, memoFile_);
       for (const Saved& u : undo_)
@@ -1316,11 +1318,13 @@ void CdxFile::writeChange(const std::vector<BeforeImage>& before, const std::fun
     for (const RawWrite& w : held_) writeRaw(w.off, w.bytes.data(), w.bytes.size());
     if (write) (*write)();
     if (syncJournal_) file_->sync();
-    // seenCounter_ is the count read under this lock (refreshAfterLock).
-    std::uint8_t h[4];
-    putBe32(h, seenCounter_ + 1);
-    writeRaw(8, h, 4);
-    ++seenCounter_;
+    if (counted) {
+      // seenCounter_ is the count read under this lock (refreshAfterLock).
+      std::uint8_t h[4];
+      putBe32(h, seenCounter_ + 1);
+      writeRaw(8, h, 4);
+      ++seenCounter_;
+    }
     if (journal_) journal_->done();
   } catch (...) {
     if (touched) {
@@ -1412,7 +1416,7 @@ void CdxFile::lock(bool write) {
     ++lockDepth_;
     return;
   }
-  waitLock(write ? LockKind::Exclusive : LockKind::Shared);
+  waitLock(*file_, write ? LockKind::Exclusive : LockKind::Shared);
   lockWrite_ = write;
   if (lockDepth_ == 0) {
     try {
@@ -1430,10 +1434,10 @@ void CdxFile::lock(bool write) {
   }
 }
 
-void CdxFile::waitLock(LockKind kind) {
+void CdxFile::waitLock(File& file, LockKind kind) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockTimeoutMs_);
   int wait = 1;
-  while (!file_->tryLock(kLockOffset, 1, kind)) {
+  while (!file.tryLock(kLockOffset, 1, kind)) {
     if (std::chrono::steady_clock::now() >= deadline)
       throw Error(ErrorCode::Locked, "index in use by another user: " + path_.toStdString());
     env_.sleepMs(wait);
@@ -1455,27 +1459,36 @@ void CdxFile::recoverLocked(bool write) {
   // under the write lock, empties no journal another writer is using.
   openJournal(write);
   if (!journal_ || !journal_->hot()) return;
+  // Putting pages back needs the index to oneself, and a file open for
+  // writing (a read-only user opens one for it).
+  std::unique_ptr<File> rw;
+  File* index = file_.get();
   if (!write) {
-    // Putting pages back needs the index to oneself.
     file_->unlock(kLockOffset, 1);
-    waitLock(LockKind::Exclusive);
-  }
-  if (journal_->hot()) {
-    std::unique_ptr<File> rw;
-    std::unique_ptr<Journal> rwJournal;
-    File* index = file_.get();
-    Journal* journal = journal_.get();
     if (readOnly_) {
       rw = env_.open(path_, OpenMode::ReadWrite);
-      rwJournal = Journal::open(env_, path_, true, false);
       index = rw.get();
-      journal = rwJournal.get();
     }
-    if (journal) journal->rollback(env_, *index, syncJournal_);
-    cacheValid_ = false;
-    mappedEnd_ = std::min(mappedEnd_, file_->size());
+    waitLock(*index, LockKind::Exclusive);
   }
-  if (!write) file_->tryLock(kLockOffset, 1, LockKind::Shared);  // ours: a write lock turns into a read lock
+  try {
+    if (journal_->hot()) {
+      std::unique_ptr<Journal> writable;
+      if (readOnly_) writable = Journal::open(env_, path_, true, false);
+      (writable ? *writable : *journal_).rollback(env_, *index, syncJournal_);
+      cacheValid_ = false;
+      mappedEnd_ = std::min(mappedEnd_, file_->size());
+    }
+  } catch (...) {
+    if (rw) rw->unlock(kLockOffset, 1);
+    throw;  // the caller lets go of its lock
+  }
+  if (rw) {
+    rw->unlock(kLockOffset, 1);
+    waitLock(*file_, LockKind::Shared);
+  } else if (!write) {
+    file_->tryLock(kLockOffset, 1, LockKind::Shared);  // ours: a write lock turns into a read lock
+  }
 }
 
 void CdxFile::recover() {

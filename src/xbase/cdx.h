@@ -282,7 +282,7 @@ class CdxFile {
   // Under the lock just taken (before the cache is trusted): rolls back a
   // hot journal, upgrading a read lock for it.
   void recoverLocked(bool write);
-  void waitLock(LockKind kind);
+  void waitLock(File& file, LockKind kind);
   void readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n);
   void writeRaw(std::uint32_t off, const std::uint8_t* buf, std::size_t n);
   void writePages(std::uint64_t off, const std::uint8_t* buf, std::size_t n);

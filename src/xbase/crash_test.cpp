@@ -248,11 +248,13 @@ class KillEnv : public Env {
 // A writer killed at each write of its change, while it holds the journal
 // open; a second writer, which had the table open all along, then takes the
 // lock: it puts the change back and goes on.
+// With `check`, a read-only user comes first (xbasetool check): it puts the
+// change back too.
 TEST(Crash, WriterKilledHoldingTheJournalIsRolledBackByTheNext) {
-  for (const bool update : {false, true}) {
+  for (const auto& [update, check] : {std::pair{false, false}, {true, false}, {false, true}}) {
     for (int n = 1;; ++n) {
-      const std::string when =
-          std::string(update ? "update" : "append") + ", killed at write " + std::to_string(n);
+      const std::string when = std::string(update ? "update" : "append") + (check ? ", checked" : "") +
+                               ", killed at write " + std::to_string(n);
       QTemporaryDir dir;
       const QString path = makeTable(dir.filePath("held.dbf"));
       auto second = openShared(path, nullptr);
@@ -291,6 +293,12 @@ TEST(Crash, WriterKilledHoldingTheJournalIsRolledBackByTheNext) {
       }
       ASSERT_TRUE(WIFSIGNALED(status)) << when;
       EXPECT_TRUE(Journal::open(*Env::posix(), dir.filePath("held.cdx"), false, false)->hot()) << when;
+      if (check) {
+        QProcess tool;
+        tool.start(QStringLiteral(VELM_BINARY_DIR "/src/xbase/xbasetool"), {"check", path});
+        ASSERT_TRUE(tool.waitForFinished(60000));
+        EXPECT_EQ(tool.exitCode(), 0) << when << tool.readAllStandardError().toStdString();
+      }
       fill(r, "E", 0);
       EXPECT_EQ(second->append(r), 4u) << when;
       const auto rows = expectSound(path, nullptr, when);
