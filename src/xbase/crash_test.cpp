@@ -6,10 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -196,21 +198,30 @@ TEST(Crash, WritersKilledAtRandomLeaveEverythingWholeUnmapped) {
   killWritersInALoop(Env::posixUnmapped(), 2);
 }
 
-// Kills its process at the n-th write after a journal went out: a writer
-// that dies while its journal is not yet marked done (the last write is that
-// mark). Files map nothing, so every write is seen.
+// Kills its process (SIGKILL) where `killHere` says, asked before every
+// write, rename and removal. Files map nothing, so every write is seen.
 class KillEnv : public Env {
  public:
-  explicit KillEnv(int n) : n_(n) {}
+  enum class Op { Write, Rename, Remove };
+  std::function<bool(Op, const QString& path, std::size_t bytes)> killHere;
+
   std::unique_ptr<File> open(const QString& p, OpenMode m) override { return wrap(inner_.open(p, m)); }
   std::unique_ptr<File> create(const QString& p) override { return wrap(inner_.create(p)); }
   bool exists(const QString& p) override { return inner_.exists(p); }
-  void remove(const QString& p) override { inner_.remove(p); }
-  void rename(const QString& a, const QString& b) override { inner_.rename(a, b); }
+  void remove(const QString& p) override {
+    check(Op::Remove, p, 0);
+    inner_.remove(p);
+  }
+  void rename(const QString& a, const QString& b) override {
+    check(Op::Rename, a, 0);
+    inner_.rename(a, b);
+  }
   void sleepMs(int ms) override { inner_.sleepMs(ms); }
-  bool armed = false;
 
  private:
+  void check(Op op, const QString& p, std::size_t n) {
+    if (killHere && killHere(op, p, n)) ::raise(SIGKILL);
+  }
   class KillFile : public File {
    public:
     KillFile(std::unique_ptr<File> f, KillEnv& env) : f_(std::move(f)), env_(env) {}
@@ -218,10 +229,7 @@ class KillEnv : public Env {
       return f_->readAt(off, buf, n);
     }
     void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
-      if (env_.armed) {
-        if (env_.left > 0 && --env_.left == 0) ::raise(SIGKILL);
-        if (path().endsWith("-journal") && n > 32) env_.left = env_.n_;
-      }
+      env_.check(Op::Write, path(), n);
       f_->writeAt(off, buf, n);
     }
     std::uint64_t size() override { return f_->size(); }
@@ -241,9 +249,17 @@ class KillEnv : public Env {
     return std::make_unique<KillFile>(std::move(f), *this);
   }
   Env& inner_ = *Env::posixUnmapped();
-  int n_;
-  int left = 0;
 };
+
+// Kills at the n-th write after a journal went out: a writer that dies while
+// its journal is not yet marked done (the last write is that mark).
+void killInChange(KillEnv& env, int n) {
+  env.killHere = [n, left = 0](KillEnv::Op, const QString& path, std::size_t bytes) mutable {
+    if (left > 0 && --left == 0) return true;
+    if (path.endsWith("-journal") && bytes > 32) left = n;
+    return false;
+  };
+}
 
 // A writer killed at each write of its change, while it holds the journal
 // open; a second writer, which had the table open all along, then takes the
@@ -266,10 +282,10 @@ TEST(Crash, WriterKilledHoldingTheJournalIsRolledBackByTheNext) {
       const pid_t pid = ::fork();
       ASSERT_GE(pid, 0);
       if (pid == 0) {
-        KillEnv env(n);
+        KillEnv env;
         auto t = openShared(path, &env);
         Row w(*t);
-        env.armed = true;
+        killInChange(env, n);
         if (update) {
           // The same length: the memo is rewritten in place.
           t->readRecord(2, w);
@@ -368,6 +384,72 @@ TEST(Crash, ChangeFailingAtAnyWriteLeavesTableAndIndexAsTheyWere) {
     }
   }
   EXPECT_GE(journalFaults, 6);  // the journal and its mark, in every change
+}
+
+// Exclusive work killed half-way, at each of its writes, renames and
+// removals: the table opens afterwards with every live row and a sound index
+// (a pack past its marker is finished by that open), and the next pack
+// leaves nothing beside the table's files.
+TEST(Crash, PackOrReindexKilledHalfWayLeavesAUsableTable) {
+  const std::set<std::string> deleted = {"P2", "P5", "P6"};
+  for (const bool reindex : {false, true}) {
+    for (int n = 1;; ++n) {
+      const std::string when =
+          std::string(reindex ? "reindex" : "pack") + " killed at step " + std::to_string(n);
+      QTemporaryDir dir;
+      const QString path = makeTable(dir.filePath("pack.dbf"));
+      {
+        auto t = openShared(path, nullptr);
+        Row r(*t);
+        for (int i = 0; i < 10; ++i) {
+          fill(r, "P" + std::to_string(i), 0);
+          t->append(r);
+        }
+        for (std::uint32_t rec : {3u, 6u, 7u}) t->setDeleted(rec, true);
+      }
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        KillEnv env;
+        OpenOptions o;
+        o.env = &env;
+        o.exclusive = true;
+        auto t = Table::open(path, o);
+        env.killHere = [n, steps = 0](KillEnv::Op, const QString&, std::size_t) mutable {
+          return ++steps == n;
+        };
+        if (reindex)
+          StructuralIndex::of(*t)->reindex(*t);
+        else
+          t->pack();
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      const bool done = WIFEXITED(status);
+      EXPECT_TRUE(done ? WEXITSTATUS(status) == 0 : WIFSIGNALED(status)) << when;
+      const auto rows = expectSound(path, nullptr, when);
+      int gone = 0;
+      for (int i = 0; i < 10; ++i) {
+        const std::string id = "P" + std::to_string(i);
+        if (!rows.count(id)) {
+          EXPECT_TRUE(deleted.count(id)) << when << ": " << id << " lost";
+          ++gone;
+        }
+      }
+      EXPECT_TRUE(gone == 0 || gone == 3) << when;
+      {
+        OpenOptions o;
+        o.exclusive = true;
+        Table::open(path, o)->pack();
+      }
+      expectSound(path, nullptr, when + ", packed again");
+      EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files),
+                (QStringList{"pack.cdx", "pack.cdx-journal", "pack.dbf", "pack.fpt"}))
+          << when;
+      if (HasFailure() || done) break;
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -16,6 +17,10 @@ namespace velm::xbase {
 namespace {
 
 constexpr std::size_t kAppendBufferBytes = 1 << 20;
+// Names of pack's new files beside the old ones, and of its marker (see pack()).
+const QString kPackTemp = QStringLiteral(".packtmp");
+const QString kPackMarker = QStringLiteral(".packing");
+const QString kPackOld = QStringLiteral(".packold");
 
 std::string name(const QString& path) { return QFileInfo(path).fileName().toStdString(); }
 
@@ -49,6 +54,14 @@ QString memoPathFor(Env& env, const QString& dbf) {
   const QString other = base + (upper ? QStringLiteral(".fpt") : QStringLiteral(".FPT"));
   if (!env.exists(preferred) && env.exists(other)) return other;
   return preferred;
+}
+
+// Both cases of the memo file's name: one may be missing while a pack moves it.
+std::array<QString, 2> memoNamesFor(const QString& dbf) {
+  const int dot = dbf.lastIndexOf(QLatin1Char('.'));
+  const int slash = dbf.lastIndexOf(QLatin1Char('/'));
+  const QString base = dot > slash ? dbf.left(dot) : dbf;
+  return {base + QStringLiteral(".fpt"), base + QStringLiteral(".FPT")};
 }
 
 }  // namespace
@@ -305,6 +318,12 @@ void Row::setMemoText(int f, const QString& text) { setMemo(f, cp1252::fromUnico
 QString Table::memoPath() const { return memoPathFor(*env_, path_); }
 
 std::unique_ptr<Table> Table::open(const QString& path, const OpenOptions& options) {
+  Env& env = options.env ? *options.env : *Env::posix();
+  if (env.exists(path + kPackMarker)) finishPack(path, options);
+  return openTable(path, options);
+}
+
+std::unique_ptr<Table> Table::openTable(const QString& path, const OpenOptions& options) {
   std::unique_ptr<Table> t(new Table);
   t->openFiles(path, options);
   if (options.structuralIndex) t->structural_ = StructuralIndex::openSound(*t);
@@ -828,34 +847,38 @@ void Table::zap() {
   for (IndexHook* h : hooks_) h->rebuilt(*this);
 }
 
+// Pack writes the new table and memo file beside the old ones (names ending
+// in kPackTemp), then a marker (kPackMarker): from there on the new files
+// are the table. They take the table's names (the old memo file kept aside
+// until the new table has its name, so a failed rename can be taken back),
+// the index is built over them, and the marker goes. A run that dies before
+// the marker leaves the old files in use and the new ones as leftovers,
+// which the next pack removes; one that dies after it is finished by
+// whoever opens the table next (finishPack).
 void Table::pack() {
   if (!exclusive_) throw Error(ErrorCode::Invalid, "pack needs table " + name(path_) + " opened exclusively");
   flush();
-  const QString tmp = path_ + QStringLiteral(".packtmp");
+  const QString tmp = path_ + kPackTemp;
+  const QString marker = path_ + kPackMarker;
   const QString memoFinal = memo_ ? memoPath() : QString();
-  const QString memoTmp = memoFinal + QStringLiteral(".packtmp");
-  const QString memoOld = memoFinal + QStringLiteral(".packold");
+  const QString memoTmp = memoFinal + kPackTemp;
+  const QString memoOld = memoFinal + kPackOld;
   const auto removeTemporaries = [&] {
     try {
       env_->remove(tmp);
       if (memo_) env_->remove(memoTmp);
+      env_->remove(marker);
     } catch (const Error&) {
-      // Left-over temporaries do no harm; the next pack replaces them.
+      // Left-over temporaries do no harm; the next pack removes them.
     }
   };
+  removeTemporaries();
   std::unique_ptr<File> nf;
   std::unique_ptr<MemoFile> nm;
   std::uint32_t kept = 0;
   try {
     std::tie(nf, nm, kept) = writePacked(tmp, memoTmp);
-  } catch (...) {
-    removeTemporaries();
-    throw;
-  }
-  // The table and its memo file change names together: the old memo file
-  // is kept aside until the new table has its name, and put back if that
-  // fails, so the table never meets the other memo file.
-  try {
+    env_->create(marker)->sync();
     if (nm) env_->rename(memoFinal, memoOld);
   } catch (...) {
     removeTemporaries();
@@ -867,10 +890,10 @@ void Table::pack() {
   } catch (...) {
     try {
       if (nm) env_->rename(memoOld, memoFinal);
+      removeTemporaries();
     } catch (const Error&) {
-      // Nothing more can be done; the error below names the table.
+      // The marker stays: the next open finishes the pack instead.
     }
-    removeTemporaries();
     throw;
   }
   if (nm) {
@@ -890,6 +913,43 @@ void Table::pack() {
   cacheCount_ = 0;
   if (structural_) structural_->rebuilt(*this);
   for (IndexHook* h : hooks_) h->rebuilt(*this);
+  env_->remove(marker);
+}
+
+void Table::finishPack(const QString& path, const OpenOptions& options) {
+  Env& env = options.env ? *options.env : *Env::posix();
+  const LockSettings& locks = options.locks;
+  const QString marker = path + kPackMarker;
+  for (;;) {
+    // The table to oneself: the writer of the marker is gone, and others
+    // opening now wait here.
+    std::unique_ptr<File> held = env.open(path, OpenMode::ReadWrite);
+    for (int a = 1; !held->tryLock(kOpenModeLockOffset, 1, LockKind::Exclusive); ++a) {
+      if (locks.attempts >= 0 && a >= locks.attempts)
+        throw Error(ErrorCode::Locked, "table " + name(path) + " is in use by another user");
+      env.sleepMs(std::max(1, locks.delay * 10));
+    }
+    if (!env.exists(marker)) return;  // finished by another
+    for (const QString& memo : memoNamesFor(path)) {
+      if (env.exists(memo + kPackTemp)) env.rename(memo + kPackTemp, memo);
+      if (env.exists(memo + kPackOld)) env.remove(memo + kPackOld);
+    }
+    if (env.exists(path + kPackTemp)) {
+      env.rename(path + kPackTemp, path);
+      continue;  // the packed table has the name now: hold it instead
+    }
+    held.reset();
+    // The index, built over the packed records.
+    OpenOptions o = options;
+    o.exclusive = true;
+    o.readOnly = false;
+    std::unique_ptr<Table> t = openTable(path, o);
+    if (!env.exists(marker)) return;
+    if (t->structural_) t->structural_->rebuilt(*t);
+    t->close();
+    env.remove(marker);
+    return;
+  }
 }
 
 std::tuple<std::unique_ptr<File>, std::unique_ptr<MemoFile>, std::uint32_t> Table::writePacked(

@@ -244,7 +244,9 @@ class Table : public Schema {
   // Removes every record (exclusive use only).
   void zap();
   // Drops deleted records and unreferenced memo blocks: new files are written
-  // beside the old ones and renamed over them (exclusive use only).
+  // beside the old ones and renamed over them (exclusive use only). A pack
+  // cut short leaves either the old files in use, or the new ones for the
+  // next open to finish (see table.cpp).
   void pack();
   // Writes buffered appends and the header.
   void flush();
@@ -269,6 +271,9 @@ class Table : public Schema {
  private:
   friend class StructuralIndex;  // a new index is the table's from its creation
   Table() = default;
+  static std::unique_ptr<Table> openTable(const QString& path, const OpenOptions& options);
+  // Finishes a pack that died after its new files were complete.
+  static void finishPack(const QString& path, const OpenOptions& options);
   void openFiles(const QString& path, const OpenOptions& options);
   void lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string& what);
   std::uint32_t readCountFromDisk();
