@@ -53,6 +53,62 @@ QString withExt(const QString& dbfPath, const char* ext) {
   return base + ext;
 }
 
+// A rewrite swaps its new files in under this marker: the old memo file's
+// name on the first line, then the new files there are. Written once the
+// new files are complete, removed once they have their names.
+QString swapMarker(const QString& dbfPath) { return withExt(dbfPath, "__NEW.swap"); }
+
+// Moves the old files aside and the new ones in, as far as not done yet:
+// the old ones move only while every new file still waits under its __NEW
+// name (the renames that follow come after all of those moves).
+void swapIn(const QString& path, const QString& oldMemo, const QStringList& fresh) {
+  const bool movedAside = std::any_of(fresh.begin(), fresh.end(), [&](const QString& ext) {
+    return !QFile::exists(withExt(path, ("__NEW" + ext.toStdString()).c_str()));
+  });
+  if (!movedAside) {
+    // Old files become the backups the database tools have always left.
+    struct Move {
+      QString from, to;
+    };
+    std::vector<Move> moves = {{path, withExt(path, ".BAK")}};
+    if (!oldMemo.isEmpty()) moves.push_back({oldMemo, withExt(path, ".TBK")});
+    for (const auto& m : moves) {
+      if (!QFile::exists(m.from)) continue;
+      QFile::remove(m.to);
+      if (!QFile::rename(m.from, m.to))
+        throw Error(ErrorCode::Io, "cannot move " + m.from.toStdString() + " aside; the table is unchanged");
+    }
+    QFile::remove(withExt(path, ".cdx"));
+  }
+  for (const QString& ext : fresh) {
+    const QString from = withExt(path, ("__NEW" + ext.toStdString()).c_str());
+    if (QFile::exists(from) && !QFile::rename(from, withExt(path, ext.toStdString().c_str())))
+      throw Error(ErrorCode::Io,
+                  "cannot rename " + from.toStdString() + ": the old table is in the .BAK files");
+  }
+  QFile::remove(swapMarker(path));
+}
+
+// Finishes the swap of a rewrite that died after its new files were
+// complete; without a marker, __NEW files are leftovers of one that died
+// before, and go.
+void finishRewrite(const QString& path) {
+  const QString marker = swapMarker(path);
+  QFile f(marker);
+  if (!f.open(QIODevice::ReadOnly)) {
+    for (const char* ext : {"__NEW.dbf", "__NEW.fpt", "__NEW.cdx"}) QFile::remove(withExt(path, ext));
+    return;
+  }
+  const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
+  f.close();
+  // A marker cut short (the last line ends it) came before any move.
+  if (lines.size() < 2 || lines.back() != QStringLiteral("end")) {
+    QFile::remove(marker);
+    return finishRewrite(path);
+  }
+  swapIn(path, lines.front(), lines.mid(1, lines.size() - 2));
+}
+
 // The stored text of a field as a character field receives it.
 std::string asText(const xbase::Row& row, int f) {
   if (row.table().kind(f) == xbase::FieldKind::Integer) return std::to_string(row.integer(f));
@@ -209,6 +265,7 @@ Report DataDictionary::each(const std::vector<std::string>& names, const char* w
     } else {
       o.table = d->name;
       try {
+        finishRewrite(fileIn(folder_, d->name + ".dbf"));
         (this->*op)(*d, o.message);
         o.ok = true;
         if (o.message.empty()) o.message = std::string(what) + " done";
@@ -275,7 +332,6 @@ void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wan
     fields = plan.result;
   }
   const QString fresh = withExt(path, "__NEW.dbf");
-  for (const char* ext : {"__NEW.dbf", "__NEW.fpt", "__NEW.cdx"}) QFile::remove(withExt(path, ext));
   {
     std::vector<xbase::FieldDef> defs;
     for (const auto& f : fields) defs.emplace_back(f.name, f.type, f.width, f.decimals);
@@ -298,24 +354,21 @@ void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wan
   const QString oldMemo = old->hasMemoFile() ? old->memoPath() : QString();
   old->close();
 
-  // Old files become the backups the database tools have always left.
-  struct Move {
-    QString from, to;
-  };
-  std::vector<Move> moves = {{path, withExt(path, ".BAK")}};
-  if (!oldMemo.isEmpty()) moves.push_back({oldMemo, withExt(path, ".TBK")});
-  for (const auto& m : moves) {
-    QFile::remove(m.to);
-    if (!QFile::rename(m.from, m.to))
-      throw Error(ErrorCode::Io, "cannot move " + m.from.toStdString() + " aside; the table is unchanged");
-  }
-  QFile::remove(fileIn(folder_, d.name + ".cdx"));
-  for (const char* ext : {".dbf", ".fpt", ".cdx"}) {
-    const QString from = withExt(path, (std::string("__NEW") + ext).c_str());
-    if (QFile::exists(from) && !QFile::rename(from, withExt(path, ext)))
+  // From the marker on the new files are the table: a run that dies
+  // during the moves is finished by the next one (finishRewrite).
+  QStringList newFiles;
+  for (const char* ext : {".dbf", ".fpt", ".cdx"})
+    if (QFile::exists(withExt(path, (std::string("__NEW") + ext).c_str()))) newFiles << ext;
+  {
+    const QByteArray list =
+        (QStringList{oldMemo} + newFiles + QStringList{QStringLiteral("end")}).join('\n').toUtf8();
+    QFile marker(swapMarker(path));
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) || marker.write(list) != list.size() ||
+        !marker.flush())
       throw Error(ErrorCode::Io,
-                  "cannot rename " + from.toStdString() + ": the old table is in the .BAK files");
+                  "cannot write " + swapMarker(path).toStdString() + "; the table is unchanged");
   }
+  swapIn(path, oldMemo, newFiles);
 }
 
 }  // namespace velm::schema

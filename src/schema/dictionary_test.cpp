@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -149,6 +150,32 @@ TEST(Dictionary, RebuildSwapsInNewFilesWithTheSameRecords) {
   EXPECT_TRUE(row.deleted());
   EXPECT_EQ(row.text(t->requireField("NAME")), "Gagnon");
   EXPECT_EQ(row.memoText(t->requireField("BIO")), QString::fromUtf8("biographie é 2"));
+}
+
+// A rebuild cut short once the old table has moved aside (here a backup
+// name that cannot be taken stops it, where a killed run would just stop)
+// leaves the table missing; the next run finishes the swap instead of
+// starting an empty table.
+TEST(Dictionary, RebuildCutShortDuringItsMovesIsFinishedByTheNext) {
+  QTemporaryDir dir;
+  writeOldPeople(dir.path());
+  std::vector<FieldDef> fields;
+  {
+    auto before = openTable(dir.path(), "people");
+    for (const auto& f : before->fields()) fields.push_back({f.name, f.type, f.width, f.decimals});
+  }
+  DataDictionary dd(dir.path(), {{"people", fields, {}}});
+  ASSERT_TRUE(QDir(dir.path()).mkpath("people.TBK/in-the-way"));
+  ASSERT_FALSE(dd.rebuild({"people"})[0].ok);
+  ASSERT_FALSE(QFile::exists(dir.filePath("people.dbf")));
+  ASSERT_TRUE(QDir(dir.filePath("people.TBK")).removeRecursively());
+  ASSERT_TRUE(dd.rebuild({"people"})[0].ok);
+  auto t = openTable(dir.path(), "people");
+  ASSERT_EQ(t->recordCount(), 3u);
+  xbase::Row row(*t);
+  t->readRecord(3, row);
+  EXPECT_EQ(row.memoText(t->requireField("BIO")), QString::fromUtf8("biographie é 2"));
+  EXPECT_TRUE(QDir(dir.path()).entryList({"*__NEW*"}, QDir::Files).isEmpty());
 }
 
 TEST(Dictionary, StructureFileOfAFolder) {

@@ -125,8 +125,9 @@ void expectOtherReadersWalk(const QString& cdx, std::uint32_t count) {
   }
 }
 
-// The child side: appends and updates until killed.
-[[noreturn]] void writeUntilKilled(const QString& path, Env* env, int who, unsigned seed) {
+// The child side: appends and updates until killed; says so on `ready`
+// after its first append.
+[[noreturn]] void writeUntilKilled(const QString& path, Env* env, int who, unsigned seed, int ready) {
   try {
     auto t = openShared(path, env);
     std::mt19937 rng(seed);
@@ -139,6 +140,7 @@ void expectOtherReadersWalk(const QString& cdx, std::uint32_t count) {
         r.clear();
         fill(r, id, 0);
         t->append(r);
+        if (seq == 1 && ::write(ready, "1", 1) != 1) break;
         continue;
       }
       const std::uint32_t rec = 1 + rng() % n;
@@ -170,14 +172,22 @@ void killWritersInALoop(Env* env, unsigned seed) {
   constexpr int kRounds = 12, kWriters = 3;
   for (int round = 0; round < kRounds; ++round) {
     pid_t pids[kWriters];
+    int ready[kWriters][2];
     for (int w = 0; w < kWriters; ++w) {
+      ASSERT_EQ(::pipe(ready[w]), 0);
       pids[w] = ::fork();
       ASSERT_GE(pids[w], 0);
-      if (pids[w] == 0) writeUntilKilled(path, env, round * kWriters + w, rng());
+      if (pids[w] == 0) writeUntilKilled(path, env, round * kWriters + w, rng(), ready[w][1]);
+      ::close(ready[w][1]);
     }
-    for (pid_t pid : pids) {
-      ::usleep(2000 + rng() % 25000);
-      ::kill(pid, SIGKILL);
+    // Each one at a random moment once it is under way, however slow the
+    // machine.
+    for (int w = 0; w < kWriters; ++w) {
+      char c;
+      EXPECT_EQ(::read(ready[w][0], &c, 1), 1) << "writer " << w << " never got going";
+      ::close(ready[w][0]);
+      ::usleep(500 + rng() % 15000);
+      ::kill(pids[w], SIGKILL);
     }
     for (pid_t pid : pids) {
       int status = 0;
@@ -188,7 +198,7 @@ void killWritersInALoop(Env* env, unsigned seed) {
     if (::testing::Test::HasFailure()) return;
   }
   const auto rows = expectSound(path, env, "at the end");
-  EXPECT_GT(rows.size(), 100u);
+  EXPECT_GE(rows.size(), std::size_t{kRounds * kWriters});
   expectOtherReadersWalk(dir.filePath("crash.cdx"), static_cast<std::uint32_t>(rows.size()));
 }
 
