@@ -42,6 +42,10 @@ inline void putLe32(void* p, std::uint32_t v) {
   auto* b = static_cast<unsigned char*>(p);
   for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
 }
+inline void putLe64(void* p, std::uint64_t v) {
+  auto* b = static_cast<unsigned char*>(p);
+  for (int i = 0; i < 8; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+}
 inline void putBe16(void* p, std::uint16_t v) {
   auto* b = static_cast<unsigned char*>(p);
   b[0] = static_cast<unsigned char>(v >> 8), b[1] = static_cast<unsigned char>(v);

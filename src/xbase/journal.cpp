@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "xbase/coding.h"
+
 namespace velm::xbase {
 
 namespace {
@@ -11,23 +13,6 @@ constexpr char kMagic[8] = {'V', 'L', 'M', 'J', 'R', 'N', 'L', '1'};
 constexpr std::size_t kHeader = 32;
 constexpr std::uint32_t kDone = 0;
 constexpr std::uint32_t kActive = 1;
-
-void put32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void put64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-std::uint32_t get32(const std::uint8_t* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-std::uint64_t get64(const std::uint8_t* p) {
-  std::uint64_t v = 0;
-  for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
 
 // Recognises a journal whose write was cut short; not meant to resist
 // anyone forging one. Eight bytes a step: the journal of a shared append is
@@ -52,7 +37,7 @@ std::size_t padded(std::size_t n) { return (n + 7) & ~std::size_t(7); }
 void appendName(std::vector<std::uint8_t>& buf, const std::string& name) {
   const std::size_t at = buf.size();
   buf.resize(at + padded(4 + name.size()), 0);
-  put32(buf.data() + at, static_cast<std::uint32_t>(name.size()));
+  putLe32(buf.data() + at, static_cast<std::uint32_t>(name.size()));
   std::memcpy(buf.data() + at + 4, name.data(), name.size());
 }
 
@@ -100,7 +85,7 @@ bool Journal::hot() {
   } else if (file_->readAt(8, s, 4) != 4) {
     return false;
   }
-  return get32(s) != kDone;
+  return le32(s) != kDone;
 }
 
 void Journal::begin(std::uint64_t indexSize, const std::string& tableName, const std::string& memoName) {
@@ -109,7 +94,7 @@ void Journal::begin(std::uint64_t indexSize, const std::string& tableName, const
   appendName(buf_, memoName);
   const std::size_t at = buf_.size();
   buf_.resize(at + 8);
-  put64(buf_.data() + at, indexSize);
+  putLe64(buf_.data() + at, indexSize);
 }
 
 void Journal::add(const BeforeImage& image) {
@@ -117,17 +102,17 @@ void Journal::add(const BeforeImage& image) {
   buf_.resize(at + 16 + padded(image.size), 0);
   std::uint8_t* p = buf_.data() + at;
   p[0] = static_cast<std::uint8_t>(image.file);
-  put32(p + 4, static_cast<std::uint32_t>(image.size));
-  put64(p + 8, image.off);
+  putLe32(p + 4, static_cast<std::uint32_t>(image.size));
+  putLe64(p + 8, image.off);
   std::memcpy(p + 16, image.bytes, image.size);
 }
 
 void Journal::write(bool sync) {
   std::uint8_t* h = buf_.data();
   std::memcpy(h, kMagic, sizeof kMagic);
-  put32(h + 8, kActive);
-  put32(h + 12, static_cast<std::uint32_t>(buf_.size() - kHeader));
-  put64(h + 16, checksum(h + kHeader, buf_.size() - kHeader, get32(h + 12)));
+  putLe32(h + 8, kActive);
+  putLe32(h + 12, static_cast<std::uint32_t>(buf_.size() - kHeader));
+  putLe64(h + 16, checksum(h + kHeader, buf_.size() - kHeader, le32(h + 12)));
   // One write of header and body together: cut short anywhere, the checksum
   // no longer matches. On a local file system through a mapping of the
   // file, grown ahead so it is remapped seldom.
@@ -155,7 +140,7 @@ void Journal::write(bool sync) {
 
 void Journal::writeState(std::uint32_t state) {
   std::uint8_t s[4];
-  put32(s, state);
+  putLe32(s, state);
   if (head_)
     std::memcpy(head_ + 8, s, 4);
   else
@@ -167,12 +152,12 @@ void Journal::done() { writeState(kDone); }
 bool Journal::rollback(Env& env, File& index, bool sync) {
   std::uint8_t h[kHeader];
   if (file_->readAt(0, h, kHeader) != kHeader || std::memcmp(h, kMagic, sizeof kMagic) != 0 ||
-      get32(h + 8) == kDone)
+      le32(h + 8) == kDone)
     return false;
-  const std::uint32_t len = get32(h + 12);
+  const std::uint32_t len = le32(h + 12);
   std::vector<std::uint8_t> body(len);
   const bool whole =
-      file_->readAt(kHeader, body.data(), len) == len && checksum(body.data(), len, len) == get64(h + 16);
+      file_->readAt(kHeader, body.data(), len) == len && checksum(body.data(), len, len) == le64(h + 16);
   struct Entry {
     JournalFile file;
     std::uint64_t off;
@@ -189,13 +174,13 @@ bool Journal::rollback(Env& env, File& index, bool sync) {
       parsed = false;
       break;
     }
-    const std::uint32_t n = get32(body.data() + at);
+    const std::uint32_t n = le32(body.data() + at);
     parsed = at + padded(4 + n) <= len;
     if (parsed) name.assign(reinterpret_cast<const char*>(body.data() + at + 4), n);
     at += padded(4 + std::size_t(n));
   }
   if (parsed && at + 8 <= len) {
-    indexSize = get64(body.data() + at);
+    indexSize = le64(body.data() + at);
     at += 8;
   } else {
     parsed = false;
@@ -206,12 +191,12 @@ bool Journal::rollback(Env& env, File& index, bool sync) {
       break;
     }
     const std::uint8_t* p = body.data() + at;
-    const std::uint32_t n = get32(p + 4);
+    const std::uint32_t n = le32(p + 4);
     if (p[0] > 2 || at + 16 + padded(n) > len) {
       parsed = false;
       break;
     }
-    entries.push_back({static_cast<JournalFile>(p[0]), get64(p + 8), p + 16, n});
+    entries.push_back({static_cast<JournalFile>(p[0]), le64(p + 8), p + 16, n});
     at += 16 + padded(n);
   }
   if (!parsed) {
