@@ -1491,6 +1491,21 @@ void CdxFile::recoverLocked(bool write) {
   }
 }
 
+void CdxFile::rollBackJournal(Env& env, const QString& path) {
+  auto journal = Journal::open(env, path, true, false);
+  if (!journal || !journal->hot()) return;
+  auto file = env.open(path, OpenMode::ReadWrite);
+  CdxFile waiter(env, path, Access::Shared, false);
+  waiter.waitLock(*file, LockKind::Exclusive);
+  try {
+    if (journal->hot()) journal->rollback(env, *file, false);
+  } catch (...) {
+    file->unlock(kLockOffset, 1);
+    throw;
+  }
+  file->unlock(kLockOffset, 1);
+}
+
 void CdxFile::recover() {
   if (access_ != Access::Shared || lockDepth_ > 0 || !journalHot()) return;
   lock(false);

@@ -247,6 +247,9 @@ class CdxFile {
   // Puts back what a writer that died in the middle of a change left, when
   // there is anything (it waits for the index lock then).
   void recover();
+  // The same for the index at `path` without opening it (its directory may
+  // be damaged): for users that open a table without its index.
+  static void rollBackJournal(Env& env, const QString& path);
 
  private:
   friend class CdxTag;

@@ -68,7 +68,6 @@ std::unique_ptr<Table> openShared(const QString& path, Env* env) {
 }
 
 QString makeTable(const QString& path, Env* env = nullptr) {
-  installStructuralIndex();
   CreateOptions co;
   co.env = env;
   auto t = Table::create(path,

@@ -326,9 +326,15 @@ std::unique_ptr<Table> Table::open(const QString& path, const OpenOptions& optio
 std::unique_ptr<Table> Table::openTable(const QString& path, const OpenOptions& options) {
   std::unique_ptr<Table> t(new Table);
   t->openFiles(path, options);
-  if (options.structuralIndex) t->structural_ = StructuralIndex::openSound(*t);
-  // Opening the index may have put back the count of an append cut short.
-  if (t->structural_) t->count_ = t->header_.recordCount = t->readCountFromDisk();
+  if (options.structuralIndex) {
+    t->structural_ = StructuralIndex::openSound(*t);
+  } else if (!t->readOnly_ && t->env_->exists(Journal::pathFor(StructuralIndex::pathFor(*t)))) {
+    // Without the index, a change a writer left half-done still goes back
+    // first: its journal must not outlive an index rebuilt meanwhile.
+    CdxFile::rollBackJournal(*t->env_, StructuralIndex::pathFor(*t));
+  }
+  // Either may have put back the count of an append cut short.
+  t->count_ = t->header_.recordCount = t->readCountFromDisk();
   return t;
 }
 
