@@ -1,0 +1,129 @@
+// The people list at size, in shared mode: 50,000 people and 5,000
+// companies. Opening the list (its order by name and the rows a grid shows),
+// each key of an incremental search, and the list printed to PDF through the
+// delivered template (maxrss_MB: memory does not follow the page count).
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "directory/People.h"
+#include "directory/ui/PeopleReports.h"
+#include "schema/datafolder.h"
+#include "xbase/table.h"
+
+using namespace velm;
+
+namespace {
+
+constexpr int kPeople = 50000;
+constexpr int kCompanies = 5000;
+
+double maxRssMb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss / 1024.0;
+}
+
+QString companyName(int i) { return QString("Customer company %1").arg(i, 4, 10, QChar('0')); }
+
+// One data folder for every case, written once.
+struct Folder {
+  QTemporaryDir dir;
+  QString path;
+  Folder() {
+    path = dir.path() + "/";
+    schema::buildDataFolder(path);
+    {
+      auto t = xbase::Table::open(path + "comp_cli.dbf");
+      xbase::Row r(*t);
+      for (int i = 0; i < kCompanies; ++i) {
+        r.clear();
+        r.setText(t->requireField("CUST_NUM"), QString("%1").arg(100 + i, 8, 10, QChar('0')));
+        r.setText(t->requireField("CUST_NAME"), companyName(i));
+        t->append(r);
+      }
+      t->flush();
+    }
+    auto t = xbase::Table::open(path + "clients.dbf");
+    xbase::Row r(*t);
+    static const char* kLast[] = {"Lambert", "Tremblay", "Gagnon",   "Roy",
+                                  "Cote",    "Bouchard", "Gauthier", "Morin"};
+    for (int i = 0; i < kPeople; ++i) {
+      r.clear();
+      r.setText(t->requireField("CLIENT_NUM"), QString("%1").arg(100 + i, 8, 10, QChar('0')));
+      r.setText(t->requireField("L_NAME"), QString("%1%2").arg(kLast[i % 8]).arg(i / 8));
+      r.setText(t->requireField("F_NAME"), QString("First%1").arg(i % 97));
+      r.setText(t->requireField("COMPAGNY"), companyName(i % kCompanies));
+      r.setText(t->requireField("CITY"), QString("City %1").arg(i % 13));
+      r.setText(t->requireField("PHONE_OFFI"), QString("514555%1").arg(i % 10000, 4, 10, QChar('0')));
+      t->append(r);
+    }
+    t->flush();
+  }
+};
+
+Folder& folder() {
+  static Folder f;
+  return f;
+}
+
+std::unique_ptr<xbase::Dataset> openList() {
+  auto d = std::make_unique<xbase::Dataset>();
+  d->setDatabasePath(folder().path);
+  d->setTableName("clients");
+  d->open();
+  d->setIndexTag("NOM_PRE");
+  d->first();
+  return d;
+}
+
+void BM_PeopleListOpen(benchmark::State& state) {
+  folder();
+  for (auto _ : state) {
+    auto list = openList();
+    for (int i = 0; i < 20 && !list->eof(); ++i) list->next();  // the rows the grid shows
+    benchmark::DoNotOptimize(list->recno());
+  }
+}
+BENCHMARK(BM_PeopleListOpen)->Unit(benchmark::kMillisecond);
+
+void BM_PeopleSearchKey(benchmark::State& state) {
+  auto list = openList();
+  const QString typed = "Tremblay4711";
+  int n = 0;
+  for (auto _ : state) {
+    const auto r = directory::searchPeople(*list, typed.left(1 + n++ % typed.size()));
+    benchmark::DoNotOptimize(r.ok());
+  }
+}
+BENCHMARK(BM_PeopleSearchKey)->Unit(benchmark::kMillisecond);
+
+void BM_PeopleListToPdf(benchmark::State& state) {
+  auto list = openList();
+  shell::AppState app;
+  app.CheminData = folder().path;
+  QTemporaryDir out;
+  for (auto _ : state) {
+    const auto r =
+        directory::printPeople(*list, app, QStringLiteral(VELM_SOURCE_DIR) + "/data/report/EN/Letter",
+                               directory::kListTemplate, out.filePath("people.pdf"));
+    if (!r.ok()) state.SkipWithError(qPrintable(r.message()));
+  }
+  state.counters["maxrss_MB"] = maxRssMb();
+  state.counters["rows"] = list->recordCount();
+  state.SetItemsProcessed(state.iterations() * kPeople);
+}
+BENCHMARK(BM_PeopleListToPdf)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
