@@ -113,6 +113,7 @@ TEST(RtfRead, RequestMemoFixtures) {
 // Every RTF memo of the fixture request table reads to clean text and writes
 // back to the same text.
 TEST(RtfRead, AllRequestTableMemos) {
+  ASSERT_TRUE(velm::testing::fixturesPresent());
   const QByteArray jsonl =
       velm::testing::readFile(velm::testing::fixturesDir() + QStringLiteral("/xbase/requests_vfp.jsonl"));
   ASSERT_FALSE(jsonl.isEmpty()) << "set VELM_FIXTURES_DIR";

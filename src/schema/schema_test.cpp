@@ -56,6 +56,7 @@ TEST(Schema, EveryTableOfTheDataFolderIsDefinedAndSound) {
 // names, order and widths; the file writes our F fields as N, and N and F are
 // stored alike.
 TEST(Schema, RequestRowMatchesTheBenchmarkShape) {
+  ASSERT_TRUE(velm::testing::fixturesPresent());
   QFile f(velm::testing::fixturesDir() + "/bench/request-fields.txt");
   ASSERT_TRUE(f.open(QIODevice::ReadOnly | QIODevice::Text)) << f.fileName().toStdString();
   const TableDef& req = *findTable("Request");

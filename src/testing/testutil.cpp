@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace velm::testing {
 
@@ -17,6 +18,14 @@ QString fixturesDir() {
   const QByteArray env = qgetenv("VELM_FIXTURES_DIR");
   if (!env.isEmpty()) return QString::fromLocal8Bit(env);
   return QDir(sourceDir() + QStringLiteral("/../shared/fixtures")).absolutePath();
+}
+
+::testing::AssertionResult fixturesPresent() {
+  const QString dir = fixturesDir();
+  if (QFileInfo(dir).isDir()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the fixtures folder " << dir.toStdString()
+         << " is missing: put the shared fixtures there or set VELM_FIXTURES_DIR";
 }
 
 QByteArray readFile(const QString& path) {

@@ -73,6 +73,7 @@ void expectFixtureOutputs(const QString& table, const QString& dbf) {
 }
 
 TEST(CdxTool, ReproducesTheFixtures) {
+  ASSERT_TRUE(velm::testing::fixturesPresent());
   for (const QString& t : kTables) {
     SCOPED_TRACE(t.toStdString());
     expectFixtureOutputs(t, fixture(t + ".dbf"));
@@ -82,6 +83,7 @@ TEST(CdxTool, ReproducesTheFixtures) {
 // Our copy's index: same outputs, and index_dump walks our character and
 // numeric tags in the same order.
 TEST(CdxTool, CopiesCarryAnIndexOtherReadersWalk) {
+  ASSERT_TRUE(velm::testing::fixturesPresent());
   QTemporaryDir dir;
   for (const QString& t : kTables) {
     SCOPED_TRACE(t.toStdString());
@@ -162,6 +164,7 @@ QString copyFixture(const QTemporaryDir& dir, const QString& table) {
 }
 
 TEST(CdxTool, DamagedIndexIsNamedByCheckAndRepairedByReindex) {
+  ASSERT_TRUE(velm::testing::fixturesPresent());
   QTemporaryDir dir;
   const QString dbf = copyFixture(dir, "requests_vfp");
   const QString cdx = dir.filePath("requests_vfp.cdx");
@@ -566,6 +569,35 @@ TEST(CdxIndex, SharedAppendsRisingInEveryTagKeepTheIndexSound) {
     }
     EXPECT_EQ(StructuralIndex::of(*t)->check(*t), "");
   }
+}
+
+}  // namespace
+}  // namespace velm::xbase
+
+namespace velm::xbase {
+namespace {
+
+// Without the shared fixtures folder, every test of this program that reads
+// it fails with a message naming the folder; none of them ends the run.
+TEST(Fixtures, AMissingFolderFailsTheTestsThatReadItByName) {
+  if (qEnvironmentVariable("VELM_FIXTURES_DIR") == QLatin1String("/nonexistent/velm-fixtures"))
+    GTEST_SKIP() << "already the run without fixtures";
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("VELM_FIXTURES_DIR", "/nonexistent/velm-fixtures");
+  p.setProcessEnvironment(env);
+  p.start(QCoreApplication::applicationFilePath(),
+          {"--gtest_filter=CdxTool.ReproducesTheFixtures:CdxTool.CopiesCarryAnIndexOtherReadersWalk:"
+           "CdxTool.DamagedIndexIsNamedByCheckAndRepairedByReindex:Cdx.FixtureTagsOrdersAndSeeks:"
+           "Cdx.AddAndDeleteTagsReuseFreePages:Cdx.DamagedFilesGiveClearErrors:"
+           "Table.ReproducesTheFixturesOfAnotherEngine:Table.CopyOfTheFixturesReadsTheSame:"
+           "Tool.FieldsDumpAndCopyReproduceTheFixtures:Expr.KeysSortInTheOrderOfAnotherEnginesTags"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QByteArray out = p.readAllStandardOutput();
+  ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << out.toStdString();
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_EQ(out.count("the fixtures folder /nonexistent/velm-fixtures is missing"), 10) << out.toStdString();
+  EXPECT_TRUE(out.contains("10 FAILED TESTS")) << out.toStdString();
 }
 
 }  // namespace

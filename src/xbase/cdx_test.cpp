@@ -84,6 +84,7 @@ std::unique_ptr<CdxFile> openTyped(Env& env, const QString& path) {
 }
 
 TEST(Cdx, FixtureTagsOrdersAndSeeks) {
+  ASSERT_TRUE(velm::testing::fixturesPresent());
   for (const QString table : {"requests_vfp", "people_fox"}) {
     SCOPED_TRACE(table.toStdString());
     auto f = openTyped(*Env::posix(), fixture(table + ".cdx"));
@@ -302,6 +303,7 @@ TEST(Cdx, SeekAndScopesWalkInTagOrder) {
 }
 
 TEST(Cdx, AddAndDeleteTagsReuseFreePages) {
+  ASSERT_TRUE(velm::testing::fixturesPresent());
   auto env = newMemoryEnv();
   {
     auto src = Env::posix()->open(fixture("people_fox.cdx"), OpenMode::ReadOnly);
@@ -333,6 +335,7 @@ TEST(Cdx, AddAndDeleteTagsReuseFreePages) {
 
 // Damage of every kind ends in Error(Corrupt), never a hang or a crash.
 TEST(Cdx, DamagedFilesGiveClearErrors) {
+  ASSERT_TRUE(velm::testing::fixturesPresent());
   auto env = newMemoryEnv();
   auto src = Env::posix()->open(fixture("requests_vfp.cdx"), OpenMode::ReadOnly);
   std::vector<std::uint8_t> good(src->size());

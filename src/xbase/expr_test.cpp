@@ -448,6 +448,7 @@ FixtureTable loadTable(const QString& path) {
 }
 
 TEST(Expr, KeysSortInTheOrderOfAnotherEnginesTags) {
+  ASSERT_TRUE(velm::testing::fixturesPresent());
   const QString dir = velm::testing::fixturesDir() + "/xbase/";
   for (const char* table : {"requests_vfp", "people_fox"}) {
     FixtureTable t = loadTable(dir + table + ".dbf");

@@ -27,6 +27,7 @@ OpenOptions opts(Env* env, bool exclusive = false) {
 }
 
 TEST(Table, ReproducesTheFixturesOfAnotherEngine) {
+  ASSERT_TRUE(velm::testing::fixturesPresent());
   for (const QString& t : {QStringLiteral("requests_vfp"), QStringLiteral("people_fox")}) {
     OpenOptions o;
     o.readOnly = true;
@@ -40,6 +41,7 @@ TEST(Table, ReproducesTheFixturesOfAnotherEngine) {
 }
 
 TEST(Table, CopyOfTheFixturesReadsTheSame) {
+  ASSERT_TRUE(velm::testing::fixturesPresent());
   QTemporaryDir dir;
   for (const QString& t : {QStringLiteral("requests_vfp"), QStringLiteral("people_fox")}) {
     OpenOptions o;

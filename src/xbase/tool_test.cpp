@@ -24,6 +24,7 @@ Result tool(const QStringList& args) {
 QString fixture(const QString& name) { return velm::testing::fixturesDir() + QStringLiteral("/xbase/") + name; }
 
 TEST(Tool, FieldsDumpAndCopyReproduceTheFixtures) {
+  ASSERT_TRUE(velm::testing::fixturesPresent());
   QTemporaryDir dir;
   for (const QString& t : {QStringLiteral("requests_vfp"), QStringLiteral("people_fox")}) {
     SCOPED_TRACE(t.toStdString());
