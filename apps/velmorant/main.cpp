@@ -1,3 +1,4 @@
+#include "directory/ui/DirectoryWindows.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "shell/ui/Application.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   velm::shell::StartupOptions options;
   options.drives = velm::platform::DriveTable::current();
   options.programFolder = QCoreApplication::applicationDirPath();
+  velm::directory::registerDirectoryWindows();
   int rc = 0;
   if (velm::shell::startUp(options)) rc = QApplication::exec();
   velm::shell::destroyWindows();

@@ -61,6 +61,12 @@ struct AppState {
   int CodeEcran = 0;
   QString ModeFiche, ModeEdition;
   int ModeCompagnies = 0;
+  // The company list's choice, read by its workplace and workgroup lists.
+  QString NomCompagnieChoisie, NoCompagnieChoisie;
+  QChar ModeFicheCompagnie = u'N';  // the company card: 'N' new, 'M' modify
+  QChar ModeGroupeTravail = u'N';   // the workgroup dialog: 'N', 'M', 'D'
+  bool VerifierFermeture = false;   // a dialog's close check is armed
+  bool ImpressionComplete = false;  // the report variable PREVTOUTE
   bool RafraichirListe = false;
   bool OptionsRecherche = false;  // true: record searches ignore case
   QString EmailOrigin;

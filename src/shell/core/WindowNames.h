@@ -79,19 +79,14 @@ inline const QStringList& notBuiltYet() {
                                     ClientFiche,
                                     Services,
                                     Services_2,
-                                    Departement,
-                                    Departement2,
                                     Supplier,
                                     Supplier2,
-                                    CompagnyClient,
                                     PosteAdminSyst,
                                     AdminReqtSee,
                                     ClientSeeRequestDet,
                                     Poste,
                                     ClientRequestNew,
                                     ClientFicheDet,
-                                    Location,
-                                    Location_2,
                                     Shc_Cal,
                                     Shc1er,
                                     Shc_edDef,
@@ -101,6 +96,13 @@ inline const QStringList& notBuiltYet() {
                                     MaintenanceForm,
                                     ClientSeeReqest1er,
                                     fmSetup};
+  return names;
+}
+
+// The windows other subsystems' window libraries build and register with
+// their own registration, which the program calls before start-up.
+inline const QStringList& builtElsewhere() {
+  static const QStringList names = {CompagnyClient, Location, Location_2, Departement, Departement2};
   return names;
 }
 

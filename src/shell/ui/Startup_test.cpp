@@ -37,13 +37,15 @@ TEST_F(Windows, EveryNamedWindowIsRegisteredOrNotBuiltYet) {
   registerShellWindows();
   const QStringList& waiting = windowName::notBuiltYet();
   const QStringList named = namedWindows();
+  const QStringList& elsewhere = windowName::builtElsewhere();
   for (const QString& name : named) {
-    const bool built = windows().hasFactory(name);
+    const bool built = windows().hasFactory(name) || elsewhere.contains(name);
     EXPECT_NE(built, waiting.contains(name)) << name.toStdString()
                                              << (built ? ": built, so no longer on the not-built list"
                                                        : ": neither registered nor on the not-built list");
+    EXPECT_FALSE(windows().hasFactory(name) && elsewhere.contains(name)) << name.toStdString();
   }
-  for (const QString& name : waiting)
+  for (const QString& name : waiting + elsewhere)
     EXPECT_TRUE(named.contains(name)) << name.toStdString() << " is named nowhere";
 }
 

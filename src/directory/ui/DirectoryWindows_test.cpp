@@ -1,0 +1,480 @@
+#include "directory/ui/DirectoryWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "directory/Places.h"
+#include "directory/ui/PlaceWindows.h"
+#include "directory/ui/TCompagnyClient.h"
+#include "directory/ui/TCompagnyClient_2.h"
+#include "platform/drives.h"
+#include "schema/datafolder.h"
+#include "schema/demo.h"
+#include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
+#include "shell/ui/Startup.h"
+#include "shell/ui/TLogin.h"
+#include "shell/ui/TMain.h"
+#include "testing/WindowTest.h"
+#include "testing/testutil.h"
+#include "testing/textfit.h"
+#include "widgets/datagrid.h"
+#include "xbase/cdx_index.h"
+
+namespace velm::directory {
+namespace {
+
+using shell::appState;
+using shell::windows;
+namespace windowName = shell::windowName;
+
+// Runs `act` on the modal window that the next exec() opens, once it is up.
+// Should `act` leave it open, it is closed so that the test goes on.
+void onModal(std::function<void(QWidget*)> act) {
+  QTimer::singleShot(0, [act = std::move(act)] {
+    QWidget* w = QApplication::activeModalWidget();
+    ASSERT_TRUE(w);
+    act(w);
+    if (QApplication::activeModalWidget() == w) {
+      ADD_FAILURE() << "left open: " << w->objectName().toStdString();
+      w->hide();
+    }
+  });
+}
+
+// Every control a person clicks or types into, without an accessible name.
+QStringList unnamedControls(const QWidget* window) {
+  QStringList out;
+  for (const QWidget* w : window->findChildren<QWidget*>()) {
+    const bool clickable =
+        qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+        qobject_cast<const QComboBox*>(w) || qobject_cast<const QTabWidget*>(w) ||
+        (qobject_cast<const QAbstractItemView*>(w) && !w->parentWidget()->inherits("QComboBox"));
+    // A grid's header and corner, a tab widget's bar: parts of a named control.
+    const QWidget* p = w->parentWidget();
+    if (!clickable || w->inherits("QTabBar") || w->objectName().startsWith("qt_") ||
+        qobject_cast<const QAbstractItemView*>(p) ||
+        (p && qobject_cast<const QAbstractItemView*>(p->parentWidget())))
+      continue;
+    if (w->accessibleName().isEmpty())
+      out << w->metaObject()->className() + QStringLiteral(" ") + w->objectName();
+  }
+  return out;
+}
+
+// A live row count of a table of the folder for one company.
+int rowsOf(const QString& folder, const char* table, const char* field, const QString& value) {
+  auto t = openShared(folder, table);
+  const int f = t->requireField(field);
+  int n = 0;
+  for (xbase::Scanner s(*t); s.next();) n += !s.view().deleted() && s.view().text(f) == value;
+  return n;
+}
+
+class DirectoryWindows : public testing::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    folder = root() + "data/";
+    schema::buildDataFolder(folder);
+    appState().CheminData = folder;
+    appState().UsagerWindows = "jdoe";
+    appState().NomOrdinateur = "STATION2";
+    shell::registerShellWindows();
+    registerDirectoryWindows();
+    for (const QString& name : windowName::builtElsewhere()) windows().create(name);
+  }
+  TCompagnyClient* list() const { return windows().get<TCompagnyClient>(windowName::CompagnyClient); }
+  // The company list as the menu opens it in `mode`.
+  void openList(int mode) {
+    appState().ModeCompagnies = mode;
+    appState().FreshOpen = true;
+    list()->prepareForMenu(21 + (mode ? mode + 1 : 0));
+    list()->show();
+  }
+  bool selectCompany(const QString& custNum) {
+    return list()->TableCompClient.locate({"CUST_NUM"}, {custNum});
+  }
+
+  QString folder;
+};
+
+TEST_F(DirectoryWindows, RegisteredUnderTheirNamesWithNamedControlsAndFittingTexts) {
+  for (const QString& name : windowName::builtElsewhere()) {
+    SCOPED_TRACE(name.toStdString());
+    auto* w = qobject_cast<QWidget*>(windows().find(name));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->objectName(), name);
+    EXPECT_EQ(unnamedControls(w), QStringList());
+  }
+  openList(0);
+  EXPECT_TRUE(testing::textsFit(list()));
+  EXPECT_EQ(list()->StaticTitre->text(), " Management of customer companies");
+  bool cardSeen = false;
+  onModal([&](QWidget* card) {
+    cardSeen = true;
+    EXPECT_EQ(card->windowTitle(), "Customer company information");
+    EXPECT_EQ(unnamedControls(card), QStringList());
+    EXPECT_TRUE(testing::textsFit(card));
+    card->close();  // untouched: closes without a question
+  });
+  list()->B_NewClick();
+  EXPECT_TRUE(cardSeen);
+  EXPECT_TRUE(dialogs.shown().isEmpty());
+
+  ASSERT_TRUE(selectCompany("00000001"));
+  openList(1);
+  bool listSeen = false;
+  onModal([&](QWidget* w) {
+    listSeen = true;
+    auto* places = qobject_cast<PlaceList*>(w);
+    ASSERT_TRUE(places);
+    EXPECT_EQ(places->objectName(), windowName::Location);
+    EXPECT_TRUE(testing::textsFit(places));
+    places->close();
+  });
+  list()->B_Localisation->click();
+  EXPECT_TRUE(listSeen);
+}
+
+TEST_F(DirectoryWindows, ModesShowTheirButtons) {
+  const struct {
+    int mode;
+    const char* title;
+    bool manage, workplaces, workgroups;
+  } cases[] = {{0, " Management of customer companies", true, false, false},
+               {1, "Management of the workplaces by company", false, true, false},
+               {2, " Management of workgroups", false, false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    openList(c.mode);
+    EXPECT_EQ(list()->StaticTitre->text(), c.title);
+    EXPECT_EQ(list()->B_New->isVisible(), c.manage);
+    EXPECT_EQ(list()->B_Delete->isVisible(), c.manage);
+    EXPECT_EQ(list()->B_Localisation->isVisible(), c.workplaces);
+    EXPECT_EQ(list()->B_Depart__Ok->isVisible(), c.workgroups);
+    list()->close();
+  }
+}
+
+TEST_F(DirectoryWindows, TheReservedCompanyRefusesModifyAndDelete) {
+  openList(0);
+  ASSERT_TRUE(selectCompany("00000015"));
+  list()->BModify->click();
+  EXPECT_EQ(dialogs.lastText(), "This supplier company cannot be modified!");
+  QTest::keyClick(list()->DBGridSuppliers, Qt::Key_Delete);
+  EXPECT_EQ(dialogs.lastText(), "This supplier company cannot be deleted!");
+  EXPECT_EQ(rowsOf(folder, "comp_cli", "CUST_NUM", "00000015"), 1);
+}
+
+TEST_F(DirectoryWindows, CardCloseQuestionsForANewCompany) {
+  openList(0);
+  // A name without a city: the close asks whether to quit without saving.
+  // No keeps the card; Yes drops the new row.
+  dialogs.answerNo();
+  dialogs.answerYes();
+  onModal([&](QWidget* w) {
+    auto* card = qobject_cast<TCompagnyClient_2*>(w);
+    ASSERT_TRUE(card);
+    QTest::keyClicks(card->DBECompagny, "acme corp");
+    card->B_Exit->click();
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_TRUE(card->XCity->isVisibleTo(card));
+    card->B_Exit->click();
+  });
+  list()->B_NewClick();
+  EXPECT_EQ(dialogs.texts().size(), 2);
+  EXPECT_TRUE(dialogs.texts().at(0).startsWith("The fields marked with a red X\r\n\r\nmust not be empty!"));
+  EXPECT_EQ(list()->TableCompClient.recordCount(), 2u);
+
+  // Name and city: the close offers to create it; Yes numbers it once.
+  dialogs.clear();
+  dialogs.answerYes();
+  onModal([&](QWidget* w) {
+    auto* card = qobject_cast<TCompagnyClient_2*>(w);
+    QTest::keyClicks(card->DBECompagny, "acme corp");
+    QTest::keyClicks(card->DBECity, "lyon");
+    card->Exit1->trigger();  // File > Exit takes the close button's path
+  });
+  list()->B_NewClick();
+  EXPECT_EQ(dialogs.lastText(), "Would you like to create this\r\nnew customer company\r\nbefore quitting?");
+  EXPECT_EQ(rowsOf(folder, "comp_cli", "CUST_NUM", "00000016"), 1);
+  EXPECT_EQ(rowsOf(folder, "location", "COMP_NUMB", "00000016"), 1);
+  EXPECT_EQ(list()->TableCompClient.text("CUST_NAME"), "Acme corp");
+  EXPECT_EQ(list()->TableCompClient.text("CITY"), "Lyon");
+  EXPECT_EQ(appState().NoCompagnieChoisie, "00000016");
+}
+
+TEST_F(DirectoryWindows, SavingANewCompanyTwiceGivesOneNumberAndOnePair) {
+  openList(0);
+  dialogs.answerNo();  // the close question after the second save's change
+  onModal([&](QWidget* w) {
+    auto* card = qobject_cast<TCompagnyClient_2*>(w);
+    // Without a city nothing is saved; without a number it is.
+    QTest::keyClicks(card->DBECompagny, "beta");
+    card->BSave->click();
+    EXPECT_EQ(
+        dialogs.lastText(),
+        "To save this new customer company, the fields\r\nmarked with a red X must not be empty!\r\n\r\n");
+    QTest::keyClicks(card->DBECity, "namur");
+    card->BSave->click();
+    EXPECT_EQ(card->mode(), CardMode::Modify);
+    QTest::keyClicks(card->DBEAdress, "rue haute");
+    card->BSave->click();
+    QTest::keyClicks(card->CodePostal, "b5000");
+    card->B_Exit->click();  // No: the postal code is dropped, the rest stays
+  });
+  list()->B_NewClick();
+  EXPECT_EQ(rowsOf(folder, "comp_cli", "CUST_NAME", "Beta"), 1);
+  EXPECT_EQ(rowsOf(folder, "location", "COMP_NUMB", "00000016"), 1);
+  EXPECT_EQ(rowsOf(folder, "departe", "COMP_NUMB", "00000016"), 1);
+  EXPECT_EQ(rowsOf(folder, "comp_cli", "ADRESS", "Rue haute"), 1);
+  EXPECT_EQ(rowsOf(folder, "comp_cli", "CP", "B5000"), 0);
+  EXPECT_EQ(rowsOf(folder, "comp_cli", "LOGIN_NAME", "jdoe"), 1);
+}
+
+TEST_F(DirectoryWindows, CardCloseQuestionsForACompany) {
+  openList(0);
+  ASSERT_TRUE(selectCompany("00000001"));
+  const QString city = list()->TableCompClient.text("CITY");
+  // A changed city: the close asks to save; No puts the city back.
+  dialogs.answerNo();
+  onModal([&](QWidget* w) {
+    auto* card = qobject_cast<TCompagnyClient_2*>(w);
+    card->DBECity->selectAll();
+    QTest::keyClicks(card->DBECity, "Paris");
+    QTest::keyClick(card->DBECity, Qt::Key_Escape);
+  });
+  list()->BModify->click();
+  EXPECT_EQ(dialogs.lastText(), "Would you like to save the modifications\r\nbefore quitting?");
+  EXPECT_EQ(list()->TableCompClient.text("CITY"), city);
+  EXPECT_EQ(rowsOf(folder, "comp_cli", "CITY", "Paris"), 0);
+
+  // An emptied name keeps the card open until it is typed again.
+  dialogs.clear();
+  dialogs.answerYes();
+  onModal([&](QWidget* w) {
+    auto* card = qobject_cast<TCompagnyClient_2*>(w);
+    card->DBECompagny->selectAll();
+    QTest::keyClick(card->DBECompagny, Qt::Key_Backspace);
+    card->B_Exit->click();
+    EXPECT_TRUE(card->isVisible());
+    QTest::keyClicks(card->DBECompagny, "Org two");
+    card->B_Exit->click();
+  });
+  list()->DBGridSuppliersDblClick();
+  ASSERT_EQ(dialogs.texts().size(), 2);
+  EXPECT_EQ(
+      dialogs.texts().at(0),
+      "To save this new customer company, the fields\r\nmarked with a red X must not be empty!\r\n\r\n");
+  EXPECT_EQ(rowsOf(folder, "comp_cli", "CUST_NAME", "Org two"), 1);
+}
+
+TEST_F(DirectoryWindows, DeletingACompanyAsksThenRemovesItsRows) {
+  openList(0);
+  onModal([&](QWidget* w) {
+    auto* card = qobject_cast<TCompagnyClient_2*>(w);
+    QTest::keyClicks(card->DBECompagny, "Gamma");
+    QTest::keyClicks(card->DBECity, "Gent");
+    card->BSave->click();
+    card->B_Exit->click();
+  });
+  list()->B_NewClick();
+  ASSERT_EQ(rowsOf(folder, "location", "COMP_NUMB", "00000016"), 1);
+  ASSERT_TRUE(selectCompany("00000016"));
+  dialogs.answerNo();
+  list()->Delete1->trigger();
+  EXPECT_TRUE(dialogs.lastText().contains("concerning the company (Gamma,  Gent) will be deleted!"));
+  EXPECT_EQ(rowsOf(folder, "comp_cli", "CUST_NUM", "00000016"), 1);
+  dialogs.answerYes();
+  list()->B_Delete->click();
+  EXPECT_EQ(rowsOf(folder, "comp_cli", "CUST_NUM", "00000016"), 0);
+  EXPECT_EQ(rowsOf(folder, "location", "COMP_NUMB", "00000016"), 0);
+  EXPECT_EQ(rowsOf(folder, "departe", "COMP_NUMB", "00000016"), 0);
+}
+
+// The workplace and workgroup lists of company "00000001", reached from the
+// company list in modes 1 and 2.
+class PlaceWindows : public DirectoryWindows, public ::testing::WithParamInterface<int> {
+ protected:
+  const PlaceLook& look() const { return GetParam() == 1 ? kWorkplaceLook : kWorkgroupLook; }
+  // Opens the list of company "00000001" and runs `act` on it.
+  void inList(const std::function<void(PlaceList&)>& act) {
+    openList(GetParam());
+    ASSERT_TRUE(selectCompany("00000001"));
+    onModal([&](QWidget* w) {
+      auto* places = qobject_cast<PlaceList*>(w);
+      ASSERT_TRUE(places);
+      act(*places);
+      places->close();
+    });
+    list()->DBGridSuppliersDblClick();
+  }
+  // Runs `act` on the dialog the next command opens.
+  static void inDialog(const std::function<void(PlaceDialog&)>& act) {
+    onModal([act](QWidget* w) {
+      auto* d = qobject_cast<PlaceDialog*>(w);
+      ASSERT_TRUE(d);
+      act(*d);
+    });
+  }
+};
+
+TEST_P(PlaceWindows, TheReservedRowRefusesEveryCommand) {
+  const QString modify = look().kind->texts.cannotModify, remove = look().kind->texts.cannotDelete;
+  inList([&](PlaceList& places) {
+    EXPECT_EQ(places.L_Compagny->text(),
+              QString::fromLatin1(look().heading).arg(appState().NomCompagnieChoisie));
+    ASSERT_EQ(places.Table.text(look().kind->table.numberField), " 0000X");
+    const std::vector<std::pair<std::function<void()>, QString>> commands = {
+        {[&] { places.BModify->click(); }, modify},
+        {[&] { places.Modify1->trigger(); }, modify},
+        {[&] { QTest::keyClick(places.Grid, Qt::Key_Return); }, modify},
+        {[&] { emit places.Grid->doubleClicked(places.Grid->currentIndex()); }, modify},
+        {[&] { places.B_Delete->click(); }, remove},
+        {[&] { places.Delete1->trigger(); }, remove},
+        {[&] { QTest::keyClick(places.Grid, Qt::Key_Delete); }, remove},
+    };
+    for (const auto& [command, text] : commands) {
+      dialogs.clear();
+      command();
+      EXPECT_EQ(dialogs.texts(), QStringList{text});
+    }
+  });
+  EXPECT_EQ(rowsOf(folder, look().kind->table.table, look().kind->table.numberField, " 0000X"), 2);
+}
+
+TEST_P(PlaceWindows, ANewRowIsAppendedOnceAndEscapeSavesLikeOk) {
+  const PlaceTable& t = look().kind->table;
+  inList([&](PlaceList& places) {
+    // Number without description: the message, and the dialog stays.
+    inDialog([&](PlaceDialog& d) {
+      EXPECT_EQ(d.L_Prompt->text(), look().prompts[0]);
+      EXPECT_TRUE(testing::textsFit(&d));
+      QTest::keyClicks(d.E_Number, "b12");
+      d.B_Ok->click();
+      EXPECT_EQ(dialogs.lastText(), look().kind->texts.descriptionMissing);
+      EXPECT_TRUE(d.isVisible());
+      QTest::keyClicks(d.E_Description, "hall");
+      QTest::keyClick(d.E_Description, Qt::Key_Escape);
+    });
+    places.B_New->click();
+    EXPECT_EQ(places.Table.text(t.numberField), "B12");
+    EXPECT_EQ(places.Table.text(t.nameField), "Hall");
+    EXPECT_EQ(places.Table.text(t.autoField), "0000003");
+    EXPECT_EQ(places.Table.recordCount(), 2u);
+
+    // Both edits emptied in a new row's dialog: nothing is written.
+    inDialog([&](PlaceDialog& d) { d.B_Ok->click(); });
+    places.New1->trigger();
+    EXPECT_EQ(places.Table.recordCount(), 2u);
+
+    // The system close of a changed row asks; No leaves it as it was.
+    ASSERT_TRUE(returnToPlace(places.Table, *look().kind, "0000003"));
+    dialogs.answerNo();
+    inDialog([&](PlaceDialog& d) {
+      QTest::keyClicks(d.E_Description, " west");
+      d.close();
+    });
+    places.BModify->click();
+    EXPECT_EQ(dialogs.lastText(), "Would you like to save the modifications\r\nbefore quitting?");
+    EXPECT_EQ(places.Table.text(t.nameField), "Hall");
+    EXPECT_EQ(places.Table.text(t.autoField), "0000003");
+
+    // Delete asks in the dialog, OK deletes.
+    inDialog([&](PlaceDialog& d) {
+      EXPECT_EQ(d.L_Prompt->text(), look().prompts[2]);
+      EXPECT_TRUE(d.E_Number->isReadOnly());
+      d.B_Ok->click();
+    });
+    places.B_Delete->click();
+    EXPECT_EQ(places.Table.recordCount(), 1u);
+  });
+  EXPECT_EQ(rowsOf(folder, t.table, t.autoField, "0000003"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, PlaceWindows, ::testing::Values(1, 2),
+                         [](const auto& info) { return info.param == 1 ? "workplaces" : "workgroups"; });
+
+// A new user on a practice database, as scripts/run.sh lays it out, logs in,
+// opens the company list from the menu and creates a company.
+using CompanyListAsANewUser = testing::WindowTest;
+
+TEST_F(CompanyListAsANewUser, CreatesACompanyFromTheMenu) {
+  const QString local = root() + "local/", share = root() + "share/";
+  QDir().mkpath(local + "Velmor/Report/EN/Letter");
+  testing::writeFile(local + "Velmor/Report/EN/Letter/ClientReq.frf", "template");
+  seedDelivered(local + "Velmor/ZodeR");
+  const QString data = seedPractice(share + "Velmor/DATA53");
+  registerDirectoryWindows();
+  ASSERT_TRUE(shell::startUp({platform::DriveTable({local, share}), dir.path()}));
+  auto* login = windows().get<shell::TLogin>(windowName::Login);
+  auto* menu = windows().get<shell::TMain>(windowName::Main);
+  ASSERT_TRUE(login && menu);
+  const auto& people = login->people();
+  int i = 0;
+  while (i < int(people.size()) && people[std::size_t(i)].CLIENT_NUM != "00000006") ++i;
+  ASSERT_LT(i, int(people.size()));
+  login->ComboClient->setCurrentIndex(i);
+  emit login->ComboClient->activated(i);
+  QTest::keyClicks(login->EPassword, QString::fromLatin1(schema::kDemoPassword).toLower());
+  QTest::mouseClick(login->btOK, Qt::LeftButton);
+  ASSERT_TRUE(menu->isVisible()) << dialogs.lastText().toStdString();
+
+  menu->GroupeMouseMove(2);
+  menu->ActionClick(1);
+  auto* companies = windows().get<TCompagnyClient>(windowName::CompagnyClient);
+  ASSERT_TRUE(companies && companies->isVisible());
+  EXPECT_FALSE(menu->isVisible());
+  const std::uint32_t before = companies->TableCompClient.recordCount();
+
+  onModal([&](QWidget* w) {
+    auto* card = qobject_cast<TCompagnyClient_2*>(w);
+    ASSERT_TRUE(card);
+    QTest::keyClicks(card->DBNoCompClient, "w-77");
+    QTest::keyClicks(card->DBECompagny, "delta works");
+    QTest::keyClicks(card->DBECity, "li");
+    QKeyEvent accented(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf8("\u00e8"));
+    QApplication::sendEvent(card->DBECity, &accented);
+    QTest::keyClicks(card->DBECity, "ge");
+    QTest::mouseClick(card->BSave, Qt::LeftButton);
+    QTest::mouseClick(card->B_Exit, Qt::LeftButton);
+  });
+  QTest::mouseClick(companies->B_New, Qt::LeftButton);
+  EXPECT_EQ(companies->TableCompClient.recordCount(), before + 1);
+  const QString custNum = companies->TableCompClient.text("CUST_NUM");
+  EXPECT_EQ(companies->TableCompClient.text("CUST_NAME"), "Delta works");
+  EXPECT_EQ(companies->TableCompClient.text("NO_COMPAGN"), "W-77");
+  EXPECT_EQ(rowsOf(data, "comp_cli", "CUST_NUM", custNum), 1);
+  EXPECT_EQ(rowsOf(data, "comp_cli", "CITY", QString::fromUtf8("Liège")), 1);
+  EXPECT_EQ(rowsOf(data, "location", "COMP_NUMB", custNum), 1);
+  EXPECT_EQ(rowsOf(data, "departe", "COMP_NUMB", custNum), 1);
+
+  companies->B_Exit->click();
+  EXPECT_TRUE(menu->isVisible());
+  // What was written keeps the tables' indexes in step.
+  for (const char* name : {"comp_cli.dbf", "location.dbf", "departe.dbf"}) {
+    auto t = xbase::Table::open(data + name);
+    auto* index = xbase::StructuralIndex::of(*t);
+    ASSERT_TRUE(index) << name;
+    EXPECT_EQ(index->check(*t), "") << name;
+  }
+}
+
+}  // namespace
+}  // namespace velm::directory

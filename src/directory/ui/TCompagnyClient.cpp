@@ -1,0 +1,247 @@
+#include "directory/ui/TCompagnyClient.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "directory/Companies.h"
+#include "directory/Workplaces.h"
+#include "directory/ui/Controls.h"
+#include "directory/ui/PlaceWindows.h"
+#include "directory/ui/TCompagnyClient_2.h"
+#include "platform/dialogs.h"
+#include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
+#include "shell/ui/Notices.h"
+#include "widgets/datagrid.h"
+#include "widgets/layout.h"
+#include "widgets/look.h"
+#include "widgets/windowkeys.h"
+
+namespace velm::directory {
+
+using shell::appState;
+
+namespace {
+
+struct ModeLook {
+  const char* title;
+  const char* caption;
+  std::uint32_t titleColour, rowColour;
+};
+const ModeLook kModes[] = {
+    {" Management of customer companies", " Management of customer companies", 0xFEE6B4, 0xFDF8EC},
+    {"Management of the workplaces by company", "Management of workplaces", 0x94B4E9, 0xC5D7F3},
+    {" Management of workgroups", " Management of workgroups", 0xB0FFFF, 0xDFFFFF},
+};
+
+}  // namespace
+
+TCompagnyClient::TCompagnyClient(QWidget* parent) : QWidget(parent) {
+  setObjectName(shell::windowName::CompagnyClient);
+  setWindowFlag(Qt::Window);
+  DataSourceCompagnyClient = new widgets::DataLink(&TableCompClient, this);
+
+  auto* menus = new QMenuBar(this);
+  QMenu* file = menus->addMenu(QStringLiteral("&File"));
+  Preview1 = file->addAction(QStringLiteral("Pre&view"));
+  Print1 = file->addAction(QStringLiteral("&Print"));
+  file->addSeparator();
+  Exit1 = file->addAction(QStringLiteral("E&xit"));
+  QMenu* edit = menus->addMenu(QStringLiteral("&Edit"));
+  New1 = edit->addAction(QStringLiteral("&New"));
+  Modify1 = edit->addAction(QStringLiteral("&Modify"));
+  Delete1 = edit->addAction(QStringLiteral("&Delete"));
+
+  StaticTitre = new QLabel(this);
+  StaticTitre->setObjectName("StaticTitre");
+  StaticTitre->setAutoFillBackground(true);
+  auto* searchLabel = new QLabel(QStringLiteral(" Search :"), this);
+  searchLabel->setObjectName("L_Search");
+  IncrementalSearch = new QLineEdit(this);
+  IncrementalSearch->setObjectName("IncrementalSearch");
+  IncrementalSearch->setAccessibleName(QStringLiteral("Search"));
+  searchLabel->setBuddy(IncrementalSearch);
+  DBGridSuppliers = new widgets::DataGrid(this);
+  DBGridSuppliers->setObjectName("DBGridSuppliers");
+  DBGridSuppliers->setAccessibleName(QStringLiteral("Customer companies"));
+  DBGridSuppliers->setAlternatingRowColors(true);
+  B_Imprime = namedButton(this, "B_Imprime", QStringLiteral("&Print"));
+  B_Prev = namedButton(this, "B_Prev", QStringLiteral("Pre&view"));
+  B_Delete = namedButton(this, "B_Delete", QStringLiteral("&Delete"));
+  B_New = namedButton(this, "B_New", QStringLiteral("&New"));
+  BModify = namedButton(this, "BModify", QStringLiteral("&Modify"));
+  B_Localisation = namedButton(this, "B_Localisation", QStringLiteral("&Workplaces"));
+  B_Depart__Ok = namedButton(this, "B_Depart__Ok", QStringLiteral("W&orkgroups"));
+  B_Exit = namedButton(this, "B_Exit", QStringLiteral("&Close"));
+
+  auto* search = new QHBoxLayout;
+  search->addWidget(searchLabel);
+  search->addWidget(IncrementalSearch, 1);
+  auto* buttons = new QHBoxLayout;
+  for (QPushButton* b : {B_Imprime, B_Prev, B_Delete, B_New, BModify, B_Localisation, B_Depart__Ok})
+    buttons->addWidget(b);
+  buttons->addStretch();
+  buttons->addWidget(B_Exit);
+  auto* layout = new QVBoxLayout(this);
+  layout->setMenuBar(menus);
+  layout->addWidget(StaticTitre);
+  layout->addLayout(search);
+  layout->addWidget(DBGridSuppliers, 1);
+  layout->addLayout(buttons);
+
+  connect(DBGridSuppliers, &QAbstractItemView::doubleClicked, this,
+          &TCompagnyClient::DBGridSuppliersDblClick);
+  connect(DBGridSuppliers, &widgets::DataGrid::enterPressed, this, &TCompagnyClient::DBGridSuppliersDblClick);
+  connect(DBGridSuppliers, &widgets::DataGrid::insertPressed, this, &TCompagnyClient::B_NewClick);
+  connect(DBGridSuppliers, &widgets::DataGrid::deletePressed, this, &TCompagnyClient::B_DeleteClick);
+  for (QPushButton* b : {BModify, B_Localisation})
+    connect(b, &QPushButton::clicked, this, &TCompagnyClient::DBGridSuppliersDblClick);
+  connect(B_Depart__Ok, &QPushButton::clicked, this, &TCompagnyClient::B_Depart__OkClick);
+  connect(B_New, &QPushButton::clicked, this, &TCompagnyClient::B_NewClick);
+  connect(B_Delete, &QPushButton::clicked, this, &TCompagnyClient::B_DeleteClick);
+  connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
+  connect(Exit1, &QAction::triggered, this, &QWidget::close);
+  connect(New1, &QAction::triggered, this, &TCompagnyClient::B_NewClick);
+  connect(Modify1, &QAction::triggered, this, &TCompagnyClient::DBGridSuppliersDblClick);
+  connect(Delete1, &QAction::triggered, this, &TCompagnyClient::B_DeleteClick);
+  connect(IncrementalSearch, &QLineEdit::textChanged, this, &TCompagnyClient::IncrementalSearchChange);
+  new widgets::WindowKeys(this);
+  resize(700, 420);
+}
+
+TCompagnyClient::~TCompagnyClient() { TableCompClient.clearListeners(); }
+
+void TCompagnyClient::prepareForMenu(int) {
+  const auto opened = schema::attempt([this] {
+    TableCompClient.close();
+    TableCompClient.setDatabasePath(appState().CheminData);
+    TableCompClient.setTableName(QStringLiteral("comp_cli"));
+    TableCompClient.open();
+    TableCompClient.setIndexTag(QStringLiteral("NAMECOMP"));
+    TableCompClient.first();
+  });
+  shell::succeeded(opened);
+}
+
+void TCompagnyClient::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  FormShow();
+}
+
+void TCompagnyClient::FormShow() {
+  shell::AppState& s = appState();
+  widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
+  DBGridSuppliers->setDataLink(DataSourceCompagnyClient, {{"CUST_NAME", "Company", 36},
+                                                          {"CITY", "City", 15},
+                                                          {"ADRESS", "Address", 36},
+                                                          {"PHONE_OFF", "Telephone", 13},
+                                                          {"PHONE_EXT", "Ext.", 7}});
+  const int mode = std::clamp(s.ModeCompagnies, 0, 2);
+  const ModeLook& look = kModes[mode];
+  StaticTitre->setText(QString::fromLatin1(look.title));
+  setWindowTitle(QString::fromLatin1(look.caption));
+  QPalette title = StaticTitre->palette();
+  title.setColor(QPalette::Window, widgets::fromBgr(look.titleColour));
+  StaticTitre->setPalette(title);
+  QPalette grid = DBGridSuppliers->palette();
+  grid.setColor(QPalette::AlternateBase, widgets::fromBgr(look.rowColour));
+  DBGridSuppliers->setPalette(grid);
+  for (QPushButton* b : {B_Delete, B_New, BModify}) b->setVisible(mode == 0);
+  B_Localisation->setVisible(mode == 1);
+  B_Depart__Ok->setVisible(mode == 2);
+
+  if (s.FreshOpen && TableCompClient.isOpen()) {
+    widgets::sizeGridToRows(DBGridSuppliers, {19, 19, 260});
+    s.FreshOpen = false;
+    TableCompClient.first();
+  }
+  IncrementalSearch->clear();
+  IncrementalSearch->setFocus();
+}
+
+void TCompagnyClient::storePosition() {
+  widgets::storePosition(this, appState().HautFenetre, appState().GaucheFenetre);
+}
+
+void TCompagnyClient::closeEvent(QCloseEvent* e) {
+  storePosition();
+  TableCompClient.close();
+  e->accept();
+  shell::showWindow(shell::windowName::Main);
+}
+
+void TCompagnyClient::DBGridSuppliersDblClick() {
+  if (!TableCompClient.isOpen()) return;
+  storePosition();
+  shell::AppState& s = appState();
+  s.NomCompagnieChoisie = TableCompClient.text("CUST_NAME");
+  s.NoCompagnieChoisie = TableCompClient.text("CUST_NUM");
+  switch (s.ModeCompagnies) {
+    case 1:
+      openPlaces(shell::windowName::Location);
+      return;
+    case 2:
+      openPlaces(shell::windowName::Departement);
+      return;
+    default:
+      break;
+  }
+  if (TableCompClient.isEmpty()) return;
+  if (isReservedCompany(s.NoCompagnieChoisie)) {
+    platform::dialogs().information(QStringLiteral("This supplier company cannot be modified!"));
+    return;
+  }
+  openCard(false);
+}
+
+void TCompagnyClient::B_Depart__OkClick() {
+  if (appState().ModeCompagnies == 2) DBGridSuppliersDblClick();
+}
+
+void TCompagnyClient::B_NewClick() {
+  if (!TableCompClient.isOpen()) return;
+  storePosition();
+  openCard(true);
+}
+
+void TCompagnyClient::openCard(bool isNew) {
+  appState().ModeFicheCompagnie = isNew ? u'N' : u'M';
+  TCompagnyClient_2 card(TableCompClient, DataSourceCompagnyClient, this);
+  card.exec();
+}
+
+void TCompagnyClient::openPlaces(const char* window) {
+  if (TableCompClient.isEmpty()) return;
+  if (auto* list = shell::windows().get<PlaceList>(window)) {
+    if (!shell::succeeded(list->openFor(appState().NoCompagnieChoisie))) return;
+    list->exec();
+  }
+}
+
+void TCompagnyClient::B_DeleteClick() {
+  if (!TableCompClient.isOpen() || TableCompClient.isEmpty()) return;
+  storePosition();
+  const QString custNum = TableCompClient.text("CUST_NUM");
+  if (isReservedCompany(custNum)) {
+    platform::dialogs().information(QStringLiteral("This supplier company cannot be deleted!"));
+    return;
+  }
+  if (!platform::dialogs().question(
+          deleteQuestion(TableCompClient.text("CUST_NAME"), TableCompClient.text("CITY")), {}))
+    return;
+  const auto r = deleteCompany(TableCompClient, appState().CheminData);
+  if (!shell::succeeded(r)) return;
+  if (!r->refusal.isEmpty()) platform::dialogs().information(r->refusal);
+}
+
+void TCompagnyClient::IncrementalSearchChange(const QString& text) {
+  searchFirstColumn(DBGridSuppliers, text);
+}
+
+}  // namespace velm::directory

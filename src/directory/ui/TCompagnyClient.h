@@ -1,0 +1,60 @@
+#pragma once
+// The company list: the customer companies in name order, with an
+// incremental search, in one of three modes set by the main menu
+// (ModeCompagnies): 0 manage the companies, 1 choose a company and manage
+// its workplaces, 2 choose one and manage its workgroups.
+#include <QWidget>
+
+#include "shell/core/WindowContracts.h"
+#include "xbase/dataset.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velm::widgets {
+class DataGrid;
+class DataLink;
+}  // namespace velm::widgets
+
+namespace velm::directory {
+
+class TCompagnyClient : public QWidget, public shell::MenuTarget {
+  Q_OBJECT
+ public:
+  explicit TCompagnyClient(QWidget* parent = nullptr);
+  ~TCompagnyClient() override;
+
+  // Opens the company table of the data folder in name order.
+  void prepareForMenu(int key) override;
+
+  xbase::Dataset TableCompClient;
+  widgets::DataLink* DataSourceCompagnyClient;
+  QLabel* StaticTitre;
+  QLineEdit* IncrementalSearch;
+  widgets::DataGrid* DBGridSuppliers;
+  QPushButton *B_Imprime, *B_Prev, *B_Delete, *B_New, *BModify, *B_Localisation, *B_Depart__Ok, *B_Exit;
+  QAction *Preview1, *Print1, *Exit1, *New1, *Modify1, *Delete1;
+
+ public slots:
+  void FormShow();
+  void DBGridSuppliersDblClick();
+  void B_Depart__OkClick();
+  void B_NewClick();
+  void B_DeleteClick();
+  void IncrementalSearchChange(const QString& text);
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+ private:
+  void storePosition();
+  // Opens the card over the list's current row ('M') or a new one ('N').
+  void openCard(bool isNew);
+  // Shows the chosen company's workplaces or workgroups.
+  void openPlaces(const char* window);
+};
+
+}  // namespace velm::directory
