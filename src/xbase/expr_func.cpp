@@ -7,6 +7,7 @@
 
 #include "platform/cp1252.h"
 #include "xbase/expr_nodes.h"
+#include "xbase/field.h"
 
 namespace velm::xbase::expr_detail {
 namespace {
@@ -198,7 +199,7 @@ NodePtr buildVal(Call& c) {
 
 struct DtosNode : Node {
   bool resolved = false;
-  const FieldInfo* rawField = nullptr;
+  int rawOffset = -1;
   DtosNode() {
     type = Type::Character;
     width = 8;
@@ -208,11 +209,12 @@ struct DtosNode : Node {
     // A D field's valid bytes are already the answer.
     if (!resolved) {
       auto* f = dynamic_cast<FieldNode*>(args[0].get());
-      rawField = f && f->f.type == 'D' && f->f.width == 8 ? &f->f : nullptr;
+      rawOffset = f && f->f.type == 'D' && f->f.width == 8 ? f->f.offset : -1;
       resolved = true;
     }
-    if (rawField) {
-      if (readDate(*rawField, c.data)) return {c.data + rawField->offset, 8};
+    if (rawOffset >= 0) {
+      const char* raw = c.data + rawOffset;
+      if (field::date(raw)) return {raw, 8};
       std::memset(buf.data(), ' ', 8);
       return buf;
     }

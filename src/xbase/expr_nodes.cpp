@@ -8,11 +8,18 @@
 #include <cstring>
 
 #include "platform/cp1252.h"
+#include "xbase/field.h"
 
 namespace velm::xbase::expr_detail {
 
 void Node::fail(const std::string& what) const {
   throw Error(ErrorCode::Invalid, what + " at position " + std::to_string(pos + 1));
+}
+
+// N and F fields are what filters read most: straight to their decoder.
+double FieldNode::num(Ctx& c) {
+  if (f.type == 'N' || f.type == 'F') return field::numeric(c.data + f.offset, f.width).value_or(0);
+  return readNumber(f, c.data);
 }
 
 void syntaxError(const std::string& what, int pos) {

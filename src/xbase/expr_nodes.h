@@ -91,7 +91,7 @@ struct FieldNode : Node {
     }
     return {c.data + f.offset, std::size_t(f.width)};
   }
-  double num(Ctx& c) override { return readNumber(f, c.data); }
+  double num(Ctx& c) override;
   std::int32_t date(Ctx& c) override { return readDate(f, c.data); }
   DateTime dt(Ctx& c) override { return readDateTime(f, c.data); }
   bool log(Ctx& c) override { return readLogical(f, c.data); }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/cp1252.h"
+#include "xbase/field.h"
 
 namespace velm::xbase {
 namespace predicate_detail {
@@ -160,7 +161,10 @@ struct NumberNode : Node {
   NumberNode(FieldRef f, Compare o, double k) : field(std::move(f)), op(o), key(k) {}
   bool test(const Record& rec) override {
     field.check(rec);
-    const double v = readNumber(field.info, rec.data());
+    const FieldInfo& f = field.info;
+    const double v = f.type == 'N' || f.type == 'F'
+                         ? field::numeric(rec.data() + f.offset, f.width).value_or(0)
+                         : readNumber(f, rec.data());
     return ordered(v < key ? -1 : (v > key ? 1 : 0), op);
   }
   NodePtr clone() const override { return std::make_unique<NumberNode>(field, op, key); }
