@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,6 +23,8 @@
 #include "directory/ui/TCompagnyClient.h"
 #include "directory/ui/TCompagnyClient_2.h"
 #include "platform/drives.h"
+#include "report/engine.h"
+#include "report/testpdf.h"
 #include "schema/datafolder.h"
 #include "schema/demo.h"
 #include "shell/core/AppState.h"
@@ -306,6 +309,109 @@ TEST_F(DirectoryWindows, DeletingACompanyAsksThenRemovesItsRows) {
   EXPECT_EQ(rowsOf(folder, "comp_cli", "CUST_NUM", "00000016"), 0);
   EXPECT_EQ(rowsOf(folder, "location", "COMP_NUMB", "00000016"), 0);
   EXPECT_EQ(rowsOf(folder, "departe", "COMP_NUMB", "00000016"), 0);
+}
+
+// The delivered templates of the working language, where the program finds
+// them, and the text of a report written as a PDF.
+class PrintedLists : public DirectoryWindows {
+ protected:
+  void SetUp() override {
+    DirectoryWindows::SetUp();
+    const QString to = root() + "local/Velmor/Report/EN/Letter/";
+    QDir().mkpath(to);
+    for (const char* name : {"ListComp.frf", "FicheCompClient.frf", "ListLocat.frf", "ListDepart.frf"})
+      ASSERT_TRUE(QFile::copy(testing::sourceDir() + "/data/report/EN/Letter/" + name, to + name)) << name;
+    appState().DisqueLocal = root() + "local/";
+    appState().DossierRapports = "Velmor/Report/EN/Letter/";
+  }
+  QString pdfText(report::Report& r, const QString& name) {
+    const QString pdf = root() + name + ".pdf";
+    QString error;
+    EXPECT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
+    return report::testpdf::text(pdf);
+  }
+  // A company of our own with a workplace and a workgroup besides its reserved ones.
+  void addCompanyWithPlaces() {
+    onModal([&](QWidget* w) {
+      auto* card = qobject_cast<TCompagnyClient_2*>(w);
+      QTest::keyClicks(card->DBECompagny, "Zeta labs");
+      QTest::keyClicks(card->DBECity, "Ghent");
+      card->BSave->click();
+      card->B_Exit->click();
+    });
+    list()->B_NewClick();
+    for (const PlaceKind* kind : {&kWorkplaces, &kWorkgroups}) {
+      xbase::Dataset places;
+      places.setDatabasePath(folder);
+      places.setTableName(kind->table.table);
+      places.open();
+      ASSERT_TRUE(savePlace(places, *kind, PlaceMode::New, {"00000016", "Zeta labs"}, "Z9", "Clean room"));
+    }
+  }
+};
+
+TEST_F(PrintedLists, TheCompanyListShowsEveryCompany) {
+  openList(0);
+  addCompanyWithPlaces();
+  report::Report r;
+  ASSERT_TRUE(list()->prepareReport(r));
+  EXPECT_TRUE(appState().ImpressionComplete);
+  const QString text = pdfText(r, "companies");
+  for (const char* row : {"Autre / Other", "Organisation", "Zeta labs", "Ghent"})
+    EXPECT_TRUE(text.contains(row)) << row << "\n" << text.toStdString();
+}
+
+TEST_F(PrintedLists, ModesOneAndTwoPrintEveryCompanysRows) {
+  openList(0);
+  addCompanyWithPlaces();
+  list()->close();
+  for (int mode : {1, 2}) {
+    SCOPED_TRACE(mode);
+    openList(mode);
+    report::Report r;
+    ASSERT_TRUE(list()->prepareReport(r));
+    const QString text = pdfText(r, QString::number(mode));
+    EXPECT_TRUE(text.contains("Clean room")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Zeta labs"));
+    EXPECT_GE(text.count("Autre / Other"), 3);  // the reserved row of each of the three companies
+    list()->close();
+  }
+}
+
+TEST_F(PrintedLists, AWorkplaceListPrintsOnlyItsCompany) {
+  openList(0);
+  addCompanyWithPlaces();
+  list()->close();
+  openList(1);
+  ASSERT_TRUE(selectCompany("00000016"));
+  QString text;
+  onModal([&](QWidget* w) {
+    auto* places = qobject_cast<PlaceList*>(w);
+    ASSERT_TRUE(places->prepareReport());
+    EXPECT_FALSE(appState().ImpressionComplete);
+    text = pdfText(places->frReport1, "workplaces");
+    places->close();
+  });
+  list()->DBGridSuppliersDblClick();
+  EXPECT_TRUE(text.contains("Clean room")) << text.toStdString();
+  EXPECT_EQ(text.count("Autre / Other"), 1) << "only the company's own reserved workplace\n" << text.toStdString();
+  EXPECT_TRUE(text.contains("Total: 2 workplace(s)"));
+}
+
+TEST_F(PrintedLists, TheCardPrintsItsCompany) {
+  openList(0);
+  ASSERT_TRUE(selectCompany("00000001"));
+  QString text;
+  onModal([&](QWidget* w) {
+    auto* card = qobject_cast<TCompagnyClient_2*>(w);
+    ASSERT_TRUE(card->prepareReport());
+    text = pdfText(card->frReport1, "card");
+    card->B_Exit->click();
+  });
+  list()->BModify->click();
+  EXPECT_TRUE(text.contains("Organisation")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Montreal"));
+  EXPECT_FALSE(text.contains("Autre / Other"));
 }
 
 // The workplace and workgroup lists of company "00000001", reached from the

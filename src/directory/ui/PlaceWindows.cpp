@@ -10,11 +10,14 @@
 #include <QVBoxLayout>
 
 #include "directory/ui/Controls.h"
+#include "directory/ui/ReportOutput.h"
 #include "platform/dialogs.h"
+#include "report/tablesource.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/Notices.h"
+#include "shell/ui/TChoisirLangue.h"
 #include "widgets/datagrid.h"
 #include "widgets/layout.h"
 #include "widgets/windowkeys.h"
@@ -36,7 +39,8 @@ const PlaceLook kWorkplaceLook{
     328,
     -1,
     {"Add a workplace", "Modify the name of the workplace", "Would you like to delete this workplace?"},
-    {"New workplace", "Modify the name of the workplace", "Delete the workplace"}};
+    {"New workplace", "Modify the name of the workplace", "Delete the workplace"},
+    18};
 const PlaceLook kWorkgroupLook{
     &kWorkgroups,
     shell::windowName::Departement,
@@ -50,7 +54,8 @@ const PlaceLook kWorkgroupLook{
     316,
     20,
     {"Add a workgroup", "Modify the workgroup", "Would you like to delete this workgroup?"},
-    {"Edit a workgroup", "Edit a workgroup", "Edit a workgroup"}};
+    {"Edit a workgroup", "Edit a workgroup", "Edit a workgroup"},
+    11};
 
 namespace {
 
@@ -66,6 +71,8 @@ PlaceList::PlaceList(const PlaceLook& look, QWidget* parent) : QDialog(parent), 
 
   auto* menus = new QMenuBar(this);
   QMenu* file = menus->addMenu(QStringLiteral("&File"));
+  Preview1 = file->addAction(QStringLiteral("Pre&view"));
+  file->addSeparator();
   Exit1 = file->addAction(QStringLiteral("E&xit"));
   QMenu* options = menus->addMenu(QStringLiteral("&Options"));
   New1 = options->addAction(QStringLiteral("&New"));
@@ -86,13 +93,15 @@ PlaceList::PlaceList(const PlaceLook& look, QWidget* parent) : QDialog(parent), 
   B_New = namedButton(this, "B_New", QStringLiteral("&New"));
   BModify = namedButton(this, "BModify", QStringLiteral("&Modify"));
   B_Delete = namedButton(this, "B_Delete", QStringLiteral("&Delete"));
+  B_Imprime = namedButton(this, "B_Imprime", QStringLiteral("&Print"));
+  B_Prev = namedButton(this, "B_Prev", QStringLiteral("Pre&view"));
   B_Exit = namedButton(this, "B_Exit", QStringLiteral("&Close"));
 
   auto* search = new QHBoxLayout;
   search->addWidget(L_Search);
   search->addWidget(IncrementalSearch, 1);
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {B_New, BModify, B_Delete}) buttons->addWidget(b);
+  for (QPushButton* b : {B_Imprime, B_Prev, B_New, BModify, B_Delete}) buttons->addWidget(b);
   buttons->addStretch();
   buttons->addWidget(B_Exit);
   auto* layout = new QVBoxLayout(this);
@@ -112,6 +121,9 @@ PlaceList::PlaceList(const PlaceLook& look, QWidget* parent) : QDialog(parent), 
   connect(B_Delete, &QPushButton::clicked, this, &PlaceList::B_DeleteClick);
   connect(Delete1, &QAction::triggered, this, &PlaceList::B_DeleteClick);
   connect(Grid, &widgets::DataGrid::deletePressed, this, &PlaceList::B_DeleteClick);
+  connect(B_Imprime, &QPushButton::clicked, this, &PlaceList::B_ImprimeClick);
+  connect(B_Prev, &QPushButton::clicked, this, &PlaceList::B_PrevClick);
+  connect(Preview1, &QAction::triggered, this, &PlaceList::B_PrevClick);
   connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   connect(Exit1, &QAction::triggered, this, &QWidget::close);
   connect(IncrementalSearch, &QLineEdit::textChanged, this,
@@ -121,6 +133,35 @@ PlaceList::PlaceList(const PlaceLook& look, QWidget* parent) : QDialog(parent), 
 }
 
 PlaceList::~PlaceList() { Table.clearListeners(); }
+
+void PlaceList::loadReportTemplate(const QString& path) {
+  QString error;
+  templateLoaded_ = frReport1.load(path, &error);
+  if (!templateLoaded_) platform::dialogs().error(error);
+}
+
+bool PlaceList::prepareReport() {
+  if (!Table.isOpen()) return false;
+  appState().ImpressionComplete = false;
+  templateLoaded_ = false;
+  shell::TChoisirLangue::SetLangue(appState().NoLangue, look_.reportKind, this);
+  if (!templateLoaded_) return false;
+  bindCommonSources(frReport1);
+  reportSource_ = std::make_unique<report::DatasetSource>(Table);
+  frReport1.bind(QString::fromLatin1(look_.kind->table.table), reportSource_.get());
+  return true;
+}
+
+void PlaceList::printList(bool preview) {
+  storePosition();
+  Grid->setEnabled(false);
+  if (prepareReport()) showReport(frReport1, this, preview);
+  Grid->setEnabled(true);
+  if (Table.isOpen()) shell::succeeded(schema::attempt([this] { Table.first(); }));
+}
+
+void PlaceList::B_PrevClick() { printList(true); }
+void PlaceList::B_ImprimeClick() { printList(false); }
 
 schema::Outcome PlaceList::openFor(const QString& custNum) {
   return schema::attempt([&] {

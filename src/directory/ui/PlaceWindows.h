@@ -4,8 +4,11 @@
 // their own table and texts: a list shows one company's rows (chosen in the
 // company list), and its dialog adds, modifies or deletes one row.
 #include <QDialog>
+#include <memory>
 
 #include "directory/Workplaces.h"
+#include "report/engine.h"
+#include "shell/core/WindowContracts.h"
 #include "xbase/dataset.h"
 
 class QAction;
@@ -13,6 +16,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace velm::report {
+class DatasetSource;
+}
 namespace velm::widgets {
 class DataGrid;
 class DataLink;
@@ -38,13 +44,14 @@ struct PlaceLook {
   // The dialog's prompts and captions by mode (New, Modify, Delete).
   const char* prompts[3];
   const char* captions[3];
+  int reportKind;  // the language step that loads the list's template
 };
 extern const PlaceLook kWorkplaceLook;
 extern const PlaceLook kWorkgroupLook;
 
 class PlaceDialog;
 
-class PlaceList : public QDialog {
+class PlaceList : public QDialog, public shell::ReportTemplateClient {
   Q_OBJECT
  public:
   PlaceList(const PlaceLook& look, QWidget* parent = nullptr);
@@ -53,20 +60,28 @@ class PlaceList : public QDialog {
   // Opens the table on the rows of company `custNum`, in the list's order.
   schema::Outcome openFor(const QString& custNum);
 
+  void loadReportTemplate(const QString& path) override;
+  // The list's report over its rows as listed; false when it cannot be made
+  // (the fault has been shown).
+  bool prepareReport();
+  report::Report frReport1;
+
   const PlaceLook& look() const { return look_; }
   xbase::Dataset Table;
   widgets::DataLink* DataSource;
   QLabel *L_Compagny, *L_Search;
   QLineEdit* IncrementalSearch;
   widgets::DataGrid* Grid;
-  QPushButton *B_New, *BModify, *B_Delete, *B_Exit;
-  QAction *New1, *Modify1, *Delete1, *Exit1;
+  QPushButton *B_New, *BModify, *B_Delete, *B_Imprime, *B_Prev, *B_Exit;
+  QAction *New1, *Modify1, *Delete1, *Preview1, *Exit1;
 
  public slots:
   void FormShow();
   void B_NewClick();
   void BModifyClick();
   void B_DeleteClick();
+  void B_PrevClick();
+  void B_ImprimeClick();
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -74,11 +89,14 @@ class PlaceList : public QDialog {
 
  private:
   void storePosition();
+  void printList(bool preview);
   PlaceDialog* dialog() const;
   void openDialog(PlaceMode mode);
   void sizeGrid();
 
   const PlaceLook& look_;
+  std::unique_ptr<report::DatasetSource> reportSource_;
+  bool templateLoaded_ = false;
 };
 
 class PlaceDialog : public QDialog {

@@ -12,8 +12,10 @@
 #include "directory/Workplaces.h"
 #include "directory/ui/Controls.h"
 #include "directory/ui/PlaceWindows.h"
+#include "directory/ui/ReportOutput.h"
 #include "directory/ui/TCompagnyClient_2.h"
 #include "platform/dialogs.h"
+#include "report/tablesource.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
@@ -105,6 +107,10 @@ TCompagnyClient::TCompagnyClient(QWidget* parent) : QWidget(parent) {
   connect(B_Depart__Ok, &QPushButton::clicked, this, &TCompagnyClient::B_Depart__OkClick);
   connect(B_New, &QPushButton::clicked, this, &TCompagnyClient::B_NewClick);
   connect(B_Delete, &QPushButton::clicked, this, &TCompagnyClient::B_DeleteClick);
+  connect(B_Prev, &QPushButton::clicked, this, &TCompagnyClient::B_PrevClick);
+  connect(Preview1, &QAction::triggered, this, &TCompagnyClient::B_PrevClick);
+  connect(B_Imprime, &QPushButton::clicked, this, &TCompagnyClient::B_ImprimeClick);
+  connect(Print1, &QAction::triggered, this, &TCompagnyClient::B_ImprimeClick);
   connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   connect(Exit1, &QAction::triggered, this, &QWidget::close);
   connect(New1, &QAction::triggered, this, &TCompagnyClient::B_NewClick);
@@ -116,6 +122,46 @@ TCompagnyClient::TCompagnyClient(QWidget* parent) : QWidget(parent) {
 }
 
 TCompagnyClient::~TCompagnyClient() { TableCompClient.clearListeners(); }
+
+bool TCompagnyClient::prepareReport(report::Report& report) {
+  shell::AppState& s = appState();
+  s.ImpressionComplete = true;
+  static const char* const kTemplates[] = {"ListComp.frf", "ListLocat.frf", "ListDepart.frf"};
+  const int mode = std::clamp(s.ModeCompagnies, 0, 2);
+  if (!TableCompClient.isOpen() || !loadTemplate(report, QString::fromLatin1(kTemplates[mode]))) return false;
+  bindCommonSources(report);
+  if (mode == 0) {
+    reportSource_ = std::make_unique<report::DatasetSource>(TableCompClient);
+    report.bind(QStringLiteral("comp_cli"), reportSource_.get());
+    return true;
+  }
+  // Grouped by company, as the template lays them out.
+  const PlaceTable& table = mode == 1 ? kWorkplaceTable : kWorkgroupTable;
+  const auto opened = schema::attempt([&] {
+    allPlaces_.close();
+    allPlaces_.setDatabasePath(s.CheminData);
+    allPlaces_.setTableName(QString::fromLatin1(table.table));
+    allPlaces_.open();
+    allPlaces_.setIndexTag(mode == 1 ? QStringLiteral("COMP_NUMB") : QStringLiteral("COMP_DEP"));
+    allPlaces_.first();
+  });
+  if (!shell::succeeded(opened)) return false;
+  reportSource_ = std::make_unique<report::DatasetSource>(allPlaces_);
+  report.bind(QString::fromLatin1(table.table), reportSource_.get());
+  return true;
+}
+
+void TCompagnyClient::printList(bool preview) {
+  storePosition();
+  report::Report report;
+  if (prepareReport(report)) showReport(report, this, preview);
+  reportSource_.reset();
+  allPlaces_.close();
+  if (TableCompClient.isOpen()) shell::succeeded(schema::attempt([this] { TableCompClient.first(); }));
+}
+
+void TCompagnyClient::B_PrevClick() { printList(true); }
+void TCompagnyClient::B_ImprimeClick() { printList(false); }
 
 void TCompagnyClient::prepareForMenu(int) {
   const auto opened = schema::attempt([this] {

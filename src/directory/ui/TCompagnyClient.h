@@ -4,6 +4,7 @@
 // (ModeCompagnies): 0 manage the companies, 1 choose a company and manage
 // its workplaces, 2 choose one and manage its workgroups.
 #include <QWidget>
+#include <memory>
 
 #include "shell/core/WindowContracts.h"
 #include "xbase/dataset.h"
@@ -13,6 +14,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace velm::report {
+class DatasetSource;
+class Report;
+}  // namespace velm::report
 namespace velm::widgets {
 class DataGrid;
 class DataLink;
@@ -28,6 +33,10 @@ class TCompagnyClient : public QWidget, public shell::MenuTarget {
 
   // Opens the company table of the data folder in name order.
   void prepareForMenu(int key) override;
+  // The report the print and preview buttons make in the list's mode: the
+  // companies as listed, or every company's workplaces or workgroups grouped
+  // by company. False when it cannot be made (the fault has been shown).
+  bool prepareReport(report::Report& report);
 
   xbase::Dataset TableCompClient;
   widgets::DataLink* DataSourceCompagnyClient;
@@ -44,6 +53,8 @@ class TCompagnyClient : public QWidget, public shell::MenuTarget {
   void B_NewClick();
   void B_DeleteClick();
   void IncrementalSearchChange(const QString& text);
+  void B_PrevClick();
+  void B_ImprimeClick();
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -55,6 +66,10 @@ class TCompagnyClient : public QWidget, public shell::MenuTarget {
   void openCard(bool isNew);
   // Shows the chosen company's workplaces or workgroups.
   void openPlaces(const char* window);
+  void printList(bool preview);
+
+  xbase::Dataset allPlaces_;  // every company's workplaces or workgroups, for their lists
+  std::unique_ptr<report::DatasetSource> reportSource_;
 };
 
 }  // namespace velm::directory

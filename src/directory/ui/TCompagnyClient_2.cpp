@@ -13,10 +13,13 @@
 #include <QVBoxLayout>
 
 #include "directory/ui/Controls.h"
+#include "directory/ui/ReportOutput.h"
 #include "platform/dialogs.h"
+#include "report/tablesource.h"
 #include "shell/core/AppState.h"
 #include "shell/core/MailConfig.h"
 #include "shell/ui/Notices.h"
+#include "shell/ui/TChoisirLangue.h"
 #include "widgets/databinding.h"
 #include "widgets/editmask.h"
 #include "widgets/layout.h"
@@ -52,6 +55,7 @@ TCompagnyClient_2::TCompagnyClient_2(xbase::Dataset& companies, widgets::DataLin
   auto* menus = new QMenuBar(this);
   QMenu* file = menus->addMenu(QStringLiteral("&File"));
   Save1 = file->addAction(QStringLiteral("&Save"));
+  Preview1 = file->addAction(QStringLiteral("Pre&view"));
   file->addSeparator();
   Exit1 = file->addAction(QStringLiteral("E&xit"));
 
@@ -113,9 +117,13 @@ TCompagnyClient_2::TCompagnyClient_2(xbase::Dataset& companies, widgets::DataLin
   PageControl->addTab(phones, QStringLiteral("Telephone"));
 
   BSave = namedButton(this, "BSave", QStringLiteral("&Save"));
+  B_Print = namedButton(this, "B_Print", QStringLiteral("&Print"));
+  B_Prev = namedButton(this, "B_Prev", QStringLiteral("Pre&view"));
   B_Exit = namedButton(this, "B_Exit", QStringLiteral("&Close"));
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(BSave);
+  buttons->addWidget(B_Print);
+  buttons->addWidget(B_Prev);
   buttons->addStretch();
   buttons->addWidget(B_Exit);
   auto* layout = new QVBoxLayout(this);
@@ -152,6 +160,9 @@ TCompagnyClient_2::TCompagnyClient_2(xbase::Dataset& companies, widgets::DataLin
   connect(link_, &widgets::DataLink::fieldChanged, this, [this] { modified_ = true; });
   connect(BSave, &QPushButton::clicked, this, &TCompagnyClient_2::BSaveClick);
   connect(Save1, &QAction::triggered, this, &TCompagnyClient_2::BSaveClick);
+  connect(B_Print, &QPushButton::clicked, this, &TCompagnyClient_2::B_PrintClick);
+  connect(B_Prev, &QPushButton::clicked, this, &TCompagnyClient_2::B_PrevClick);
+  connect(Preview1, &QAction::triggered, this, &TCompagnyClient_2::B_PrevClick);
   connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   connect(Exit1, &QAction::triggered, this, &QWidget::close);
   connect(DBEEMail, &QLineEdit::editingFinished, this, &TCompagnyClient_2::DBEEMailExit);
@@ -162,6 +173,33 @@ TCompagnyClient_2::TCompagnyClient_2(xbase::Dataset& companies, widgets::DataLin
   });
 
   FormShow();
+}
+
+TCompagnyClient_2::~TCompagnyClient_2() = default;
+
+void TCompagnyClient_2::loadReportTemplate(const QString& path) {
+  QString error;
+  templateLoaded_ = frReport1.load(path, &error);
+  if (!templateLoaded_) platform::dialogs().error(error);
+}
+
+bool TCompagnyClient_2::prepareReport() {
+  if (!shell::succeeded(schema::attempt([this] { link_->updateRecord(); }))) return false;
+  templateLoaded_ = false;
+  shell::TChoisirLangue::SetLangue(appState().NoLangue, 10, this);
+  if (!templateLoaded_) return false;
+  bindCommonSources(frReport1);
+  reportSource_ = std::make_unique<report::DatasetSource>(companies_);
+  frReport1.bind(QStringLiteral("comp_cli"), reportSource_.get(), report::Range::CurrentOnly);
+  return true;
+}
+
+void TCompagnyClient_2::B_PrevClick() {
+  if (prepareReport()) showReport(frReport1, this, true);
+}
+
+void TCompagnyClient_2::B_PrintClick() {
+  if (prepareReport()) showReport(frReport1, this, false);
 }
 
 void TCompagnyClient_2::FormShow() {

@@ -4,8 +4,11 @@
 // and given its reserved workplace and workgroup on its first save; from
 // then on the card handles it as any other company.
 #include <QDialog>
+#include <memory>
 
 #include "directory/Companies.h"
+#include "report/engine.h"
+#include "shell/core/WindowContracts.h"
 #include "widgets/redx.h"
 
 class QAction;
@@ -17,6 +20,9 @@ class QTabWidget;
 namespace velm::xbase {
 class Dataset;
 }
+namespace velm::report {
+class DatasetSource;
+}
 namespace velm::widgets {
 class DataLink;
 class MaskedLineEdit;
@@ -24,13 +30,20 @@ class MaskedLineEdit;
 
 namespace velm::directory {
 
-class TCompagnyClient_2 : public QDialog {
+class TCompagnyClient_2 : public QDialog, public shell::ReportTemplateClient {
   Q_OBJECT
  public:
   // Edits the current row of `companies` through `link` (the list's data source).
   TCompagnyClient_2(xbase::Dataset& companies, widgets::DataLink* link, QWidget* parent = nullptr);
 
+  ~TCompagnyClient_2() override;
   CardMode mode() const { return mode_; }
+
+  void loadReportTemplate(const QString& path) override;
+  // The company card's report over the row being edited; false when it
+  // cannot be made (the fault has been shown).
+  bool prepareReport();
+  report::Report frReport1;
 
   QTabWidget* PageControl;
   QLabel* L_Compagny;
@@ -39,13 +52,15 @@ class TCompagnyClient_2 : public QDialog {
   widgets::MaskedLineEdit *MaskTelOff, *MaskFax, *MaskCel, *MaskPaget, *MaskHome;
   QLineEdit *LoginName, *LoginComp, *LoginDate;
   QLabel *XCompa, *XCity;
-  QPushButton *BSave, *B_Exit;
-  QAction *Save1, *Exit1;
+  QPushButton *BSave, *B_Print, *B_Prev, *B_Exit;
+  QAction *Save1, *Preview1, *Exit1;
 
  public slots:
   void FormShow();
   void BSaveClick();
   void DBEEMailExit();
+  void B_PrevClick();
+  void B_PrintClick();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -68,6 +83,8 @@ class TCompagnyClient_2 : public QDialog {
   bool modified_ = false;
   bool closing_ = false;
   widgets::RedXMarks marks_;
+  std::unique_ptr<report::DatasetSource> reportSource_;
+  bool templateLoaded_ = false;
 };
 
 }  // namespace velm::directory
