@@ -73,6 +73,25 @@ TEST_F(CompaniesTest, NewCompanyAfterSeedingTakesTheNextNumbersOfAllThreeTables)
   EXPECT_EQ(placesOf(kWorkplaceTable, "00000017"), QStringList{" 0000X|0000004| Autre / Other"});
 }
 
+TEST_F(CompaniesTest, ATableHeldElsewhereIsAFaultAndTheNewCompanyStaysInTheCard) {
+  // Another station appends to the company table at this moment.
+  auto other = xbase::Table::open(folder + "comp_cli.dbf");
+  other->lockAppend();
+  startNew("Acme corp", "Lyon");
+  const auto refused = saveNewCompany(companies, folder, stamp);
+  other->unlockAppend();
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.fault().code, xbase::ErrorCode::Locked);
+  EXPECT_EQ(companies.state(), xbase::DatasetState::Insert);
+  EXPECT_EQ(companies.text("CUST_NAME"), "Acme corp");
+  EXPECT_TRUE(placesOf(kWorkplaceTable, "00000016").isEmpty());
+
+  // Once it is free, the same save goes through with the next number.
+  const auto saved = saveNewCompany(companies, folder, stamp);
+  ASSERT_TRUE(saved) << saved.message().toStdString();
+  EXPECT_EQ(saved.value(), "00000016");
+}
+
 TEST_F(CompaniesTest, ReservedRowsAreAddedOnlyWhereTheyLack) {
   ASSERT_TRUE(addReservedRows(folder, "00000015", " Autre / Other"));
   EXPECT_EQ(placesOf(kWorkplaceTable, "00000015").size(), 1);
