@@ -320,7 +320,7 @@ schema::Outcome saveNote(Dataset& clients, const QString& note) {
   return schema::attempt([&] {
     clients.edit();
     try {
-      clients.setMemoText("NOTE_G", note.left(kNoteLimit));
+      clients.setMemoText("NOTE_G", note);
       clients.post();
     } catch (...) {
       clients.cancel();

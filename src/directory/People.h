@@ -183,8 +183,9 @@ ReadOnlyCard readOnlyCard(const xbase::Dataset& clients, bool ficheEmploye, cons
 schema::RuleResult<bool> locatePerson(xbase::Dataset& clients, const QString& noClientFicheDet,
                                       bool caseInsensitive);
 
-// What the note editor accepted, posted to the person's row at once (the
-// card itself edits nothing else). Cut to kNoteLimit characters.
+// What the note editor accepted (as RTF; the editor holds it to
+// kNoteLimit visible characters), posted to the person's row at once: the
+// card itself edits nothing else.
 inline constexpr int kNoteLimit = 10000;
 schema::Outcome saveNote(xbase::Dataset& clients, const QString& note);
 

@@ -375,11 +375,12 @@ TEST_F(PeopleTest, TheReadOnlyCardAndItsNote) {
   main->post();
   EXPECT_EQ(readOnlyCard(*main, true, "", "").officeLine, "Hall B");
 
-  ASSERT_TRUE(saveNote(*main, QString(kNoteLimit + 5, u'n')).ok());
+  const QString note = "{\\rtf1\\ansi Reads {\\b bold}}";
+  ASSERT_TRUE(saveNote(*main, note).ok());
   EXPECT_EQ(main->state(), xbase::DatasetState::Browse);
   auto again = open("clients");
   ASSERT_TRUE(locatePerson(*again, "00000006", true).value());
-  EXPECT_EQ(again->text("NOTE_G").size(), kNoteLimit);
+  EXPECT_EQ(trimmed(again->text("NOTE_G")), note);
   EXPECT_FALSE(locatePerson(*again, "00000099", true).value());
 }
 
