@@ -64,7 +64,6 @@ struct AppState {
   // The company list's choice, read by its workplace and workgroup lists.
   QString NomCompagnieChoisie, NoCompagnieChoisie;
   QChar ModeFicheCompagnie = u'N';  // the company card: 'N' new, 'M' modify
-  QChar ModeGroupeTravail = u'N';   // the workgroup dialog: 'N', 'M', 'D'
   bool VerifierFermeture = false;   // a dialog's close check is armed
   bool ImpressionComplete = false;  // the report variable PREVTOUTE
   bool RafraichirListe = false;
