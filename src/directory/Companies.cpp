@@ -148,10 +148,10 @@ QString deleteQuestion(const QString& custName, const QString& city) {
       .arg(custName + QStringLiteral(",  ") + city);
 }
 
-schema::RuleResult<DeleteResult> deleteCompany(xbase::Dataset& companies, const QString& folder) {
-  if (companies.isEmpty()) return DeleteResult{};
+schema::RuleResult<CompanyDeleteResult> deleteCompany(xbase::Dataset& companies, const QString& folder) {
+  if (companies.isEmpty()) return CompanyDeleteResult{};
   const QString custNum = companies.text("CUST_NUM");
-  if (isReservedCompany(custNum)) return DeleteResult{false, QString::fromLatin1(kCannotDelete)};
+  if (isReservedCompany(custNum)) return CompanyDeleteResult{false, QString::fromLatin1(kCannotDelete)};
   std::size_t done = 0, total = 0;
   try {
     const xbase::LockSettings locks = companies.table().lockSettings();
@@ -159,7 +159,7 @@ schema::RuleResult<DeleteResult> deleteCompany(xbase::Dataset& companies, const 
     auto services = openShared("services");
     const int supplier = services->requireField("SUPPLI_NUM");
     if (!rowsWhere(*services, [&](const xbase::RowView& r) { return r.text(supplier) == custNum; }).empty())
-      return DeleteResult{false, QString::fromLatin1(kProvidesService)};
+      return CompanyDeleteResult{false, QString::fromLatin1(kProvidesService)};
 
     const auto inCompany = [&](xbase::Table& t) {
       const int comp = t.requireField("COMP_NUMB");
@@ -189,7 +189,7 @@ schema::RuleResult<DeleteResult> deleteCompany(xbase::Dataset& companies, const 
                      .arg(r.text(staff->requireField("L_NAME")), r.text(staff->requireField("F_NAME")),
                           r.text(staff->requireField("SERVICE_NA")));
       }
-      return DeleteResult{false, QString::fromLatin1(kHasStaff).arg(names)};
+      return CompanyDeleteResult{false, QString::fromLatin1(kHasStaff).arg(names)};
     }
 
     std::vector<Share> shares;
@@ -212,7 +212,7 @@ schema::RuleResult<DeleteResult> deleteCompany(xbase::Dataset& companies, const 
       }
     }
     companies.remove();
-    return DeleteResult{true, {}};
+    return CompanyDeleteResult{true, {}};
   } catch (...) {
     schema::Fault f = schema::currentFault();
     if (done > 0)

@@ -94,7 +94,7 @@ namespace velm::directory {
 QString deleteQuestion(const QString& custName, const QString& city);
 
 // What deleting a company came to.
-struct DeleteResult {
+struct CompanyDeleteResult {
   bool deleted = false;
   QString refusal;  // why nothing was deleted (shown as information); empty when deleted
 };
@@ -107,6 +107,6 @@ struct DeleteResult {
 // record number; people, workplaces and workgroups go, then the company. A
 // row that is locked or cannot be written stops the deletion: the fault says
 // how far it went, and deleting the company again finishes it.
-schema::RuleResult<DeleteResult> deleteCompany(xbase::Dataset& companies, const QString& folder);
+schema::RuleResult<CompanyDeleteResult> deleteCompany(xbase::Dataset& companies, const QString& folder);
 
 }  // namespace velm::directory

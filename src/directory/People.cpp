@@ -270,9 +270,9 @@ QString deleteQuestion(const Dataset& list) {
       .arg(field(list, "L_NAME"), field(list, "F_NAME"), field(list, "COMPAGNY"));
 }
 
-schema::RuleResult<DeleteResult> deletePerson(Dataset& list, shell::LoginStore& store) {
+schema::RuleResult<PersonDeleteResult> deletePerson(Dataset& list, shell::LoginStore& store) {
   return schema::attempt([&] {
-    DeleteResult r;
+    PersonDeleteResult r;
     if (list.isEmpty()) return r;
     r.staffRows = staffRowsOf(field(list, "CLIENT_NUM"), store.statusRows());
     if (!r.staffRows.empty()) return r;

@@ -162,13 +162,13 @@ schema::RuleResult<bool> searchPeople(xbase::Dataset& list, const QString& typed
 
 // The question before deleting the list's current person.
 QString deleteQuestion(const xbase::Dataset& list);
-struct DeleteResult {
+struct PersonDeleteResult {
   bool deleted = false;
   std::vector<shell::StatusRow> staffRows;  // why not: his rights
 };
 // Deletes the list's current person unless he holds any staff or
 // administrator row.
-schema::RuleResult<DeleteResult> deletePerson(xbase::Dataset& list, shell::LoginStore& store);
+schema::RuleResult<PersonDeleteResult> deletePerson(xbase::Dataset& list, shell::LoginStore& store);
 
 // ---- the read-only card
 
