@@ -10,7 +10,7 @@ packages=(
   libsodium-dev libcurl4-openssl-dev libfreexl-dev libxlsxwriter-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-dbfread python3-dbf pgdbf libdbd-xbase-perl
-  poppler-utils xvfb xauth fonts-dejavu-core
+  poppler-utils xvfb xauth fonts-dejavu-core fontconfig
   libreoffice-writer-nogui
 )
 
