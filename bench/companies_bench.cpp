@@ -5,11 +5,8 @@
 // workplaces and workgroups, which reads the people and staff tables whole.
 #include <benchmark/benchmark.h>
 
-#include <QTemporaryDir>
-
+#include "bench_folder.h"
 #include "directory/Companies.h"
-#include "schema/datafolder.h"
-#include "xbase/table.h"
 
 using namespace velm;
 
@@ -20,32 +17,16 @@ constexpr int kPeoplePerCompany = 10;
 
 QString custNum(int i) { return QString("%1").arg(100 + i, 8, 10, QChar('0')); }
 
-struct Folder {
-  QTemporaryDir dir;
-  QString path;
+struct Folder : bench::DataFolder {
   int nextToDelete = 0;
   Folder() {
-    path = dir.path() + "/";
-    schema::buildDataFolder(path);
-    const auto fill = [&](const char* table, int perCompany,
-                          const std::function<void(xbase::Table&, xbase::Row&, int, int)>& set) {
-      auto t = xbase::Table::open(path + table + ".dbf");
-      xbase::Row r(*t);
-      for (int i = 0; i < kCompanies; ++i)
-        for (int k = 0; k < perCompany; ++k) {
-          r.clear();
-          set(*t, r, i, k);
-          t->append(r);
-        }
-      t->flush();
-    };
-    fill("comp_cli", 1, [](xbase::Table& t, xbase::Row& r, int i, int) {
+    fill("comp_cli", kCompanies, [](xbase::Table& t, xbase::Row& r, int i) {
       r.setText(t.requireField("CUST_NUM"), custNum(i));
       r.setText(t.requireField("CUST_NAME"), QString("Customer company %1").arg(i, 4, 10, QChar('0')));
       r.setText(t.requireField("CITY"), QString("City %1").arg(i % 13));
     });
     for (const char* table : {"location", "departe"})
-      fill(table, 1, [table](xbase::Table& t, xbase::Row& r, int i, int) {
+      fill(table, kCompanies, [table](xbase::Table& t, xbase::Row& r, int i) {
         const bool loc = std::string(table) == "location";
         r.setText(t.requireField(loc ? "NO_LOC" : "DAPART_NUM"), " 0000X");
         r.setText(t.requireField(loc ? "LOCATION" : "DEPARTEMEN"), " Autre / Other");
@@ -53,11 +34,10 @@ struct Folder {
                   QString("%1").arg(3 + i, 7, 10, QChar('0')));
         r.setText(t.requireField("COMP_NUMB"), custNum(i));
       });
-    fill("clients", kPeoplePerCompany, [](xbase::Table& t, xbase::Row& r, int i, int k) {
-      r.setText(t.requireField("CLIENT_NUM"),
-                QString("%1").arg(1000 + i * kPeoplePerCompany + k, 8, 10, QChar('0')));
-      r.setText(t.requireField("L_NAME"), QString("Person%1").arg(k));
-      r.setText(t.requireField("COMP_NUMB"), custNum(i));
+    fill("clients", kCompanies * kPeoplePerCompany, [](xbase::Table& t, xbase::Row& r, int n) {
+      r.setText(t.requireField("CLIENT_NUM"), QString("%1").arg(1000 + n, 8, 10, QChar('0')));
+      r.setText(t.requireField("L_NAME"), QString("Person%1").arg(n % kPeoplePerCompany));
+      r.setText(t.requireField("COMP_NUMB"), custNum(n / kPeoplePerCompany));
     });
   }
 };

@@ -8,10 +8,9 @@
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "bench_folder.h"
 #include "directory/People.h"
 #include "directory/ui/PeopleReports.h"
-#include "schema/datafolder.h"
-#include "xbase/table.h"
 
 using namespace velm;
 
@@ -29,38 +28,22 @@ double maxRssMb() {
 QString companyName(int i) { return QString("Customer company %1").arg(i, 4, 10, QChar('0')); }
 
 // One data folder for every case, written once.
-struct Folder {
-  QTemporaryDir dir;
-  QString path;
+struct Folder : bench::DataFolder {
   Folder() {
-    path = dir.path() + "/";
-    schema::buildDataFolder(path);
-    {
-      auto t = xbase::Table::open(path + "comp_cli.dbf");
-      xbase::Row r(*t);
-      for (int i = 0; i < kCompanies; ++i) {
-        r.clear();
-        r.setText(t->requireField("CUST_NUM"), QString("%1").arg(100 + i, 8, 10, QChar('0')));
-        r.setText(t->requireField("CUST_NAME"), companyName(i));
-        t->append(r);
-      }
-      t->flush();
-    }
-    auto t = xbase::Table::open(path + "clients.dbf");
-    xbase::Row r(*t);
+    fill("comp_cli", kCompanies, [](xbase::Table& t, xbase::Row& r, int i) {
+      r.setText(t.requireField("CUST_NUM"), QString("%1").arg(100 + i, 8, 10, QChar('0')));
+      r.setText(t.requireField("CUST_NAME"), companyName(i));
+    });
     static const char* kLast[] = {"Lambert", "Tremblay", "Gagnon",   "Roy",
                                   "Cote",    "Bouchard", "Gauthier", "Morin"};
-    for (int i = 0; i < kPeople; ++i) {
-      r.clear();
-      r.setText(t->requireField("CLIENT_NUM"), QString("%1").arg(100 + i, 8, 10, QChar('0')));
-      r.setText(t->requireField("L_NAME"), QString("%1%2").arg(kLast[i % 8]).arg(i / 8));
-      r.setText(t->requireField("F_NAME"), QString("First%1").arg(i % 97));
-      r.setText(t->requireField("COMPAGNY"), companyName(i % kCompanies));
-      r.setText(t->requireField("CITY"), QString("City %1").arg(i % 13));
-      r.setText(t->requireField("PHONE_OFFI"), QString("514555%1").arg(i % 10000, 4, 10, QChar('0')));
-      t->append(r);
-    }
-    t->flush();
+    fill("clients", kPeople, [](xbase::Table& t, xbase::Row& r, int i) {
+      r.setText(t.requireField("CLIENT_NUM"), QString("%1").arg(100 + i, 8, 10, QChar('0')));
+      r.setText(t.requireField("L_NAME"), QString("%1%2").arg(kLast[i % 8]).arg(i / 8));
+      r.setText(t.requireField("F_NAME"), QString("First%1").arg(i % 97));
+      r.setText(t.requireField("COMPAGNY"), companyName(i % kCompanies));
+      r.setText(t.requireField("CITY"), QString("City %1").arg(i % 13));
+      r.setText(t.requireField("PHONE_OFFI"), QString("514555%1").arg(i % 10000, 4, 10, QChar('0')));
+    });
   }
 };
 

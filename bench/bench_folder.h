@@ -1,0 +1,33 @@
+#pragma once
+// A data folder for a benchmark: the delivered tables, empty, in a temporary
+// folder that goes with the process; the benchmark fills what it measures.
+#include <QTemporaryDir>
+#include <functional>
+
+#include "schema/datafolder.h"
+#include "xbase/table.h"
+
+namespace velm::bench {
+
+struct DataFolder {
+  QTemporaryDir dir;
+  QString path = dir.path() + "/";
+
+  DataFolder() { schema::buildDataFolder(path); }
+
+  // Appends `rows` rows to `table`, each from a cleared row that `set`
+  // fills for its number (0, 1, ...).
+  void fill(const char* table, int rows,
+            const std::function<void(xbase::Table&, xbase::Row&, int)>& set) const {
+    auto t = xbase::Table::open(path + table + ".dbf");
+    xbase::Row r(*t);
+    for (int n = 0; n < rows; ++n) {
+      r.clear();
+      set(*t, r, n);
+      t->append(r);
+    }
+    t->flush();
+  }
+};
+
+}  // namespace velm::bench
