@@ -17,10 +17,8 @@ void bindCommonSources(report::Report& report) {
 
 bool loadTemplate(report::Report& report, const QString& fileName) {
   const shell::AppState& s = shell::appState();
-  QString error;
-  if (report.load(s.DisqueLocal + s.DossierRapports + fileName, &error)) return true;
-  platform::dialogs().error(error);
-  return false;
+  return report::loadTemplate(report, s.DisqueLocal + s.DossierRapports, fileName,
+                              [](const QString& text) { platform::dialogs().error(text); });
 }
 
 void showReport(report::Report& report, QWidget* parent, bool preview) {
