@@ -61,6 +61,12 @@ class Layout : public Scope {
       if (error) *error = error_;
       return -1;
     }
+    // The title and the first page header are laid out before the body walks
+    // its rows, and read those rows all the same ("Company: [location...]"):
+    // they see the first row of every walked source. Without this they would
+    // see wherever the source happens to stand, which in the second of two
+    // passes is past the end the first pass left it at.
+    for (const BodyNode& n : spec_.body) rewind(n);
     newPage();
     for (const BodyNode& n : spec_.body) {
       if (!runBody(n)) {
@@ -458,6 +464,18 @@ class Layout : public Scope {
       emitBand(groups[i]->footer);
     }
     snapshotActive_ = false;
+  }
+
+  // Puts each source the body walks over all its rows on its first row;
+  // sources read for their current row only stay where the caller put them.
+  void rewind(const BodyNode& node) {
+    if (node.isGroup) {
+      for (const BodyNode& c : node.children) rewind(c);
+      return;
+    }
+    const auto it = sources_.find(node.source.toUpper());
+    if (it != sources_.end() && it->second.source && it->second.range == Range::All)
+      it->second.source->first();
   }
 
   bool runBody(const BodyNode& node) {

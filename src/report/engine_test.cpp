@@ -142,6 +142,36 @@ TEST(ReportEngine, CurrentRowOnlyOrAllRows) {
   EXPECT_EQ(report.prepare()[0].text(), "first\nsecond\nthird\n");
 }
 
+// A title that reads the walked rows (one company's list: "Company: ...")
+// sees the first row, whether the window stood on another row or the
+// counting pass of [TOTALPAGES] left the source past its end; a source read
+// for its current row keeps its row.
+TEST(ReportEngine, TitleAndPageHeaderReadTheFirstRowOfTheWalkedSource) {
+  const QByteArray xml = R"(<report name="T">
+    <title height="6"><text x="0" y="0" w="100" h="5">Company: [p."COMP"] for [c."WHO"]</text></title>
+    <pageheader height="6"><text x="0" y="0" w="100" h="5">Header [p."NAME"]</text></pageheader>
+    <data source="p" height="5"><text x="0" y="0" w="100" h="5">[p."NAME"]</text></data>
+    <pagefooter height="6"><text x="0" y="0" w="100" h="5">Page [PAGE#] of [TOTALPAGES]</text></pagefooter>
+  </report>)";
+  MemoryDataSource p({"COMP", "NAME"}), c({"WHO"});
+  for (const char* n : {"Ann", "Bob", "Cy"}) p.append({"Acme", n});
+  for (const char* n : {"first", "second"}) c.append({n});
+  c.setCurrent(1);
+  for (int current : {0, 2, -1}) {
+    SCOPED_TRACE(current);
+    p.setCurrent(current);
+    Report report;
+    ASSERT_TRUE(report.loadFromData(xml, {}));
+    report.bind("p", &p);
+    report.bind("c", &c, Range::CurrentOnly);
+    const std::vector<Page> pages = report.prepare();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(pages[0].text().toStdString(),
+              "Company: Acme for second\nHeader Ann\nAnn\nBob\nCy\nPage 1 of 1\n");
+    EXPECT_EQ(c.current(), 1);
+  }
+}
+
 // The items of a one-page report over a single source "p".
 std::vector<PageItem> onePage(const QByteArray& xml, MemoryDataSource& p) {
   Report report;
