@@ -13,8 +13,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <functional>
 
@@ -25,18 +28,26 @@
 #include "platform/drives.h"
 #include "report/engine.h"
 #include "report/testpdf.h"
+#include "rtf/rtf.h"
 #include "schema/datafolder.h"
 #include "schema/demo.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Startup.h"
+#include "shell/ui/TAboutBox.h"
+#include "shell/ui/TChoisirLangue.h"
 #include "shell/ui/TLogin.h"
 #include "shell/ui/TMain.h"
 #include "testing/WindowTest.h"
 #include "testing/testutil.h"
 #include "testing/textfit.h"
 #include "widgets/datagrid.h"
+#include "widgets/editmask.h"
+#include "widgets/hints.h"
+#include "widgets/mailhelp.h"
+#include "widgets/richmemo.h"
 #include "xbase/cdx_index.h"
 
 namespace velm::directory {
@@ -89,6 +100,15 @@ int rowsOf(const QString& folder, const char* table, const char* field, const QS
   return n;
 }
 
+// The plain text of a company's note, as stored.
+QString noteOf(const QString& folder, const QString& custNum) {
+  auto t = openShared(folder, "comp_cli");
+  const int num = t->requireField("CUST_NUM"), note = t->requireField("NOTE");
+  for (xbase::Scanner s(*t); s.next();)
+    if (!s.view().deleted() && s.view().text(num) == custNum) return rtf::toText(s.view().memoBytes(note));
+  return {};
+}
+
 class DirectoryWindows : public testing::WindowTest {
  protected:
   void SetUp() override {
@@ -125,6 +145,8 @@ TEST_F(DirectoryWindows, RegisteredUnderTheirNamesWithNamedControlsAndFittingTex
     EXPECT_EQ(w->objectName(), name);
     EXPECT_EQ(unnamedControls(w), QStringList());
   }
+  EXPECT_TRUE(windows().as<shell::MenuTarget>(windowName::CompagnyClient));
+  EXPECT_TRUE(windows().as<shell::PhoneMaskClient>(windowName::CompagnyClient));
   openList(0);
   EXPECT_TRUE(testing::textsFit(list()));
   EXPECT_EQ(list()->StaticTitre->text(), " Management of customer companies");
@@ -311,6 +333,172 @@ TEST_F(DirectoryWindows, DeletingACompanyAsksThenRemovesItsRows) {
   EXPECT_EQ(rowsOf(folder, "departe", "COMP_NUMB", "00000016"), 0);
 }
 
+// The note is edited in its own editor, titled after the company, and goes
+// to the table with the card's save; a cancelled editor changes nothing. A
+// note past 10,000 characters is warned about and kept whole.
+TEST_F(DirectoryWindows, TheCardsNoteIsEditedInItsEditorAndSavedWithTheCompany) {
+  openList(0);
+  ASSERT_TRUE(selectCompany("00000001"));
+  const QString name = list()->TableCompClient.text("CUST_NAME"), city = list()->TableCompClient.text("CITY");
+  const QString longNote = QString(10001, 'n');
+  dialogs.answerYes();  // save the modifications on the way out
+  onModal([&](QWidget* w) {
+    auto* card = qobject_cast<TCompagnyClient_2*>(w);
+    ASSERT_TRUE(card);
+    // Cancelled: nothing changes, and the card closes without a question.
+    auto cancel =
+        QObject::connect(card->DBNote, &widgets::RichMemo::editorOpened, [](widgets::RichEditDialog* d) {
+          d->editor()->insertPlainText("dropped");
+          QTimer::singleShot(0, d, &QDialog::reject);
+        });
+    card->B_Note->click();
+    QObject::disconnect(cancel);
+    EXPECT_TRUE(dialogs.shown().isEmpty());
+
+    bool edited = false;
+    QObject::connect(card->DBNote, &widgets::RichMemo::editorOpened, [&](widgets::RichEditDialog* d) {
+      EXPECT_EQ(d->windowTitle(),
+                QString("General note about the customer company :   %1,   %2").arg(name, city));
+      d->editor()->insertPlainText(longNote);
+      QTimer::singleShot(0, d, [&edited, d] {
+        edited = true;
+        EXPECT_EQ(d->frameGeometry().width(), 630);
+        d->accept();
+      });
+    });
+    card->Note1->trigger();
+    EXPECT_TRUE(edited);
+    EXPECT_TRUE(dialogs.texts().contains(widgets::kMemoTooLong));
+    card->B_Exit->click();
+  });
+  list()->BModify->click();
+  EXPECT_EQ(dialogs.lastText(), "Would you like to save the modifications\r\nbefore quitting?");
+  EXPECT_EQ(noteOf(folder, "00000001").trimmed(), longNote);
+}
+
+// The list answers the telephone masks of the working language for the
+// card open over it: a language chosen from the card's menu takes effect at
+// once, the stored digits unchanged.
+TEST_F(DirectoryWindows, ALanguageChosenOnTheCardChangesItsTelephoneMasksAtOnce) {
+  appState().NoLangue = 6;  // English (USA): the North American mask
+  openList(0);
+  ASSERT_TRUE(selectCompany("00000001"));
+  onModal([&](QWidget* w) {
+    auto* card = qobject_cast<TCompagnyClient_2*>(w);
+    card->PageControl->setCurrentIndex(1);
+    card->MaskFax->setFocus();
+    card->MaskFax->setValue("5145550199");
+    EXPECT_EQ(card->MaskFax->displayText(), "(514) 555-0199");
+    onModal([](QWidget* chooser) {
+      auto* c = qobject_cast<shell::TChoisirLangue*>(chooser);
+      ASSERT_TRUE(c);
+      c->DBComboLangue->setCurrentIndex(7);  // English (UK): the European mask
+      c->B_Ok->click();
+    });
+    card->Commands->Langue1->trigger();
+    EXPECT_EQ(appState().NoLangue, 7);
+    EXPECT_EQ(card->MaskFax->displayText(), "51 45 55 01 99");
+    EXPECT_EQ(card->MaskFax->value(), "5145550199");
+    EXPECT_EQ(card->MaskTelOff->inputMask(), card->MaskFax->inputMask());
+    card->close();
+  });
+  list()->BModify->click();
+  EXPECT_EQ(list()->phoneMask("PHONE_HOME"), appState().MasqueTel);
+  appState().NoLangue = 6;
+}
+
+// Help (button, menu item, F1), the about box, the send item, the status
+// bar that shows the hints, and the role's picture: on the list, on the
+// card and on the workplace list, each taking the hints back from the
+// windows it opens.
+TEST_F(DirectoryWindows, CommonCommandsOfTheCompanyWindows) {
+  const QString program = root() + "program/";
+  QDir().mkpath(program);
+  testing::writeFile(program + "velmorant-en.html", "<html><body>Help of the companies</body></html>");
+  QImage(8, 8, QImage::Format_RGB32).save(program + "Client.BMP", "BMP");
+  appState().CheminProgramme = program;
+  auto& hints = widgets::HintDisplay::instance();
+  const auto check = [&](QWidget* window, shell::ModuleCommands* commands) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    EXPECT_EQ(hints.target(), commands->StatusBar);
+    EXPECT_TRUE(window->findChild<QObject*>("velmTiledBackground", Qt::FindDirectChildrenOnly));
+    commands->btHelp->click();
+    auto* help = qobject_cast<QTextBrowser*>(widgets::helpWindow());
+    ASSERT_TRUE(help && help->isVisible());
+    EXPECT_TRUE(help->toPlainText().contains("Help of the companies"));
+    help->close();
+    commands->Aide1->trigger();
+    EXPECT_TRUE(help->isVisible());
+    help->close();
+    bool about = false;
+    onModal([&](QWidget* box) {
+      about = qobject_cast<shell::TAboutBox*>(box) != nullptr;
+      box->close();
+    });
+    commands->HelpAboutItem->trigger();
+    EXPECT_TRUE(about);
+    EXPECT_EQ(hints.target(), commands->StatusBar);
+  };
+  openList(0);
+  check(list(), list()->Commands);
+  QApplication::setActiveWindow(list());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(list()));
+  QTest::keyClick(list()->IncrementalSearch, Qt::Key_F1);
+  EXPECT_TRUE(widgets::helpWindow()->isVisible());
+  widgets::helpWindow()->close();
+  ASSERT_TRUE(selectCompany("00000001"));
+  onModal([&](QWidget* w) {
+    auto* card = qobject_cast<TCompagnyClient_2*>(w);
+    check(card, card->Commands);
+    EXPECT_FALSE(card->Commands->btMinimize->isVisibleTo(card));
+    card->Send1->trigger();  // the offscreen desktop has no mail client
+    EXPECT_EQ(dialogs.lastText(), widgets::kErrorSendingMail);
+    card->close();
+  });
+  list()->BModify->click();
+  EXPECT_EQ(hints.target(), list()->Commands->StatusBar);
+  list()->close();
+
+  openList(1);
+  onModal([&](QWidget* w) {
+    auto* places = qobject_cast<PlaceList*>(w);
+    check(places, places->Commands);
+    ASSERT_TRUE(places->Send1);
+    dialogs.clear();
+    places->Send1->trigger();
+    EXPECT_EQ(dialogs.lastText(), widgets::kErrorSendingMail);
+    places->close();
+  });
+  list()->B_Localisation->click();
+  EXPECT_EQ(hints.target(), list()->Commands->StatusBar);
+  EXPECT_EQ(windows().get<PlaceList>(windowName::Departement)->Send1, nullptr);
+}
+
+// A company created by the close question's Yes resizes the grid to the
+// rows (18 pixels a row plus 22); one saved with the save button does not.
+TEST_F(DirectoryWindows, TheGridFollowsACompanyCreatedOnTheWayOut) {
+  openList(0);
+  const int opened = list()->DBGridSuppliers->height();
+  EXPECT_EQ(opened, 19 * 3 + 19);  // two seeded companies
+  const auto create = [&](const char* company, bool onTheWayOut) {
+    onModal([=](QWidget* w) {
+      auto* card = qobject_cast<TCompagnyClient_2*>(w);
+      QTest::keyClicks(card->DBECompagny, company);
+      QTest::keyClicks(card->DBECity, "Gent");
+      if (!onTheWayOut) card->BSave->click();
+      card->B_Exit->click();
+    });
+    list()->B_NewClick();
+  };
+  create("First", false);
+  create("Second", false);
+  EXPECT_EQ(list()->DBGridSuppliers->height(), opened);
+  dialogs.answerYes();
+  create("Third", true);
+  EXPECT_EQ(list()->TableCompClient.recordCount(), 5u);
+  EXPECT_EQ(list()->DBGridSuppliers->height(), 18 * 5 + 22);
+}
+
 // The delivered templates of the working language, where the program finds
 // them, and the text of a report written as a PDF.
 class PrintedLists : public DirectoryWindows {
@@ -378,24 +566,34 @@ TEST_F(PrintedLists, ModesOneAndTwoPrintEveryCompanysRows) {
   }
 }
 
-TEST_F(PrintedLists, AWorkplaceListPrintsOnlyItsCompany) {
+// One company's workplaces or workgroups: only its rows, and its name in the
+// title, which is laid out before the rows are walked.
+TEST_F(PrintedLists, OneCompanysListPrintsOnlyItsRowsUnderItsName) {
   openList(0);
   addCompanyWithPlaces();
   list()->close();
-  openList(1);
-  ASSERT_TRUE(selectCompany("00000016"));
-  QString text;
-  onModal([&](QWidget* w) {
-    auto* places = qobject_cast<PlaceList*>(w);
-    ASSERT_TRUE(places->prepareReport());
-    EXPECT_FALSE(appState().ImpressionComplete);
-    text = pdfText(places->frReport1, "workplaces");
-    places->close();
-  });
-  list()->DBGridSuppliersDblClick();
-  EXPECT_TRUE(text.contains("Clean room")) << text.toStdString();
-  EXPECT_EQ(text.count("Autre / Other"), 1) << "only the company's own reserved workplace\n" << text.toStdString();
-  EXPECT_TRUE(text.contains("Total: 2 workplace(s)"));
+  for (const auto& [mode, total] :
+       {std::pair{1, "Total: 2 workplace(s)"}, std::pair{2, "Total: 2 workgroup(s)"}}) {
+    SCOPED_TRACE(mode);
+    openList(mode);
+    ASSERT_TRUE(selectCompany("00000016"));
+    QString text;
+    onModal([&](QWidget* w) {
+      auto* places = qobject_cast<PlaceList*>(w);
+      // The list stands on its last row, as after a search.
+      places->Table.last();
+      ASSERT_TRUE(places->prepareReport());
+      EXPECT_FALSE(appState().ImpressionComplete);
+      text = pdfText(places->frReport1, QString("places%1").arg(mode));
+      places->close();
+    });
+    list()->DBGridSuppliersDblClick();
+    EXPECT_TRUE(text.contains(QRegularExpression("Company: Zeta labs\\s*\\n"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("Clean room"));
+    EXPECT_EQ(text.count("Autre / Other"), 1) << "only the company's own reserved row";
+    EXPECT_TRUE(text.contains(total));
+    list()->close();
+  }
 }
 
 TEST_F(PrintedLists, TheCardPrintsItsCompany) {

@@ -16,10 +16,13 @@
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "widgets/datagrid.h"
+#include "widgets/hints.h"
 #include "widgets/layout.h"
+#include "widgets/mailhelp.h"
 #include "widgets/windowkeys.h"
 
 namespace velm::directory {
@@ -40,7 +43,9 @@ const PlaceLook kWorkplaceLook{
     -1,
     {"Add a workplace", "Modify the name of the workplace", "Would you like to delete this workplace?"},
     {"New workplace", "Modify the name of the workplace", "Delete the workplace"},
-    18};
+    18,
+    true,
+    "workplace"};
 const PlaceLook kWorkgroupLook{
     &kWorkgroups,
     shell::windowName::Departement,
@@ -55,7 +60,9 @@ const PlaceLook kWorkgroupLook{
     20,
     {"Add a workgroup", "Modify the workgroup", "Would you like to delete this workgroup?"},
     {"Edit a workgroup", "Edit a workgroup", "Edit a workgroup"},
-    11};
+    11,
+    false,
+    "workgroup"};
 
 namespace {
 
@@ -72,12 +79,19 @@ PlaceList::PlaceList(const PlaceLook& look, QWidget* parent) : QDialog(parent), 
   auto* menus = new QMenuBar(this);
   QMenu* file = menus->addMenu(QStringLiteral("&File"));
   Preview1 = file->addAction(QStringLiteral("Pre&view"));
+  Send1 = nullptr;
+  if (look.sendItem) {
+    Send1 = file->addAction(QStringLiteral("Sen&d..."));
+    widgets::setActionHint(Send1, QStringLiteral("Send| Write a message in the mail client."));
+    connect(Send1, &QAction::triggered, this, [] { widgets::sendMail(); });
+  }
   file->addSeparator();
   Exit1 = file->addAction(QStringLiteral("E&xit"));
   QMenu* options = menus->addMenu(QStringLiteral("&Options"));
   New1 = options->addAction(QStringLiteral("&New"));
   Modify1 = options->addAction(QStringLiteral("&Modify"));
   Delete1 = options->addAction(QStringLiteral("&Delete"));
+  Commands = new shell::ModuleCommands(this, menus);
 
   L_Compagny = new QLabel(this);
   L_Compagny->setObjectName("L_Compagny");
@@ -103,13 +117,23 @@ PlaceList::PlaceList(const PlaceLook& look, QWidget* parent) : QDialog(parent), 
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {B_Imprime, B_Prev, B_New, BModify, B_Delete}) buttons->addWidget(b);
   buttons->addStretch();
-  buttons->addWidget(B_Exit);
+  for (QPushButton* b : {Commands->btHelp, Commands->btMinimize, B_Exit}) buttons->addWidget(b);
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menus);
   layout->addWidget(L_Compagny);
   layout->addLayout(search);
   layout->addWidget(Grid, 1);
   layout->addLayout(buttons);
+  layout->addWidget(Commands->StatusBar);
+  const QString noun = QString::fromLatin1(look.noun);
+  widgets::setHint(IncrementalSearch, QStringLiteral("| Type the first characters to find a %1.").arg(noun));
+  widgets::setHint(Grid, QStringLiteral("| Double-click or Enter: modify the selected %1.").arg(noun));
+  widgets::setHint(B_New, QStringLiteral("New| Add a %1.").arg(noun));
+  widgets::setHint(BModify, QStringLiteral("Modify| Modify the selected %1.").arg(noun));
+  widgets::setHint(B_Delete, QStringLiteral("Delete| Delete the selected %1.").arg(noun));
+  widgets::setHint(B_Imprime, QStringLiteral("Print| Print the %1s of the company.").arg(noun));
+  widgets::setHint(B_Prev, QStringLiteral("Preview| Show the %1s of the company before printing.").arg(noun));
+  widgets::setHint(B_Exit, QStringLiteral("Close| Quit the module."));
 
   connect(B_New, &QPushButton::clicked, this, &PlaceList::B_NewClick);
   connect(New1, &QAction::triggered, this, &PlaceList::B_NewClick);
@@ -183,6 +207,7 @@ void PlaceList::showEvent(QShowEvent* e) {
 void PlaceList::FormShow() {
   shell::AppState& s = appState();
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
+  Commands->windowShown();
   setWindowTitle(QString::fromLatin1(look_.caption));
   L_Compagny->setText(QString::fromLatin1(look_.heading).arg(s.NomCompagnieChoisie));
   QList<widgets::GridColumn> columns;

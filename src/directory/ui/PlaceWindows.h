@@ -19,6 +19,9 @@ class QPushButton;
 namespace velm::report {
 class DatasetSource;
 }
+namespace velm::shell {
+class ModuleCommands;
+}
 namespace velm::widgets {
 class DataGrid;
 class DataLink;
@@ -44,7 +47,9 @@ struct PlaceLook {
   // The dialog's prompts and captions by mode (New, Modify, Delete).
   const char* prompts[3];
   const char* captions[3];
-  int reportKind;  // the language step that loads the list's template
+  int reportKind;    // the language step that loads the list's template
+  bool sendItem;     // the File menu offers the mail client's compose window
+  const char* noun;  // in the hints: "workplace", "workgroup"
 };
 extern const PlaceLook kWorkplaceLook;
 extern const PlaceLook kWorkgroupLook;
@@ -73,7 +78,8 @@ class PlaceList : public QDialog, public shell::ReportTemplateClient {
   QLineEdit* IncrementalSearch;
   widgets::DataGrid* Grid;
   QPushButton *B_New, *BModify, *B_Delete, *B_Imprime, *B_Prev, *B_Exit;
-  QAction *New1, *Modify1, *Delete1, *Preview1, *Exit1;
+  QAction *New1, *Modify1, *Delete1, *Preview1, *Send1, *Exit1;  // Send1: null without the send item
+  shell::ModuleCommands* Commands;
 
  public slots:
   void FormShow();

@@ -19,8 +19,11 @@
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
+#include "shell/ui/TChoisirLangue.h"
 #include "widgets/datagrid.h"
+#include "widgets/hints.h"
 #include "widgets/layout.h"
 #include "widgets/look.h"
 #include "widgets/windowkeys.h"
@@ -35,12 +38,26 @@ struct ModeLook {
   const char* title;
   const char* caption;
   std::uint32_t titleColour, rowColour;
+  const char *printHint, *previewHint, *gridHint;
 };
 const ModeLook kModes[] = {
-    {" Management of customer companies", " Management of customer companies", 0xFEE6B4, 0xFDF8EC},
-    {"Management of the workplaces by company", "Management of workplaces", 0x94B4E9, 0xC5D7F3},
-    {" Management of workgroups", " Management of workgroups", 0xB0FFFF, 0xDFFFFF},
+    {" Management of customer companies", " Management of customer companies", 0xFEE6B4, 0xFDF8EC,
+     "Print| Print the list of the customer companies.", "Preview| Show the list of the customer companies.",
+     "| Double-click or Enter: open the card of the selected company."},
+    {"Management of the workplaces by company", "Management of workplaces", 0x94B4E9, 0xC5D7F3,
+     "Print| Print the workplaces of every company.", "Preview| Show the workplaces of every company.",
+     "| Double-click or Enter: manage the workplaces of the selected company."},
+    {" Management of workgroups", " Management of workgroups", 0xB0FFFF, 0xDFFFFF,
+     "Print| Print the workgroups of every company.", "Preview| Show the workgroups of every company.",
+     "| Double-click or Enter: manage the workgroups of the selected company."},
 };
+
+// The list's own kind for the working language: the telephone masks of
+// comp_cli, no template.
+constexpr int kLanguageKind = 9;
+
+// A grid resized after a company was created on the card's way out.
+const widgets::GridHeightRule kAfterNewCompany{18, 22, 355, 0, 0, 20, -1};
 
 }  // namespace
 
@@ -59,6 +76,8 @@ TCompagnyClient::TCompagnyClient(QWidget* parent) : QWidget(parent) {
   New1 = edit->addAction(QStringLiteral("&New"));
   Modify1 = edit->addAction(QStringLiteral("&Modify"));
   Delete1 = edit->addAction(QStringLiteral("&Delete"));
+  Commands = new shell::ModuleCommands(this, menus);
+  Commands->setAfterLanguage([] { shell::TChoisirLangue::SetLangue(appState().NoLangue, kLanguageKind); });
 
   StaticTitre = new QLabel(this);
   StaticTitre->setObjectName("StaticTitre");
@@ -89,13 +108,26 @@ TCompagnyClient::TCompagnyClient(QWidget* parent) : QWidget(parent) {
   for (QPushButton* b : {B_Imprime, B_Prev, B_Delete, B_New, BModify, B_Localisation, B_Depart__Ok})
     buttons->addWidget(b);
   buttons->addStretch();
-  buttons->addWidget(B_Exit);
+  for (QPushButton* b : {Commands->btHelp, Commands->btMinimize, B_Exit}) buttons->addWidget(b);
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menus);
   layout->addWidget(StaticTitre);
   layout->addLayout(search);
   layout->addWidget(DBGridSuppliers, 1);
   layout->addLayout(buttons);
+  layout->addWidget(Commands->StatusBar);
+
+  widgets::setHint(IncrementalSearch, QStringLiteral("| Type the first letters of the company's name."));
+  widgets::setHint(B_New, QStringLiteral("New| Add a customer company."));
+  widgets::setHint(BModify, QStringLiteral("Modify| Modify the selected company."));
+  widgets::setHint(
+      B_Delete,
+      QStringLiteral("Delete| Delete the selected company with its people, workplaces and workgroups."));
+  widgets::setHint(B_Localisation,
+                   QStringLiteral("Workplaces| Manage the workplaces of the selected company."));
+  widgets::setHint(B_Depart__Ok,
+                   QStringLiteral("Workgroups| Manage the workgroups of the selected company."));
+  widgets::setHint(B_Exit, QStringLiteral("Close| Quit the module."));
 
   connect(DBGridSuppliers, &QAbstractItemView::doubleClicked, this,
           &TCompagnyClient::DBGridSuppliersDblClick);
@@ -180,9 +212,20 @@ void TCompagnyClient::showEvent(QShowEvent* e) {
   FormShow();
 }
 
+void TCompagnyClient::setPhoneMask(const QString& field, const QString& mask) {
+  phoneMasks_.insert(field.toUpper(), mask);
+  if (card_) card_->setPhoneMask(field, mask);
+}
+
+QString TCompagnyClient::phoneMask(const QString& field) const {
+  return phoneMasks_.value(field.toUpper(), appState().MasqueTel);
+}
+
 void TCompagnyClient::FormShow() {
   shell::AppState& s = appState();
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
+  shell::TChoisirLangue::SetLangue(s.NoLangue, kLanguageKind);
+  Commands->windowShown();
   DBGridSuppliers->setDataLink(DataSourceCompagnyClient, {{"CUST_NAME", "Company", 36},
                                                           {"CITY", "City", 15},
                                                           {"ADRESS", "Address", 36},
@@ -201,6 +244,9 @@ void TCompagnyClient::FormShow() {
   for (QPushButton* b : {B_Delete, B_New, BModify}) b->setVisible(mode == 0);
   B_Localisation->setVisible(mode == 1);
   B_Depart__Ok->setVisible(mode == 2);
+  widgets::setHint(B_Imprime, QString::fromLatin1(look.printHint));
+  widgets::setHint(B_Prev, QString::fromLatin1(look.previewHint));
+  widgets::setHint(DBGridSuppliers, QString::fromLatin1(look.gridHint));
 
   if (s.FreshOpen && TableCompClient.isOpen()) {
     widgets::sizeGridToRows(DBGridSuppliers, {19, 19, 260});
@@ -259,14 +305,21 @@ void TCompagnyClient::B_NewClick() {
 void TCompagnyClient::openCard(bool isNew) {
   appState().ModeFicheCompagnie = isNew ? u'N' : u'M';
   TCompagnyClient_2 card(TableCompClient, DataSourceCompagnyClient, this);
-  card.exec();
+  for (const char* field : kCompanyPhoneFields) card.setPhoneMask(field, phoneMask(field));
+  card_ = &card;
+  Commands->execModal(card, card.Commands->StatusBar);
+  card_ = nullptr;
+  if (card.createdOnClose() && DBGridSuppliers->datasetModel()) {
+    DBGridSuppliers->datasetModel()->reload();  // counts the new row now, not on the next turn
+    widgets::sizeGridToRows(DBGridSuppliers, kAfterNewCompany);
+  }
 }
 
 void TCompagnyClient::openPlaces(const char* window) {
   if (TableCompClient.isEmpty()) return;
   if (auto* list = shell::windows().get<PlaceList>(window)) {
     if (!shell::succeeded(list->openFor(appState().NoCompagnieChoisie))) return;
-    list->exec();
+    Commands->execModal(*list, list->Commands->StatusBar);
   }
 }
 

@@ -3,6 +3,8 @@
 // incremental search, in one of three modes set by the main menu
 // (ModeCompagnies): 0 manage the companies, 1 choose a company and manage
 // its workplaces, 2 choose one and manage its workgroups.
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -14,6 +16,9 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace velm::shell {
+class ModuleCommands;
+}
 namespace velm::report {
 class DatasetSource;
 class Report;
@@ -25,7 +30,9 @@ class DataLink;
 
 namespace velm::directory {
 
-class TCompagnyClient : public QWidget, public shell::MenuTarget {
+class TCompagnyClient_2;
+
+class TCompagnyClient : public QWidget, public shell::MenuTarget, public shell::PhoneMaskClient {
   Q_OBJECT
  public:
   explicit TCompagnyClient(QWidget* parent = nullptr);
@@ -38,6 +45,13 @@ class TCompagnyClient : public QWidget, public shell::MenuTarget {
   // by company. False when it cannot be made (the fault has been shown).
   bool prepareReport(report::Report& report);
 
+  // The telephone fields of comp_cli take the working language's mask; the
+  // card open over the list takes it at once.
+  void setPhoneMask(const QString& field, const QString& mask) override;
+  // The mask of a telephone field: the one set last, or the working
+  // language's before any was set.
+  QString phoneMask(const QString& field) const;
+
   xbase::Dataset TableCompClient;
   widgets::DataLink* DataSourceCompagnyClient;
   QLabel* StaticTitre;
@@ -45,6 +59,7 @@ class TCompagnyClient : public QWidget, public shell::MenuTarget {
   widgets::DataGrid* DBGridSuppliers;
   QPushButton *B_Imprime, *B_Prev, *B_Delete, *B_New, *BModify, *B_Localisation, *B_Depart__Ok, *B_Exit;
   QAction *Preview1, *Print1, *Exit1, *New1, *Modify1, *Delete1;
+  shell::ModuleCommands* Commands;
 
  public slots:
   void FormShow();
@@ -68,7 +83,9 @@ class TCompagnyClient : public QWidget, public shell::MenuTarget {
   void openPlaces(const char* window);
   void printList(bool preview);
 
-  xbase::Dataset allPlaces_;  // every company's workplaces or workgroups, for their lists
+  QHash<QString, QString> phoneMasks_;
+  QPointer<TCompagnyClient_2> card_;  // while the card is open
+  xbase::Dataset allPlaces_;          // every company's workplaces or workgroups, for their lists
   std::unique_ptr<report::DatasetSource> reportSource_;
 };
 

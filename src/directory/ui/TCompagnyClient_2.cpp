@@ -18,11 +18,15 @@
 #include "report/tablesource.h"
 #include "shell/core/AppState.h"
 #include "shell/core/MailConfig.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "widgets/databinding.h"
 #include "widgets/editmask.h"
+#include "widgets/hints.h"
 #include "widgets/layout.h"
+#include "widgets/mailhelp.h"
+#include "widgets/richmemo.h"
 #include "widgets/windowkeys.h"
 
 namespace velm::directory {
@@ -56,8 +60,14 @@ TCompagnyClient_2::TCompagnyClient_2(xbase::Dataset& companies, widgets::DataLin
   QMenu* file = menus->addMenu(QStringLiteral("&File"));
   Save1 = file->addAction(QStringLiteral("&Save"));
   Preview1 = file->addAction(QStringLiteral("Pre&view"));
+  Send1 = file->addAction(QStringLiteral("Sen&d..."));
+  widgets::setActionHint(Send1, QStringLiteral("Send| Write a message in the mail client."));
   file->addSeparator();
   Exit1 = file->addAction(QStringLiteral("E&xit"));
+  QMenu* options = menus->addMenu(QStringLiteral("&Options"));
+  Note1 = options->addAction(QStringLiteral("&Note"));
+  Commands = new shell::ModuleCommands(this, menus);
+  Commands->btMinimize->hide();  // a card over its list minimises nothing
 
   L_Compagny = new QLabel(this);
   L_Compagny->setObjectName("L_Compagny");
@@ -119,18 +129,28 @@ TCompagnyClient_2::TCompagnyClient_2(xbase::Dataset& companies, widgets::DataLin
   BSave = namedButton(this, "BSave", QStringLiteral("&Save"));
   B_Print = namedButton(this, "B_Print", QStringLiteral("&Print"));
   B_Prev = namedButton(this, "B_Prev", QStringLiteral("Pre&view"));
+  B_Note = namedButton(this, "B_Note", QStringLiteral("N&ote"));
   B_Exit = namedButton(this, "B_Exit", QStringLiteral("&Close"));
+  DBNote = new widgets::RichMemo(this);
+  DBNote->setObjectName("DBNote");
+  DBNote->setAccessibleName(QStringLiteral("General note"));
+  DBNote->setEditorWidth(630);
+  DBNote->hide();
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(BSave);
-  buttons->addWidget(B_Print);
-  buttons->addWidget(B_Prev);
+  for (QPushButton* b : {BSave, B_Print, B_Prev, B_Note}) buttons->addWidget(b);
   buttons->addStretch();
-  buttons->addWidget(B_Exit);
+  for (QPushButton* b : {Commands->btHelp, B_Exit}) buttons->addWidget(b);
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menus);
   layout->addWidget(L_Compagny);
   layout->addWidget(PageControl);
   layout->addLayout(buttons);
+  layout->addWidget(Commands->StatusBar);
+  widgets::setHint(BSave, QStringLiteral("Save| Save the customer company."));
+  widgets::setHint(B_Print, QStringLiteral("Print| Print the card of the customer company."));
+  widgets::setHint(B_Prev, QStringLiteral("Preview| Show the card of the customer company before printing."));
+  widgets::setHint(B_Note, QStringLiteral("Note| Write a general note about the customer company."));
+  widgets::setHint(B_Exit, QStringLiteral("Close| Close the card."));
 
   using widgets::EditOptions;
   const EditOptions upper{false, true}, capital{true, false}, both{true, true};
@@ -144,18 +164,15 @@ TCompagnyClient_2::TCompagnyClient_2(xbase::Dataset& companies, widgets::DataLin
   widgets::bindEdit(CodePostal, link_, "CP", both);
   widgets::bindEdit(DBEEMail, link_, "EMAIL");
   widgets::bindEdit(E_PHONE_EXT, link_, "PHONE_EXT");
-  const std::pair<widgets::MaskedLineEdit*, const char*> masked[] = {{MaskTelOff, "PHONE_OFF"},
-                                                                     {MaskFax, "PHONE_FAX"},
-                                                                     {MaskCel, "PHONE_CEL"},
-                                                                     {MaskPaget, "PHONE_PAG"},
-                                                                     {MaskHome, "PHONE_HOME"}};
-  for (const auto& [e, field] : masked) {
+  for (const char* field : kCompanyPhoneFields) {
+    widgets::MaskedLineEdit* e = phoneEdit(field);
     e->setEditMask(appState().MasqueTel);
     widgets::bindEdit(e, link_, field);
   }
   widgets::bindEdit(LoginName, link_, "LOGIN_NAME");
   widgets::bindEdit(LoginComp, link_, "LOGIN_COMP");
   widgets::bindEdit(LoginDate, link_, "LOGIN_DATE");
+  widgets::bindMemo(DBNote, link_, "NOTE");
 
   connect(link_, &widgets::DataLink::fieldChanged, this, [this] { modified_ = true; });
   connect(BSave, &QPushButton::clicked, this, &TCompagnyClient_2::BSaveClick);
@@ -163,6 +180,9 @@ TCompagnyClient_2::TCompagnyClient_2(xbase::Dataset& companies, widgets::DataLin
   connect(B_Print, &QPushButton::clicked, this, &TCompagnyClient_2::B_PrintClick);
   connect(B_Prev, &QPushButton::clicked, this, &TCompagnyClient_2::B_PrevClick);
   connect(Preview1, &QAction::triggered, this, &TCompagnyClient_2::B_PrevClick);
+  connect(Send1, &QAction::triggered, this, [] { widgets::sendMail(); });
+  connect(B_Note, &QPushButton::clicked, this, &TCompagnyClient_2::B_NoteClick);
+  connect(Note1, &QAction::triggered, this, &TCompagnyClient_2::B_NoteClick);
   connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   connect(Exit1, &QAction::triggered, this, &QWidget::close);
   connect(DBEEMail, &QLineEdit::editingFinished, this, &TCompagnyClient_2::DBEEMailExit);
@@ -176,6 +196,29 @@ TCompagnyClient_2::TCompagnyClient_2(xbase::Dataset& companies, widgets::DataLin
 }
 
 TCompagnyClient_2::~TCompagnyClient_2() = default;
+
+widgets::MaskedLineEdit* TCompagnyClient_2::phoneEdit(const QString& field) const {
+  const std::pair<const char*, widgets::MaskedLineEdit*> edits[] = {{"PHONE_OFF", MaskTelOff},
+                                                                    {"PHONE_FAX", MaskFax},
+                                                                    {"PHONE_CEL", MaskCel},
+                                                                    {"PHONE_PAG", MaskPaget},
+                                                                    {"PHONE_HOME", MaskHome}};
+  for (const auto& [name, e] : edits)
+    if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return e;
+  return nullptr;
+}
+
+void TCompagnyClient_2::setPhoneMask(const QString& field, const QString& mask) {
+  if (widgets::MaskedLineEdit* e = phoneEdit(field)) e->setEditMask(mask);
+}
+
+void TCompagnyClient_2::B_NoteClick() {
+  // The caption names the company as its edits give it now.
+  if (!shell::succeeded(schema::attempt([this] { link_->updateRecord(); }))) return;
+  DBNote->setEditorCaption(QStringLiteral("General note about the customer company :   %1,   %2")
+                               .arg(companies_.text("CUST_NAME"), companies_.text("CITY")));
+  DBNote->openEditor();
+}
 
 void TCompagnyClient_2::loadReportTemplate(const QString& path) {
   QString error;
@@ -205,6 +248,7 @@ void TCompagnyClient_2::B_PrintClick() {
 void TCompagnyClient_2::FormShow() {
   shell::AppState& s = appState();
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
+  Commands->windowShown();
   marks_.hideAll();
   PageControl->setCurrentIndex(0);
   mode_ = s.ModeFicheCompagnie == u'N' ? CardMode::New : CardMode::Modify;
@@ -312,14 +356,17 @@ bool TCompagnyClient_2::mayClose() {
       platform::dialogs().information(d.text);
       DBECompagny->setFocus();
       return false;
-    case CloseStep::AskSaveOrDrop:
+    case CloseStep::AskSaveOrDrop: {
       if (!platform::dialogs().question(d.text, {})) {
         drop();
         return true;
       }
+      const bool creating = mode_ == CardMode::New;
       if (!save()) return false;
+      createdOnClose_ = creating;
       drop();  // the row is posted: this only puts the list back on it
       return true;
+    }
     case CloseStep::AskDropOrStay:
       if (!platform::dialogs().question(d.text, {})) return false;
       drop();

@@ -23,12 +23,20 @@ class Dataset;
 namespace velm::report {
 class DatasetSource;
 }
+namespace velm::shell {
+class ModuleCommands;
+}
 namespace velm::widgets {
 class DataLink;
 class MaskedLineEdit;
+class RichMemo;
 }  // namespace velm::widgets
 
 namespace velm::directory {
+
+// The telephone fields of a company, which take the working language's mask.
+inline constexpr const char* kCompanyPhoneFields[] = {"PHONE_OFF", "PHONE_FAX", "PHONE_CEL", "PHONE_PAG",
+                                                      "PHONE_HOME"};
 
 class TCompagnyClient_2 : public QDialog, public shell::ReportTemplateClient {
   Q_OBJECT
@@ -38,6 +46,10 @@ class TCompagnyClient_2 : public QDialog, public shell::ReportTemplateClient {
 
   ~TCompagnyClient_2() override;
   CardMode mode() const { return mode_; }
+  // Whether the company was created by the close question's Yes.
+  bool createdOnClose() const { return createdOnClose_; }
+  // The edit of a telephone field of comp_cli takes `mask`.
+  void setPhoneMask(const QString& field, const QString& mask);
 
   void loadReportTemplate(const QString& path) override;
   // The company card's report over the row being edited; false when it
@@ -52,8 +64,11 @@ class TCompagnyClient_2 : public QDialog, public shell::ReportTemplateClient {
   widgets::MaskedLineEdit *MaskTelOff, *MaskFax, *MaskCel, *MaskPaget, *MaskHome;
   QLineEdit *LoginName, *LoginComp, *LoginDate;
   QLabel *XCompa, *XCity;
-  QPushButton *BSave, *B_Print, *B_Prev, *B_Exit;
-  QAction *Save1, *Preview1, *Exit1;
+  // The general note, edited in its own editor only.
+  widgets::RichMemo* DBNote;
+  QPushButton *BSave, *B_Print, *B_Prev, *B_Note, *B_Exit;
+  QAction *Save1, *Preview1, *Send1, *Exit1, *Note1;
+  shell::ModuleCommands* Commands;
 
  public slots:
   void FormShow();
@@ -61,6 +76,7 @@ class TCompagnyClient_2 : public QDialog, public shell::ReportTemplateClient {
   void DBEEMailExit();
   void B_PrevClick();
   void B_PrintClick();
+  void B_NoteClick();
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -76,12 +92,14 @@ class TCompagnyClient_2 : public QDialog, public shell::ReportTemplateClient {
   void drop();
   // Whether the card may close; asks what the close questions ask.
   bool mayClose();
+  widgets::MaskedLineEdit* phoneEdit(const QString& field) const;
 
   xbase::Dataset& companies_;
   widgets::DataLink* link_;
   CardMode mode_ = CardMode::Modify;
   bool modified_ = false;
   bool closing_ = false;
+  bool createdOnClose_ = false;
   widgets::RedXMarks marks_;
   std::unique_ptr<report::DatasetSource> reportSource_;
   bool templateLoaded_ = false;

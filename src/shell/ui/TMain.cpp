@@ -25,6 +25,7 @@
 #include "shell/core/MenuRules.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Startup.h"
 #include "widgets/look.h"
 #include "widgets/mailhelp.h"
@@ -777,10 +778,7 @@ bool TMain::eventFilter(QObject* o, QEvent* e) {
 
 void TMain::btExitClick() { close(); }
 
-void TMain::btMinimizeClick() {
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w->isVisible()) w->showMinimized();
-}
+void TMain::btMinimizeClick() { minimizeApplication(); }
 
 void TMain::btHelpClick() { widgets::showHelp(); }
 

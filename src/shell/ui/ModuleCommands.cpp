@@ -1,0 +1,84 @@
+#include "shell/ui/ModuleCommands.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include "shell/ui/TAboutBox.h"
+#include "shell/ui/TChoisirLangue.h"
+#include "shell/ui/TMain.h"
+#include "widgets/hints.h"
+#include "widgets/look.h"
+#include "widgets/mailhelp.h"
+
+namespace velm::shell {
+
+namespace {
+
+QPushButton* button(QWidget* window, const char* name, const QString& text, const QString& hint) {
+  auto* b = new QPushButton(text, window);
+  b->setObjectName(name);
+  b->setAccessibleName(QString(text).remove('&'));
+  b->setAutoDefault(false);
+  widgets::setHint(b, hint);
+  return b;
+}
+
+}  // namespace
+
+ModuleCommands::ModuleCommands(QWidget* window, QMenuBar* menus) : QObject(window), window_(window) {
+  QMenu* setup = menus->addMenu(QStringLiteral("&Setup"));
+  Langue1 = setup->addAction(QStringLiteral("Change the &language"));
+  widgets::setActionHint(Langue1, QStringLiteral("Language| Choose the working language."));
+  QMenu* help = menus->addMenu(QStringLiteral("&Help"));
+  Aide1 = help->addAction(QStringLiteral("&Help"));
+  Aide1->setShortcut(QKeySequence(Qt::Key_F1));
+  Aide1->setShortcutContext(Qt::WindowShortcut);
+  widgets::setActionHint(Aide1, QStringLiteral("Help| Help to use Velmorant."));
+  HelpAboutItem = help->addAction(QStringLiteral("&About Velmorant"));
+  widgets::setActionHint(HelpAboutItem, QStringLiteral("About| About Velmorant."));
+  btHelp = button(window, "btHelp", QStringLiteral("&Help"), QStringLiteral("Help| Help to use Velmorant."));
+  btMinimize = button(window, "btMinimize", QStringLiteral("Minimi&ze"),
+                      QStringLiteral("Minimize| Minimize the application."));
+  StatusBar = new QStatusBar(window);
+  StatusBar->setObjectName("StatusBar");
+  StatusBar->setSizeGripEnabled(false);
+
+  connect(Langue1, &QAction::triggered, this, &ModuleCommands::Langue1Click);
+  connect(Aide1, &QAction::triggered, this, &ModuleCommands::btHelpClick);
+  connect(btHelp, &QPushButton::clicked, this, &ModuleCommands::btHelpClick);
+  connect(btMinimize, &QPushButton::clicked, this, &ModuleCommands::btMinimizeClick);
+  connect(HelpAboutItem, &QAction::triggered, this, &ModuleCommands::HelpAboutItemClick);
+}
+
+void ModuleCommands::windowShown() {
+  widgets::HintDisplay::instance().route(StatusBar);
+  widgets::setTiledBackground(window_, QPixmap(TMain::CouleurEcran()));
+}
+
+int ModuleCommands::execModal(QDialog& child, QStatusBar* childBar) {
+  return widgets::HintDisplay::instance().execModal(child, childBar, StatusBar);
+}
+
+void ModuleCommands::Langue1Click() {
+  TChoisirLangue chooser(window_);
+  if (execModal(chooser, chooser.StatusBar) == QDialog::Accepted && afterLanguage_) afterLanguage_();
+}
+
+void ModuleCommands::btHelpClick() { widgets::showHelp(); }
+
+void ModuleCommands::btMinimizeClick() { minimizeApplication(); }
+
+void ModuleCommands::HelpAboutItemClick() {
+  TAboutBox box(window_);
+  execModal(box);
+}
+
+void minimizeApplication() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible()) w->showMinimized();
+}
+
+}  // namespace velm::shell

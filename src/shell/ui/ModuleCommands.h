@@ -1,0 +1,56 @@
+#pragma once
+// What every module window offers besides its own work: help (button, menu
+// item and F1), the minimise button, the language chooser and the about box
+// from its menus, the long part of hints in its own status bar, and the
+// picture of the user's role behind its controls.
+#include <QObject>
+#include <functional>
+
+class QAction;
+class QDialog;
+class QMenuBar;
+class QPushButton;
+class QStatusBar;
+class QWidget;
+
+namespace velm::shell {
+
+class ModuleCommands : public QObject {
+  Q_OBJECT
+ public:
+  // Adds a "&Setup" menu (the language item) and a "&Help" menu (help, F1,
+  // and the about item) to `menus`, and makes the help and minimise buttons
+  // and the status bar as children of `window`, for the window to lay out.
+  ModuleCommands(QWidget* window, QMenuBar* menus);
+
+  // What the window does once a language has been chosen: apply its own
+  // telephone masks or report template, so the language takes effect at once.
+  void setAfterLanguage(std::function<void()> action) { afterLanguage_ = std::move(action); }
+
+  // For the window's FormShow: hints go to its status bar, and the role's
+  // picture (of the user logged in now) is tiled behind it.
+  void windowShown();
+
+  // Shows `child` modally with the hints in `childBar` (none when null), then
+  // takes them back. Returns the dialog's result.
+  int execModal(QDialog& child, QStatusBar* childBar = nullptr);
+
+  QAction *Langue1, *Aide1, *HelpAboutItem;
+  QPushButton *btHelp, *btMinimize;
+  QStatusBar* StatusBar;
+
+ public slots:
+  void Langue1Click();
+  void btHelpClick();
+  void btMinimizeClick();
+  void HelpAboutItemClick();
+
+ private:
+  QWidget* window_;
+  std::function<void()> afterLanguage_;
+};
+
+// Minimises every visible window of the program.
+void minimizeApplication();
+
+}  // namespace velm::shell
