@@ -1,6 +1,7 @@
 #include "directory/ui/DirectoryWindows.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
+#include "requests/ui/RequestWindows.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/Startup.h"
 #include "widgets/messagedialogs.h"
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
   options.drives = velm::platform::DriveTable::current();
   options.programFolder = QCoreApplication::applicationDirPath();
   velm::directory::registerDirectoryWindows();
+  velm::requests::registerRequestWindows();
   int rc = 0;
   if (velm::shell::startUp(options)) rc = QApplication::exec();
   velm::shell::destroyWindows();

@@ -684,6 +684,71 @@ REPORTS = [
 ]
 
 
+# The staff request list's reports: one per selection mode, in a summary and
+# a full form, over the list's rows in its order. A mode with a key groups
+# its rows under that key's name.
+REQUEST_STATE = {
+    "FR": '[IIF(request."SEE_REQ" = 1, "Nouvelle", IIF(request."SEE_REQ" = 3, "Vue", '
+          'IIF(request."SEE_REQ" = 5, "Assignée", IIF(request."SEE_REQ" = 7, "Terminée", ""))))]',
+    "EN": '[IIF(request."SEE_REQ" = 1, "New", IIF(request."SEE_REQ" = 3, "Seen", '
+          'IIF(request."SEE_REQ" = 5, "Assigned", IIF(request."SEE_REQ" = 7, "Finished", ""))))]',
+}
+REQUEST_PRIORITY = {
+    "FR": '[IIF(request."PRIORITY" = 0, "Immédiate", IIF(request."PRIORITY" = 1, "Urgente", '
+          'IIF(request."PRIORITY" = 3, "Rejetée", "Normale")))]',
+    "EN": '[IIF(request."PRIORITY" = 0, "Immediate", IIF(request."PRIORITY" = 1, "Urgent", '
+          'IIF(request."PRIORITY" = 3, "Rejected", "Normal")))]',
+}
+REQUEST_MODES = [
+    # file stem (summary, full), title words, group (key field, label)
+    (("RapReqAbr1", "RapReqAll"), ("de toutes les demandes", "of all the requests"), None),
+    (("ReqClientAbr", "ReqClientAll"), ("des demandes par client", "of the requests by client"),
+     ("CLIENT_NUM", '[TRIM(request."F_NAME") + " " + TRIM(request."L_NAME")]  —  [request."COMPAGNY"]')),
+    (("ReqCompAbr", "ReqCompAll"), ("des demandes par compagnie", "of the requests by company"),
+     ("NO_COMPAGN", '[request."COMPAGNY"]')),
+    (("ReqDepAbr", "ReqDepAll"), ("des demandes par groupe de travail", "of the requests by workgroup"),
+     ("DEP_AUTO", '[request."DEPART_NAM"]  —  [request."COMPAGNY"]')),
+    (("ReqlocAbr", "ReqlocAll"), ("des demandes par lieu de travail", "of the requests by workplace"),
+     ("LOC_AUTO", '[request."LOCAT_NUMB"]  [request."LOCATION"]')),
+    (("ReqFourExtAbr", "ReqFourExtAll"), ("des demandes par fournisseur", "of the requests by supplier"),
+     ("SUPPLI_NUM", '[request."SUPLI_NAME"]')),
+    (("ReqEmployAbr", "ReqEmployAll"), ("des demandes par employé", "of the requests by employee"),
+     ("ASS_LF_NUM", '[TRIM(request."ASSIGN_F_N") + " " + TRIM(request."ASSIGN_L_N")]')),
+]
+
+
+def request_list(stems, words, group, full):
+    kind = ("Rapport complet ", "Full report ") if full else ("Sommaire ", "Summary ")
+    title = {"FR": kind[0] + words[0], "EN": kind[1] + words[1]}
+    code = lambda c: '[LEFT(TRIM(request."CODE_SERV"), 3) + request."NO1"]'
+    requester = lambda c: '[TRIM(request."F_NAME") + " " + TRIM(request."L_NAME")]'
+    columns = [(code, 11, ("No", "NO.")), ("DATEREQ", 10, ("Date", "Date"), "yyyy-mm-dd"),
+               (requester, 18, ("Demandeur", "Requester"))]
+    if full:
+        columns += [("OBJET", 27, ("Objet", "Object")),
+                    (lambda c: '[TRIM(request."ASSIGN_F_N") + " " + TRIM(request."ASSIGN_L_N")]' +
+                     '[request."SUPLI_NAME"]', 16, ("Assignée à", "Assigned to")),
+                    (lambda c: REQUEST_PRIORITY[c.lang], 10, ("Priorité", "Priority")),
+                    ("DATE_EXEC", 10, ("Terminée", "Finished"), "yyyy-mm-dd"),
+                    (lambda c: '[request."TIME_TOTAL"]:[request."TIME_TOTMI"|00]', 12, ("Temps", "Time"))]
+    else:
+        columns += [("COMPAGNY", 20, ("Compagnie", "Company")), ("OBJET", 36, ("Objet", "Object"))]
+    columns.append((lambda c: REQUEST_STATE[c.lang], 10, ("État", "State")))
+    d = dict(kind="list", name=stems[1 if full else 0], file=stems[1 if full else 0] + ".frf", source="request",
+             title=title,
+             subtitles=[(by_lang("Service : [DIRSER] ([DIRCOMP])", "Service: [DIRSER] ([DIRCOMP])"), None),
+                        (by_lang("Du [VDEBUT] au [VFIN]", "From [VDEBUT] to [VFIN]"), None)],
+             noun={"FR": "demande(s)", "EN": "request(s)"}, columns=columns)
+    if group:
+        d["group"] = dict(expr='[request."%s"]' % group[0], label=lambda c, g=group[1]: g,
+                          count={"FR": "[COUNT] demande(s)", "EN": "[COUNT] request(s)"})
+    return d
+
+
+REPORTS += [request_list(stems, words, group, full) for stems, words, group in REQUEST_MODES
+            for full in (False, True)]
+
+
 def generate(root):
     written = []
     for lang in ("FR", "EN"):

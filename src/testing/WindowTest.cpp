@@ -1,12 +1,22 @@
 #include "testing/WindowTest.h"
 
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
 
+#include "platform/drives.h"
 #include "schema/datafolder.h"
+#include "schema/demo.h"
 #include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/Startup.h"
+#include "shell/ui/TLogin.h"
+#include "shell/ui/TMain.h"
+#include "testing/testutil.h"
 
 namespace velm::testing {
 
@@ -44,6 +54,31 @@ QString WindowTest::seedDelivered(const QString& folder) {
 void WindowTest::createWindows(std::initializer_list<const char*> names) {
   shell::registerShellWindows();
   for (const char* name : names) shell::windows().create(QString::fromLatin1(name));
+}
+
+::testing::AssertionResult WindowTest::startPracticeAndLogIn(const QString& clientNum, QString* data) {
+  const QString local = root() + "local/", share = root() + "share/";
+  QDir().mkpath(local + "Velmor/Report/EN/Letter");
+  writeFile(local + "Velmor/Report/EN/Letter/ClientReq.frf", "template");
+  seedDelivered(local + "Velmor/ZodeR");
+  const QString folder = seedPractice(share + "Velmor/DATA53");
+  if (data) *data = folder;
+  if (!shell::startUp({platform::DriveTable({local, share}), dir.path()}))
+    return ::testing::AssertionFailure() << "the program did not start";
+  auto* login = shell::windows().get<shell::TLogin>(shell::windowName::Login);
+  auto* menu = shell::windows().get<shell::TMain>(shell::windowName::Main);
+  if (!login || !menu) return ::testing::AssertionFailure() << "no login or main menu";
+  const auto& people = login->people();
+  int i = 0;
+  while (i < int(people.size()) && people[std::size_t(i)].CLIENT_NUM != clientNum) ++i;
+  if (i == int(people.size()))
+    return ::testing::AssertionFailure() << clientNum.toStdString() << " is not listed";
+  login->ComboClient->setCurrentIndex(i);
+  emit login->ComboClient->activated(i);
+  QTest::keyClicks(login->EPassword, QString::fromLatin1(schema::kDemoPassword).toLower());
+  QTest::mouseClick(login->btOK, Qt::LeftButton);
+  if (!menu->isVisible()) return ::testing::AssertionFailure() << dialogs.lastText().toStdString();
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace velm::testing

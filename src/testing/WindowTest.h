@@ -29,6 +29,12 @@ class WindowTest : public ::testing::Test {
   // Registers the shell's windows and creates those named (by their
   // registry names, in the order given).
   static void createWindows(std::initializer_list<const char*> names);
+  // Starts the program as scripts/run.sh lays it out (a local installation
+  // under root() + "local/", a practice database on root() + "share/") and
+  // logs `clientNum` in with the practice password. Register the other
+  // subsystems' windows first. Success when the main menu shows; the
+  // practice data folder in `data`.
+  ::testing::AssertionResult startPracticeAndLogIn(const QString& clientNum, QString* data = nullptr);
 
   QTemporaryDir dir;
   platform::ScriptedDialogs dialogs;

@@ -1,14 +1,19 @@
 #include "testing/textfit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTabWidget>
 #include <QTextDocument>
 #include <QtMath>
 
@@ -124,6 +129,30 @@ QStringList textsCutShort(const QWidget* window) {
   if (cut.isEmpty()) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
          << window->objectName().toStdString() << ": texts cut short:\n  " << cut.join("\n  ").toStdString();
+}
+
+QStringList unnamedControls(const QWidget* window) {
+  QStringList out;
+  for (const QWidget* w : window->findChildren<QWidget*>()) {
+    const bool clickable =
+        qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+        qobject_cast<const QComboBox*>(w) || qobject_cast<const QTabWidget*>(w) ||
+        qobject_cast<const QAbstractSpinBox*>(w) ||
+        (qobject_cast<const QAbstractItemView*>(w) && !w->parentWidget()->inherits("QComboBox"));
+    // A grid's header and corner, a tab widget's bar, an editor's own line
+    // edit: parts of a named control.
+    const QWidget* p = w->parentWidget();
+    bool inCombo = false;
+    for (const QWidget* a = p; a && a != window && !inCombo; a = a->parentWidget())
+      inCombo = qobject_cast<const QComboBox*>(a) != nullptr;
+    if (!clickable || inCombo || w->inherits("QTabBar") || w->objectName().startsWith("qt_") ||
+        qobject_cast<const QAbstractItemView*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
+        (p && qobject_cast<const QAbstractItemView*>(p->parentWidget())))
+      continue;
+    if (w->accessibleName().isEmpty())
+      out << w->metaObject()->className() + QStringLiteral(" ") + w->objectName();
+  }
+  return out;
 }
 
 }  // namespace velm::testing

@@ -18,4 +18,8 @@ QStringList textsCutShort(const QWidget* window);
 // EXPECT_TRUE(textsFit(window)) names every text cut short.
 ::testing::AssertionResult textsFit(const QWidget* window);
 
+// Every control a person clicks or types into that has no accessible name:
+// class and object name, one per line.
+QStringList unnamedControls(const QWidget* window);
+
 }  // namespace velm::testing

@@ -71,26 +71,6 @@ void onModal(std::function<void(QWidget*)> act) {
   });
 }
 
-// Every control a person clicks or types into, without an accessible name.
-QStringList unnamedControls(const QWidget* window) {
-  QStringList out;
-  for (const QWidget* w : window->findChildren<QWidget*>()) {
-    const bool clickable =
-        qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
-        qobject_cast<const QComboBox*>(w) || qobject_cast<const QTabWidget*>(w) ||
-        (qobject_cast<const QAbstractItemView*>(w) && !w->parentWidget()->inherits("QComboBox"));
-    // A grid's header and corner, a tab widget's bar: parts of a named control.
-    const QWidget* p = w->parentWidget();
-    if (!clickable || w->inherits("QTabBar") || w->objectName().startsWith("qt_") ||
-        qobject_cast<const QAbstractItemView*>(p) ||
-        (p && qobject_cast<const QAbstractItemView*>(p->parentWidget())))
-      continue;
-    if (w->accessibleName().isEmpty())
-      out << w->metaObject()->className() + QStringLiteral(" ") + w->objectName();
-  }
-  return out;
-}
-
 // A live row count of a table of the folder for one company.
 int rowsOf(const QString& folder, const char* table, const char* field, const QString& value) {
   auto t = openShared(folder, table);
@@ -139,11 +119,12 @@ class DirectoryWindows : public testing::WindowTest {
 
 TEST_F(DirectoryWindows, RegisteredUnderTheirNamesWithNamedControlsAndFittingTexts) {
   for (const QString& name : windowName::builtElsewhere()) {
+    if (!windows().hasFactory(name)) continue;  // another subsystem's
     SCOPED_TRACE(name.toStdString());
     auto* w = qobject_cast<QWidget*>(windows().find(name));
     ASSERT_TRUE(w);
     EXPECT_EQ(w->objectName(), name);
-    EXPECT_EQ(unnamedControls(w), QStringList());
+    EXPECT_EQ(testing::unnamedControls(w), QStringList());
   }
   EXPECT_TRUE(windows().as<shell::MenuTarget>(windowName::CompagnyClient));
   EXPECT_TRUE(windows().as<shell::PhoneMaskClient>(windowName::CompagnyClient));
@@ -154,7 +135,7 @@ TEST_F(DirectoryWindows, RegisteredUnderTheirNamesWithNamedControlsAndFittingTex
   onModal([&](QWidget* card) {
     cardSeen = true;
     EXPECT_EQ(card->windowTitle(), "Customer company information");
-    EXPECT_EQ(unnamedControls(card), QStringList());
+    EXPECT_EQ(testing::unnamedControls(card), QStringList());
     EXPECT_TRUE(testing::textsFit(card));
     card->close();  // untouched: closes without a question
   });
@@ -720,25 +701,10 @@ INSTANTIATE_TEST_SUITE_P(Both, PlaceWindows, ::testing::Values(1, 2),
 using CompanyListAsANewUser = testing::WindowTest;
 
 TEST_F(CompanyListAsANewUser, CreatesACompanyFromTheMenu) {
-  const QString local = root() + "local/", share = root() + "share/";
-  QDir().mkpath(local + "Velmor/Report/EN/Letter");
-  testing::writeFile(local + "Velmor/Report/EN/Letter/ClientReq.frf", "template");
-  seedDelivered(local + "Velmor/ZodeR");
-  const QString data = seedPractice(share + "Velmor/DATA53");
   registerDirectoryWindows();
-  ASSERT_TRUE(shell::startUp({platform::DriveTable({local, share}), dir.path()}));
-  auto* login = windows().get<shell::TLogin>(windowName::Login);
+  QString data;
+  ASSERT_TRUE(startPracticeAndLogIn("00000006", &data));
   auto* menu = windows().get<shell::TMain>(windowName::Main);
-  ASSERT_TRUE(login && menu);
-  const auto& people = login->people();
-  int i = 0;
-  while (i < int(people.size()) && people[std::size_t(i)].CLIENT_NUM != "00000006") ++i;
-  ASSERT_LT(i, int(people.size()));
-  login->ComboClient->setCurrentIndex(i);
-  emit login->ComboClient->activated(i);
-  QTest::keyClicks(login->EPassword, QString::fromLatin1(schema::kDemoPassword).toLower());
-  QTest::mouseClick(login->btOK, Qt::LeftButton);
-  ASSERT_TRUE(menu->isVisible()) << dialogs.lastText().toStdString();
 
   menu->GroupeMouseMove(2);
   menu->ActionClick(1);

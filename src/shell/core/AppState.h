@@ -70,6 +70,8 @@ struct AppState {
   bool OptionsRecherche = false;  // true: record searches ignore case
   QString EmailOrigin;
   QString NoClientDetail;
+  // The staff list's current request (NO1), for the detail window.
+  QString NoDemandeDetail, NoDemandeChoisie;
   // The model bank was opened from a staff request's detail to consult
   // models, so the model window offers to copy one into that request.
   bool ResolveDepuisDetail = false;

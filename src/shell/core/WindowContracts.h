@@ -61,6 +61,14 @@ class LoginResetTarget {
   virtual schema::Outcome resetForDataFolder() = 0;
 };
 
+// The staff request list as the windows that add, transfer or generate
+// requests see it: they ask it to run its query again so it shows them.
+class RequestListRefresh {
+ public:
+  virtual ~RequestListRefresh() = default;
+  virtual void TrRequete() = 0;
+};
+
 // The user card's all-workplaces check, saved when the main menu closes.
 class AllWorkplacesChoice {
  public:

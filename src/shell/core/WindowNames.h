@@ -82,7 +82,6 @@ inline const QStringList& notBuiltYet() {
                                     Supplier,
                                     Supplier2,
                                     PosteAdminSyst,
-                                    AdminReqtSee,
                                     ClientSeeRequestDet,
                                     Poste,
                                     ClientRequestNew,
@@ -102,7 +101,8 @@ inline const QStringList& notBuiltYet() {
 // The windows other subsystems' window libraries build and register with
 // their own registration, which the program calls before start-up.
 inline const QStringList& builtElsewhere() {
-  static const QStringList names = {CompagnyClient, Location, Location_2, Departement, Departement2};
+  static const QStringList names = {CompagnyClient, Location,     Location_2,
+                                    Departement,    Departement2, AdminReqtSee};
   return names;
 }
 

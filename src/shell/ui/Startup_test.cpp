@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "requests/ui/RequestWindows.h"
 #include "shell/core/Language.h"
 #include "shell/core/MenuRules.h"
 #include "shell/core/WindowContracts.h"
@@ -51,6 +52,7 @@ TEST_F(Windows, EveryNamedWindowIsRegisteredOrNotBuiltYet) {
 
 TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
   registerShellWindows();
+  requests::registerRequestWindows();
   for (const QString& name : WindowRegistry::creationOrder()) {
     if (!windows().hasFactory(name)) continue;
     const QObject* w = windows().create(name);
@@ -70,6 +72,10 @@ TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
        "data folder"},
       {windowName::Login, [](const char* n) { return windows().as<LoginResetTarget>(n) != nullptr; },
        "login reset"},
+      {windowName::AdminReqtSee, [](const char* n) { return windows().as<MenuTarget>(n) != nullptr; },
+       "menu target"},
+      {windowName::AdminReqtSee, [](const char* n) { return windows().as<RequestListRefresh>(n) != nullptr; },
+       "request list refresh"},
   };
   for (const auto& c : cases) EXPECT_TRUE(c.answers(c.window)) << c.window << " " << c.contract;
 }

@@ -1,0 +1,193 @@
+#include "requests/ui/RequestGrid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "platform/dates.h"
+
+namespace velm::requests {
+
+using xbase::FieldKind;
+
+RequestGridModel::RequestGridModel(xbase::Dataset& list, QObject* parent)
+    : QAbstractTableModel(parent), list_(list) {}
+
+void RequestGridModel::setColumns(std::vector<ListColumn> columns) {
+  beginResetModel();
+  columns_ = std::move(columns);
+  fields_.clear();
+  if (list_.isOpen())
+    for (const ListColumn& c : columns_) fields_.push_back(list_.fieldIndex(c.field));
+  endResetModel();
+}
+
+void RequestGridModel::setRowColour(std::function<QColor(const xbase::RowView&)> colour) {
+  colour_ = std::move(colour);
+  if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void RequestGridModel::reload() {
+  beginResetModel();
+  rows_.clear();
+  fields_.clear();
+  exhausted_ = !list_.isOpen();
+  if (list_.isOpen()) {
+    for (const ListColumn& c : columns_) fields_.push_back(list_.fieldIndex(c.field));
+    walk(kBatch);
+  }
+  endResetModel();
+}
+
+void RequestGridModel::walk(int count) {
+  const xbase::Dataset::Bookmark at = list_.bookmark();
+  if (rows_.empty()) {
+    list_.first();
+  } else if (list_.recno() == rows_.back()->recno() || list_.gotoBookmark(rows_.back()->recno())) {
+    list_.next();
+  } else {
+    exhausted_ = true;  // the last row listed is gone: the rest comes with the next reload
+    return;
+  }
+  int read = 0;
+  for (; read < count && !list_.eof() && !list_.isEmpty(); ++read) {
+    auto row = std::make_unique<xbase::Row>(list_.current());
+    row->setRecno(list_.recno());
+    rows_.push_back(std::move(row));
+    list_.next();
+  }
+  exhausted_ = read < count;
+  if (at != 0) {
+    list_.gotoBookmark(at);
+  } else if (!rows_.empty()) {
+    list_.gotoBookmark(rows_.front()->recno());
+  }
+}
+
+bool RequestGridModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && !exhausted_;
+}
+
+void RequestGridModel::fetchMore(const QModelIndex& parent) {
+  if (parent.isValid() || exhausted_ || !list_.isOpen()) return;
+  const int before = rowCount();
+  walk(kBatch);
+  const int after = rowCount();
+  if (after == before) return;
+  // The rows are in already: tell the view in one step.
+  beginInsertRows({}, before, after - 1);
+  endInsertRows();
+}
+
+int RequestGridModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int RequestGridModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+std::uint32_t RequestGridModel::recnoAt(int row) const {
+  const xbase::RowView* r = rowAt(row);
+  return r ? r->recno() : 0;
+}
+
+int RequestGridModel::rowOf(std::uint32_t recno) const {
+  for (std::size_t i = 0; i < rows_.size(); ++i)
+    if (rows_[i]->recno() == recno) return static_cast<int>(i);
+  return -1;
+}
+
+const xbase::RowView* RequestGridModel::rowAt(int row) const {
+  return row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)].get() : nullptr;
+}
+
+QString RequestGridModel::text(int row, const char* field) const {
+  const xbase::RowView* r = rowAt(row);
+  if (!r) return {};
+  const int f = r->table().fieldIndex(field);
+  return f < 0 ? QString() : r->text(f);
+}
+
+QVariant RequestGridModel::data(const QModelIndex& index, int role) const {
+  const xbase::RowView* r = rowAt(index.row());
+  if (!r || index.column() < 0 || index.column() >= columnCount()) return {};
+  const int f = fields_[static_cast<std::size_t>(index.column())];
+  if (f < 0) return {};
+  const bool charge = qstrcmp(columns_[static_cast<std::size_t>(index.column())].field, "CHARGE") == 0;
+  switch (role) {
+    case Qt::DisplayRole: {
+      if (charge) return {};
+      const FieldKind kind = r->table().kind(f);
+      if (kind == FieldKind::Date || kind == FieldKind::DateTime) {
+        const QDate d = r->date(f);
+        return d.isValid() ? platform::formatDateTime(u"mmm-dd", platform::toDayCount(d)) : QString();
+      }
+      return r->text(f);
+    }
+    case Qt::CheckStateRole:
+      if (!charge) return {};
+      return r->integer(f) == 1 ? Qt::Checked : Qt::Unchecked;
+    case Qt::ForegroundRole: {
+      if (!colour_) return {};
+      const QColor c = colour_(*r);
+      return c.isValid() ? QVariant(c) : QVariant();
+    }
+    default:
+      return {};
+  }
+}
+
+QVariant RequestGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
+    return QString::fromLatin1(columns_[static_cast<std::size_t>(section)].title);
+  return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+// ---------------------------------------------------------------- RequestGrid
+
+RequestGrid::RequestGrid(QWidget* parent) : QTableView(parent) {
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  verticalHeader()->hide();
+}
+
+void RequestGrid::setGridModel(RequestGridModel* model) {
+  model_ = model;
+  setModel(model);
+  connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &RequestGrid::rowChanged);
+  connect(model, &QAbstractItemModel::modelReset, this, [this] {
+    if (model_->rowCount() > 0) setCurrentIndex(model_->index(0, 0));
+    emit rowChanged();
+  });
+}
+
+void RequestGrid::applyColumnWidths() {
+  if (!model_) return;
+  const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+  const auto& columns = model_->columns();
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    setColumnWidth(static_cast<int>(i), columns[i].widthChars * digit + 6);
+}
+
+void RequestGrid::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      emit enterPressed();
+      return;
+    case Qt::Key_Insert:
+      emit insertPressed();
+      return;
+    case Qt::Key_Delete:
+      emit deletePressed();
+      return;
+    case Qt::Key_Escape:
+      emit escapePressed();
+      return;
+    default:
+      QTableView::keyPressEvent(event);
+  }
+}
+
+}  // namespace velm::requests

@@ -1,0 +1,83 @@
+#pragma once
+// The staff list's grid. Its rows come from the list's dataset a screen at a
+// time, as the view scrolls to them: opening a list of a hundred thousand
+// requests reads the first screen's records and nothing more.
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QTableView>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "requests/RequestList.h"
+
+namespace velm::requests {
+
+class RequestGridModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  explicit RequestGridModel(xbase::Dataset& list, QObject* parent = nullptr);
+
+  void setColumns(std::vector<ListColumn> columns);
+  const std::vector<ListColumn>& columns() const { return columns_; }
+  // The text colour of a row; invalid for the grid's own.
+  void setRowColour(std::function<QColor(const xbase::RowView&)> colour);
+
+  // Lists the dataset's rows again from its first: the first batch now, the
+  // rest as the view asks for them.
+  void reload();
+  bool exhausted() const { return exhausted_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
+
+  std::uint32_t recnoAt(int row) const;
+  int rowOf(std::uint32_t recno) const;
+  const xbase::RowView* rowAt(int row) const;
+  QString text(int row, const char* field) const;
+
+  static constexpr int kBatch = 64;
+
+ private:
+  // Reads up to `count` more rows, continuing after the last one listed.
+  void walk(int count);
+
+  xbase::Dataset& list_;
+  std::vector<ListColumn> columns_;
+  std::vector<int> fields_;
+  std::vector<std::unique_ptr<xbase::Row>> rows_;
+  std::function<QColor(const xbase::RowView&)> colour_;
+  bool exhausted_ = true;
+};
+
+// The grid: read-only, one row selected, the current row kept as the
+// dataset's current record; Enter, Insert and Delete handed to the window.
+class RequestGrid : public QTableView {
+  Q_OBJECT
+ public:
+  explicit RequestGrid(QWidget* parent = nullptr);
+  void setGridModel(RequestGridModel* model);
+  RequestGridModel* gridModel() const { return model_; }
+  // Widths of the model's columns, in average characters.
+  void applyColumnWidths();
+
+ signals:
+  void enterPressed();
+  void insertPressed();
+  void deletePressed();
+  void escapePressed();
+  // The current row changed (another record, or none).
+  void rowChanged();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  RequestGridModel* model_ = nullptr;
+};
+
+}  // namespace velm::requests

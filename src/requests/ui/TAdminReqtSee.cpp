@@ -1,0 +1,677 @@
+#include "requests/ui/TAdminReqtSee.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "platform/cp1252.h"
+#include "platform/dialogs.h"
+#include "report/preview.h"
+#include "requests/ui/RequestGrid.h"
+#include "requests/ui/RequestReports.h"
+#include "requests/ui/TFrRapReqChoix.h"
+#include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
+#include "shell/ui/Notices.h"
+#include "widgets/databinding.h"
+#include "widgets/datagrid.h"
+#include "widgets/layout.h"
+#include "widgets/look.h"
+#include "widgets/redx.h"
+
+namespace velm::requests {
+
+using shell::appState;
+
+namespace {
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QLatin1String(name));
+  b->setAccessibleName(QString(text).remove(u'&'));
+  return b;
+}
+
+QCheckBox* box(QWidget* parent, const char* name, const QString& text) {
+  auto* b = new QCheckBox(text, parent);
+  b->setObjectName(QLatin1String(name));
+  b->setAccessibleName(text);
+  b->setChecked(true);
+  return b;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text = {}) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QLatin1String(name));
+  return l;
+}
+
+// Never viewed by a director (directors, administrators) or not finished
+// (employees, receptionists) in blue; an unfinished Immediate request in red.
+const QColor kUnreadBlue = widgets::fromBgr(0xF99F57);
+
+}  // namespace
+
+struct TAdminReqtSee::Lookup {
+  Mode mode;
+  const char* table;
+  const char* tag;
+  const char* keyField;
+  xbase::Dataset data;
+  widgets::DataLink* link = nullptr;
+  widgets::LookupCombo* combo = nullptr;
+};
+
+TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
+  setObjectName(shell::windowName::AdminReqtSee);
+  setWindowFlag(Qt::Window);
+  setWindowTitle(QStringLiteral("Management of the work orders"));
+
+  auto* menus = new QMenuBar(this);
+  QMenu* file = menus->addMenu(QStringLiteral("&File"));
+  ApercuAvImpri = file->addAction(QStringLiteral("&Show it before printing"));
+  ApercuAvImpri->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+  Imprimer1 = file->addAction(QStringLiteral("&Print"));
+  Imprimer1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+  file->addSeparator();
+  FileExitItem = file->addAction(QStringLiteral("&Exit"));
+  FileExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  QMenu* edit = menus->addMenu(QStringLiteral("&Edit"));
+  Deltem = edit->addAction(QStringLiteral("&Delete"));
+  Deltem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  QMenu* options = menus->addMenu(QStringLiteral("&Options"));
+  VoirReq = options->addAction(QStringLiteral("&Show selected work order"));
+  VoirReq->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+  Trier1 = options->addAction(QStringLiteral("&Sort"));
+  Trier1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+  for (QAction* a : {ApercuAvImpri, Imprimer1, FileExitItem, Deltem, VoirReq, Trier1})
+    a->setShortcutContext(Qt::WindowShortcut);
+
+  B_SeePrint = button(this, "B_SeePrint", QStringLiteral("Pre&view"));
+  B_Imprime = button(this, "B_Imprime", QStringLiteral("&Print"));
+  B_Del = button(this, "B_Del", QStringLiteral("&Delete"));
+  BT_NewReq = button(this, "BT_NewReq", QStringLiteral("&New request"));
+  B_See_Request = button(this, "B_See_Request", QStringLiteral("&Show request"));
+  BTree = button(this, "BTree", QStringLiteral("&Sort"));
+  BExit = button(this, "BExit", QStringLiteral("&Close"));
+
+  EService = label(this, "EService");
+  LSelectTypeTri = label(this, "LSelectTypeTri", QStringLiteral("Select the sorting type :"));
+  ComboSelect = new QComboBox(this);
+  ComboSelect->setObjectName("ComboSelect");
+  ComboSelect->setAccessibleName(QStringLiteral("Sorting type"));
+  LSelectTypeTri->setBuddy(ComboSelect);
+  Label_Select = label(this, "Label_Select");
+  XSelect = label(this, "XSelect", QStringLiteral("X"));
+  XSelect->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+
+  const auto lookup = [this](Mode mode, const char* name, const char* table, const char* tag,
+                             const char* keyField, QList<widgets::GridColumn> columns) {
+    auto l = std::make_unique<Lookup>();
+    l->mode = mode;
+    l->table = table;
+    l->tag = tag;
+    l->keyField = keyField;
+    l->link = new widgets::DataLink(&l->data, this);
+    l->combo = new widgets::LookupCombo(this);
+    l->combo->setObjectName(QLatin1String(name));
+    l->combo->setAccessibleName(modePrompt(mode).remove(u':').trimmed());
+    l->combo->setLookup(l->link, columns, QString::fromLatin1(keyField));
+    l->combo->hide();
+    connect(l->combo, &widgets::LookupCombo::closeUp, this, [this, mode](bool) { lookupCloseUp(mode); });
+    widgets::LookupCombo* combo = l->combo;
+    lookups_.push_back(std::move(l));
+    return combo;
+  };
+  wwDBLookupCLient =
+      lookup(Mode::Client, "wwDBLookupCLient", "clients", "LFCNU_NAME", "CLIENT_NUM",
+             {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}, {"COMPAGNY", "Company", 25}});
+  DBLookupCompagny = lookup(Mode::Company, "DBLookupCompagny", "comp_cli", "NAMECOMP", "CUST_NUM",
+                            {{"CUST_NAME", "Company", 40}, {"CITY", "City", 25}});
+  DBLookupDepart = lookup(Mode::Workgroup, "DBLookupDepart", "departe", "I_DEAPRT", "DEP_NO_AUT",
+                          {{"DEPARTEMEN", "Workgroup", 30}, {"COMPAGNY", "Company", 25}});
+  DBLookupEmploye =
+      lookup(Mode::Employee, "DBLookupEmploye", "statusem", "L_F_NAME", "CLIENT_NUM",
+             {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}, {"COMPAGNY", "Company", 25}});
+  DBLookupForniseur = lookup(Mode::Supplier, "DBLookupForniseur", "supplier", "SUPPL_NAME", "SUP_NUM",
+                             {{"SUPPL_NAME", "Supplier", 40}, {"CITY", "City", 25}});
+  DBLookup_Location = lookup(Mode::Workplace, "DBLookup_Location", "location", "LOC_NUM", "LOC_NO_AUT",
+                             {{"NO_LOC", "NO.", 10}, {"LOCATION", "Local", 25}, {"COMPAGNY", "Company", 30}});
+
+  LDateDebut = label(this, "LDateDebut", QStringLiteral("Start date :"));
+  LDateFin = label(this, "LDateFin", QStringLiteral("End date :"));
+  DatePickDebut = new QDateEdit(this);
+  DatePickDebut->setObjectName("DatePickDebut");
+  DatePickDebut->setAccessibleName(QStringLiteral("Start date"));
+  DateTimePickerEnd = new QDateEdit(this);
+  DateTimePickerEnd->setObjectName("DateTimePickerEnd");
+  DateTimePickerEnd->setAccessibleName(QStringLiteral("End date"));
+  for (QDateEdit* d : {DatePickDebut, DateTimePickerEnd}) d->setCalendarPopup(true);
+  LDateDebut->setBuddy(DatePickDebut);
+  LDateFin->setBuddy(DateTimePickerEnd);
+
+  CHKImmediat = box(this, "CHKImmediat", QStringLiteral("Immediate"));
+  CHKUrgent = box(this, "CHKUrgent", QStringLiteral("Urgent"));
+  CHKNormale = box(this, "CHKNormale", QStringLiteral("Normal"));
+  CHKReject = box(this, "CHKReject", QStringLiteral("Rejected"));
+  CheckBFacturable = box(this, "CheckBFacturable", QStringLiteral("Billable"));
+  CheckNonFactuarble = box(this, "CheckNonFactuarble", QStringLiteral("Not billable"));
+  CheckBAssigne = box(this, "CheckBAssigne", QStringLiteral("Assigned"));
+  CheckBNonAssgn = box(this, "CheckBNonAssgn", QStringLiteral("Un-Assigned"));
+  CheckBTerminer = box(this, "CheckBTerminer", QStringLiteral("Finished"));
+  CheckBNonTerminer = box(this, "CheckBNonTerminer", QStringLiteral("Not finished"));
+
+  DBGridReq = new RequestGrid(this);
+  DBGridReq->setObjectName("DBGridReq");
+  DBGridReq->setAccessibleName(QStringLiteral("Requests"));
+  model_ = new RequestGridModel(CBQRequest, this);
+  DBGridReq->setGridModel(model_);
+
+  auto* blue = label(this, "ShapeNonLue");
+  blue->setFixedSize(12, 12);
+  blue->setStyleSheet(QStringLiteral("background: %1").arg(widgets::fromBgr(0xE2441D).name()));
+  L_nonLue = label(this, "L_nonLue");
+  auto* red = label(this, "ShapeImmediat");
+  red->setFixedSize(12, 12);
+  red->setStyleSheet(QStringLiteral("background: red"));
+  LDemImmEtNonTerminer =
+      label(this, "LDemImmEtNonTerminer", QStringLiteral("Immediate and unfinished requests"));
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setSizeGripEnabled(false);
+
+  auto* toolbar = new QHBoxLayout;
+  for (QPushButton* b : {B_SeePrint, B_Imprime, B_Del, BT_NewReq, B_See_Request, BTree})
+    toolbar->addWidget(b);
+  toolbar->addStretch();
+  toolbar->addWidget(BExit);
+  auto* selection = new QHBoxLayout;
+  selection->addWidget(LSelectTypeTri);
+  selection->addWidget(ComboSelect);
+  selection->addWidget(Label_Select);
+  for (const auto& l : lookups_) selection->addWidget(l->combo, 1);
+  selection->addWidget(XSelect);
+  selection->addStretch();
+  auto* filters = new QGridLayout;
+  filters->addWidget(LDateDebut, 0, 0);
+  filters->addWidget(DatePickDebut, 0, 1);
+  filters->addWidget(LDateFin, 1, 0);
+  filters->addWidget(DateTimePickerEnd, 1, 1);
+  int column = 2;
+  for (auto pair : {std::pair(CHKImmediat, CHKUrgent), std::pair(CHKNormale, CHKReject),
+                    std::pair(CheckBFacturable, CheckNonFactuarble), std::pair(CheckBAssigne, CheckBNonAssgn),
+                    std::pair(CheckBTerminer, CheckBNonTerminer)}) {
+    filters->addWidget(pair.first, 0, column);
+    filters->addWidget(pair.second, 1, column++);
+  }
+  filters->setColumnStretch(column, 1);
+  auto* legends = new QHBoxLayout;
+  legends->addWidget(blue);
+  legends->addWidget(L_nonLue);
+  legends->addSpacing(20);
+  legends->addWidget(red);
+  legends->addWidget(LDemImmEtNonTerminer);
+  legends->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->setMenuBar(menus);
+  layout->addLayout(toolbar);
+  layout->addWidget(EService);
+  layout->addLayout(selection);
+  layout->addLayout(filters);
+  layout->addWidget(DBGridReq, 1);
+  layout->addLayout(legends);
+  layout->addWidget(StatusBar1);
+
+  connect(B_SeePrint, &QPushButton::clicked, this, &TAdminReqtSee::B_SeePrintClick);
+  connect(ApercuAvImpri, &QAction::triggered, this, &TAdminReqtSee::B_SeePrintClick);
+  connect(B_Imprime, &QPushButton::clicked, this, &TAdminReqtSee::B_ImprimeClick);
+  connect(Imprimer1, &QAction::triggered, this, &TAdminReqtSee::B_ImprimeClick);
+  connect(B_Del, &QPushButton::clicked, this, &TAdminReqtSee::B_DelClick);
+  connect(Deltem, &QAction::triggered, this, &TAdminReqtSee::B_DelClick);
+  connect(DBGridReq, &RequestGrid::deletePressed, this, &TAdminReqtSee::B_DelClick);
+  connect(BT_NewReq, &QPushButton::clicked, this, &TAdminReqtSee::BT_NewReqClick);
+  connect(DBGridReq, &RequestGrid::insertPressed, this, [this] { openNewRequest(false); });
+  connect(B_See_Request, &QPushButton::clicked, this, &TAdminReqtSee::DBGridReqDblClick);
+  connect(DBGridReq, &QAbstractItemView::doubleClicked, this, &TAdminReqtSee::DBGridReqDblClick);
+  connect(VoirReq, &QAction::triggered, this, &TAdminReqtSee::DBGridReqDblClick);
+  connect(DBGridReq, &RequestGrid::enterPressed, this, [this] { openDetail(true); });
+  connect(DBGridReq, &RequestGrid::escapePressed, this, &QWidget::close);
+  connect(DBGridReq, &RequestGrid::rowChanged, this, &TAdminReqtSee::followGrid);
+  connect(BTree, &QPushButton::clicked, this, &TAdminReqtSee::TrRequete);
+  connect(Trier1, &QAction::triggered, this, &TAdminReqtSee::TrRequete);
+  connect(BExit, &QPushButton::clicked, this, &QWidget::close);
+  connect(FileExitItem, &QAction::triggered, this, &QWidget::close);
+  connect(ComboSelect, qOverload<int>(&QComboBox::activated), this, &TAdminReqtSee::ComboSelectCloseUp);
+  const std::pair<QCheckBox*, StateBox> stateBoxes[] = {{CheckBAssigne, StateBox::Assigned},
+                                                        {CheckBNonAssgn, StateBox::Unassigned},
+                                                        {CheckBTerminer, StateBox::Finished},
+                                                        {CheckBNonTerminer, StateBox::NotFinished}};
+  for (auto [b, which] : stateBoxes)
+    connect(b, &QCheckBox::clicked, this, [this, which] { stateBoxClicked(which); });
+  const std::pair<QCheckBox*, PriorityBox> priorityBoxes[] = {{CHKImmediat, PriorityBox::Immediate},
+                                                              {CHKUrgent, PriorityBox::Urgent},
+                                                              {CHKNormale, PriorityBox::Normal},
+                                                              {CHKReject, PriorityBox::Rejected}};
+  for (auto [b, which] : priorityBoxes)
+    connect(b, &QCheckBox::clicked, this, [this, which] { priorityBoxClicked(which); });
+  connect(CheckBFacturable, &QCheckBox::clicked, this, [this] { billableBoxClicked(true); });
+  connect(CheckNonFactuarble, &QCheckBox::clicked, this, [this] { billableBoxClicked(false); });
+  for (QDateEdit* d : {DatePickDebut, DateTimePickerEnd}) {
+    connect(d, &QDateEdit::userDateChanged, this, [this, d](const QDate& date) {
+      RequestListFilter& f = requestListFilter();
+      (d == DatePickDebut ? f.VDEBUT : f.VFIN) = date;
+      f.FiltersChanged = true;
+    });
+  }
+  resize(900, 560);
+}
+
+TAdminReqtSee::~TAdminReqtSee() {
+  for (const auto& l : lookups_) l->data.clearListeners();
+  CBQRequest.clearListeners();
+}
+
+widgets::LookupCombo* TAdminReqtSee::lookupOf(Mode mode) const {
+  for (const auto& l : lookups_)
+    if (l->mode == mode) return l->combo;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------- opening and showing
+
+void TAdminReqtSee::prepareForMenu(int) {
+  shell::AppState& s = appState();
+  if (s.role() == u'E') requestListFilter().clearKeys();
+  StatusBar1->showMessage(QStringLiteral("Sorting, one moment please wait..."));
+  const auto opened = openList(CBQRequest, s.CheminData, s.CodeService, openingQuery(s));
+  StatusBar1->clearMessage();
+  model_->reload();
+  shell::succeeded(opened);
+}
+
+void TAdminReqtSee::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  FormShow();
+}
+
+void TAdminReqtSee::FormShow() {
+  shell::AppState& s = appState();
+  RequestListFilter& f = requestListFilter();
+  const QChar role = s.role();
+  f.FiltersChanged = false;
+
+  // The role's modes. A code the list does not know for this role (another
+  // window's, another role's) starts the list over, as a fresh opening does.
+  ComboSelect->clear();
+  for (const ModeItem& item : modeItems(role)) ComboSelect->addItem(u' ' + item.text, item.code);
+  const bool known = ComboSelect->findData(f.SelectionMode) >= 0;
+  if (s.FreshOpen || !known) {
+    setStateBoxes(StateBoxes{});
+    for (QCheckBox* b : {CHKImmediat, CHKUrgent, CHKNormale, CHKReject, CheckBFacturable, CheckNonFactuarble})
+      b->setChecked(true);
+    freshFilters(f);
+    f.SelectionMode = startMode(role);
+    for (const auto& l : lookups_) {
+      l->combo->hide();
+      l->combo->setCurrentIndex(-1);
+    }
+    Label_Select->hide();
+    showDates(f, QDate::currentDate());
+  }
+  ComboSelect->setCurrentIndex(ComboSelect->findData(f.SelectionMode));
+  for (auto [picker, date] : {std::pair(DatePickDebut, f.VDEBUT), std::pair(DateTimePickerEnd, f.VFIN)}) {
+    const QSignalBlocker quiet(picker);
+    picker->setDate(date);
+  }
+  XSelect->hide();
+  s.RafraichirListe = false;
+  widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
+  setRoleLayout();
+  applyGridColumns();
+  SetSeeCondition(stateBoxes(), f);
+  EService->setText(s.NomService + QStringLiteral("   (") + s.CompagnieService + QStringLiteral(" )"));
+  DBGridReq->setFocus();
+  s.FreshOpen = false;
+}
+
+void TAdminReqtSee::setRoleLayout() {
+  const QChar role = appState().role();
+  const bool director = role == u'D' || role == u'A';
+  CheckBAssigne->setVisible(role != u'E');
+  CheckBNonAssgn->setVisible(role != u'E');
+  B_Del->setVisible(director);
+  Deltem->setEnabled(director);
+  L_nonLue->setText(role == u'A'   ? QStringLiteral("Requests that have not been viewed by director")
+                    : role == u'D' ? QStringLiteral("Requests that have not been viewed")
+                                   : QStringLiteral("Unfinished requests"));
+  model_->setRowColour([director](const xbase::RowView& r) {
+    const int see = r.table().fieldIndex("SEE_REQ"), priority = r.table().fieldIndex("PRIORITY");
+    const qint64 state = r.integer(see);
+    if (r.integer(priority) == 0 && state != 7) return QColor(Qt::red);
+    if (director ? state == 1 : state < 7) return kUnreadBlue;
+    return QColor();
+  });
+}
+
+void TAdminReqtSee::applyGridColumns() {
+  model_->setColumns(gridColumns(modeOf(requestListFilter().SelectionMode)));
+  DBGridReq->applyColumnWidths();
+}
+
+void TAdminReqtSee::storePosition() {
+  widgets::storePosition(this, appState().HautFenetre, appState().GaucheFenetre);
+}
+
+void TAdminReqtSee::closeEvent(QCloseEvent* e) {
+  storePosition();
+  e->accept();
+  if (appState().CodeEcran == 4) shell::showWindow(shell::windowName::Services);
+  shell::showWindow(shell::windowName::Main);
+}
+
+// ---------------------------------------------------------------- the query
+
+void TAdminReqtSee::run(const std::optional<ListQuery>& query) {
+  if (!query || !CBQRequest.isOpen()) return;
+  widgets::BusyCursor busy;
+  StatusBar1->showMessage(QStringLiteral("Sorting, one moment please wait..."));
+  const auto ran = runQuery(CBQRequest, *query);
+  StatusBar1->clearMessage();
+  model_->reload();
+  shell::succeeded(ran);
+}
+
+void TAdminReqtSee::TrRequete() {
+  if (running_) return;
+  running_ = true;
+  RequestListFilter& f = requestListFilter();
+  f.FiltersChanged = false;
+  bool anyText = false;
+  for (const auto& l : lookups_) anyText = anyText || !l->combo->value().isEmpty();
+  if (!XSelect->isHidden() && !anyText) {
+    platform::dialogs().information(widgets::kRedXMessage);
+    running_ = false;
+    return;
+  }
+  SetSeeCondition(stateBoxes(), f);
+  const Mode mode = modeOf(f.SelectionMode);
+  if (mode == Mode::All) f.clearKeys();
+  if (mode == Mode::Workplace) f.SelectedPlaceKey = DBLookup_Location->value();
+  run(refreshQuery(f, appState(), f.SelectionMode));
+  running_ = false;
+}
+
+void TAdminReqtSee::ComboSelectCloseUp() {
+  RequestListFilter& f = requestListFilter();
+  f.SelectionMode = ComboSelect->currentData().toString();
+  const Mode mode = modeOf(f.SelectionMode);
+  XSelect->hide();
+  for (const auto& l : lookups_) {
+    l->combo->setCurrentIndex(-1);
+    l->combo->setVisible(l->mode == mode);
+  }
+  if (mode == Mode::All) {
+    Label_Select->hide();
+    f.clearKeys();
+    SetSeeCondition(stateBoxes(), f);
+    run(refreshQuery(f, appState(), f.SelectionMode));
+    DBGridReq->setFocus();
+  } else if (mode != Mode::Unknown) {
+    Label_Select->setText(modePrompt(mode));
+    Label_Select->show();
+    XSelect->show();
+    openLookupTable(mode);
+  }
+  applyGridColumns();
+}
+
+bool TAdminReqtSee::openLookupTable(Mode mode) {
+  for (const auto& l : lookups_) {
+    if (l->mode != mode) continue;
+    const shell::AppState& s = appState();
+    const auto opened = schema::attempt([&] {
+      l->data.close();
+      l->data.setDatabasePath(s.CheminData);
+      l->data.setTableName(QString::fromLatin1(l->table));
+      l->data.open();
+      l->data.setIndexTag(QString::fromLatin1(l->tag));
+      if (mode == Mode::Employee) {
+        // The service's employees and directors.
+        const xbase::Table& t = l->data.table();
+        const std::string service = cp1252::fromUnicodeStd(s.CodeServiceDemande);
+        auto p = xbase::Predicate::equals(t, "CODE_SERV", service) &&
+                 (xbase::Predicate::equals(t, "STATUS", std::string_view("E")) ||
+                  xbase::Predicate::equals(t, "STATUS", std::string_view("D")));
+        l->data.setFilter(std::make_shared<xbase::Predicate>(std::move(p)));
+      }
+      l->data.first();
+    });
+    l->combo->lookupModel()->reload();
+    l->combo->setCurrentIndex(-1);
+    return shell::succeeded(opened);
+  }
+  return false;
+}
+
+void TAdminReqtSee::lookupCloseUp(Mode mode) {
+  widgets::LookupCombo* combo = lookupOf(mode);
+  if (!combo) return;
+  const QString key = combo->value();
+  RequestListFilter& f = requestListFilter();
+  shell::AppState& s = appState();
+  f.clearKeys();
+  switch (mode) {
+    case Mode::Client:
+      f.SelectedClient = key + u' ';
+      break;
+    case Mode::Company:
+      f.SelectedCompany = key;
+      break;
+    case Mode::Workgroup: {
+      f.SelectedWorkgroup = key;
+      f.SelectedWorkgroupCompany.clear();
+      const int row = combo->currentIndex();
+      const QString company =
+          row >= 0 ? combo->lookupModel()->fieldValue(row, QStringLiteral("COMP_NUMB")) : QString();
+      f.SelectedPlaceKey = company;
+      f.SelectedWorkgroupCompany = company.trimmed().isEmpty() ? QString() : company;
+      break;
+    }
+    case Mode::Workplace:
+      f.SelectedWorkplace = key;
+      f.SelectedPlaceKey = key;
+      break;
+    case Mode::Employee:
+      s.SelectedEmployee = key + u' ';
+      break;
+    case Mode::Supplier:
+      f.SelectedSupplier = key + u' ';
+      break;
+    default:
+      return;
+  }
+  XSelect->setVisible(key.isEmpty());
+  SetSeeCondition(stateBoxes(), f);
+  // The lookup's own mode, whatever the combo says; an employee keeps his suffix.
+  QString code = f.SelectionMode;
+  if (modeOf(code) != mode) code = ComboSelect->currentData().toString();
+  run(refreshQuery(f, s, code));
+  DBGridReq->setFocus();
+}
+
+// ---------------------------------------------------------------- filter boxes
+
+StateBoxes TAdminReqtSee::stateBoxes() const {
+  return {CheckBAssigne->isChecked(), CheckBNonAssgn->isChecked(), CheckBTerminer->isChecked(),
+          CheckBNonTerminer->isChecked()};
+}
+
+void TAdminReqtSee::setStateBoxes(const StateBoxes& b) {
+  const std::pair<QCheckBox*, bool> boxes[] = {{CheckBAssigne, b.assigned},
+                                               {CheckBNonAssgn, b.unassigned},
+                                               {CheckBTerminer, b.finished},
+                                               {CheckBNonTerminer, b.notFinished}};
+  for (auto [c, ticked] : boxes) {
+    const QSignalBlocker quiet(c);
+    c->setChecked(ticked);
+  }
+}
+
+void TAdminReqtSee::stateBoxClicked(StateBox which) {
+  // The click has toggled the box already: the rules start from before it.
+  StateBoxes before = stateBoxes();
+  bool* toggled[] = {&before.assigned, &before.unassigned, &before.finished, &before.notFinished};
+  *toggled[static_cast<int>(which)] = !*toggled[static_cast<int>(which)];
+  setStateBoxes(clickStateBox(before, which));
+  RequestListFilter& f = requestListFilter();
+  SetSeeCondition(stateBoxes(), f);
+  f.FiltersChanged = true;
+}
+
+void TAdminReqtSee::priorityBoxClicked(PriorityBox which) {
+  QCheckBox* boxes[] = {CHKImmediat, CHKUrgent, CHKNormale, CHKReject};
+  PriorityBoxes p{CHKImmediat->isChecked(), CHKUrgent->isChecked(), CHKNormale->isChecked(),
+                  CHKReject->isChecked()};
+  bool* toggled[] = {&p.immediate, &p.urgent, &p.normal, &p.rejected};
+  *toggled[static_cast<int>(which)] = !*toggled[static_cast<int>(which)];
+  if (!clickPriorityBox(p, which, requestListFilter())) {
+    platform::dialogs().information(QString::fromLatin1(kOnePriorityText));
+    const QSignalBlocker quiet(boxes[static_cast<int>(which)]);
+    boxes[static_cast<int>(which)]->setChecked(true);
+  }
+}
+
+void TAdminReqtSee::billableBoxClicked(bool billable) {
+  BillableBoxes b{CheckBFacturable->isChecked(), CheckNonFactuarble->isChecked()};
+  (billable ? b.billable : b.notBillable) = !(billable ? b.billable : b.notBillable);
+  clickBillableBox(b, billable, requestListFilter());
+  for (auto [c, ticked] :
+       {std::pair(CheckBFacturable, b.billable), std::pair(CheckNonFactuarble, b.notBillable)}) {
+    const QSignalBlocker quiet(c);
+    c->setChecked(ticked);
+  }
+}
+
+// ---------------------------------------------------------------- rows
+
+void TAdminReqtSee::followGrid() {
+  const int row = DBGridReq->currentIndex().row();
+  const std::uint32_t recno = model_->recnoAt(row);
+  shell::AppState& s = appState();
+  if (recno == 0 || !CBQRequest.isOpen()) return;
+  if (CBQRequest.recno() != recno) shell::succeeded(schema::attempt([&] { CBQRequest.gotoBookmark(recno); }));
+  s.NoClientDetail = model_->text(row, "CLIENT_NUM");
+  s.NoDemandeChoisie = s.NoDemandeDetail = model_->text(row, "NO1");
+}
+
+void TAdminReqtSee::DBGridReqDblClick() { openDetail(false); }
+
+void TAdminReqtSee::openDetail(bool modal) {
+  storePosition();
+  if (!CBQRequest.isOpen() || model_->rowCount() == 0 || DBGridReq->currentIndex().row() < 0) return;
+  followGrid();
+  auto* detail = qobject_cast<QWidget*>(shell::windows().find(shell::windowName::AdminSeeRequestDet));
+  if (!detail) return;  // not built: the list stays
+  if (modal) {
+    if (auto* dialog = qobject_cast<QDialog*>(detail)) {
+      dialog->exec();
+    } else {
+      detail->setWindowModality(Qt::ApplicationModal);
+      detail->show();
+    }
+    return;
+  }
+  if (!shell::succeeded(schema::attempt([this] { CBQRequest.edit(); }))) return;
+  appState().EcranAppelant = QString::fromLatin1(shell::windowName::AdminReqtSee);
+  detail->show();
+}
+
+void TAdminReqtSee::BT_NewReqClick() { openNewRequest(true); }
+
+void TAdminReqtSee::openNewRequest(bool fromButton) {
+  storePosition();
+  if (fromButton) appState().RafraichirListe = true;
+  auto* window = qobject_cast<QWidget*>(shell::windows().find(shell::windowName::ClientRequestNew));
+  if (!window) return;
+  if (auto* dialog = qobject_cast<QDialog*>(window)) {
+    dialog->exec();
+  } else {
+    window->setWindowModality(Qt::ApplicationModal);
+    window->show();
+  }
+}
+
+void TAdminReqtSee::B_DelClick() {
+  storePosition();
+  // Directors and administrators only, however the deletion is asked for.
+  if (!canDelete(appState().role())) return;
+  if (!CBQRequest.isOpen() || model_->rowCount() == 0 || DBGridReq->currentIndex().row() < 0) return;
+  followGrid();
+  if (!platform::dialogs().question(QString::fromLatin1(kDeleteQuestion), {})) return;
+  const bool first = DBGridReq->currentIndex().row() == 0;
+  const auto deleted = deleteRequest(CBQRequest, appState().role());
+  if (!shell::succeeded(deleted)) return;
+  if (first) {
+    requestListFilter().FiltersChanged = true;
+    TrRequete();
+  } else {
+    const int row = DBGridReq->currentIndex().row();
+    model_->reload();
+    while (model_->rowCount() <= row && model_->canFetchMore({})) model_->fetchMore({});
+    if (model_->rowCount() > 0)
+      DBGridReq->setCurrentIndex(model_->index(std::min(row, model_->rowCount() - 1), 0));
+  }
+}
+
+// ---------------------------------------------------------------- reports
+
+void TAdminReqtSee::B_SeePrintClick() { reportClick(false); }
+void TAdminReqtSee::B_ImprimeClick() { reportClick(true); }
+
+void TAdminReqtSee::reportClick(bool print) {
+  const QString mode = requestListFilter().SelectionMode;
+  if (modeOf(mode) == Mode::Unknown) return;
+  widgets::LookupCombo* lookup = lookupOf(modeOf(mode));
+  const QString message = reportSelectionMessage(mode, !lookup || !lookup->value().isEmpty(), print);
+  if (!message.isEmpty()) {
+    platform::dialogs().information(message);
+    return;
+  }
+  TFrRapReqChoix chooser(this, [this](bool full, bool preview) {
+    if (requestListFilter().FiltersChanged) TrRequete();
+    report::Report r;
+    if (!prepareReport(r, full)) return;
+    const auto error = [](const QString& text) { platform::dialogs().error(text); };
+    if (preview)
+      report::previewReport(r, this, error);
+    else
+      report::printReport(r, this, error);
+    model_->reload();
+  });
+  chooser.exec();
+}
+
+bool TAdminReqtSee::prepareReport(report::Report& r, bool full) {
+  if (!CBQRequest.isOpen()) return false;
+  const shell::AppState& s = appState();
+  auto bound = std::make_shared<RequestListReport>(CBQRequest, requestListFilter(), s);
+  const QString name = reportTemplate(requestListFilter().SelectionMode, full);
+  if (!bound->prepare(r, s.DisqueLocal + s.DossierRapports, name,
+                      [](const QString& text) { platform::dialogs().error(text); }))
+    return false;
+  // The binding lives as long as the report answers its variables.
+  r.setVariables([bound](const QString& n) { return bound->variable(n); });
+  return true;
+}
+
+}  // namespace velm::requests

@@ -1,0 +1,360 @@
+#include "requests/ui/TAdminReqtSee.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "report/engine.h"
+#include "report/testpdf.h"
+#include "requests/ui/RequestGrid.h"
+#include "requests/ui/RequestReports.h"
+#include "requests/ui/RequestWindows.h"
+#include "schema/RequestTable.h"
+#include "schema/datafolder.h"
+#include "schema/demo.h"
+#include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
+#include "shell/ui/Startup.h"
+#include "shell/ui/TLogin.h"
+#include "shell/ui/TMain.h"
+#include "testing/WindowTest.h"
+#include "testing/testutil.h"
+#include "testing/textfit.h"
+#include "widgets/datagrid.h"
+
+namespace velm::requests {
+namespace {
+
+using shell::appState;
+using shell::windows;
+namespace windowName = shell::windowName;
+
+struct Request {
+  const char* client = "00000020";
+  int state = 1;
+  int priority = 2;
+  const char* assignee = "";
+  const char* object = "";
+  QDate date = QDate::currentDate();
+};
+
+void addRequests(const QString& folder, const char* service, std::initializer_list<Request> requests) {
+  auto t = xbase::Table::open(schema::fileIn(folder, std::string(service) + "REQ.dbf"));
+  for (const Request& q : requests) {
+    xbase::Row r(*t);
+    r.setText(t->requireField("CLIENT_NUM"), QString::fromLatin1(q.client));
+    r.setText(t->requireField("L_NAME"),
+              QStringLiteral("Client %1").arg(QString::fromLatin1(q.client).right(2)));
+    r.setText(t->requireField("ASS_LF_NUM"), QString::fromLatin1(q.assignee));
+    r.setText(t->requireField("OBJET"), QString::fromLatin1(q.object));
+    r.setText(t->requireField("CODE_SERV"), QString::fromLatin1(service));
+    r.setDate(t->requireField("DATEREQ"), q.date);
+    r.setNumber(t->requireField("SEE_REQ"), q.state);
+    r.setNumber(t->requireField("PRIORITY"), q.priority);
+    r.setNumber(t->requireField("CHARGE"), 1);
+    schema::appendRequest(*t, r);
+  }
+}
+
+int liveRows(const QString& folder) {
+  auto t = xbase::Table::open(schema::fileIn(folder, "A01REQ.dbf"));
+  int n = 0;
+  for (xbase::Scanner s(*t); s.next();) n += !s.view().deleted();
+  return n;
+}
+
+// The detail window stands in here until it is built: a window that counts
+// its showings.
+class DetailStandIn : public QDialog {
+ public:
+  int shown = 0;
+
+ protected:
+  void showEvent(QShowEvent* e) override {
+    ++shown;
+    QDialog::showEvent(e);
+    if (isModal()) QTimer::singleShot(0, this, &QDialog::accept);
+  }
+};
+
+class RequestList : public testing::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    folder = root() + "data/";
+    schema::buildDataFolder(folder);
+    shell::AppState& s = appState();
+    s.CheminData = folder;
+    s.CodeService = s.CodeServiceDemande = "A01";
+    s.NomService = "Buildings";
+    s.CompagnieService = "Velmorant Inc.";
+    s.NoClient = s.SelectedEmployee = "00000042";
+    registerRequestWindows();
+    windows().create(windowName::AdminReqtSee);
+    requestListFilter() = RequestListFilter{};
+  }
+  TAdminReqtSee* list() const { return windows().get<TAdminReqtSee>(windowName::AdminReqtSee); }
+  void open(const char* role) {
+    appState().StatutUsager = QString::fromLatin1(role);
+    appState().FreshOpen = true;
+    list()->prepareForMenu(12);
+    list()->show();
+  }
+  QStringList column(const char* field) {
+    QStringList out;
+    for (int r = 0; r < list()->gridModel()->rowCount(); ++r) out << list()->gridModel()->text(r, field);
+    return out;
+  }
+  DetailStandIn* detail() {
+    auto* d = new DetailStandIn;
+    windows().add(windowName::AdminSeeRequestDet, d);
+    return d;
+  }
+
+  QString folder;
+};
+
+TEST_F(RequestList, IsRegisteredWithNamedControlsAndFittingTexts) {
+  open("D");
+  EXPECT_EQ(list()->objectName(), windowName::AdminReqtSee);
+  EXPECT_EQ(testing::unnamedControls(list()), QStringList());
+  EXPECT_TRUE(testing::textsFit(list()));
+  EXPECT_EQ(list()->EService->text(), "Buildings   (Velmorant Inc. )");
+  EXPECT_TRUE(windows().as<shell::MenuTarget>(windowName::AdminReqtSee));
+  EXPECT_TRUE(windows().as<shell::RequestListRefresh>(windowName::AdminReqtSee));
+}
+
+TEST_F(RequestList, RowColoursFollowTheRole) {
+  addRequests(folder, "A01",
+              {{.state = 1, .assignee = "00000042"},
+               {.state = 3, .assignee = "00000042"},
+               {.state = 5, .priority = 0, .assignee = "00000042"},
+               {.state = 7, .priority = 0, .assignee = "00000042"}});
+  const QColor blue(0x57, 0x9F, 0xF9), none, red(Qt::red);
+  // Newest first: states 7, 5, 3, 1.
+  const struct {
+    const char* role;
+    std::vector<QColor> colours;
+  } cases[] = {
+      {"D", {none, red, none, blue}},
+      {"A", {none, red, none, blue}},
+      {"R", {none, red, blue, blue}},
+      {"E", {none, red, blue, blue}},
+  };
+  for (const auto& c : cases) {
+    open(c.role);
+    RequestGridModel* m = list()->gridModel();
+    ASSERT_EQ(m->rowCount(), 4) << c.role;
+    for (int r = 0; r < 4; ++r)
+      EXPECT_EQ(m->data(m->index(r, 0), Qt::ForegroundRole).value<QColor>(), c.colours[std::size_t(r)])
+          << c.role << " row " << r;
+    list()->close();
+  }
+}
+
+TEST_F(RequestList, OnlyDirectorsAndAdministratorsDeleteFromAnyPath) {
+  addRequests(folder, "A01", {{.assignee = "00000042"}, {.assignee = "00000042"}, {.assignee = "00000042"}});
+  for (const char* role : {"E", "R"}) {
+    open(role);
+    EXPECT_FALSE(list()->B_Del->isVisible()) << role;
+    list()->B_DelClick();
+    list()->Deltem->trigger();
+    QTest::keyClick(list()->DBGridReq, Qt::Key_Delete);
+    EXPECT_TRUE(dialogs.shown().isEmpty()) << role;  // not even asked
+    EXPECT_EQ(liveRows(folder), 3) << role;
+    list()->close();
+  }
+  open("D");
+  EXPECT_TRUE(list()->B_Del->isVisible());
+  dialogs.answerNo();
+  QTest::keyClick(list()->DBGridReq, Qt::Key_Delete);
+  EXPECT_EQ(dialogs.lastText(), kDeleteQuestion);
+  EXPECT_EQ(liveRows(folder), 3);
+  // The second row: the list keeps its query and stands on the next one.
+  list()->DBGridReq->setCurrentIndex(list()->gridModel()->index(1, 0));
+  dialogs.answerYes();
+  list()->B_Del->click();
+  EXPECT_EQ(liveRows(folder), 2);
+  EXPECT_EQ(column("NO1"), QStringList({"000003", "000001"}));
+  dialogs.answerYes();
+  appState().StatutUsager = "A";
+  list()->Deltem->trigger();
+  EXPECT_EQ(liveRows(folder), 1);
+  EXPECT_TRUE(dialogs.allAnswersUsed());
+}
+
+TEST_F(RequestList, AnEmptyListOpensAndDeletesNothing) {
+  DetailStandIn* d = detail();
+  open("D");
+  ASSERT_EQ(list()->gridModel()->rowCount(), 0);
+  QTest::mouseDClick(list()->DBGridReq->viewport(), Qt::LeftButton);
+  list()->B_See_Request->click();
+  list()->VoirReq->trigger();
+  QTest::keyClick(list()->DBGridReq, Qt::Key_Return);
+  list()->B_Del->click();
+  EXPECT_EQ(d->shown, 0);
+  EXPECT_TRUE(dialogs.shown().isEmpty());
+  EXPECT_TRUE(appState().EcranAppelant.isEmpty());
+}
+
+TEST_F(RequestList, TheDetailOpensOnTheCurrentRequest) {
+  addRequests(folder, "A01", {{.client = "00000021"}, {.client = "00000022"}});
+  DetailStandIn* d = detail();
+  open("D");
+  list()->DBGridReq->setCurrentIndex(list()->gridModel()->index(1, 0));
+  // Enter: modal, the hand-over value left alone.
+  appState().EcranAppelant = "Main";
+  QTest::keyClick(list()->DBGridReq, Qt::Key_Return);
+  EXPECT_EQ(d->shown, 1);
+  EXPECT_EQ(appState().EcranAppelant, "Main");
+  EXPECT_EQ(appState().NoDemandeDetail, "000001");
+  EXPECT_EQ(appState().NoClientDetail, "00000021");
+  // A double click: not modal, the request in edit state for the detail.
+  list()->DBGridReq->setCurrentIndex(list()->gridModel()->index(0, 0));
+  list()->DBGridReqDblClick();
+  EXPECT_EQ(d->shown, 2);
+  EXPECT_EQ(appState().EcranAppelant, windowName::AdminReqtSee);
+  EXPECT_EQ(list()->CBQRequest.state(), xbase::DatasetState::Edit);
+  EXPECT_EQ(list()->CBQRequest.text("NO1"), "000002");
+  list()->CBQRequest.cancel();
+}
+
+TEST_F(RequestList, AModeWaitsForItsKeyThenRunsAtOnce) {
+  addRequests(folder, "A01", {{.client = "00000005"}, {.client = "00000020"}, {.client = "00000005"}});
+  open("D");
+  ASSERT_EQ(list()->gridModel()->rowCount(), 3);
+  list()->ComboSelect->setCurrentIndex(list()->ComboSelect->findData("C"));
+  list()->ComboSelectCloseUp();
+  EXPECT_FALSE(list()->XSelect->isHidden());
+  EXPECT_EQ(list()->gridModel()->rowCount(), 3);  // the rows stay until a key is chosen
+  list()->BTree->click();
+  EXPECT_EQ(dialogs.lastText(), "The fields marked with a red X\r\nmust not be empty!\r\n");
+  dialogs.clear();
+  list()->B_Imprime->click();
+  EXPECT_EQ(dialogs.lastText(), "You must select a client\r\nbefore printing the report!");
+
+  ASSERT_TRUE(list()->wwDBLookupCLient->selectValue("00000005"));
+  emit list()->wwDBLookupCLient->closeUp(true);
+  EXPECT_TRUE(list()->XSelect->isHidden());
+  EXPECT_EQ(requestListFilter().SelectedClient, "00000005 ");
+  EXPECT_EQ(column("NO1"), QStringList({"000003", "000001"}));
+
+  // A box changed is applied by the next refresh only.
+  QTest::mouseClick(list()->CheckBNonAssgn, Qt::LeftButton);
+  EXPECT_TRUE(requestListFilter().FiltersChanged);
+  EXPECT_EQ(list()->gridModel()->rowCount(), 2);
+  list()->Trier1->trigger();
+  EXPECT_FALSE(requestListFilter().FiltersChanged);
+  EXPECT_EQ(list()->gridModel()->rowCount(), 0);  // state 1 is unassigned
+
+  // "All the requests" runs at once and forgets the key.
+  list()->ComboSelect->setCurrentIndex(list()->ComboSelect->findData("T"));
+  list()->ComboSelectCloseUp();
+  EXPECT_TRUE(requestListFilter().SelectedClient.isEmpty());
+}
+
+TEST_F(RequestList, TheLastPriorityBoxCannotBeUnticked) {
+  open("R");
+  for (QCheckBox* b : {list()->CHKImmediat, list()->CHKUrgent, list()->CHKNormale})
+    QTest::mouseClick(b, Qt::LeftButton);
+  QTest::mouseClick(list()->CHKReject, Qt::LeftButton);
+  EXPECT_EQ(dialogs.lastText(), kOnePriorityText);
+  EXPECT_TRUE(list()->CHKReject->isChecked());
+  EXPECT_EQ(requestListFilter().VREJECT1, 3);
+}
+
+TEST_F(RequestList, AListReportPrintsTheListedRowsAndTheirTotal) {
+  addRequests(folder, "A01",
+              {{.object = "Leaking tap"}, {.object = "Broken window"}, {.object = "Door lock"}});
+  open("D");
+  RequestListFilter& f = requestListFilter();
+  const QString pdf = root() + "list.pdf";
+  const QString templates = testing::sourceDir() + "/data/report/EN/Letter";
+  const auto r = printRequestList(list()->CBQRequest, f, appState(), templates, "RapReqAll.frf", pdf);
+  ASSERT_TRUE(r.ok()) << r.message().toStdString();
+  const QString text = report::testpdf::text(pdf);
+  EXPECT_TRUE(text.contains("Full report of all the requests")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Service: Buildings (Velmorant Inc.)")) << text.toStdString();
+  const qsizetype door = text.indexOf("Door lock"), window = text.indexOf("Broken window"),
+                  tap = text.indexOf("Leaking tap");
+  ASSERT_GE(door, 0);
+  EXPECT_LT(door, window);  // newest first, as listed
+  EXPECT_LT(window, tap);
+  EXPECT_TRUE(text.contains("Total: 3 request(s)")) << text.toStdString();
+  EXPECT_EQ(list()->CBQRequest.text("NO1"), "000003");  // back on the first row
+}
+
+TEST_F(RequestList, AMissingTemplateIsNamedAndNothingIsPrinted) {
+  addRequests(folder, "A01", {{}});
+  appState().DisqueLocal = root();
+  appState().DossierRapports = "Velmor/Report/EN/Letter/";
+  QDir().mkpath(root() + appState().DossierRapports);
+  open("D");
+  report::Report r;
+  EXPECT_FALSE(list()->prepareReport(r, false));
+  EXPECT_FALSE(r.isLoaded());
+  EXPECT_TRUE(dialogs.lastText().contains("RapReqAbr1.frf")) << dialogs.lastText().toStdString();
+}
+
+// A new user on a practice database logs in, opens the list from the menu
+// and narrows it.
+using RequestListAsANewUser = testing::WindowTest;
+
+TEST_F(RequestListAsANewUser, AnEmployeeListsHisOwnRequestsAndFiltersThem) {
+  registerRequestWindows();
+  requestListFilter() = RequestListFilter{};
+  // An employee of the first service.
+  const QString employee = "00000008";
+  ASSERT_TRUE(startPracticeAndLogIn(employee));
+  auto* menu = windows().get<shell::TMain>(windowName::Main);
+  ASSERT_EQ(appState().StatutUsager, "E");
+
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(2);
+  auto* list = windows().get<TAdminReqtSee>(windowName::AdminReqtSee);
+  ASSERT_TRUE(list && list->isVisible());
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(list->ComboSelect->currentData().toString(), "TE");
+  EXPECT_FALSE(list->B_Del->isVisible());
+  EXPECT_TRUE(list->CheckBAssigne->isHidden());
+  RequestGridModel* m = list->gridModel();
+  while (m->canFetchMore({})) m->fetchMore({});
+  ASSERT_GT(m->rowCount(), 0);
+  QStringList states;
+  for (int r = 0; r < m->rowCount(); ++r) {
+    EXPECT_EQ(m->text(r, "ASS_LF_NUM"), employee);
+    states << m->text(r, "SEE_REQ");
+  }
+  ASSERT_TRUE(states.contains("7")) << "the practice employee has finished requests";
+
+  // Only what he has not finished yet.
+  QTest::mouseClick(list->CheckBTerminer, Qt::LeftButton);
+  QTest::mouseClick(list->BTree, Qt::LeftButton);
+  while (m->canFetchMore({})) m->fetchMore({});
+  ASSERT_GT(m->rowCount(), 0);
+  for (int r = 0; r < m->rowCount(); ++r) {
+    EXPECT_EQ(m->text(r, "ASS_LF_NUM"), employee);
+    EXPECT_NE(m->text(r, "SEE_REQ"), "7");
+    if (r > 0) {
+      EXPECT_GT(m->text(r - 1, "NO1"), m->text(r, "NO1"));
+    }
+  }
+  list->close();
+  EXPECT_TRUE(menu->isVisible());
+}
+
+}  // namespace
+}  // namespace velm::requests
