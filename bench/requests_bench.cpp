@@ -1,16 +1,17 @@
 // The staff request list over a service of 10,000 and 100,000 requests (the
 // bench shape of shared/fixtures/bench), in shared mode: the first screen
-// (the table opened newest first, the rows of the grid's first batch
-// holds), a filter change (the query run again, the grid's first batch), and the
-// same through the engine's plain-read path, the one network file systems
-// take, where every system call is a round trip:
-//   calls      the calls into the file seam per operation (reads, locks,
-//              sizes, opens), counted
-//   records    request records the walk read to fill the screen
-//   rss_kB     resident memory grown by the operation
-// The figures of the first screen and of a dense filter do not follow the
-// table's size; a selective key (one client's few requests among many) reads
-// until it has a screen or the table ends.
+// (the table opened newest first and the grid's first batch of rows), a
+// filter change (the grid's first batch of another query), through the
+// mapped file seam (plain:0) and the engine's plain-read path (plain:1), the
+// one network file systems take, where every system call is a round trip:
+//   calls    calls into the file seam per operation (opens, reads, locks,
+//            sizes), counted; a directory listing to find the table's file
+//            by name comes on top of an opening
+//   rows     rows the grid got
+//   rss_kB   resident memory grown over the whole run
+// The first screen, a dense filter and an employee's own list cost the same
+// at both sizes; one client's few requests among many are read in large
+// blocks until the table ends.
 #include <benchmark/benchmark.h>
 
 #include <QDate>
@@ -166,12 +167,12 @@ xbase::OpenOptions options(bool plain) {
   return o;
 }
 
-// The grid's first batch of rows, as the list window loads it; returns the
-// rows listed.
-int screen(xbase::Dataset& list) {
+// The grid's first batch of rows for `query`, as the list window loads it;
+// returns the rows listed.
+int screen(xbase::Dataset& list, const ListQuery& query) {
   RequestGridModel model(list);
   model.setColumns(gridColumns(Mode::All));
-  model.reload();
+  model.reload(query);
   return model.rowCount();
 }
 
@@ -191,8 +192,8 @@ void BM_RequestListFirstScreen(benchmark::State& state) {
   const long before = calls, rss = rssKb();
   for (auto _ : state) {
     xbase::Dataset list;
-    if (!openList(list, s.path, "A01", openingQuery(user), options(plain)).ok()) state.SkipWithError("open");
-    records += screen(list);
+    if (!openList(list, s.path, "A01", options(plain)).ok()) state.SkipWithError("open");
+    records += screen(list, openingQuery(user));
   }
   report(state, before, rss, records);
 }
@@ -203,7 +204,7 @@ void filterChange(benchmark::State& state, const shell::AppState& user, const ch
   Service& s = service(static_cast<int>(state.range(0)));
   const bool plain = state.range(1) != 0;
   xbase::Dataset list;
-  if (!openList(list, s.path, "A01", openingQuery(user), options(plain)).ok()) state.SkipWithError("open");
+  if (!openList(list, s.path, "A01", options(plain)).ok()) state.SkipWithError("open");
   RequestListFilter f;
   freshFilters(f);
   showDates(f, kToday);
@@ -211,10 +212,7 @@ void filterChange(benchmark::State& state, const shell::AppState& user, const ch
   const auto query = refreshQuery(f, user, mode);
   long records = 0;
   const long before = calls, rss = rssKb();
-  for (auto _ : state) {
-    if (!runQuery(list, *query).ok()) state.SkipWithError("query");
-    records += screen(list);
-  }
+  for (auto _ : state) records += screen(list, *query);
   report(state, before, rss, records);
 }
 

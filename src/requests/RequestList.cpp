@@ -1,8 +1,12 @@
 #include "requests/RequestList.h"
 
+#include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "platform/cp1252.h"
+#include "xbase/cdx_index.h"
+#include "xbase/tag_ordering.h"
 
 namespace velm::requests {
 
@@ -371,7 +375,7 @@ Predicate toPredicate(const ListQuery& q, const xbase::Schema& schema) {
 }
 
 schema::Outcome openList(xbase::Dataset& list, const QString& folder, const QString& codeService,
-                         const ListQuery& query, const xbase::OpenOptions& options) {
+                         const xbase::OpenOptions& options) {
   return schema::attempt([&] {
     list.close();
     list.setDatabasePath(folder);
@@ -379,7 +383,6 @@ schema::Outcome openList(xbase::Dataset& list, const QString& folder, const QStr
     list.setTableName(codeService.trimmed() + QStringLiteral("REQ"));
     list.open();
     list.setIndexTag(QStringLiteral("NO_DESC"));
-    list.setFilter(std::make_shared<Predicate>(toPredicate(query, list.table())));
   });
 }
 
@@ -388,6 +391,102 @@ schema::Outcome runQuery(xbase::Dataset& list, const ListQuery& query) {
     if (!list.isOpen()) throw std::runtime_error("the request list is not open");
     list.setFilter(std::make_shared<Predicate>(toPredicate(query, list.table())));
   });
+}
+
+namespace {
+
+// The index's read lock over a batch: the steps inside it take it again
+// without a call to the system.
+class IndexReadLock {
+ public:
+  explicit IndexReadLock(xbase::Table& table) : index_(xbase::StructuralIndex::of(table)) {
+    if (index_) index_->file().lock(false);
+  }
+  ~IndexReadLock() {
+    if (index_) index_->file().unlock();
+  }
+  IndexReadLock(const IndexReadLock&) = delete;
+  IndexReadLock& operator=(const IndexReadLock&) = delete;
+
+ private:
+  xbase::StructuralIndex* index_;
+};
+
+// Records this far apart or nearer are read in one run.
+constexpr std::uint32_t kRunGap = 16;
+constexpr std::uint32_t kLargestBatch = 4096;
+
+}  // namespace
+
+RequestWalk::RequestWalk(xbase::Table& table, const ListQuery& query)
+    : table_(table),
+      condition_(toPredicate(query, table)),
+      order_(xbase::TagOrdering::over(table, "NO_DESC")) {
+  if (!order_) throw xbase::Error(xbase::ErrorCode::Invalid, "the request table has no tag NO_DESC");
+}
+
+RequestWalk::~RequestWalk() = default;
+
+std::vector<std::unique_ptr<xbase::Row>> RequestWalk::next(int count) {
+  std::vector<std::unique_ptr<xbase::Row>> out;
+  while (static_cast<int>(out.size()) < count) {
+    if (pending_.empty()) {
+      if (end_) break;
+      readBatch();
+      continue;
+    }
+    out.push_back(std::move(pending_.front()));
+    pending_.pop_front();
+  }
+  return out;
+}
+
+void RequestWalk::readBatch() {
+  std::vector<std::uint32_t> order;
+  {
+    IndexReadLock lock(table_);
+    std::uint32_t r = started_ ? order_->next() : order_->first();
+    started_ = true;
+    for (; r != 0; r = order_->next()) {
+      order.push_back(r);
+      if (order.size() >= batch_) break;
+    }
+    if (r == 0) end_ = true;
+  }
+  // A query that admits few rows gets larger batches, so its reads grow.
+  batch_ = std::min(batch_ * 2, kLargestBatch);
+  if (order.empty()) return;
+
+  std::vector<std::uint32_t> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  const auto len = static_cast<std::size_t>(table_.recordLength());
+  std::vector<char> bytes(sorted.size() * len);
+  std::size_t i = 0;
+  while (i < sorted.size()) {
+    std::size_t j = i;
+    while (j + 1 < sorted.size() && sorted[j + 1] - sorted[j] <= kRunGap) ++j;
+    const std::uint32_t lo = sorted[i], hi = sorted[j];
+    xbase::Scanner run(table_, lo, std::size_t(hi - lo + 1) * len);
+    std::size_t k = i;
+    while (k <= j && run.next()) {
+      if (run.recno() != sorted[k]) continue;
+      std::memcpy(bytes.data() + k * len, run.record(), len);
+      ++k;
+    }
+    // Past the end of the table (a record counted before a pack): nothing.
+    for (; k <= j; ++k) bytes[k * len] = '*';
+    i = j + 1;
+  }
+  for (const std::uint32_t recno : order) {
+    const std::size_t at =
+        static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), recno) - sorted.begin());
+    const char* record = bytes.data() + at * len;
+    if (record[0] == '*' || !condition_.matches(xbase::RowView(&table_, record, recno))) continue;
+    auto row = std::make_unique<xbase::Row>(table_);
+    row->load(record);
+    row->setRecno(recno);
+    pending_.push_back(std::move(row));
+  }
 }
 
 bool canDelete(QChar role) { return role == u'D' || role == u'A'; }

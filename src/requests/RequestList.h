@@ -12,6 +12,8 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -139,11 +141,40 @@ std::optional<ListQuery> refreshQuery(const RequestListFilter& filter, const she
 xbase::Predicate toPredicate(const ListQuery& query, const xbase::Schema& schema);
 
 // The service's request table (code + "REQ") opened on `list` in newest-first
-// order, showing `query`'s rows.
+// order, every row of it; the grid lists a query's rows through a walk.
 schema::Outcome openList(xbase::Dataset& list, const QString& folder, const QString& codeService,
-                         const ListQuery& query, const xbase::OpenOptions& options = {});
-// Runs `query` on the open list; the list stands on its first row.
+                         const xbase::OpenOptions& options = {});
+// Filters the open list to `query`'s rows (a report walks them); the list
+// stands on its first row.
 schema::Outcome runQuery(xbase::Dataset& list, const ListQuery& query);
+
+// The rows of a query, newest first, a batch at a time, as the grid asks
+// for them. Each batch reads the NO_DESC tag under one read lock of the
+// index, then the records it names in runs of neighbouring numbers, one
+// read per run: a screen costs a few reads however large the table, and a
+// query that admits few rows reads the table in large blocks, not record
+// by record.
+class RequestWalk {
+ public:
+  RequestWalk(xbase::Table& table, const ListQuery& query);
+  ~RequestWalk();
+  RequestWalk(const RequestWalk&) = delete;
+  RequestWalk& operator=(const RequestWalk&) = delete;
+
+  // Up to `count` more rows (fewer at the end). Throws the engine's errors.
+  std::vector<std::unique_ptr<xbase::Row>> next(int count);
+  bool atEnd() const { return end_ && pending_.empty(); }
+
+ private:
+  void readBatch();
+
+  xbase::Table& table_;
+  xbase::Predicate condition_;
+  std::unique_ptr<xbase::Ordering> order_;
+  std::deque<std::unique_ptr<xbase::Row>> pending_;
+  std::uint32_t batch_ = 64;
+  bool started_ = false, end_ = false;
+};
 
 // Deletes the list's current request (directors and administrators only:
 // false for any other role, nothing deleted). The list moves on.

@@ -226,6 +226,17 @@ class ListTable : public ::testing::Test {
     for (list.first(); !list.eof(); list.next()) out << list.text("NO1");
     return out;
   }
+  // The same rows through the grid's walk, `count` at a time.
+  QStringList walked(const ListQuery& q, int count) {
+    RequestWalk walk(list.table(), q);
+    QStringList out;
+    while (!walk.atEnd()) {
+      const auto rows = walk.next(count);
+      EXPECT_LE(int(rows.size()), count);
+      for (const auto& r : rows) out << r->text(r->table().fieldIndex("NO1"));
+    }
+    return out;
+  }
 
   QTemporaryDir dir;
   QString folder;
@@ -239,7 +250,8 @@ TEST_F(ListTable, TheFirstListShowsEverythingNewestFirstAndTheFirstRefreshKeepsT
   add("00000002", today.addMonths(13), 3);
   add("00000003", today, 5);
   AppState s = user("D");
-  ASSERT_TRUE(openList(list, folder, "A01", openingQuery(s)).ok());
+  ASSERT_TRUE(openList(list, folder, "A01").ok());
+  ASSERT_TRUE(runQuery(list, openingQuery(s)).ok());
   EXPECT_EQ(numbers(list), QStringList({"000004", "000003", "000002", "000001"}));
 
   RequestListFilter f;
@@ -260,7 +272,8 @@ TEST_F(ListTable, KeysMatchExactlyIgnoringTrailingBlanks) {
   RequestListFilter f;
   freshFilters(f);
   showDates(f, day);
-  ASSERT_TRUE(openList(list, folder, "A01", openingQuery(s)).ok());
+  ASSERT_TRUE(openList(list, folder, "A01").ok());
+  ASSERT_TRUE(runQuery(list, openingQuery(s)).ok());
   const struct {
     const char* key;
     QStringList rows;
@@ -285,7 +298,8 @@ TEST_F(ListTable, AnEmployeeSeesOnlyHisOwnRequestsWhateverTheSharedValueHolds) {
   add("00000001", day, 1);
   AppState s = user("E");
   s.SelectedEmployee = "00000043";
-  ASSERT_TRUE(openList(list, folder, "A01", openingQuery(s)).ok());
+  ASSERT_TRUE(openList(list, folder, "A01").ok());
+  ASSERT_TRUE(runQuery(list, openingQuery(s)).ok());
   EXPECT_EQ(numbers(list), QStringList({"000001"}));
   RequestListFilter f;
   freshFilters(f);
@@ -297,9 +311,45 @@ TEST_F(ListTable, AnEmployeeSeesOnlyHisOwnRequestsWhateverTheSharedValueHolds) {
   }
 }
 
+TEST_F(ListTable, TheGridsWalkListsWhatTheFilterListsInIndexOrder) {
+  // Numbers out of the records' order, a deleted row, and enough rows for
+  // several batches: the walk follows the index, not the file.
+  auto t = xbase::Table::open(schema::fileIn(folder, "A01REQ.dbf"));
+  const QDate day(2026, 6, 1);
+  for (int i = 0; i < 300; ++i) {
+    xbase::Row r(*t);
+    const int no = i % 3 == 0 ? 1000 - i : i + 1;
+    r.setText(t->requireField("NO1"), QString("%1").arg(no, 6, 10, QChar('0')));
+    r.setText(t->requireField("CLIENT_NUM"), i % 7 == 0 ? "00000007" : "00000001");
+    r.setDate(t->requireField("DATEREQ"), day);
+    r.setNumber(t->requireField("SEE_REQ"), 1 + 2 * (i % 4));
+    r.setNumber(t->requireField("PRIORITY"), i % 4);
+    r.setNumber(t->requireField("CHARGE"), 1);
+    t->append(r);
+  }
+  t->setDeleted(5, true);
+  t.reset();
+  AppState s = user("D");
+  ASSERT_TRUE(openList(list, folder, "A01").ok());
+  RequestListFilter f;
+  freshFilters(f);
+  showDates(f, day);
+  f.SelectedClient = "00000007";
+  std::vector<ListQuery> queries = {openingQuery(s), *refreshQuery(f, s, "T"), *refreshQuery(f, s, "C")};
+  SetSeeCondition(StateBoxes{true, false, true, false}, f);
+  queries.push_back(*refreshQuery(f, s, "C"));
+  for (std::size_t q = 0; q < queries.size(); ++q) {
+    ASSERT_TRUE(runQuery(list, queries[q]).ok());
+    const QStringList expected = numbers(list);
+    EXPECT_FALSE(expected.isEmpty()) << q;
+    for (int count : {1, 64, 1000}) EXPECT_EQ(walked(queries[q], count), expected) << q << " by " << count;
+  }
+}
+
 TEST_F(ListTable, OnlyDirectorsAndAdministratorsDelete) {
   add("00000001", QDate(2026, 6, 1), 1);
-  ASSERT_TRUE(openList(list, folder, "A01", openingQuery(user("D"))).ok());
+  ASSERT_TRUE(openList(list, folder, "A01").ok());
+  ASSERT_TRUE(runQuery(list, openingQuery(user("D"))).ok());
   for (const char* role : {"E", "R", "C"}) {
     const auto r = deleteRequest(list, QChar::fromLatin1(role[0]));
     ASSERT_TRUE(r.ok());
@@ -314,7 +364,7 @@ TEST_F(ListTable, OnlyDirectorsAndAdministratorsDelete) {
 }
 
 TEST_F(ListTable, AMissingTableIsAFaultNotACrash) {
-  const auto r = openList(list, folder, "B07", openingQuery(user("D")));
+  const auto r = openList(list, folder, "B07");
   EXPECT_FALSE(r.ok());
   EXPECT_TRUE(r.message().contains("B07REQ", Qt::CaseInsensitive)) << r.message().toStdString();
 }

@@ -12,6 +12,8 @@ using xbase::FieldKind;
 RequestGridModel::RequestGridModel(xbase::Dataset& list, QObject* parent)
     : QAbstractTableModel(parent), list_(list) {}
 
+RequestGridModel::~RequestGridModel() = default;
+
 void RequestGridModel::setColumns(std::vector<ListColumn> columns) {
   beginResetModel();
   columns_ = std::move(columns);
@@ -26,41 +28,32 @@ void RequestGridModel::setRowColour(std::function<QColor(const xbase::RowView&)>
   if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
-void RequestGridModel::reload() {
+void RequestGridModel::reload(const ListQuery& query) {
   beginResetModel();
   rows_.clear();
   fields_.clear();
-  exhausted_ = !list_.isOpen();
-  if (list_.isOpen()) {
-    for (const ListColumn& c : columns_) fields_.push_back(list_.fieldIndex(c.field));
-    walk(kBatch);
+  walk_.reset();
+  exhausted_ = true;
+  try {
+    if (list_.isOpen()) {
+      for (const ListColumn& c : columns_) fields_.push_back(list_.fieldIndex(c.field));
+      walk_ = std::make_unique<RequestWalk>(list_.table(), query);
+      rows_ = walk_->next(kBatch);
+      exhausted_ = walk_->atEnd();
+    }
+  } catch (...) {
+    endResetModel();
+    throw;
   }
   endResetModel();
 }
 
-void RequestGridModel::walk(int count) {
-  const xbase::Dataset::Bookmark at = list_.bookmark();
-  if (rows_.empty()) {
-    list_.first();
-  } else if (list_.recno() == rows_.back()->recno() || list_.gotoBookmark(rows_.back()->recno())) {
-    list_.next();
-  } else {
-    exhausted_ = true;  // the last row listed is gone: the rest comes with the next reload
-    return;
-  }
-  int read = 0;
-  for (; read < count && !list_.eof() && !list_.isEmpty(); ++read) {
-    auto row = std::make_unique<xbase::Row>(list_.current());
-    row->setRecno(list_.recno());
-    rows_.push_back(std::move(row));
-    list_.next();
-  }
-  exhausted_ = read < count;
-  if (at != 0) {
-    list_.gotoBookmark(at);
-  } else if (!rows_.empty()) {
-    list_.gotoBookmark(rows_.front()->recno());
-  }
+void RequestGridModel::clear() {
+  beginResetModel();
+  rows_.clear();
+  walk_.reset();
+  exhausted_ = true;
+  endResetModel();
 }
 
 bool RequestGridModel::canFetchMore(const QModelIndex& parent) const {
@@ -68,13 +61,19 @@ bool RequestGridModel::canFetchMore(const QModelIndex& parent) const {
 }
 
 void RequestGridModel::fetchMore(const QModelIndex& parent) {
-  if (parent.isValid() || exhausted_ || !list_.isOpen()) return;
-  const int before = rowCount();
-  walk(kBatch);
-  const int after = rowCount();
-  if (after == before) return;
-  // The rows are in already: tell the view in one step.
-  beginInsertRows({}, before, after - 1);
+  if (parent.isValid() || exhausted_ || !walk_) return;
+  std::vector<std::unique_ptr<xbase::Row>> more;
+  try {
+    more = walk_->next(kBatch);
+    exhausted_ = walk_->atEnd();
+  } catch (const std::exception&) {
+    // The view asks from inside Qt: the rows stop here; the next refresh
+    // shows the fault.
+    exhausted_ = true;
+  }
+  if (more.empty()) return;
+  beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(more.size()) - 1);
+  for (auto& r : more) rows_.push_back(std::move(r));
   endInsertRows();
 }
 

@@ -16,16 +16,20 @@ namespace velm::requests {
 class RequestGridModel : public QAbstractTableModel {
   Q_OBJECT
  public:
+  // The rows come from `list`'s table; the list itself is left where it is.
   explicit RequestGridModel(xbase::Dataset& list, QObject* parent = nullptr);
+  ~RequestGridModel() override;
 
   void setColumns(std::vector<ListColumn> columns);
   const std::vector<ListColumn>& columns() const { return columns_; }
   // The text colour of a row; invalid for the grid's own.
   void setRowColour(std::function<QColor(const xbase::RowView&)> colour);
 
-  // Lists the dataset's rows again from its first: the first batch now, the
-  // rest as the view asks for them.
-  void reload();
+  // Lists the rows of `query` from the newest: the first batch now, the rest
+  // as the view asks for them. Throws the engine's errors.
+  void reload(const ListQuery& query);
+  // No rows (before the list's table is closed or changed).
+  void clear();
   bool exhausted() const { return exhausted_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -43,10 +47,8 @@ class RequestGridModel : public QAbstractTableModel {
   static constexpr int kBatch = 64;
 
  private:
-  // Reads up to `count` more rows, continuing after the last one listed.
-  void walk(int count);
-
   xbase::Dataset& list_;
+  std::unique_ptr<RequestWalk> walk_;
   std::vector<ListColumn> columns_;
   std::vector<int> fields_;
   std::vector<std::unique_ptr<xbase::Row>> rows_;

@@ -1,7 +1,5 @@
 #include "requests/ui/RequestReports.h"
 
-#include <stdexcept>
-
 #include "platform/dates.h"
 
 namespace velm::requests {
@@ -55,19 +53,6 @@ QVariant RequestListReport::variable(const QString& n) const {
   for (const auto& v : values)
     if (n == QLatin1String(v.name)) return v.value;
   return {};
-}
-
-schema::Outcome printRequestList(xbase::Dataset& list, const RequestListFilter& filter,
-                                 const shell::AppState& state, const QString& folder,
-                                 const QString& templateName, const QString& pdfPath) {
-  return schema::attempt([&] {
-    report::Report r;
-    RequestListReport bound(list, filter, state);
-    QString error;
-    if (!bound.prepare(r, folder, templateName, [&](const QString& text) { error = text; }))
-      throw std::runtime_error(error.toStdString());
-    if (!r.exportPdf(pdfPath, &error)) throw std::runtime_error(error.toStdString());
-  });
 }
 
 }  // namespace velm::requests

@@ -9,9 +9,6 @@
 #include "report/tablesource.h"
 #include "requests/RequestList.h"
 
-class QPrinter;
-class QWidget;
-
 namespace velm::requests {
 
 // What a list report binds: the rows of `list` as source "request", the
@@ -33,11 +30,5 @@ class RequestListReport {
   const shell::AppState& state_;
   report::DatasetSource source_;
 };
-
-// A list report straight to a PDF file (tests, benchmarks); the list stands
-// on its first row afterwards.
-schema::Outcome printRequestList(xbase::Dataset& list, const RequestListFilter& filter,
-                                 const shell::AppState& state, const QString& folder,
-                                 const QString& templateName, const QString& pdfPath);
 
 }  // namespace velm::requests

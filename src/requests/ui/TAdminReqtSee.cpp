@@ -277,6 +277,7 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
 }
 
 TAdminReqtSee::~TAdminReqtSee() {
+  model_->clear();
   for (const auto& l : lookups_) l->data.clearListeners();
   CBQRequest.clearListeners();
 }
@@ -292,11 +293,17 @@ widgets::LookupCombo* TAdminReqtSee::lookupOf(Mode mode) const {
 void TAdminReqtSee::prepareForMenu(int) {
   shell::AppState& s = appState();
   if (s.role() == u'E') requestListFilter().clearKeys();
+  model_->clear();
+  query_ = openingQuery(s);
+  if (shell::succeeded(openList(CBQRequest, s.CheminData, s.CodeService))) reloadGrid();
+}
+
+void TAdminReqtSee::reloadGrid() {
+  widgets::BusyCursor busy;
   StatusBar1->showMessage(QStringLiteral("Sorting, one moment please wait..."));
-  const auto opened = openList(CBQRequest, s.CheminData, s.CodeService, openingQuery(s));
+  const auto listed = schema::attempt([this] { model_->reload(query_); });
   StatusBar1->clearMessage();
-  model_->reload();
-  shell::succeeded(opened);
+  shell::succeeded(listed);
 }
 
 void TAdminReqtSee::showEvent(QShowEvent* e) {
@@ -383,12 +390,8 @@ void TAdminReqtSee::closeEvent(QCloseEvent* e) {
 
 void TAdminReqtSee::run(const std::optional<ListQuery>& query) {
   if (!query || !CBQRequest.isOpen()) return;
-  widgets::BusyCursor busy;
-  StatusBar1->showMessage(QStringLiteral("Sorting, one moment please wait..."));
-  const auto ran = runQuery(CBQRequest, *query);
-  StatusBar1->clearMessage();
-  model_->reload();
-  shell::succeeded(ran);
+  query_ = *query;
+  reloadGrid();
 }
 
 void TAdminReqtSee::TrRequete() {
@@ -626,7 +629,7 @@ void TAdminReqtSee::B_DelClick() {
     TrRequete();
   } else {
     const int row = DBGridReq->currentIndex().row();
-    model_->reload();
+    reloadGrid();
     while (model_->rowCount() <= row && model_->canFetchMore({})) model_->fetchMore({});
     if (model_->rowCount() > 0)
       DBGridReq->setCurrentIndex(model_->index(std::min(row, model_->rowCount() - 1), 0));
@@ -656,7 +659,7 @@ void TAdminReqtSee::reportClick(bool print) {
       report::previewReport(r, this, error);
     else
       report::printReport(r, this, error);
-    model_->reload();
+    reportRows_.close();
   });
   chooser.exec();
 }
@@ -664,7 +667,16 @@ void TAdminReqtSee::reportClick(bool print) {
 bool TAdminReqtSee::prepareReport(report::Report& r, bool full) {
   if (!CBQRequest.isOpen()) return false;
   const shell::AppState& s = appState();
-  auto bound = std::make_shared<RequestListReport>(CBQRequest, requestListFilter(), s);
+  // The listed rows in their order, apart from the current request.
+  const auto opened = schema::attempt([&] {
+    reportRows_.close();
+    reportRows_.setDatabasePath(s.CheminData);
+    reportRows_.setTableName(CBQRequest.tableName());
+    reportRows_.open();
+    reportRows_.setIndexTag(QStringLiteral("NO_DESC"));
+  });
+  if (!shell::succeeded(opened) || !shell::succeeded(runQuery(reportRows_, query_))) return false;
+  auto bound = std::make_shared<RequestListReport>(reportRows_, requestListFilter(), s);
   const QString name = reportTemplate(requestListFilter().SelectionMode, full);
   if (!bound->prepare(r, s.DisqueLocal + s.DossierRapports, name,
                       [](const QString& text) { platform::dialogs().error(text); }))

@@ -48,7 +48,7 @@ class TAdminReqtSee : public QWidget, public shell::MenuTarget, public shell::Re
   xbase::Dataset CBQRequest;
   xbase::Dataset& CurrentRequest() { return CBQRequest; }
   RequestGridModel* gridModel() const { return model_; }
-  // The report of the current mode and type over the list's rows; false
+  // The report of the current mode and type over the listed rows; false
   // when it cannot be made (the fault has been shown).
   bool prepareReport(report::Report& report, bool full);
   // The lookup of a mode, null for "T" and "TE".
@@ -85,6 +85,8 @@ class TAdminReqtSee : public QWidget, public shell::MenuTarget, public shell::Re
   void storePosition();
   // Shows the rows of `query` (nullopt: the list keeps its rows).
   void run(const std::optional<ListQuery>& query);
+  // The grid lists the current query again.
+  void reloadGrid();
   // A lookup's drop-down closed: its key, the other keys cleared, the query.
   void lookupCloseUp(Mode mode);
   bool openLookupTable(Mode mode);
@@ -105,6 +107,8 @@ class TAdminReqtSee : public QWidget, public shell::MenuTarget, public shell::Re
   void reportClick(bool print);
 
   RequestGridModel* model_ = nullptr;
+  ListQuery query_;            // what the grid lists
+  xbase::Dataset reportRows_;  // the query's rows for a report
   std::vector<std::unique_ptr<Lookup>> lookups_;
   bool running_ = false;
 };

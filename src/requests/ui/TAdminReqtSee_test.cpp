@@ -19,7 +19,6 @@
 #include "report/engine.h"
 #include "report/testpdf.h"
 #include "requests/ui/RequestGrid.h"
-#include "requests/ui/RequestReports.h"
 #include "requests/ui/RequestWindows.h"
 #include "schema/RequestTable.h"
 #include "schema/datafolder.h"
@@ -278,13 +277,22 @@ TEST_F(RequestList, TheLastPriorityBoxCannotBeUnticked) {
 
 TEST_F(RequestList, AListReportPrintsTheListedRowsAndTheirTotal) {
   addRequests(folder, "A01",
-              {{.object = "Leaking tap"}, {.object = "Broken window"}, {.object = "Door lock"}});
+              {{.object = "Leaking tap"},
+               {.state = 7, .object = "Painted hall"},
+               {.object = "Broken window"},
+               {.object = "Door lock"}});
+  appState().DisqueLocal = testing::sourceDir() + "/";
+  appState().DossierRapports = "data/report/EN/Letter/";
   open("D");
-  RequestListFilter& f = requestListFilter();
+  // Finished requests left out of the list, and so of its report.
+  QTest::mouseClick(list()->CheckBTerminer, Qt::LeftButton);
+  list()->TrRequete();
+  list()->DBGridReq->setCurrentIndex(list()->gridModel()->index(1, 0));
+  report::Report r;
+  ASSERT_TRUE(list()->prepareReport(r, true));
   const QString pdf = root() + "list.pdf";
-  const QString templates = testing::sourceDir() + "/data/report/EN/Letter";
-  const auto r = printRequestList(list()->CBQRequest, f, appState(), templates, "RapReqAll.frf", pdf);
-  ASSERT_TRUE(r.ok()) << r.message().toStdString();
+  QString error;
+  ASSERT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
   const QString text = report::testpdf::text(pdf);
   EXPECT_TRUE(text.contains("Full report of all the requests")) << text.toStdString();
   EXPECT_TRUE(text.contains("Service: Buildings (Velmorant Inc.)")) << text.toStdString();
@@ -293,8 +301,9 @@ TEST_F(RequestList, AListReportPrintsTheListedRowsAndTheirTotal) {
   ASSERT_GE(door, 0);
   EXPECT_LT(door, window);  // newest first, as listed
   EXPECT_LT(window, tap);
+  EXPECT_FALSE(text.contains("Painted hall"));
   EXPECT_TRUE(text.contains("Total: 3 request(s)")) << text.toStdString();
-  EXPECT_EQ(list()->CBQRequest.text("NO1"), "000003");  // back on the first row
+  EXPECT_EQ(list()->CBQRequest.text("NO1"), "000003");  // the current request stays
 }
 
 TEST_F(RequestList, AMissingTemplateIsNamedAndNothingIsPrinted) {
