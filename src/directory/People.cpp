@@ -5,6 +5,7 @@
 #include "platform/cp1252.h"
 #include "shell/core/Login.h"
 #include "xbase/keyalloc.h"
+#include "xbase/predicate.h"
 #include "xbase/tag_ordering.h"
 
 namespace velm::directory {
@@ -165,10 +166,10 @@ schema::RuleResult<SaveResult> saveCard(shell::AppState& state, Dataset& clients
 
 // ---- closing
 
-CloseStep closeStep(bool newCard, bool changed, const Marks& marks) {
-  if (!changed) return CloseStep::Close;
-  if (marks.any()) return newCard ? CloseStep::AskQuitUnsaved : CloseStep::StayWithRedX;
-  return CloseStep::AskSave;
+PersonCloseStep personCloseStep(bool newCard, bool changed, const Marks& marks) {
+  if (!changed) return PersonCloseStep::Close;
+  if (marks.any()) return newCard ? PersonCloseStep::AskQuitUnsaved : PersonCloseStep::StayWithRedX;
+  return PersonCloseStep::AskSave;
 }
 
 bool closeNeedsDifferQuestion(const PasswordBoxes& boxes) { return boxes.password != boxes.confirm; }
@@ -249,6 +250,51 @@ void pickWorkplace(Dataset& clients, const Dataset& workplaces) {
               {"OFFICE_NUM", "NO_LOC"},
               {"OFFICE_COM", "COMPAGNY"},
               {"OFFIC_CONO", "COMP_NUMB"}});
+}
+
+// ---- the card's pickers
+
+schema::Outcome filterCardPlaces(const CardLookups& l, const QString& compNumb, bool allWorkplaces) {
+  return schema::attempt([&] {
+    const std::string number = cp1252::fromUnicodeStd(trimmed(compNumb));
+    const auto ofCompany = [&](Dataset& places) {
+      places.setFilter(
+          std::make_shared<xbase::Predicate>(xbase::Predicate::equals(places.table(), "COMP_NUMB", number)));
+    };
+    ofCompany(l.workgroups);
+    if (allWorkplaces)
+      l.workplaces.clearFilter();
+    else
+      ofCompany(l.workplaces);
+    l.workgroups.first();
+    l.workplaces.first();
+  });
+}
+
+schema::Outcome openCardLookups(const QString& folder, const CardLookups& l, const QString& compNumb,
+                                bool allWorkplaces) {
+  const auto opened = schema::attempt([&] {
+    const std::pair<Dataset*, const char*> tables[] = {
+        {&l.workplaces, "location"}, {&l.workgroups, "departe"}, {&l.companies, "comp_cli"}};
+    const char* const tags[] = {"LOC_NUM", "I_DEAPRT", "CUST_NAME"};
+    for (int i = 0; i < 3; ++i) {
+      Dataset& d = *tables[i].first;
+      d.close();
+      d.setDatabasePath(folder);
+      d.setTableName(QString::fromLatin1(tables[i].second));
+      d.open();
+      d.setIndexTag(QString::fromLatin1(tags[i]));
+      d.first();
+    }
+  });
+  if (!opened) return opened;
+  return filterCardPlaces(l, compNumb, allWorkplaces);
+}
+
+void closeCardLookups(const CardLookups& l) {
+  l.companies.close();
+  l.workgroups.close();
+  l.workplaces.close();
 }
 
 // ---- the list

@@ -47,6 +47,9 @@ inline constexpr char kAddressQuestion[] =
     "Do you want to change the client's address infomation\r\n\"Address, city, country, state, telephone, "
     "fax and "
     "zip code\"\r\nto that of the customer company?\r\n";
+inline constexpr char kSaveBeforePrintQuestion[] =
+    "You must save the modifications before\r\npreviewing the report for printing.\r\n\r\nWould you like to "
+    "save the modifications\r\nbefore previewing it?";
 inline constexpr char kEmailInvalidMessage[] = "Email address is NOT VALID !\r\n";
 inline constexpr char kDeleteQuestion[] = "Do you want to delete the following client?\r\n\r\n%1, %2 (%3)";
 inline constexpr char kStaffDeleteMessage[] =
@@ -122,13 +125,13 @@ schema::RuleResult<SaveResult> saveCard(shell::AppState& state, xbase::Dataset& 
 
 // ---- closing
 
-enum class CloseStep {
+enum class PersonCloseStep {
   Close,           // nothing changed: drop what was appended and close
   StayWithRedX,    // mode 'M' with a mark: the red-X message, the card stays
   AskQuitUnsaved,  // mode 'N' with a mark: kQuitUnfinishedQuestion
   AskSave,         // kSaveBeforeQuitQuestion
 };
-CloseStep closeStep(bool newCard, bool changed, const Marks& marks);
+PersonCloseStep personCloseStep(bool newCard, bool changed, const Marks& marks);
 // After Yes to kSaveBeforeQuitQuestion: the boxes differ, ask
 // kQuitDifferingQuestion; otherwise save.
 bool closeNeedsDifferQuestion(const PasswordBoxes& boxes);
@@ -153,6 +156,21 @@ CompanyPick pickCompany(xbase::Dataset& clients, const xbase::Dataset& companies
 void copyCompanyAddress(xbase::Dataset& clients, const xbase::Dataset& companies);
 void pickWorkgroup(xbase::Dataset& clients, const xbase::Dataset& workgroups);
 void pickWorkplace(xbase::Dataset& clients, const xbase::Dataset& workplaces);
+
+// ---- the card's pickers
+
+// The pickers' tables: companies by name; workgroups and workplaces of the
+// person's company only (every workplace when the all-workplaces box is
+// ticked; no company: none).
+struct CardLookups {
+  xbase::Dataset& companies;
+  xbase::Dataset& workgroups;
+  xbase::Dataset& workplaces;
+};
+schema::Outcome openCardLookups(const QString& folder, const CardLookups& lookups, const QString& compNumb,
+                                bool allWorkplaces);
+schema::Outcome filterCardPlaces(const CardLookups& lookups, const QString& compNumb, bool allWorkplaces);
+void closeCardLookups(const CardLookups& lookups);
 
 // ---- the list
 

@@ -332,14 +332,14 @@ TEST(PeopleClose, TheQuestionsOfClosing) {
   struct Case {
     bool newCard, changed;
     Marks marks;
-    CloseStep step;
+    PersonCloseStep step;
   };
   const Case cases[] = {
-      {false, false, none, CloseStep::Close},       {true, false, some, CloseStep::Close},
-      {false, true, some, CloseStep::StayWithRedX}, {true, true, some, CloseStep::AskQuitUnsaved},
-      {false, true, none, CloseStep::AskSave},      {true, true, none, CloseStep::AskSave},
+      {false, false, none, PersonCloseStep::Close},       {true, false, some, PersonCloseStep::Close},
+      {false, true, some, PersonCloseStep::StayWithRedX}, {true, true, some, PersonCloseStep::AskQuitUnsaved},
+      {false, true, none, PersonCloseStep::AskSave},      {true, true, none, PersonCloseStep::AskSave},
   };
-  for (const Case& c : cases) EXPECT_EQ(closeStep(c.newCard, c.changed, c.marks), c.step);
+  for (const Case& c : cases) EXPECT_EQ(personCloseStep(c.newCard, c.changed, c.marks), c.step);
   EXPECT_TRUE(closeNeedsDifferQuestion({"a", "b", true}));
   EXPECT_FALSE(closeNeedsDifferQuestion({"a", "a", true}));
 }

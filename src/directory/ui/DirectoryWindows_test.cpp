@@ -40,6 +40,7 @@
 #include "shell/ui/TChoisirLangue.h"
 #include "shell/ui/TLogin.h"
 #include "shell/ui/TMain.h"
+#include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
 #include "testing/testutil.h"
 #include "testing/textfit.h"
@@ -57,19 +58,7 @@ using shell::appState;
 using shell::windows;
 namespace windowName = shell::windowName;
 
-// Runs `act` on the modal window that the next exec() opens, once it is up.
-// Should `act` leave it open, it is closed so that the test goes on.
-void onModal(std::function<void(QWidget*)> act) {
-  QTimer::singleShot(0, [act = std::move(act)] {
-    QWidget* w = QApplication::activeModalWidget();
-    ASSERT_TRUE(w);
-    act(w);
-    if (QApplication::activeModalWidget() == w) {
-      ADD_FAILURE() << "left open: " << w->objectName().toStdString();
-      w->hide();
-    }
-  });
-}
+using testing::onModal;
 
 // A live row count of a table of the folder for one company.
 int rowsOf(const QString& folder, const char* table, const char* field, const QString& value) {

@@ -72,6 +72,10 @@ struct AppState {
   QString NoClientDetail;
   // The staff list's current request (NO1), for the detail window.
   QString NoDemandeDetail, NoDemandeChoisie;
+  // The read-only person card: the person shown and whether as an employee
+  // (the service in work) or as a client (his workgroup).
+  bool FicheEmploye = false;
+  QString NoClientFicheDet;
   // The model bank was opened from a staff request's detail to consult
   // models, so the model window offers to copy one into that request.
   bool ResolveDepuisDetail = false;

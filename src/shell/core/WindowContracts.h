@@ -76,4 +76,21 @@ class AllWorkplacesChoice {
   virtual bool LocalisationAll() const = 0;
 };
 
+// The read-only person card as the windows that show a person see it: the
+// person NoClientFicheDet, laid out as FicheEmploye says, shown modally; or,
+// when he is no longer in the table, the message saying so.
+class PersonCardViewer {
+ public:
+  virtual ~PersonCardViewer() = default;
+  virtual void showPersonCard() = 0;
+};
+
+// The message editor's people, read again when the people list that the
+// recipient chooser opened closes.
+class ClientTablesRefresh {
+ public:
+  virtual ~ClientTablesRefresh() = default;
+  virtual void refreshClientTables() = 0;
+};
+
 }  // namespace velm::shell

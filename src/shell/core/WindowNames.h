@@ -75,8 +75,6 @@ inline const QStringList& notBuiltYet() {
                                     AdminSeeRequestDet,
                                     ImportClient,
                                     Enregistrement,
-                                    AdminClient1er,
-                                    ClientFiche,
                                     Services,
                                     Services_2,
                                     Supplier,
@@ -85,7 +83,6 @@ inline const QStringList& notBuiltYet() {
                                     ClientSeeRequestDet,
                                     Poste,
                                     ClientRequestNew,
-                                    ClientFicheDet,
                                     Shc_Cal,
                                     Shc1er,
                                     Shc_edDef,
@@ -101,8 +98,8 @@ inline const QStringList& notBuiltYet() {
 // The windows other subsystems' window libraries build and register with
 // their own registration, which the program calls before start-up.
 inline const QStringList& builtElsewhere() {
-  static const QStringList names = {CompagnyClient, Location,     Location_2,
-                                    Departement,    Departement2, AdminReqtSee};
+  static const QStringList names = {CompagnyClient, Location,       Location_2,  Departement,   Departement2,
+                                    AdminReqtSee,   AdminClient1er, ClientFiche, ClientFicheDet};
   return names;
 }
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "directory/ui/DirectoryWindows.h"
 #include "requests/ui/RequestWindows.h"
 #include "shell/core/Language.h"
 #include "shell/core/MenuRules.h"
@@ -53,6 +54,7 @@ TEST_F(Windows, EveryNamedWindowIsRegisteredOrNotBuiltYet) {
 TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
   registerShellWindows();
   requests::registerRequestWindows();
+  directory::registerDirectoryWindows();
   for (const QString& name : WindowRegistry::creationOrder()) {
     if (!windows().hasFactory(name)) continue;
     const QObject* w = windows().create(name);
@@ -76,6 +78,22 @@ TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
        "menu target"},
       {windowName::AdminReqtSee, [](const char* n) { return windows().as<RequestListRefresh>(n) != nullptr; },
        "request list refresh"},
+      {windowName::AdminClient1er, [](const char* n) { return windows().as<MenuTarget>(n) != nullptr; },
+       "menu target"},
+      {windowName::AdminClient1er,
+       [](const char* n) { return windows().as<ReportTemplateClient>(n) != nullptr; }, "report template"},
+      {windowName::ClientFiche, [](const char* n) { return windows().as<MenuTarget>(n) != nullptr; },
+       "menu target"},
+      {windowName::ClientFiche, [](const char* n) { return windows().as<PhoneMaskClient>(n) != nullptr; },
+       "phone masks"},
+      {windowName::ClientFiche, [](const char* n) { return windows().as<AllWorkplacesChoice>(n) != nullptr; },
+       "all workplaces"},
+      {windowName::ClientFiche,
+       [](const char* n) { return windows().as<ReportTemplateClient>(n) != nullptr; }, "report template"},
+      {windowName::ClientFicheDet, [](const char* n) { return windows().as<PersonCardViewer>(n) != nullptr; },
+       "person card"},
+      {windowName::ClientFicheDet,
+       [](const char* n) { return windows().as<ReportTemplateClient>(n) != nullptr; }, "report template"},
   };
   for (const auto& c : cases) EXPECT_TRUE(c.answers(c.window)) << c.window << " " << c.contract;
 }

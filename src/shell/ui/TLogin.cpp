@@ -267,7 +267,9 @@ void TLogin::btNewUserClick() {
   s.EcranAppelant = windowName::Login;
   s.StatutUsager = QStringLiteral("C");
   s.ModeFiche = QStringLiteral("N");
-  showWindow(windowName::ClientFiche);
+  // The login comes back when the card closes, its list read again with the
+  // new person in it.
+  if (showWindow(windowName::ClientFiche)) hide();
 }
 
 void TLogin::L_L_NameClick() {
