@@ -1,5 +1,6 @@
 #include "directory/ui/Controls.h"
 
+#include <QLabel>
 #include <QPushButton>
 
 #include "widgets/datagrid.h"
@@ -12,6 +13,12 @@ QPushButton* namedButton(QWidget* parent, const char* name, const QString& text)
   b->setAccessibleName(QString(text).remove('&'));
   b->setAutoDefault(false);
   return b;
+}
+
+QLabel* buddyLabel(QWidget* parent, const QString& text, QWidget* buddy) {
+  auto* l = new QLabel(text, parent);
+  l->setBuddy(buddy);
+  return l;
 }
 
 void searchFirstColumn(widgets::DataGrid* grid, const QString& text) {

@@ -29,6 +29,7 @@
 #include "shell/core/TableLoginStore.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Startup.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "shell/ui/TLogin.h"
@@ -121,12 +122,20 @@ class PeopleWindows : public testing::WindowTest {
     list()->show();
   }
   bool select(const QString& num) { return card()->TClient.locate({"CLIENT_NUM"}, {num}); }
-  // A new person of the reserved company, saved from the list's new card.
-  void addPerson(const QString& last, const QString& first) {
-    list()->B_New->click();
+  // A person of the reserved company typed on the open card, with the two
+  // password boxes when given.
+  void typeNewPerson(const QString& last, const QString& first, const QString& password = {},
+                     const QString& confirm = {}) {
     QTest::keyClicks(card()->DBELName, last);
     QTest::keyClicks(card()->DBEFName, first);
     choose(card()->wwDBLookCopagny, "CUST_NUM", kOtherCompany);
+    QTest::keyClicks(card()->E_PASSWORD, password);
+    QTest::keyClicks(card()->E_Confirm_Pass, confirm);
+  }
+  // A new person of the reserved company, saved from the list's new card.
+  void addPerson(const QString& last, const QString& first) {
+    list()->B_New->click();
+    typeNewPerson(last, first);
     card()->BSave->click();
     ASSERT_EQ(appState().ModeFiche, "M") << dialogs.lastText().toStdString();
     card()->B_Exit->click();
@@ -152,7 +161,7 @@ TEST_F(PeopleWindows, RegisteredWithNamedControlsAndFittingTexts) {
   EXPECT_TRUE(windows().as<shell::ReportTemplateClient>(windowName::ClientFicheDet));
   openList();
   EXPECT_TRUE(testing::textsFit(list()));
-  EXPECT_TRUE(list()->B_Minimize->isVisible());
+  EXPECT_TRUE(list()->Commands->btMinimize->isVisible());
   EXPECT_FALSE(list()->DBGridDroits->isVisible());
   list()->B_New->click();
   EXPECT_TRUE(card()->isVisible());
@@ -197,11 +206,7 @@ TEST_F(PeopleWindows, CloseQuestionsOfANewCard) {
   // without saving; No stays, Yes quits.
   dialogs.clear();
   list()->B_New->click();
-  QTest::keyClicks(card()->DBELName, "roy");
-  QTest::keyClicks(card()->DBEFName, "ana");
-  choose(card()->wwDBLookCopagny, "CUST_NUM", kOtherCompany);
-  QTest::keyClicks(card()->E_PASSWORD, "abc");
-  QTest::keyClicks(card()->E_Confirm_Pass, "abd");
+  typeNewPerson("roy", "ana", "abc", "abd");
   dialogs.answerYes();
   dialogs.answerNo();
   escapeIn(card()->DBEFName);
@@ -216,11 +221,7 @@ TEST_F(PeopleWindows, CloseQuestionsOfANewCard) {
   // Agreeing passwords: Yes saves the new person, numbered, a requester.
   dialogs.clear();
   list()->B_New->click();
-  QTest::keyClicks(card()->DBELName, "roy");
-  QTest::keyClicks(card()->DBEFName, "ana");
-  choose(card()->wwDBLookCopagny, "CUST_NUM", kOtherCompany);
-  QTest::keyClicks(card()->E_PASSWORD, "abc");
-  QTest::keyClicks(card()->E_Confirm_Pass, "abc");
+  typeNewPerson("roy", "ana", "abc", "abc");
   dialogs.answerYes();
   card()->B_Exit->click();
   EXPECT_FALSE(card()->isVisible());
@@ -279,12 +280,8 @@ TEST_F(PeopleWindows, SavingAndPrintingAskTheirQuestions) {
   card()->BSave->click();
   EXPECT_EQ(dialogs.lastText(), kRedXMessage);
   EXPECT_TRUE(card()->XNom->isVisibleTo(card()));
-  QTest::keyClicks(card()->DBELName, "roy");
-  QTest::keyClicks(card()->DBEFName, "ana");
-  choose(card()->wwDBLookCopagny, "CUST_NUM", kOtherCompany);
   // Only delimiters typed: refused, nothing numbered.
-  QTest::keyClicks(card()->E_PASSWORD, "***");
-  QTest::keyClicks(card()->E_Confirm_Pass, "***");
+  typeNewPerson("roy", "ana", "***", "***");
   card()->BSave->click();
   EXPECT_EQ(dialogs.lastText(), kEmptyPasswordMessage);
   EXPECT_EQ(appState().ModeFiche, "N");
@@ -476,7 +473,7 @@ TEST_F(PeopleWindows, EachCallerGetsItsWindowBack) {
   // chooser, shown modally again; the card closes back to the list.
   s.EcranAppelant = windowName::EmailSelect;
   list()->show();
-  EXPECT_FALSE(list()->B_Minimize->isVisible());
+  EXPECT_FALSE(list()->Commands->btMinimize->isVisible());
   list()->B_New->click();
   card()->B_Exit->click();
   EXPECT_TRUE(list()->isVisible());
@@ -523,9 +520,7 @@ TEST_F(PeopleWindows, SelfRegistrationReturnsToTheLogin) {
   EXPECT_FALSE(login->isVisible());
   EXPECT_EQ(appState().StatutUsager, "C");
   EXPECT_FALSE(card()->B_Note->isVisible());
-  QTest::keyClicks(card()->DBELName, "roy");
-  QTest::keyClicks(card()->DBEFName, "ana");
-  choose(card()->wwDBLookCopagny, "CUST_NUM", kOtherCompany);
+  typeNewPerson("roy", "ana");
   card()->BSave->click();
   card()->B_Exit->click();
   EXPECT_FALSE(card()->isVisible());

@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -25,13 +25,11 @@
 #include "shell/core/TableLoginStore.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
-#include "shell/ui/TAboutBox.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "widgets/datagrid.h"
 #include "widgets/layout.h"
-#include "widgets/look.h"
-#include "widgets/mailhelp.h"
 #include "widgets/windowkeys.h"
 
 namespace velm::directory {
@@ -63,12 +61,9 @@ TAdminClient1er::TAdminClient1er(QWidget* parent) : QWidget(parent) {
   Delete1 = edit->addAction(QStringLiteral("&Delete"));
   edit->addSeparator();
   SeeClient1 = edit->addAction(QStringLiteral("See &client's form information"));
-  QMenu* options = menus->addMenu(QStringLiteral("&Options"));
-  Langue1 = options->addAction(QStringLiteral("Change the &language"));
-  QMenu* help = menus->addMenu(QStringLiteral("&Help"));
-  Help1 = help->addAction(QStringLiteral("&Help"));
-  Help1->setShortcut(Qt::Key_F1);
-  About1 = help->addAction(QStringLiteral("&About Velmorant"));
+  Commands = new shell::ModuleCommands(this, menus);
+  Commands->setAfterLanguage(
+      [this] { shell::TChoisirLangue::SetLangue(appState().NoLangue, kListKind, this); });
 
   StaticTitre = new QLabel(QStringLiteral(" Clients' information"), this);
   StaticTitre->setObjectName("StaticTitre");
@@ -106,19 +101,15 @@ TAdminClient1er::TAdminClient1er(QWidget* parent) : QWidget(parent) {
   TB_FicheClient = namedButton(this, "TB_FicheClient", QStringLiteral("&Card"));
   B_Prev = namedButton(this, "B_Prev", QStringLiteral("Pre&view"));
   B_Imprime = namedButton(this, "B_Imprime", QStringLiteral("&Print"));
-  B_Langue = namedButton(this, "B_Langue", QStringLiteral("&Language"));
-  B_Minimize = namedButton(this, "B_Minimize", QStringLiteral("Minimi&ze"));
   B_Exit = namedButton(this, "B_Exit", QStringLiteral("&Close"));
 
   auto* search = new QHBoxLayout;
   search->addWidget(searchLabel);
   search->addWidget(IncrementalSearch, 1);
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {B_New, BModify, B_Delete, TB_FicheClient, B_Prev, B_Imprime, B_Langue})
-    buttons->addWidget(b);
+  for (QPushButton* b : {B_New, BModify, B_Delete, TB_FicheClient, B_Prev, B_Imprime}) buttons->addWidget(b);
   buttons->addStretch();
-  buttons->addWidget(B_Minimize);
-  buttons->addWidget(B_Exit);
+  for (QPushButton* b : {Commands->btHelp, Commands->btMinimize, B_Exit}) buttons->addWidget(b);
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menus);
   layout->addWidget(StaticTitre);
@@ -127,6 +118,7 @@ TAdminClient1er::TAdminClient1er(QWidget* parent) : QWidget(parent) {
   layout->addWidget(L_Droits);
   layout->addWidget(DBGridDroits, 1);
   layout->addLayout(buttons);
+  layout->addWidget(Commands->StatusBar);
 
   connect(DBGridClient, &QAbstractItemView::doubleClicked, this, &TAdminClient1er::BModifyClick);
   connect(DBGridClient, &widgets::DataGrid::enterPressed, this, &TAdminClient1er::BModifyClick);
@@ -144,13 +136,8 @@ TAdminClient1er::TAdminClient1er(QWidget* parent) : QWidget(parent) {
   connect(Preview1, &QAction::triggered, this, &TAdminClient1er::B_PrevClick);
   connect(B_Imprime, &QPushButton::clicked, this, &TAdminClient1er::B_ImprimeClick);
   connect(Print1, &QAction::triggered, this, &TAdminClient1er::B_ImprimeClick);
-  connect(B_Langue, &QPushButton::clicked, this, &TAdminClient1er::B_LangueClick);
-  connect(Langue1, &QAction::triggered, this, &TAdminClient1er::B_LangueClick);
-  connect(B_Minimize, &QPushButton::clicked, this, &QWidget::showMinimized);
   connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   connect(Exit1, &QAction::triggered, this, &QWidget::close);
-  connect(Help1, &QAction::triggered, this, [] { widgets::showHelp(); });
-  connect(About1, &QAction::triggered, this, [this] { shell::showAboutBox(this); });
   connect(IncrementalSearch, &QLineEdit::textEdited, this, &TAdminClient1er::IncrementalSearchChange);
   new widgets::WindowKeys(this);
   resize(760, 480);
@@ -176,6 +163,7 @@ void TAdminClient1er::showEvent(QShowEvent* e) {
 void TAdminClient1er::FormShow() {
   shell::AppState& s = appState();
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
+  Commands->windowShown();
   shell::TChoisirLangue::SetLangue(s.NoLangue, kListKind, this);
   TClientFiche* c = card();
   // A chooser that shows the list without making its table ready finds it
@@ -190,7 +178,7 @@ void TAdminClient1er::FormShow() {
                                                     {"PHONE_OFFI", "Telephone", 13},
                                                     {"PHONE_EXT", "Ext.", 7}});
   hideRights();
-  B_Minimize->setVisible(s.EcranAppelant == QLatin1String(windowName::Main));
+  Commands->btMinimize->setVisible(s.EcranAppelant == QLatin1String(windowName::Main));
   IncrementalSearch->clear();
   DBGridClient->setFocus();
 }
@@ -290,12 +278,6 @@ void TAdminClient1er::printList(bool preview) {
 void TAdminClient1er::B_PrevClick() { printList(true); }
 void TAdminClient1er::B_ImprimeClick() { printList(false); }
 
-void TAdminClient1er::B_LangueClick() {
-  shell::TChoisirLangue chooser(this);
-  chooser.exec();
-  shell::TChoisirLangue::SetLangue(appState().NoLangue, kListKind, this);
-}
-
 void TAdminClient1er::mousePressEvent(QMouseEvent* e) {
   hideRights();
   QWidget::mousePressEvent(e);
@@ -326,15 +308,6 @@ void TAdminClient1er::FormClose() {
   } else if (caller == QLatin1String(windowName::SHC_REQ)) {
     shell::showWindow(windowName::SHC_REQ);
   }
-}
-
-void TAdminClient1er::paintEvent(QPaintEvent* e) {
-  QWidget::paintEvent(e);
-  const shell::AppState& s = appState();
-  const QPixmap tile(widgets::roleBitmapPath(s.CheminProgramme, s.role()));
-  if (tile.isNull()) return;
-  QPainter p(this);
-  widgets::tileBackground(p, tile, rect());
 }
 
 }  // namespace velm::directory

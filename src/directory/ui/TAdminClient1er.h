@@ -19,6 +19,9 @@ class QTableWidget;
 namespace velm::report {
 class DatasetSource;
 }
+namespace velm::shell {
+class ModuleCommands;
+}
 namespace velm::widgets {
 class DataGrid;
 }
@@ -48,9 +51,9 @@ class TAdminClient1er : public QWidget, public shell::MenuTarget, public shell::
   widgets::DataGrid* DBGridClient;
   QLabel* L_Droits;
   QTableWidget* DBGridDroits;
-  QPushButton *B_New, *BModify, *B_Delete, *TB_FicheClient, *B_Prev, *B_Imprime, *B_Langue, *B_Minimize,
-      *B_Exit;
-  QAction *Preview1, *Print1, *Exit1, *New1, *Modify1, *Delete1, *SeeClient1, *Langue1, *Help1, *About1;
+  QPushButton *B_New, *BModify, *B_Delete, *TB_FicheClient, *B_Prev, *B_Imprime, *B_Exit;
+  QAction *Preview1, *Print1, *Exit1, *New1, *Modify1, *Delete1, *SeeClient1;
+  shell::ModuleCommands* Commands;
   report::Report frReport1;
 
  public slots:
@@ -61,7 +64,6 @@ class TAdminClient1er : public QWidget, public shell::MenuTarget, public shell::
   void TB_FicheClientClick();
   void B_PrevClick();
   void B_ImprimeClick();
-  void B_LangueClick();
   void IncrementalSearchChange(const QString& text);
 
  protected:
@@ -69,7 +71,6 @@ class TAdminClient1er : public QWidget, public shell::MenuTarget, public shell::
   void closeEvent(QCloseEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
 
  private:
   void storePosition();

@@ -11,8 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QPainter>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
@@ -29,8 +29,8 @@
 #include "shell/core/MailConfig.h"
 #include "shell/core/TableLoginStore.h"
 #include "shell/core/WindowNames.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
-#include "shell/ui/TAboutBox.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "widgets/databinding.h"
 #include "widgets/datagrid.h"
@@ -51,20 +51,6 @@ namespace {
 // The card's screen kind for the working language: its template and the
 // telephone masks.
 constexpr int kCardKind = 4;
-
-template <class Edit = QLineEdit>
-Edit* edit(QWidget* parent, const char* name, const QString& label) {
-  auto* e = new Edit(parent);
-  e->setObjectName(name);
-  e->setAccessibleName(QString(label).remove(':').trimmed());
-  return e;
-}
-
-QLabel* label(QWidget* parent, const QString& text, QWidget* buddy) {
-  auto* l = new QLabel(text, parent);
-  l->setBuddy(buddy);
-  return l;
-}
 
 widgets::LookupCombo* picker(QWidget* parent, const char* name, const QString& accessible) {
   auto* p = new widgets::LookupCombo(parent);
@@ -98,34 +84,34 @@ TClientFiche::TClientFiche(QWidget* parent) : QWidget(parent) {
   Print1 = file->addAction(QStringLiteral("&Print"));
   file->addSeparator();
   Exit1 = file->addAction(QStringLiteral("E&xit"));
-  QMenu* help = menus->addMenu(QStringLiteral("&Help"));
-  Help1 = help->addAction(QStringLiteral("&Help"));
-  Help1->setShortcut(Qt::Key_F1);
-  About1 = help->addAction(QStringLiteral("&About Velmorant"));
+  Commands = new shell::ModuleCommands(this, menus);
+  Commands->btMinimize->hide();  // a card over its list minimises nothing
+  Commands->setAfterLanguage(
+      [this] { shell::TChoisirLangue::SetLangue(appState().NoLangue, kCardKind, this); });
 
   PageControl = new QTabWidget(this);
   PageControl->setObjectName("PageControl");
   PageControl->setAccessibleName(QStringLiteral("Card pages"));
 
   auto* client = new QWidget;
-  DBENumb = edit(client, "DBENumb", "Employee number :");
-  DBELName = edit(client, "DBELName", "Last name :");
-  DBEFName = edit(client, "DBEFName", "First name :");
-  DBEFunction = edit(client, "DBEFunction", "Title :");
+  DBENumb = namedEdit(client, "DBENumb", "Employee number :");
+  DBELName = namedEdit(client, "DBELName", "Last name :");
+  DBEFName = namedEdit(client, "DBEFName", "First name :");
+  DBEFunction = namedEdit(client, "DBEFunction", "Title :");
   wwDBLookCopagny = picker(client, "wwDBLookCopagny", QStringLiteral("Company"));
   wwDBLookDepart = picker(client, "wwDBLookDepart", QStringLiteral("Workgroup"));
   wwDBLookupLocation = picker(client, "wwDBLookupLocation", QStringLiteral("Workplace"));
   wwCheckLocation = new QCheckBox(QStringLiteral("All workplaces"), client);
   wwCheckLocation->setObjectName("wwCheckLocation");
   wwCheckLocation->setAccessibleName(QStringLiteral("All workplaces"));
-  DBEAdress = edit(client, "DBEAdress", "Address :");
-  DBECity = edit(client, "DBECity", "City :");
-  DBEEtat = edit(client, "DBEEtat", "State :");
-  DBECountry = edit(client, "DBECountry", "Country :");
-  DBECP = edit(client, "DBECP", "Zip code :");
-  DBEEmail = edit(client, "DBEEmail", "Email : ");
-  E_PASSWORD = edit(client, "E_PASSWORD", "Password :");
-  E_Confirm_Pass = edit(client, "E_Confirm_Pass", "Confirm the password :");
+  DBEAdress = namedEdit(client, "DBEAdress", "Address :");
+  DBECity = namedEdit(client, "DBECity", "City :");
+  DBEEtat = namedEdit(client, "DBEEtat", "State :");
+  DBECountry = namedEdit(client, "DBECountry", "Country :");
+  DBECP = namedEdit(client, "DBECP", "Zip code :");
+  DBEEmail = namedEdit(client, "DBEEmail", "Email : ");
+  E_PASSWORD = namedEdit(client, "E_PASSWORD", "Password :");
+  E_Confirm_Pass = namedEdit(client, "E_Confirm_Pass", "Confirm the password :");
   for (QLineEdit* box : {E_PASSWORD, E_Confirm_Pass}) {
     box->setEchoMode(QLineEdit::Password);
     box->installEventFilter(this);
@@ -145,7 +131,7 @@ TClientFiche::TClientFiche(QWidget* parent) : QWidget(parent) {
       *markLabel = marks_.attach(field, QString::fromLatin1(mark));
       row->addWidget(*markLabel);
     }
-    QLabel* l = label(client, QString::fromLatin1(text), field);
+    QLabel* l = buddyLabel(client, QString::fromLatin1(text), field);
     if (caption) *caption = l;
     clientForm->addRow(l, row);
   };
@@ -167,17 +153,18 @@ TClientFiche::TClientFiche(QWidget* parent) : QWidget(parent) {
   addRow("Confirm the password :", E_Confirm_Pass);
 
   auto* phones = new QWidget;
-  MaskTelOff = edit<widgets::MaskedLineEdit>(phones, "MaskTelOff", "Office :");
-  DBEExt = edit(phones, "DBEExt", "Ext. :");
-  MaskFax = edit<widgets::MaskedLineEdit>(phones, "MaskFax", "Fax :");
-  MaskCel = edit<widgets::MaskedLineEdit>(phones, "MaskCel", "Cellular :");
-  MaskPage = edit<widgets::MaskedLineEdit>(phones, "MaskPage", "Pager :");
-  MaskHome = edit<widgets::MaskedLineEdit>(phones, "MaskHome", "Home :");
+  MaskTelOff = namedEdit<widgets::MaskedLineEdit>(phones, "MaskTelOff", "Office :");
+  DBEExt = namedEdit(phones, "DBEExt", "Ext. :");
+  MaskFax = namedEdit<widgets::MaskedLineEdit>(phones, "MaskFax", "Fax :");
+  MaskCel = namedEdit<widgets::MaskedLineEdit>(phones, "MaskCel", "Cellular :");
+  MaskPage = namedEdit<widgets::MaskedLineEdit>(phones, "MaskPage", "Pager :");
+  MaskHome = namedEdit<widgets::MaskedLineEdit>(phones, "MaskHome", "Home :");
   auto* phoneForm = new QFormLayout(phones);
   const std::pair<const char*, QLineEdit*> phoneRows[] = {{"Office :", MaskTelOff}, {"Ext. :", DBEExt},
                                                           {"Fax :", MaskFax},       {"Cellular :", MaskCel},
                                                           {"Pager :", MaskPage},    {"Home :", MaskHome}};
-  for (const auto& [text, e] : phoneRows) phoneForm->addRow(label(phones, QString::fromLatin1(text), e), e);
+  for (const auto& [text, e] : phoneRows)
+    phoneForm->addRow(buddyLabel(phones, QString::fromLatin1(text), e), e);
   PageControl->addTab(client, QStringLiteral("Client"));
   PageControl->addTab(phones, QStringLiteral("Telephone"));
 
@@ -195,11 +182,13 @@ TClientFiche::TClientFiche(QWidget* parent) : QWidget(parent) {
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {BSave, B_Print, B_Prev, B_Note}) buttons->addWidget(b);
   buttons->addStretch();
+  buttons->addWidget(Commands->btHelp);
   buttons->addWidget(B_Exit);
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menus);
   layout->addWidget(PageControl);
   layout->addLayout(buttons);
+  layout->addWidget(Commands->StatusBar);
 
   using widgets::EditOptions;
   const EditOptions upper{false, true}, capital{true, false}, both{true, true};
@@ -253,8 +242,6 @@ TClientFiche::TClientFiche(QWidget* parent) : QWidget(parent) {
   // File > Exit takes the close button's path: no half-edited row is left
   // in the shared table.
   connect(Exit1, &QAction::triggered, this, &TClientFiche::B_ExitClick);
-  connect(Help1, &QAction::triggered, this, [] { widgets::showHelp(); });
-  connect(About1, &QAction::triggered, this, [this] { shell::showAboutBox(this); });
   connect(wwCheckLocation, &QCheckBox::clicked, this, &TClientFiche::wwCheckLocationClick);
   connect(DBEEmail, &QLineEdit::editingFinished, this, &TClientFiche::DBEEmailExit);
   connect(PageControl, &QTabWidget::currentChanged, this, [this](int page) {
@@ -327,6 +314,7 @@ void TClientFiche::FormShow() {
   closing_ = false;
   started_ = false;
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
+  Commands->windowShown();
   shell::TChoisirLangue::SetLangue(s.NoLangue, kCardKind, this);
   marks_.hideAll();
   PageControl->setCurrentIndex(0);
@@ -648,14 +636,5 @@ void TClientFiche::printCard(bool preview) {
 
 void TClientFiche::B_PrintClick() { printCard(false); }
 void TClientFiche::B_PrevClick() { printCard(true); }
-
-void TClientFiche::paintEvent(QPaintEvent* e) {
-  QWidget::paintEvent(e);
-  const shell::AppState& s = appState();
-  const QPixmap tile(widgets::roleBitmapPath(s.CheminProgramme, s.role()));
-  if (tile.isNull()) return;
-  QPainter p(this);
-  widgets::tileBackground(p, tile, rect());
-}
 
 }  // namespace velm::directory

@@ -26,6 +26,9 @@ class QTabWidget;
 namespace velm::report {
 class DatasetSource;
 }
+namespace velm::shell {
+class ModuleCommands;
+}
 namespace velm::widgets {
 class DataLink;
 class LookupCombo;
@@ -79,7 +82,8 @@ class TClientFiche : public QWidget,
   widgets::RichMemo* NoteG;
   QLabel *XNo, *XNom, *XPrenom, *XCompa, *XGroupe, *XLieu;
   QPushButton *BSave, *B_Print, *B_Prev, *B_Note, *B_Exit;
-  QAction *Save1, *Preview1, *Print1, *Exit1, *Help1, *About1;
+  QAction *Save1, *Preview1, *Print1, *Exit1;
+  shell::ModuleCommands* Commands;
 
  public slots:
   void FormShow();
@@ -98,7 +102,6 @@ class TClientFiche : public QWidget,
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
-  void paintEvent(QPaintEvent* e) override;
 
  private:
   // Passes what is typed to the row and shows the red marks.

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -21,10 +22,11 @@
 #include "report/tablesource.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
-#include "shell/ui/TAboutBox.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "widgets/editmask.h"
+#include "widgets/hints.h"
 #include "widgets/mailhelp.h"
 #include "widgets/richmemo.h"
 
@@ -62,13 +64,11 @@ TClientFicheDet::TClientFicheDet(QWidget* parent) : QDialog(parent) {
   Preview1 = file->addAction(QStringLiteral("&Show it before printing"));
   Send1 = file->addAction(QStringLiteral("&Print"));
   Note1 = file->addAction(QStringLiteral("Show &note on client"));
-  Langue1 = file->addAction(QStringLiteral("Change the &language"));
   file->addSeparator();
   Exit1 = file->addAction(QStringLiteral("&Exit"));
-  QMenu* help = menus->addMenu(QStringLiteral("&Help"));
-  Help1 = help->addAction(QStringLiteral("&Help"));
-  Help1->setShortcut(Qt::Key_F1);
-  About1 = help->addAction(QStringLiteral("&About Velmorant"));
+  Commands = new shell::ModuleCommands(this, menus);
+  Commands->btMinimize->hide();
+  Commands->setAfterLanguage([] { shell::TChoisirLangue::SetLangue(appState().NoLangue, kReadOnlyKind); });
 
   L_Nom = value(this, "L_Nom");
   QFont bold = L_Nom->font();
@@ -120,10 +120,9 @@ TClientFicheDet::TClientFicheDet(QWidget* parent) : QDialog(parent) {
   B_Preview = namedButton(this, "B_Preview", QStringLiteral("Pre&view"));
   B_Print = namedButton(this, "B_Print", QStringLiteral("&Print"));
   B_Note = namedButton(this, "B_Note", QStringLiteral("&Note"));
-  B_Help = namedButton(this, "B_Help", QStringLiteral("&Help"));
   B_Close = namedButton(this, "B_Close", QStringLiteral("&Close"));
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {B_Preview, B_Print, B_Note, B_Help}) buttons->addWidget(b);
+  for (QPushButton* b : {B_Preview, B_Print, B_Note, Commands->btHelp}) buttons->addWidget(b);
   buttons->addStretch();
   buttons->addWidget(B_Close);
 
@@ -135,6 +134,7 @@ TClientFicheDet::TClientFicheDet(QWidget* parent) : QDialog(parent) {
   layout->addWidget(L_Nom);
   layout->addLayout(columns);
   layout->addLayout(buttons);
+  layout->addWidget(Commands->StatusBar);
   setAutoFillBackground(true);
 
   connect(B_Preview, &QPushButton::clicked, this, &TClientFicheDet::B_PreviewClick);
@@ -144,10 +144,6 @@ TClientFicheDet::TClientFicheDet(QWidget* parent) : QDialog(parent) {
   connect(Send1, &QAction::triggered, this, [] { widgets::sendMail(); });
   connect(B_Note, &QPushButton::clicked, this, &TClientFicheDet::N_NoteGClick);
   connect(Note1, &QAction::triggered, this, &TClientFicheDet::N_NoteGClick);
-  connect(Langue1, &QAction::triggered, this, &TClientFicheDet::Langue1Click);
-  connect(B_Help, &QPushButton::clicked, this, [] { widgets::showHelp(); });
-  connect(Help1, &QAction::triggered, this, [] { widgets::showHelp(); });
-  connect(About1, &QAction::triggered, this, [this] { shell::showAboutBox(this); });
   connect(B_Close, &QPushButton::clicked, this, &QDialog::reject);
   connect(Exit1, &QAction::triggered, this, &QDialog::reject);
 }
@@ -179,7 +175,9 @@ void TClientFicheDet::showPersonCard() {
     adjustSize();
     move(owner->frameGeometry().center() - rect().center());
   }
-  exec();
+  // The caller's status bar takes the hints back when the card closes.
+  widgets::HintDisplay& hints = widgets::HintDisplay::instance();
+  hints.execModal(*this, Commands->StatusBar, hints.target());
 }
 
 void TClientFicheDet::showEvent(QShowEvent* e) {
@@ -257,11 +255,5 @@ void TClientFicheDet::printCard(bool preview) {
 
 void TClientFicheDet::B_PreviewClick() { printCard(true); }
 void TClientFicheDet::B_PrintClick() { printCard(false); }
-
-void TClientFicheDet::Langue1Click() {
-  shell::TChoisirLangue chooser(this);
-  chooser.exec();
-  shell::TChoisirLangue::SetLangue(appState().NoLangue, kReadOnlyKind);
-}
 
 }  // namespace velm::directory

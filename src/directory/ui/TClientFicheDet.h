@@ -17,6 +17,9 @@ class QPushButton;
 namespace velm::report {
 class DatasetSource;
 }
+namespace velm::shell {
+class ModuleCommands;
+}
 namespace velm::widgets {
 class RichMemo;
 }
@@ -44,15 +47,15 @@ class TClientFicheDet : public QDialog, public shell::PersonCardViewer, public s
       *DBTCountry, *DBTCP, *DBTEmail;
   QLabel *DBTPhoneOff, *DBTExt, *DBTFax, *DBTCel, *DBTPage, *DBTHome;
   widgets::RichMemo* NoteG;
-  QPushButton *B_Preview, *B_Print, *B_Note, *B_Help, *B_Close;
-  QAction *Preview1, *Send1, *Note1, *Langue1, *Exit1, *Help1, *About1;
+  QPushButton *B_Preview, *B_Print, *B_Note, *B_Close;
+  QAction *Preview1, *Send1, *Note1, *Exit1;
+  shell::ModuleCommands* Commands;
 
  public slots:
   void FormShow();
   void N_NoteGClick();
   void B_PreviewClick();
   void B_PrintClick();
-  void Langue1Click();
 
  protected:
   void showEvent(QShowEvent* e) override;

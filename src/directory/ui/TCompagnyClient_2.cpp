@@ -33,24 +33,6 @@ namespace velm::directory {
 
 using shell::appState;
 
-namespace {
-
-template <class Edit = QLineEdit>
-Edit* edit(QWidget* parent, const char* name, const QString& label) {
-  auto* e = new Edit(parent);
-  e->setObjectName(name);
-  e->setAccessibleName(QString(label).remove(':').trimmed());
-  return e;
-}
-
-QLabel* label(QWidget* parent, const QString& text, QWidget* buddy) {
-  auto* l = new QLabel(text, parent);
-  l->setBuddy(buddy);
-  return l;
-}
-
-}  // namespace
-
 TCompagnyClient_2::TCompagnyClient_2(xbase::Dataset& companies, widgets::DataLink* link, QWidget* parent)
     : QDialog(parent), companies_(companies), link_(link) {
   setObjectName("CompagnyClient_2");
@@ -76,15 +58,15 @@ TCompagnyClient_2::TCompagnyClient_2(xbase::Dataset& companies, widgets::DataLin
   PageControl->setAccessibleName(QStringLiteral("Card pages"));
 
   auto* info = new QWidget;
-  DBNoCompClient = edit(info, "DBNoCompClient", "Number :");
-  DBECompagny = edit(info, "DBECompagny", "Company:");
-  DBEAdress = edit(info, "DBEAdress", "Address:");
-  DB_Office = edit(info, "DB_Office", "Office:");
-  DBECity = edit(info, "DBECity", "City :");
-  DBE_Etat = edit(info, "DBE_Etat", "State:");
-  DBECountry = edit(info, "DBECountry", "Country :");
-  CodePostal = edit(info, "CodePostal", "Zip code:");
-  DBEEMail = edit(info, "DBEEMail", "Email : ");
+  DBNoCompClient = namedEdit(info, "DBNoCompClient", "Number :");
+  DBECompagny = namedEdit(info, "DBECompagny", "Company:");
+  DBEAdress = namedEdit(info, "DBEAdress", "Address:");
+  DB_Office = namedEdit(info, "DB_Office", "Office:");
+  DBECity = namedEdit(info, "DBECity", "City :");
+  DBE_Etat = namedEdit(info, "DBE_Etat", "State:");
+  DBECountry = namedEdit(info, "DBECountry", "Country :");
+  CodePostal = namedEdit(info, "CodePostal", "Zip code:");
+  DBEEMail = namedEdit(info, "DBEEMail", "Email : ");
   auto* infoForm = new QFormLayout(info);
   const std::pair<const char*, QLineEdit*> infoRows[] = {
       {"Number :", DBNoCompClient}, {"Company:", DBECompagny}, {"Address:", DBEAdress},
@@ -96,33 +78,34 @@ TCompagnyClient_2::TCompagnyClient_2(xbase::Dataset& companies, widgets::DataLin
     if (e == DBECompagny) XCompa = marks_.attach(e, "XCompa");
     if (e == DBECity) XCity = marks_.attach(e, "XCity");
     if (e == DBECompagny || e == DBECity) row->addWidget(marks_.markOf(e));
-    infoForm->addRow(label(info, QString::fromLatin1(text), e), row);
+    infoForm->addRow(buddyLabel(info, QString::fromLatin1(text), e), row);
   }
   auto* created = new QGroupBox(QStringLiteral("Creation form's informations"), info);
   auto* createdForm = new QFormLayout(created);
-  LoginName = edit(created, "LoginName", "Created by :");
-  LoginComp = edit(created, "LoginComp", "Create on computer :");
-  LoginDate = edit(created, "LoginDate", "Date and time of creation :");
+  LoginName = namedEdit(created, "LoginName", "Created by :");
+  LoginComp = namedEdit(created, "LoginComp", "Create on computer :");
+  LoginDate = namedEdit(created, "LoginDate", "Date and time of creation :");
   for (const auto& [text, e] :
        {std::pair{"Created by :", LoginName}, std::pair{"Create on computer :", LoginComp},
         std::pair{"Date and time of creation :", LoginDate}}) {
     e->setReadOnly(true);
-    createdForm->addRow(label(created, QString::fromLatin1(text), e), e);
+    createdForm->addRow(buddyLabel(created, QString::fromLatin1(text), e), e);
   }
   infoForm->addRow(created);
 
   auto* phones = new QWidget;
-  MaskTelOff = edit<widgets::MaskedLineEdit>(phones, "MaskTelOff", "Office:");
-  E_PHONE_EXT = edit(phones, "E_PHONE_EXT", "Ext.:");
-  MaskFax = edit<widgets::MaskedLineEdit>(phones, "MaskFax", "Fax :");
-  MaskCel = edit<widgets::MaskedLineEdit>(phones, "MaskCel", "Cellular :");
-  MaskPaget = edit<widgets::MaskedLineEdit>(phones, "MaskPaget", "Pager :");
-  MaskHome = edit<widgets::MaskedLineEdit>(phones, "MaskHome", "Home :");
+  MaskTelOff = namedEdit<widgets::MaskedLineEdit>(phones, "MaskTelOff", "Office:");
+  E_PHONE_EXT = namedEdit(phones, "E_PHONE_EXT", "Ext.:");
+  MaskFax = namedEdit<widgets::MaskedLineEdit>(phones, "MaskFax", "Fax :");
+  MaskCel = namedEdit<widgets::MaskedLineEdit>(phones, "MaskCel", "Cellular :");
+  MaskPaget = namedEdit<widgets::MaskedLineEdit>(phones, "MaskPaget", "Pager :");
+  MaskHome = namedEdit<widgets::MaskedLineEdit>(phones, "MaskHome", "Home :");
   auto* phoneForm = new QFormLayout(phones);
   const std::pair<const char*, QLineEdit*> phoneRows[] = {{"Office:", MaskTelOff}, {"Ext.:", E_PHONE_EXT},
                                                           {"Fax :", MaskFax},      {"Cellular :", MaskCel},
                                                           {"Pager :", MaskPaget},  {"Home :", MaskHome}};
-  for (const auto& [text, e] : phoneRows) phoneForm->addRow(label(phones, QString::fromLatin1(text), e), e);
+  for (const auto& [text, e] : phoneRows)
+    phoneForm->addRow(buddyLabel(phones, QString::fromLatin1(text), e), e);
   PageControl->addTab(info, QStringLiteral("Company information"));
   PageControl->addTab(phones, QStringLiteral("Telephone"));
 
