@@ -271,6 +271,19 @@ TEST_F(PeopleWindows, CloseQuestionsOfAChangedCard) {
   EXPECT_EQ(peopleWith(folder, "L_NAME", "Gagnon"), 1);
   EXPECT_EQ(peopleWith(folder, "CITY", "Laval"), 1);
   EXPECT_EQ(peopleWith(folder, "USER_TYPE", "C"), 1);
+
+  // Escape in a password box, nothing else touched: the card counts as
+  // changed and asks; saving keeps the password the person has.
+  shell::TableLoginStore store(folder);
+  store.setPasswordHash("00000006", shell::hashPassword("TULIP7"));
+  ASSERT_TRUE(select("00000006"));
+  dialogs.clear();
+  list()->BModify->click();
+  dialogs.answerYes();
+  escapeIn(card()->E_PASSWORD);
+  EXPECT_EQ(dialogs.texts(), QStringList{kSaveBeforeQuitQuestion});
+  EXPECT_FALSE(card()->isVisible());
+  EXPECT_TRUE(logsIn(folder, "00000006", "TULIP7"));
 }
 
 TEST_F(PeopleWindows, SavingAndPrintingAskTheirQuestions) {
@@ -529,22 +542,46 @@ TEST_F(PeopleWindows, SelfRegistrationReturnsToTheLogin) {
   EXPECT_EQ(peopleWith(folder, "L_NAME", "Roy"), 1);
 }
 
-TEST_F(PeopleWindows, TheListPrintsItsRows) {
+TEST_F(PeopleWindows, TheListAndTheCardsPrintTheirPeople) {
   const QString to = root() + "local/Velmor/Report/EN/Letter/";
   QDir().mkpath(to);
-  ASSERT_TRUE(
-      QFile::copy(testing::sourceDir() + "/data/report/EN/Letter/ListClient.frf", to + "ListClient.frf"));
+  for (const char* name : {"ListClient.frf", "FicheClient.frf", "FicheClientMain.frf"})
+    ASSERT_TRUE(QFile::copy(testing::sourceDir() + "/data/report/EN/Letter/" + name, to + name)) << name;
   appState().DisqueLocal = root() + "local/";
   appState().NoLangue = 6;
   openList();
   addPerson("Zimmer", "Eva");
+  addPerson("Roy", "Ana");
+  const auto pdfText = [&](report::Report& r, const QString& name) {
+    const QString pdf = root() + name + ".pdf";
+    QString error;
+    EXPECT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
+    return report::testpdf::text(pdf);
+  };
   ASSERT_TRUE(list()->prepareReport());
-  const QString pdf = root() + "list.pdf";
-  QString error;
-  ASSERT_TRUE(list()->frReport1.exportPdf(pdf, &error)) << error.toStdString();
-  const QString text = report::testpdf::text(pdf);
-  EXPECT_TRUE(text.contains("Zimmer")) << text.toStdString();
-  EXPECT_TRUE(text.contains("Eva"));
+  const QString all = pdfText(list()->frReport1, "list");
+  EXPECT_TRUE(all.contains("Zimmer")) << all.toStdString();
+  EXPECT_TRUE(all.contains("Roy"));
+
+  // Each card prints its one person.
+  ASSERT_TRUE(select("00000006"));
+  list()->BModify->click();
+  ASSERT_TRUE(card()->prepareReport());
+  const QString one = pdfText(card()->frReport1, "card");
+  card()->B_Exit->click();
+  EXPECT_TRUE(one.contains("Zimmer")) << one.toStdString();
+  EXPECT_FALSE(one.contains("Roy"));
+  QString shown;
+  onModal([&](QWidget* w) {
+    auto* det = qobject_cast<TClientFicheDet*>(w);
+    ASSERT_TRUE(det->prepareReport());
+    shown = pdfText(det->frReport1, "readonly");
+    det->close();
+  });
+  ASSERT_TRUE(select("00000007"));
+  list()->TB_FicheClient->click();
+  EXPECT_TRUE(shown.contains("Roy")) << shown.toStdString();
+  EXPECT_FALSE(shown.contains("Zimmer"));
 }
 
 // A new user on a practice database, as scripts/run.sh lays it out.

@@ -9,8 +9,8 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QStatusBar>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -169,7 +169,8 @@ void TAdminClient1er::FormShow() {
   // A chooser that shows the list without making its table ready finds it
   // in name order.
   if (c && !c->TClient.isOpen()) c->openTable(QStringLiteral("NOM_PRE"));
-  if (c)
+  // The grid is bound once: binding it again would list every row anew.
+  if (c && !DBGridClient->datasetModel())
     DBGridClient->setDataLink(c->DataSourceClient, {{"L_NAME", "Name", 13},
                                                     {"F_NAME", "First name", 12},
                                                     {"NUMB", "NO.", 10},
