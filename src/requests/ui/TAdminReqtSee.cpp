@@ -22,6 +22,7 @@
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
 #include "widgets/databinding.h"
 #include "widgets/datagrid.h"
@@ -96,6 +97,7 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
   Trier1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
   for (QAction* a : {ApercuAvImpri, Imprimer1, FileExitItem, Deltem, VoirReq, Trier1})
     a->setShortcutContext(Qt::WindowShortcut);
+  Commands = new shell::ModuleCommands(this, menus);
 
   B_SeePrint = button(this, "B_SeePrint", QStringLiteral("Pre&view"));
   B_Imprime = button(this, "B_Imprime", QStringLiteral("&Print"));
@@ -186,15 +188,13 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
   red->setStyleSheet(QStringLiteral("background: red"));
   LDemImmEtNonTerminer =
       label(this, "LDemImmEtNonTerminer", QStringLiteral("Immediate and unfinished requests"));
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setSizeGripEnabled(false);
+  StatusBar1 = Commands->StatusBar;
 
   auto* toolbar = new QHBoxLayout;
   for (QPushButton* b : {B_SeePrint, B_Imprime, B_Del, BT_NewReq, B_See_Request, BTree})
     toolbar->addWidget(b);
   toolbar->addStretch();
-  toolbar->addWidget(BExit);
+  for (QPushButton* b : {Commands->btHelp, Commands->btMinimize, BExit}) toolbar->addWidget(b);
   auto* selection = new QHBoxLayout;
   selection->addWidget(LSelectTypeTri);
   selection->addWidget(ComboSelect);
@@ -347,6 +347,7 @@ void TAdminReqtSee::FormShow() {
   applyGridColumns();
   SetSeeCondition(stateBoxes(), f);
   EService->setText(s.NomService + QStringLiteral("   (") + s.CompagnieService + QStringLiteral(" )"));
+  Commands->windowShown();
   DBGridReq->setFocus();
   s.FreshOpen = false;
 }
@@ -587,7 +588,7 @@ void TAdminReqtSee::openDetail(bool modal) {
   if (!detail) return;  // not built: the list stays
   if (modal) {
     if (auto* dialog = qobject_cast<QDialog*>(detail)) {
-      dialog->exec();
+      Commands->execModal(*dialog);
     } else {
       detail->setWindowModality(Qt::ApplicationModal);
       detail->show();
@@ -607,7 +608,7 @@ void TAdminReqtSee::openNewRequest(bool fromButton) {
   auto* window = qobject_cast<QWidget*>(shell::windows().find(shell::windowName::ClientRequestNew));
   if (!window) return;
   if (auto* dialog = qobject_cast<QDialog*>(window)) {
-    dialog->exec();
+    Commands->execModal(*dialog);
   } else {
     window->setWindowModality(Qt::ApplicationModal);
     window->show();
@@ -661,7 +662,7 @@ void TAdminReqtSee::reportClick(bool print) {
       report::printReport(r, this, error);
     reportRows_.close();
   });
-  chooser.exec();
+  Commands->execModal(chooser);
 }
 
 bool TAdminReqtSee::prepareReport(report::Report& r, bool full) {

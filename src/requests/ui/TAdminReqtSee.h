@@ -22,6 +22,9 @@ class QStatusBar;
 namespace velm::report {
 class Report;
 }
+namespace velm::shell {
+class ModuleCommands;
+}
 namespace velm::widgets {
 class DataLink;
 class LookupCombo;
@@ -65,6 +68,8 @@ class TAdminReqtSee : public QWidget, public shell::MenuTarget, public shell::Re
   QPushButton *B_SeePrint, *B_Imprime, *B_Del, *BT_NewReq, *B_See_Request, *BTree, *BExit;
   QAction *ApercuAvImpri, *Imprimer1, *FileExitItem, *Deltem, *VoirReq, *Trier1;
   RequestGrid* DBGridReq;
+  // Help, minimise, language and about; its status bar is StatusBar1.
+  shell::ModuleCommands* Commands;
   QStatusBar* StatusBar1;
 
  public slots:
