@@ -29,6 +29,7 @@
 #include "widgets/layout.h"
 #include "widgets/look.h"
 #include "widgets/redx.h"
+#include "widgets/windowkeys.h"
 
 namespace velm::requests {
 
@@ -130,6 +131,9 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
     l->combo->setAccessibleName(modePrompt(mode).remove(u':').trimmed());
     l->combo->setLookup(l->link, columns, QString::fromLatin1(keyField));
     l->combo->hide();
+    QPalette dropDown = l->combo->grid()->palette();
+    dropDown.setColor(QPalette::Base, widgets::fromBgr(0xFBD5AE));
+    l->combo->grid()->setPalette(dropDown);
     connect(l->combo, &widgets::LookupCombo::closeUp, this, [this, mode](bool) { lookupCloseUp(mode); });
     widgets::LookupCombo* combo = l->combo;
     lookups_.push_back(std::move(l));
@@ -273,6 +277,7 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
       f.FiltersChanged = true;
     });
   }
+  new widgets::WindowKeys(this);
   resize(900, 560);
 }
 
