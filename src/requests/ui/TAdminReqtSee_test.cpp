@@ -265,6 +265,28 @@ TEST_F(RequestList, AModeWaitsForItsKeyThenRunsAtOnce) {
   EXPECT_TRUE(requestListFilter().SelectedClient.isEmpty());
 }
 
+TEST_F(RequestList, ShownAgainWithoutAFreshOpeningItKeepsItsSelection) {
+  addRequests(folder, "A01", {{.client = "00000005"}, {.client = "00000020"}});
+  open("D");
+  list()->ComboSelect->setCurrentIndex(list()->ComboSelect->findData("C"));
+  list()->ComboSelectCloseUp();
+  ASSERT_TRUE(list()->wwDBLookupCLient->selectValue("00000005"));
+  emit list()->wwDBLookupCLient->closeUp(true);
+  ASSERT_EQ(column("NO1"), QStringList({"000001"}));
+  // The detail hides the list and shows it again.
+  list()->hide();
+  list()->show();
+  EXPECT_EQ(requestListFilter().SelectionMode, "C");
+  EXPECT_EQ(list()->ComboSelect->currentData().toString(), "C");
+  EXPECT_TRUE(list()->wwDBLookupCLient->isVisible());
+  list()->TrRequete();
+  EXPECT_EQ(column("NO1"), QStringList({"000001"}));
+  // A code the planned-request list left runs nothing: the rows stay.
+  requestListFilter().SelectionMode = "Z";
+  windows().as<shell::RequestListRefresh>(windowName::AdminReqtSee)->TrRequete();
+  EXPECT_EQ(column("NO1"), QStringList({"000001"}));
+}
+
 TEST_F(RequestList, TheLastPriorityBoxCannotBeUnticked) {
   open("R");
   for (QCheckBox* b : {list()->CHKImmediat, list()->CHKUrgent, list()->CHKNormale})
