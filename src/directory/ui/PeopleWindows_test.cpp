@@ -611,6 +611,18 @@ class PeopleAsANewUser : public testing::WindowTest {
     QTest::keyClicks(c->E_PASSWORD, password);
     QTest::keyClicks(c->E_Confirm_Pass, password);
   }
+  // Picks `num` in the login's list and logs in with the demo password.
+  void logIn(const QString& num) {
+    const auto& people = login->people();
+    int i = 0;
+    while (i < int(people.size()) && people[std::size_t(i)].CLIENT_NUM != num) ++i;
+    ASSERT_LT(i, int(people.size()));
+    login->ComboClient->setCurrentIndex(i);
+    emit login->ComboClient->activated(i);
+    QTest::keyClicks(login->EPassword, QString::fromLatin1(schema::kDemoPassword).toLower());
+    QTest::mouseClick(login->btOK, Qt::LeftButton);
+    ASSERT_TRUE(menu->isVisible()) << dialogs.lastText().toStdString();
+  }
   void expectIndexesInStep() {
     for (const char* name : {"clients.dbf", "passhash.dbf"}) {
       auto t = xbase::Table::open(data + name);
@@ -626,15 +638,7 @@ class PeopleAsANewUser : public testing::WindowTest {
 };
 
 TEST_F(PeopleAsANewUser, CreatesAPersonFromTheMenu) {
-  const auto& people = login->people();
-  int i = 0;
-  while (i < int(people.size()) && people[std::size_t(i)].CLIENT_NUM != "00000006") ++i;
-  ASSERT_LT(i, int(people.size()));
-  login->ComboClient->setCurrentIndex(i);
-  emit login->ComboClient->activated(i);
-  QTest::keyClicks(login->EPassword, QString::fromLatin1(schema::kDemoPassword).toLower());
-  QTest::mouseClick(login->btOK, Qt::LeftButton);
-  ASSERT_TRUE(menu->isVisible()) << dialogs.lastText().toStdString();
+  logIn("00000006");
 
   menu->GroupeMouseMove(2);
   menu->ActionClick(2);
@@ -672,6 +676,37 @@ TEST_F(PeopleAsANewUser, CreatesAPersonFromTheMenu) {
 
   list->B_Exit->click();
   EXPECT_TRUE(menu->isVisible());
+  expectIndexesInStep();
+}
+
+TEST_F(PeopleAsANewUser, ARequesterChangesHisOwnCardFromTheMenu) {
+  logIn("00000018");
+  ASSERT_EQ(appState().StatutUsager, "C");
+  menu->GroupeClick(3);
+  ASSERT_TRUE(card() && card()->isVisible());
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_EQ(card()->TClient.text("CLIENT_NUM").trimmed(), "00000018");
+  EXPECT_EQ(card()->E_PASSWORD->text(), kPasswordPlaceholder);
+  EXPECT_FALSE(card()->B_Note->isVisible());
+  card()->DBEFunction->clear();
+  QTest::keyClicks(card()->DBEFunction, "analyst");
+  QTest::keyClicks(card()->E_PASSWORD, "new1");
+  QTest::keyClicks(card()->E_Confirm_Pass, "new1");
+  QTest::mouseClick(card()->BSave, Qt::LeftButton);
+  QTest::mouseClick(card()->B_Exit, Qt::LeftButton);
+  EXPECT_FALSE(card()->isVisible());
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_FALSE(windows().get<TAdminClient1er>(windowName::AdminClient1er)->isVisible());
+  EXPECT_EQ(peopleWith(data, "FUNCTION", "Analyst"), 1);
+  EXPECT_TRUE(logsIn(data, "00000018", "NEW1"));
+  EXPECT_FALSE(logsIn(data, "00000018", schema::kDemoPassword));
+  // His role letter stays what the staff windows made it.
+  auto t = openShared(data, "clients");
+  for (xbase::Scanner sc(*t); sc.next();) {
+    if (sc.view().text(t->requireField("CLIENT_NUM")).trimmed() == "00000018") {
+      EXPECT_EQ(sc.view().text(t->requireField("USER_TYPE")), "C");
+    }
+  }
   expectIndexesInStep();
 }
 
