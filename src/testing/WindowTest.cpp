@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -54,6 +55,15 @@ QString WindowTest::seedDelivered(const QString& folder) {
 void WindowTest::createWindows(std::initializer_list<const char*> names) {
   shell::registerShellWindows();
   for (const char* name : names) shell::windows().create(QString::fromLatin1(name));
+}
+
+void WindowTest::useDeliveredReports(std::initializer_list<const char*> names) {
+  const QString to = root() + "local/Velmor/Report/EN/Letter/";
+  ASSERT_TRUE(QDir().mkpath(to));
+  for (const char* name : names)
+    ASSERT_TRUE(QFile::copy(sourceDir() + "/data/report/EN/Letter/" + name, to + name)) << name;
+  shell::appState().DisqueLocal = root() + "local/";
+  shell::appState().DossierRapports = "Velmor/Report/EN/Letter/";
 }
 
 ::testing::AssertionResult WindowTest::startPracticeAndLogIn(const QString& clientNum, QString* data) {

@@ -35,6 +35,10 @@ class WindowTest : public ::testing::Test {
   // subsystems' windows first. Success when the main menu shows; the
   // practice data folder in `data`.
   ::testing::AssertionResult startPracticeAndLogIn(const QString& clientNum, QString* data = nullptr);
+  // Copies the delivered English Letter templates `names` into a local
+  // installation under root() and points the working language's report
+  // folder at them.
+  void useDeliveredReports(std::initializer_list<const char*> names);
 
   QTemporaryDir dir;
   platform::ScriptedDialogs dialogs;

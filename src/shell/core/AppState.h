@@ -64,6 +64,10 @@ struct AppState {
   // The company list's choice, read by its workplace and workgroup lists.
   QString NomCompagnieChoisie, NoCompagnieChoisie;
   QChar ModeFicheCompagnie = u'N';  // the company card: 'N' new, 'M' modify
+  // The supplier card: 'N' new, 'M' modify; the supplier it shows, the one
+  // the read-only card shows, the one the new-request window chose.
+  QChar ModeFicheFournisseur = u'N';
+  QString NoFournisseurCourant, NoFournisseurFiche, NoFournisseurDemande;
   bool VerifierFermeture = false;   // a dialog's close check is armed
   bool ImpressionComplete = false;  // the report variable PREVTOUTE
   bool RafraichirListe = false;

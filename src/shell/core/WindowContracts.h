@@ -94,3 +94,23 @@ class ClientTablesRefresh {
 };
 
 }  // namespace velm::shell
+
+namespace velm::shell {
+
+// A window with a staff lookup of the current service (the request windows),
+// read again when the staff window or the supplier list closes over it.
+class StaffLookupClient {
+ public:
+  virtual ~StaffLookupClient() = default;
+  virtual void refreshStaff() = 0;
+};
+
+// A window with a supplier lookup (the message editor), read again when the
+// supplier list closes over it.
+class SupplierLookupClient {
+ public:
+  virtual ~SupplierLookupClient() = default;
+  virtual void refreshSuppliers() = 0;
+};
+
+}  // namespace velm::shell

@@ -71,17 +71,12 @@ inline const QStringList& notBuiltYet() {
                                     FTPExpForm,
                                     ReqInt,
                                     FTPForm,
-                                    FicheFournisDet,
                                     AdminSeeRequestDet,
                                     ImportClient,
                                     Enregistrement,
                                     Services,
                                     Services_2,
-                                    Supplier,
-                                    Supplier2,
-                                    PosteAdminSyst,
                                     ClientSeeRequestDet,
-                                    Poste,
                                     ClientRequestNew,
                                     Shc_Cal,
                                     Shc1er,
@@ -98,8 +93,9 @@ inline const QStringList& notBuiltYet() {
 // The windows other subsystems' window libraries build and register with
 // their own registration, which the program calls before start-up.
 inline const QStringList& builtElsewhere() {
-  static const QStringList names = {CompagnyClient, Location,       Location_2,  Departement,   Departement2,
-                                    AdminReqtSee,   AdminClient1er, ClientFiche, ClientFicheDet};
+  static const QStringList names = {CompagnyClient, Location,       Location_2,  Departement,    Departement2,
+                                    AdminReqtSee,   AdminClient1er, ClientFiche, ClientFicheDet, Poste,
+                                    PosteAdminSyst, Supplier,       Supplier2,   FicheFournisDet};
   return names;
 }
 

@@ -94,6 +94,10 @@ TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
        "person card"},
       {windowName::ClientFicheDet,
        [](const char* n) { return windows().as<ReportTemplateClient>(n) != nullptr; }, "report template"},
+      {windowName::CompagnyClient, [](const char* n) { return windows().as<MenuTarget>(n) != nullptr; },
+       "menu target"},
+      {windowName::Supplier2, [](const char* n) { return windows().as<ReportTemplateClient>(n) != nullptr; },
+       "report template"},
   };
   for (const auto& c : cases) EXPECT_TRUE(c.answers(c.window)) << c.window << " " << c.contract;
 }
