@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -15,12 +16,14 @@
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Startup.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
 #include "testing/testutil.h"
 #include "testing/textfit.h"
 #include "widgets/datagrid.h"
+#include "widgets/hints.h"
 
 namespace velm::directory {
 namespace {
@@ -214,6 +217,27 @@ TEST_F(AdministratorWindow, AddsAndRemovesButKeepsTheLast) {
   EXPECT_EQ(admin->TableAdmin.text("CLIENT_NUM"), "00000006");
   admin->close();
   EXPECT_TRUE(standIn(windowName::Main)->isVisible());
+}
+
+TEST_F(AdministratorWindow, BothWindowsTakeTheHintsAndTheRolesPicture) {
+  const QString program = root() + "program/";
+  QDir().mkpath(program);
+  QImage(8, 8, QImage::Format_RGB32).save(program + "Admin.BMP", "BMP");
+  appState().CheminProgramme = program;
+  appState().StatutUsager = "A";
+  admin->close();
+  for (QWidget* w : {static_cast<QWidget*>(admin), static_cast<QWidget*>(poste())}) {
+    SCOPED_TRACE(w->objectName().toStdString());
+    if (w == poste())
+      openPoste("00000005");
+    else
+      admin->show();
+    auto* commands = w->findChild<shell::ModuleCommands*>();
+    ASSERT_TRUE(commands);
+    EXPECT_EQ(widgets::HintDisplay::instance().target(), commands->StatusBar);
+    EXPECT_TRUE(w->findChild<QObject*>("velmTiledBackground", Qt::FindDirectChildrenOnly));
+  }
+  EXPECT_TRUE(admin->Serveurdecouriel1->isVisible());  // beside the language, in Setup
 }
 
 TEST_F(AdministratorWindow, AnyoneElseSeesItReadOnly) {

@@ -20,12 +20,14 @@
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Startup.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
 #include "testing/testutil.h"
 #include "testing/textfit.h"
 #include "widgets/datagrid.h"
+#include "widgets/hints.h"
 
 namespace velm::directory {
 namespace {
@@ -218,6 +220,26 @@ TEST_F(SupplierWindows, TheReadOnlyCardShowsTheSupplierAndHidesTheNoteFromAReque
     list()->B_FicheDetSuppl->click();
     EXPECT_EQ(appState().NoFournisseurFiche, "00000001");
   }
+}
+
+// Hints go to the window shown, the card's while it is open; minimising
+// belongs to the list opened from the menu.
+TEST_F(SupplierWindows, HintsAndMinimiseFollowTheWindowShown) {
+  auto& hints = widgets::HintDisplay::instance();
+  for (const char* caller : {windowName::Main, windowName::ClientRequestNew}) {
+    SCOPED_TRACE(caller);
+    openList(caller);
+    EXPECT_EQ(list()->Commands->btMinimize->isVisibleTo(list()), QString(caller) == windowName::Main);
+    EXPECT_EQ(hints.target(), list()->Commands->StatusBar);
+    list()->close();
+  }
+  openList();
+  inCard([&](TSupplier2* card) {
+    EXPECT_EQ(hints.target(), card->Commands->StatusBar);
+    card->B_Exit->click();
+  });
+  list()->B_New->click();
+  EXPECT_EQ(hints.target(), list()->Commands->StatusBar);
 }
 
 TEST_F(SupplierWindows, ClosingReturnsToTheCaller) {

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "directory/Suppliers.h"
@@ -17,6 +18,7 @@
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "widgets/databinding.h"
@@ -42,7 +44,8 @@ Edit* shown(QWidget* parent, const char* name, const char* label) {
 
 }  // namespace
 
-void showSupplierCard(const QString& supNum, const std::function<void()>& onMissing) {
+void showSupplierCard(const QString& supNum, const std::function<void()>& onMissing,
+                      shell::ModuleCommands* caller) {
   appState().NoFournisseurFiche = supNum;
   auto* card = shell::windows().get<TFicheFournisDet>(shell::windowName::FicheFournisDet);
   if (!card) return;
@@ -52,7 +55,10 @@ void showSupplierCard(const QString& supNum, const std::function<void()>& onMiss
     onMissing();
     return;
   }
-  card->exec();
+  if (caller)
+    caller->execModal(*card, card->Commands->StatusBar);
+  else
+    card->exec();
 }
 
 TFicheFournisDet::TFicheFournisDet(QWidget* parent) : QDialog(parent) {
@@ -65,6 +71,8 @@ TFicheFournisDet::TFicheFournisDet(QWidget* parent) : QDialog(parent) {
   Preview1 = file.preview, Print1 = file.print, Exit1 = file.exit;
   QMenu* options = menus->addMenu(QStringLiteral("&Options"));
   Note1 = options->addAction(QStringLiteral("N&ote"));
+  Commands = new shell::ModuleCommands(this, menus);
+  Commands->btMinimize->hide();  // a card over the window that named the supplier
 
   L_Suppl_Name = new QLabel(this);
   L_Suppl_Name->setObjectName("L_Suppl_Name");
@@ -132,13 +140,14 @@ TFicheFournisDet::TFicheFournisDet(QWidget* parent) : QDialog(parent) {
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {N_NoteG, B_Fourn, SpeedButton2}) buttons->addWidget(b);
   buttons->addStretch();
-  buttons->addWidget(BExit);
+  for (QPushButton* b : {Commands->btHelp, Commands->btMinimize, BExit}) buttons->addWidget(b);
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menus);
   layout->addWidget(L_Suppl_Name);
   layout->addLayout(columns);
   layout->addWidget(DBRichNote);
   layout->addLayout(buttons);
+  layout->addWidget(Commands->StatusBar);
 
   const std::pair<QLineEdit*, const char*> bound[] = {
       {T_SupNumb, "SUP_NUMB"}, {T_Function, "FUNCTION"}, {T_Depart, "DEPART"}, {T_Adress, "ADRESS"},
@@ -190,6 +199,7 @@ void TFicheFournisDet::FormShow() {
   Note1->setVisible(s.role() != u'C');
   shell::TChoisirLangue::SetLangue(s.NoLangue, kReadOnlyCardKind);
   for (widgets::MaskedLineEdit* e : {T_Phone, T_Fax, T_Cel, T_Pag, T_Home}) e->setEditMask(s.MasqueTel);
+  Commands->windowShown();
   if (!TableSupplier.isOpen() || TableSupplier.isEmpty()) return;
   L_Name->setText(TableSupplier.text("L_NAME").trimmed() + QStringLiteral("  ") +
                   TableSupplier.text("F_NAME").trimmed());

@@ -21,6 +21,10 @@ class MaskedLineEdit;
 class RichMemo;
 }  // namespace velm::widgets
 
+namespace velm::shell {
+class ModuleCommands;
+}
+
 namespace velm::directory {
 
 class TFicheFournisDet : public QDialog {
@@ -45,6 +49,7 @@ class TFicheFournisDet : public QDialog {
   widgets::RichMemo* DBRichNote;
   QPushButton *N_NoteG, *B_Fourn, *SpeedButton2, *BExit;
   QAction *Preview1, *Print1, *Note1, *Exit1;
+  shell::ModuleCommands* Commands;
 
  public slots:
   void FormShow();
@@ -58,7 +63,9 @@ class TFicheFournisDet : public QDialog {
 };
 
 // Sets NoFournisseurFiche to `supNum` and shows the read-only card of that
-// supplier modally; `onMissing` runs instead when there is none.
-void showSupplierCard(const QString& supNum, const std::function<void()>& onMissing);
+// supplier modally (the hints of `caller`'s window handed over, when given);
+// `onMissing` runs instead when there is none.
+void showSupplierCard(const QString& supNum, const std::function<void()>& onMissing,
+                      shell::ModuleCommands* caller = nullptr);
 
 }  // namespace velm::directory

@@ -5,7 +5,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "directory/People.h"
@@ -18,13 +20,12 @@
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
-#include "shell/ui/TAboutBox.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "widgets/databinding.h"
 #include "widgets/datagrid.h"
 #include "widgets/layout.h"
-#include "widgets/mailhelp.h"
 #include "widgets/windowkeys.h"
 
 namespace velm::directory {
@@ -43,6 +44,8 @@ TPoste::TPoste(QWidget* parent) : QDialog(parent) {
   DataSourceRecept = new widgets::DataLink(&TableRecept, this);
   DataSourceClient = new widgets::DataLink(&TableClient, this);
 
+  auto* menus = new QMenuBar(this);
+  Commands = new shell::ModuleCommands(this, menus);
   L_Service = new QLabel(this);
   L_Service->setObjectName("L_Service");
   DBGridDirecteur = staffGrid(this, "DBGridDirecteur", QStringLiteral("Directors"));
@@ -58,8 +61,6 @@ TPoste::TPoste(QWidget* parent) : QDialog(parent) {
   B_Del_Recept = namedButton(this, "B_Del_Recept", QStringLiteral("Remove the receptionist"));
   B_Prev = namedButton(this, "B_Prev", QStringLiteral("Pre&view"));
   B_Imprime = namedButton(this, "B_Imprime", QStringLiteral("&Print"));
-  B_Help = namedButton(this, "B_Help", QStringLiteral("&Help"));
-  B_About = namedButton(this, "B_About", QStringLiteral("&About"));
   B_Exit = namedButton(this, "B_Exit", QStringLiteral("&Close"));
 
   auto* roles = new QGridLayout;
@@ -87,13 +88,15 @@ TPoste::TPoste(QWidget* parent) : QDialog(parent) {
   lists->addLayout(roles, 1);
   lists->addLayout(persons, 1);
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {B_Prev, B_Imprime, B_Help, B_About}) buttons->addWidget(b);
+  for (QPushButton* b : {B_Prev, B_Imprime}) buttons->addWidget(b);
   buttons->addStretch();
-  buttons->addWidget(B_Exit);
+  for (QPushButton* b : {Commands->btHelp, Commands->btMinimize, B_Exit}) buttons->addWidget(b);
   auto* layout = new QVBoxLayout(this);
+  layout->setMenuBar(menus);
   layout->addWidget(L_Service);
   layout->addLayout(lists, 1);
   layout->addLayout(buttons);
+  layout->addWidget(Commands->StatusBar);
 
   for (widgets::DataGrid* g : {DBGridDirecteur, DBGridEmploye, DBGridRecept, DBGridClient})
     g->installEventFilter(this);
@@ -105,12 +108,9 @@ TPoste::TPoste(QWidget* parent) : QDialog(parent) {
   connect(B_Del_Recept, &QPushButton::clicked, this, &TPoste::B_Del_ReceptClick);
   connect(B_Prev, &QPushButton::clicked, this, &TPoste::B_PrevClick);
   connect(B_Imprime, &QPushButton::clicked, this, &TPoste::B_ImprimeClick);
-  connect(B_Help, &QPushButton::clicked, this, [] { widgets::showHelp(); });
-  connect(B_About, &QPushButton::clicked, this, [this] { shell::showAboutBox(this); });
   connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   connect(IncrementalSearch, &QLineEdit::textChanged, this, &TPoste::IncrementalSearchChange);
   new widgets::WindowKeys(this);
-  widgets::installHelpKey(this);
   resize(820, 560);
 }
 
@@ -127,6 +127,7 @@ void TPoste::showEvent(QShowEvent* e) {
 void TPoste::FormShow() {
   shell::AppState& s = appState();
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
+  Commands->windowShown();
   L_Service->setText(s.NomService + QStringLiteral("  (") + s.CompagnieService + QStringLiteral(")"));
   const QList<widgets::GridColumn> names = {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}};
   DBGridDirecteur->setDataLink(DataSourceDirecteur, names);

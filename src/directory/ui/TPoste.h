@@ -18,6 +18,10 @@ class DataGrid;
 class DataLink;
 }  // namespace velm::widgets
 
+namespace velm::shell {
+class ModuleCommands;
+}
+
 namespace velm::directory {
 
 class TPoste : public QDialog {
@@ -40,7 +44,8 @@ class TPoste : public QDialog {
   widgets::DataGrid *DBGridDirecteur, *DBGridEmploye, *DBGridRecept, *DBGridClient;
   QLineEdit* IncrementalSearch;
   QPushButton *B_Dir, *B_Dir_Del, *B_Empl, *B_Del_Empl, *B_Recept, *B_Del_Recept;
-  QPushButton *B_Prev, *B_Imprime, *B_Help, *B_About, *B_Exit;
+  QPushButton *B_Prev, *B_Imprime, *B_Exit;
+  shell::ModuleCommands* Commands;
 
  public slots:
   void FormShow();

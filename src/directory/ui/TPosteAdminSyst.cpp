@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "directory/People.h"
@@ -17,13 +18,12 @@
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
-#include "shell/ui/TAboutBox.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "widgets/databinding.h"
 #include "widgets/datagrid.h"
 #include "widgets/layout.h"
-#include "widgets/mailhelp.h"
 #include "widgets/windowkeys.h"
 
 namespace velm::directory {
@@ -43,12 +43,10 @@ TPosteAdminSyst::TPosteAdminSyst(QWidget* parent) : QDialog(parent) {
   auto* menus = new QMenuBar(this);
   const FileMenu file = addFileMenu(menus);
   Preview1 = file.preview, Print1 = file.print, Exit1 = file.exit;
-  QMenu* setup = menus->addMenu(QStringLiteral("&Setup"));
-  Langue1 = setup->addAction(QStringLiteral("Change the &language"));
-  Serveurdecouriel1 = setup->addAction(QStringLiteral("&Email server"));
-  QMenu* help = menus->addMenu(QStringLiteral("&Help"));
-  Aide1 = help->addAction(QStringLiteral("&Help"));
-  Apropos1 = help->addAction(QStringLiteral("&About"));
+  Commands = new shell::ModuleCommands(this, menus);
+  // The mail-server settings join the language in the Setup menu.
+  Serveurdecouriel1 =
+      qobject_cast<QMenu*>(Commands->Langue1->parent())->addAction(QStringLiteral("&Email server"));
 
   DBGridAdmin = staffGrid(this, "DBGridAdmin", QStringLiteral("Administrators"));
   DBGridClient = staffGrid(this, "DBGridClient", QStringLiteral("Persons"));
@@ -58,7 +56,6 @@ TPosteAdminSyst::TPosteAdminSyst(QWidget* parent) : QDialog(parent) {
   B_Admin_Del = namedButton(this, "B_Admin_Del", QStringLiteral("&Remove the administrator"));
   B_Prev = namedButton(this, "B_Prev", QStringLiteral("Pre&view"));
   B_Imprime = namedButton(this, "B_Imprime", QStringLiteral("&Print"));
-  B_Help = namedButton(this, "B_Help", QStringLiteral("&Help"));
   B_Exit = namedButton(this, "B_Exit", QStringLiteral("&Close"));
 
   auto* admins = new QVBoxLayout;
@@ -73,13 +70,14 @@ TPosteAdminSyst::TPosteAdminSyst(QWidget* parent) : QDialog(parent) {
   lists->addLayout(admins, 1);
   lists->addLayout(persons, 1);
   auto* buttons = new QHBoxLayout;
-  for (QPushButton* b : {B_Prev, B_Imprime, B_Help}) buttons->addWidget(b);
+  for (QPushButton* b : {B_Prev, B_Imprime}) buttons->addWidget(b);
   buttons->addStretch();
-  buttons->addWidget(B_Exit);
+  for (QPushButton* b : {Commands->btHelp, Commands->btMinimize, B_Exit}) buttons->addWidget(b);
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menus);
   layout->addLayout(lists, 1);
   layout->addLayout(buttons);
+  layout->addWidget(Commands->StatusBar);
 
   connect(B_Admin, &QPushButton::clicked, this, &TPosteAdminSyst::B_AdminClick);
   connect(B_Admin_Del, &QPushButton::clicked, this, &TPosteAdminSyst::B_Admin_DelClick);
@@ -89,17 +87,9 @@ TPosteAdminSyst::TPosteAdminSyst(QWidget* parent) : QDialog(parent) {
   connect(Print1, &QAction::triggered, this, &TPosteAdminSyst::B_ImprimeClick);
   connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   connect(Exit1, &QAction::triggered, this, &QWidget::close);
-  connect(Langue1, &QAction::triggered, this, [this] {
-    shell::TChoisirLangue chooser(this);
-    chooser.exec();
-  });
   connect(Serveurdecouriel1, &QAction::triggered, this, &TPosteAdminSyst::Serveurdecouriel1Click);
-  connect(Aide1, &QAction::triggered, this, [] { widgets::showHelp(); });
-  connect(B_Help, &QPushButton::clicked, this, [] { widgets::showHelp(); });
-  connect(Apropos1, &QAction::triggered, this, [this] { shell::showAboutBox(this); });
   connect(IncrementalSearch, &QLineEdit::textChanged, this, &TPosteAdminSyst::IncrementalSearchChange);
   new widgets::WindowKeys(this);
-  widgets::installHelpKey(this);
   resize(720, 480);
 }
 
@@ -116,6 +106,7 @@ void TPosteAdminSyst::showEvent(QShowEvent* e) {
 void TPosteAdminSyst::FormShow() {
   shell::AppState& s = appState();
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
+  Commands->windowShown();
   const QList<widgets::GridColumn> names = {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}};
   DBGridAdmin->setDataLink(DataSourceAdmin, names);
   DBGridClient->setDataLink(DataSourceClient, names + QList<widgets::GridColumn>{{"NUMB", "Number", 10}});
@@ -163,7 +154,7 @@ void TPosteAdminSyst::Serveurdecouriel1Click() {
   auto* setup = qobject_cast<QDialog*>(shell::windows().create(shell::windowName::fmSetup));
   if (!setup) return;
   setup->setAttribute(Qt::WA_DeleteOnClose);
-  setup->exec();
+  Commands->execModal(*setup);
 }
 
 void TPosteAdminSyst::IncrementalSearchChange(const QString& text) {

@@ -18,6 +18,10 @@ class DataGrid;
 class DataLink;
 }  // namespace velm::widgets
 
+namespace velm::shell {
+class ModuleCommands;
+}
+
 namespace velm::directory {
 
 class TPosteAdminSyst : public QDialog {
@@ -36,8 +40,9 @@ class TPosteAdminSyst : public QDialog {
   widgets::DataLink *DataSourceAdmin, *DataSourceClient;
   widgets::DataGrid *DBGridAdmin, *DBGridClient;
   QLineEdit* IncrementalSearch;
-  QPushButton *B_Admin, *B_Admin_Del, *B_Prev, *B_Imprime, *B_Help, *B_Exit;
-  QAction *Preview1, *Print1, *Exit1, *Langue1, *Serveurdecouriel1, *Aide1, *Apropos1;
+  QPushButton *B_Admin, *B_Admin_Del, *B_Prev, *B_Imprime, *B_Exit;
+  QAction *Preview1, *Print1, *Exit1, *Serveurdecouriel1;
+  shell::ModuleCommands* Commands;
 
  public slots:
   void FormShow();

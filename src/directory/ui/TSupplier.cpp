@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "directory/Suppliers.h"
@@ -18,12 +19,12 @@
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "widgets/databinding.h"
 #include "widgets/datagrid.h"
 #include "widgets/layout.h"
-#include "widgets/mailhelp.h"
 #include "widgets/richmemo.h"
 #include "widgets/windowkeys.h"
 
@@ -57,6 +58,7 @@ TSupplier::TSupplier(QWidget* parent) : QDialog(parent) {
   const FileMenu file = addFileMenu(menus);
   Preview1 = file.preview, Print1 = file.print, Exit1 = file.exit;
   QMenu* options = menus->addMenu(QStringLiteral("&Options"));
+  Commands = new shell::ModuleCommands(this, menus);
   New1 = options->addAction(QStringLiteral("&New"));
   Modify1 = options->addAction(QStringLiteral("&Modify"));
   Delete1 = options->addAction(QStringLiteral("&Delete"));
@@ -81,15 +83,13 @@ TSupplier::TSupplier(QWidget* parent) : QDialog(parent) {
   B_FicheDetSuppl = namedButton(this, "B_FicheDetSuppl", QStringLiteral("&Information"));
   B_Prev = namedButton(this, "B_Prev", QStringLiteral("Pre&view"));
   B_Imprime = namedButton(this, "B_Imprime", QStringLiteral("&Print"));
-  B_Help = namedButton(this, "B_Help", QStringLiteral("&Help"));
   B_Exit = namedButton(this, "B_Exit", QStringLiteral("&Close"));
 
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {B_New, BModify, B_Sup, B_NoteFourn, B_FicheDetSuppl, B_Prev, B_Imprime})
     buttons->addWidget(b);
   buttons->addStretch();
-  buttons->addWidget(B_Help);
-  buttons->addWidget(B_Exit);
+  for (QPushButton* b : {Commands->btHelp, Commands->btMinimize, B_Exit}) buttons->addWidget(b);
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menus);
   layout->addWidget(StaticTitre);
@@ -97,6 +97,7 @@ TSupplier::TSupplier(QWidget* parent) : QDialog(parent) {
   layout->addWidget(DBGridSuppliers, 1);
   layout->addWidget(DBRichSuppliNote);
   layout->addLayout(buttons);
+  layout->addWidget(Commands->StatusBar);
 
   connect(DBGridSuppliers, &QAbstractItemView::doubleClicked, this, &TSupplier::DBGridSuppliersDblClick);
   connect(DBGridSuppliers, &widgets::DataGrid::enterPressed, this, &TSupplier::DBGridSuppliersDblClick);
@@ -116,12 +117,10 @@ TSupplier::TSupplier(QWidget* parent) : QDialog(parent) {
   connect(Preview1, &QAction::triggered, this, &TSupplier::B_PrevClick);
   connect(B_Imprime, &QPushButton::clicked, this, &TSupplier::B_ImprimeClick);
   connect(Print1, &QAction::triggered, this, &TSupplier::B_ImprimeClick);
-  connect(B_Help, &QPushButton::clicked, this, [] { widgets::showHelp(); });
   connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   connect(Exit1, &QAction::triggered, this, &QWidget::close);
   connect(IncrementalSearch, &QLineEdit::textChanged, this, &TSupplier::IncrementalSearchChange);
   new widgets::WindowKeys(this);
-  widgets::installHelpKey(this);
   resize(760, 460);
 }
 
@@ -135,6 +134,9 @@ void TSupplier::showEvent(QShowEvent* e) {
 void TSupplier::FormShow() {
   shell::AppState& s = appState();
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
+  Commands->windowShown();
+  // Minimising belongs to the window the menu opened; over another window it stays hidden.
+  Commands->btMinimize->setVisible(s.EcranAppelant == QLatin1String(shell::windowName::Main));
   DBGridSuppliers->setDataLink(DataSourceSupplier, {{"SUPPL_NAME", "Supplier", 30},
                                                     {"ADRESS", "Address", 30},
                                                     {"CITY", "City", 15},
@@ -188,7 +190,7 @@ void TSupplier::openCard() {
     return;
   }
   card->attach(TableSupplier, DataSourceSupplier);
-  card->exec();
+  Commands->execModal(*card, card->Commands->StatusBar);
 }
 
 void TSupplier::B_SupClick() {
@@ -207,10 +209,13 @@ void TSupplier::B_NoteFournClick() {
 
 void TSupplier::B_FicheDetSupplClick() {
   const bool any = TableSupplier.isOpen() && !TableSupplier.isEmpty();
-  showSupplierCard(any ? TableSupplier.text("SUP_NUM") : QString(), [] {
-    platform::dialogs().information(QString::fromLatin1(kSupplierNotSelectedMessage),
-                                    QStringLiteral("Message"));
-  });
+  showSupplierCard(
+      any ? TableSupplier.text("SUP_NUM") : QString(),
+      [] {
+        platform::dialogs().information(QString::fromLatin1(kSupplierNotSelectedMessage),
+                                        QStringLiteral("Message"));
+      },
+      Commands);
 }
 
 void TSupplier::IncrementalSearchChange(const QString& text) { searchFirstColumn(DBGridSuppliers, text); }

@@ -20,6 +20,10 @@ class DataLink;
 class RichMemo;
 }  // namespace velm::widgets
 
+namespace velm::shell {
+class ModuleCommands;
+}
+
 namespace velm::directory {
 
 class TSupplier : public QDialog {
@@ -40,7 +44,8 @@ class TSupplier : public QDialog {
   QLineEdit* IncrementalSearch;
   widgets::DataGrid* DBGridSuppliers;
   widgets::RichMemo* DBRichSuppliNote;
-  QPushButton *B_New, *BModify, *B_Sup, *B_NoteFourn, *B_FicheDetSuppl, *B_Prev, *B_Imprime, *B_Help, *B_Exit;
+  QPushButton *B_New, *BModify, *B_Sup, *B_NoteFourn, *B_FicheDetSuppl, *B_Prev, *B_Imprime, *B_Exit;
+  shell::ModuleCommands* Commands;
   QAction *Preview1, *Print1, *Exit1, *New1, *Modify1, *Delete1, *Note1, *FicheDet1;
 
  public slots:

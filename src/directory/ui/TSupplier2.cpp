@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -21,6 +22,7 @@
 #include "shell/core/AppState.h"
 #include "shell/core/MailConfig.h"
 #include "shell/core/WindowNames.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "widgets/databinding.h"
@@ -60,6 +62,9 @@ TSupplier2::TSupplier2(QWidget* parent) : QDialog(parent) {
   Exit1 = file->addAction(QStringLiteral("E&xit"));
   QMenu* options = menus->addMenu(QStringLiteral("&Options"));
   Note1 = options->addAction(QStringLiteral("N&ote"));
+  Commands = new shell::ModuleCommands(this, menus);
+  Commands->setAfterLanguage([this] { applyPhoneMasks(); });
+  Commands->btMinimize->hide();  // a card over its list
 
   auto* title = new QLabel(QStringLiteral("Information on the external service supplier"), this);
   STSupplier = new QLabel(this);
@@ -141,13 +146,14 @@ TSupplier2::TSupplier2(QWidget* parent) : QDialog(parent) {
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {BSave, B_Imprime, Prev, B_Note}) buttons->addWidget(b);
   buttons->addStretch();
-  buttons->addWidget(B_Exit);
+  for (QPushButton* b : {Commands->btHelp, Commands->btMinimize, B_Exit}) buttons->addWidget(b);
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menus);
   layout->addWidget(title);
   layout->addWidget(STSupplier);
   layout->addWidget(PageControl);
   layout->addLayout(buttons);
+  layout->addWidget(Commands->StatusBar);
 
   connect(BSave, &QPushButton::clicked, this, &TSupplier2::BSaveClick);
   connect(Save1, &QAction::triggered, this, &TSupplier2::BSaveClick);
@@ -199,6 +205,11 @@ void TSupplier2::attach(xbase::Dataset& suppliers, widgets::DataLink* link) {
   connect(link_, &widgets::DataLink::fieldChanged, this, [this] { modified_ = true; });
 }
 
+void TSupplier2::applyPhoneMasks() {
+  for (widgets::MaskedLineEdit* e : {E_Phone_Office, E_PHONE_FAX, E_PHONE_CEL, E_PHONE_PAGE, DBEPhoneResid})
+    e->setEditMask(appState().MasqueTel);
+}
+
 void TSupplier2::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   FormShow();
@@ -210,8 +221,8 @@ void TSupplier2::FormShow() {
   modified_ = false;
   marks_.hideAll();
   PageControl->setCurrentIndex(0);
-  for (widgets::MaskedLineEdit* e : {E_Phone_Office, E_PHONE_FAX, E_PHONE_CEL, E_PHONE_PAGE, DBEPhoneResid})
-    e->setEditMask(s.MasqueTel);
+  applyPhoneMasks();
+  Commands->windowShown();
   if (s.ModeFicheFournisseur == u'M' && suppliers_)
     STSupplier->setText(suppliers_->text("SUPPL_NAME").trimmed() + QStringLiteral(" ( ") +
                         suppliers_->text("CITY").trimmed() + QStringLiteral(" )"));

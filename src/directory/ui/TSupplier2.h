@@ -24,6 +24,10 @@ class MaskedLineEdit;
 class RichMemo;
 }  // namespace velm::widgets
 
+namespace velm::shell {
+class ModuleCommands;
+}
+
 namespace velm::directory {
 
 struct SupplierMarks;
@@ -53,6 +57,7 @@ class TSupplier2 : public QDialog, public shell::ReportTemplateClient {
   QLabel *XNo, *XCompa;
   QPushButton *BSave, *B_Imprime, *Prev, *B_Note, *B_Exit;
   QAction *Save1, *Preview1, *Note1, *Exit1;
+  shell::ModuleCommands* Commands;
 
  public slots:
   void FormShow();
@@ -79,6 +84,7 @@ class TSupplier2 : public QDialog, public shell::ReportTemplateClient {
   // Drops the row's pending changes and puts the list back on NoFournisseurCourant.
   void drop();
   bool mayClose();
+  void applyPhoneMasks();
 
   xbase::Dataset* suppliers_ = nullptr;
   widgets::DataLink* link_ = nullptr;
