@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include "directory/Places.h"
 #include "directory/Suppliers.h"
@@ -28,6 +29,7 @@
 #include "testing/textfit.h"
 #include "widgets/datagrid.h"
 #include "widgets/hints.h"
+#include "widgets/richmemo.h"
 
 namespace velm::directory {
 namespace {
@@ -185,6 +187,43 @@ TEST_F(SupplierWindows, DeletingAsksFirst) {
   dialogs.answerYes();
   list()->Delete1->trigger();
   EXPECT_EQ(supplierRows(folder).size(), 4);
+}
+
+// The list's note is posted when its editor closes with OK; the read-only
+// card's editor writes nothing.
+TEST_F(SupplierWindows, TheNoteIsWrittenFromTheListOnly) {
+  openList();
+  ASSERT_TRUE(list()->TableSupplier.locate({"SUP_NUM"}, {"00000004"}));
+  const QString name = list()->TableSupplier.text("SUPPL_NAME"), city = list()->TableSupplier.text("CITY");
+  const auto typeIn = [&](widgets::RichMemo* memo, const QString& text) {
+    return QObject::connect(memo, &widgets::RichMemo::editorOpened, [=](widgets::RichEditDialog* d) {
+      EXPECT_EQ(d->windowTitle(), QString("General note about the supplier : %1, %2").arg(name, city));
+      d->editor()->insertPlainText(text);
+      QTimer::singleShot(0, d, &QDialog::accept);
+    });
+  };
+  auto typed = typeIn(list()->DBRichSuppliNote, "Call before noon");
+  list()->Note1->trigger();
+  QObject::disconnect(typed);
+  EXPECT_EQ(list()->TableSupplier.state(), xbase::DatasetState::Browse);
+  const auto noteOf = [&] {
+    auto t = openShared(folder, "supplier");
+    for (xbase::Scanner sc(*t); sc.next();)
+      if (sc.view().text(t->requireField("SUP_NUM")) == "00000004")
+        return QString::fromLatin1(t->readMemo(sc.record(), t->requireField("NOTE")));
+    return QString();
+  };
+  EXPECT_TRUE(noteOf().contains("Call before noon")) << noteOf().toStdString();
+
+  onModal([&](QWidget* w) {
+    auto* card = qobject_cast<TFicheFournisDet*>(w);
+    auto again = typeIn(card->DBRichNote, " and after two");
+    card->N_NoteG->click();
+    QObject::disconnect(again);
+    card->BExit->click();
+  });
+  list()->B_FicheDetSuppl->click();
+  EXPECT_FALSE(noteOf().contains("after two"));
 }
 
 TEST_F(SupplierWindows, AnEmptyListOpensNothing) {

@@ -209,12 +209,12 @@ void TFicheFournisDet::FormShow() {
 
 void TFicheFournisDet::N_NoteGClick() {
   if (appState().role() == u'C') return;
-  editSupplierNote(DBRichNote, DataSourceSupplier, false);
-  // The card changes nothing: what the editor shows is only read.
-  shell::succeeded(schema::attempt([this] {
-    if (TableSupplier.isOpen() && TableSupplier.state() != xbase::DatasetState::Browse)
-      TableSupplier.cancel();
-  }));
+  if (!TableSupplier.isOpen() || TableSupplier.isEmpty()) return;
+  // Shown, not changed: the card's memo, and so its editor, is read-only.
+  DBRichNote->setEditorCaption(
+      QString::fromLatin1(kSupplierNoteCaption)
+          .arg(TableSupplier.text("SUPPL_NAME").trimmed(), TableSupplier.text("CITY").trimmed()));
+  DBRichNote->openEditor();
 }
 
 bool TFicheFournisDet::prepareReport() {

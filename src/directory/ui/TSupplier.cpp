@@ -42,7 +42,12 @@ void editSupplierNote(widgets::RichMemo* memo, widgets::DataLink* link, bool pos
   memo->setEditorCaption(QString::fromLatin1(kSupplierNoteCaption)
                              .arg(d->text("SUPPL_NAME").trimmed(), d->text("CITY").trimmed()));
   memo->setEditorWidth(width);
-  if (!memo->openEditor() || !post) return;
+  // The list shows the note read-only: only its editor changes it.
+  const bool readOnly = memo->isReadOnly();
+  memo->setReadOnly(false);
+  const bool accepted = memo->openEditor();
+  memo->setReadOnly(readOnly);
+  if (!accepted || !post) return;
   shell::succeeded(schema::attempt([&] {
     link->updateRecord();
     d->post();
