@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QKeyEvent>
@@ -28,6 +29,7 @@
 #include "testing/testutil.h"
 #include "testing/textfit.h"
 #include "widgets/datagrid.h"
+#include "widgets/editmask.h"
 #include "widgets/hints.h"
 #include "widgets/richmemo.h"
 
@@ -173,6 +175,30 @@ TEST_F(SupplierWindows, CloseQuestionsOfTheCard) {
   EXPECT_EQ(list()->TableSupplier.text("SUP_NUM"), "00000003");
   EXPECT_EQ(list()->TableSupplier.text("CITY"), "Trois-rivieres");
   EXPECT_EQ(supplierRows(folder).size(), 5);
+  EXPECT_TRUE(dialogs.allAnswersUsed());
+}
+
+TEST_F(SupplierWindows, EnterCrossesTheTabsAndAnInvalidAddressIsTold) {
+  openList();
+  ASSERT_TRUE(list()->TableSupplier.locate({"SUP_NUM"}, {"00000001"}));
+  inCard([this](TSupplier2* card) {
+    QApplication::setActiveWindow(card);
+    card->EEmaiil->setFocus();
+    QTest::keyClick(card->EEmaiil, Qt::Key_Return);
+    EXPECT_EQ(card->PageControl->currentIndex(), 1);
+    EXPECT_TRUE(card->E_Phone_Office->hasFocus());
+    card->DBE_email->setFocus();
+    card->DBE_email->selectAll();
+    QTest::keyClicks(card->DBE_email, "nobody-at-home");
+    QTest::keyClick(card->DBE_email, Qt::Key_Return);
+    EXPECT_EQ(card->PageControl->currentIndex(), 0);
+    EXPECT_TRUE(card->E_No_Fourn->hasFocus());
+    EXPECT_EQ(dialogs.lastText(), "Email address is NOT VALID !\r\n");
+    EXPECT_EQ(card->DBE_email->text(), "nobody-at-home");  // the address stays
+    dialogs.answerNo();
+    card->B_Exit->click();
+  });
+  list()->BModify->click();
   EXPECT_TRUE(dialogs.allAnswersUsed());
 }
 
