@@ -670,7 +670,8 @@ REPORTS = [
          subtitles=[(raw("[V_ENREGISTRE]"), None)],
          banner=lambda c: '[LEFT(TRIM(resolve."CODE_SERV"), 3) + resolve."NO1"]  —  [resolve."OBJET"]',
          sections=request_sections("resolve", None)),
-    dict(kind="card", name="ClientReq", file="ClientReq.frf", source="request", sources=["request", "clients"],
+    # The staff's work order and the requester's own print of his request.
+    *[dict(kind="card", name=stem, file=stem + ".frf", source="request", sources=["request", "clients"],
          title={"FR": "Demande de service", "EN": "Service request"},
          subtitles=[(raw("[V_ENREGISTRE]"), None),
                     (by_lang("Service : [DIRSER] ([DIRCOMP])", "Service: [DIRSER] ([DIRCOMP])"), None)],
@@ -680,7 +681,7 @@ REPORTS = [
                  (("Téléphone", "Telephone"), F("clients", "PHONE_OFFI", "tel")),
                  (("Poste", "Extension"), F("clients", "PHONE_EXT")),
                  (("Courriel", "E-mail"), F("clients", "EMAIL"), "wide"),
-             ])]),
+             ])]) for stem in ("ClientReq", "ClientReqInt")],
 ]
 
 

@@ -134,6 +134,35 @@ QString NettoieChaine(const QString& text) {
   return out;
 }
 
+bool MotsTrouves(QByteArrayView keywords, QByteArrayView subject) {
+  const auto isDelimiter = [](char c) { return kClean[static_cast<unsigned char>(c)] == 1; };
+  const auto asciiUpper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  // Each word of the subject marked by a leading quote, so that a keyword
+  // marked the same way can only match at the start of a word.
+  QByteArray marked;
+  marked.reserve(subject.size() + 1);
+  marked += '"';
+  for (char c : subject) marked += isDelimiter(c) ? '"' : asciiUpper(c);
+
+  constexpr int kMaxWords = 8;
+  int words = 0;
+  for (qsizetype i = 0; i < keywords.size() && words < kMaxWords;) {
+    if (isDelimiter(keywords[i])) {
+      ++i;
+      continue;
+    }
+    qsizetype end = i;
+    while (end < keywords.size() && !isDelimiter(keywords[end])) ++end;
+    QByteArray word;
+    if (i == 0 || keywords[i - 1] != '*') word += '"';
+    for (qsizetype k = i; k < end; ++k) word += asciiUpper(keywords[k]);
+    if (!marked.contains(word)) return false;
+    ++words;
+    i = end;
+  }
+  return words > 0;
+}
+
 QByteArray CrypteChaine(const QByteArray& text, const QByteArray& key) { return scramble(text, key, 1); }
 QByteArray DecrypteChaine(const QByteArray& text, const QByteArray& key) { return scramble(text, key, -1); }
 

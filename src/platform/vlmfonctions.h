@@ -18,6 +18,14 @@ QByteArray NettoieChaine(const QByteArray& text);
 // code page that Unicode shares.
 QString NettoieChaine(const QString& text);
 
+// True when every word of `keywords` (the first eight; a word is a run of
+// bytes that are not among NettoieChaine's 32 delimiters) is found in
+// `subject`: a word right after a `*` anywhere, any other word at the start
+// of a word of the subject. Only a-z are folded to capitals, so accented
+// letters must already agree in case. False when the keywords hold no word.
+// Both texts are cp1252 bytes.
+bool MotsTrouves(QByteArrayView keywords, QByteArrayView subject);
+
 // Each byte plus (or minus) the matching key byte, the key repeated, modulo
 // 256; the result stops before the first zero byte. The key must not be
 // empty (std::invalid_argument).

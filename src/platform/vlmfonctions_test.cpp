@@ -44,6 +44,40 @@ TEST(NettoieChaine, Table) {
   }
 }
 
+TEST(MotsTrouves, Table) {
+  struct Case {
+    QByteArray keywords, subject;
+    bool found;
+  } const cases[] = {
+      {"moto", "Motor cut", true},
+      {"moto", "New motor", true},
+      {"moto", "Automotor", false},
+      {"*moto", "Automotor", true},
+      {"climat mot*", "Climatization motor", true},  // the trailing star only ends the word
+      {"ab*cd", "Abacus and cdrom", true},           // AB begins a word, CD may stand anywhere
+      {"ab*cd", "Cdrom and xabacus", false},
+      {"", "anything", false},
+      {"   ", "anything", false},
+      {"- ;-", "- ;-", false},  // delimiters only: no word
+      {"MOTOR cut", "motor CUT", true},
+      {"motor pump", "Motor cut", false},  // every word must be found
+      {"pump", "Motor-pump", true},        // a delimiter of the subject starts a word
+      // the ninth word is ignored: a subject holding the first eight matches
+      {"a b c d e f g h zzz", "a b c d e f g h", true},
+      {"a b c d e f g h", "a b c d e f g", false},
+      // only a-z are folded: the same accented letter in the other case is not found
+      {fromUnicode(u"été"_qs), fromUnicode(u"ÉTÉ"_qs), false},
+      {fromUnicode(u"été"_qs), fromUnicode(u"Un été"_qs), true},
+      // the double quote and the tab are word characters
+      {"a\tb", "a\tb", true},
+      {"ab", "x\tab", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keywords.toStdString() + " / " + c.subject.toStdString());
+    EXPECT_EQ(vp::MotsTrouves(c.keywords, c.subject), c.found);
+  }
+}
+
 TEST(Scrambling, Table) {
   const QByteArray user = "KTVBWX731", mail = "TQad58Mu";
   struct Case {

@@ -17,13 +17,13 @@ namespace {
 
 QString reportRoot() { return testing::sourceDir() + "/data/report"; }
 
-const QStringList kReports = {"ListClient", "FicheClient", "FicheClientMain", "ListComp", "FicheCompClient",
-                              "ListLocat", "ListDepart", "ListStatus", "ListStatusAdmin", "ListServices",
-                              "ListSupplier", "FicheSupplier", "FicheSupplierDet", "ResolveReq2", "ClientReq",
-                              // The staff request list's, per selection mode.
-                              "RapReqAbr1", "RapReqAll", "ReqClientAbr", "ReqClientAll", "ReqCompAbr",
-                              "ReqCompAll", "ReqDepAbr", "ReqDepAll", "ReqlocAbr", "ReqlocAll",
-                              "ReqFourExtAbr", "ReqFourExtAll", "ReqEmployAbr", "ReqEmployAll"};
+const QStringList kReports = {
+    "ListClient", "FicheClient", "FicheClientMain", "ListComp", "FicheCompClient", "ListLocat", "ListDepart",
+    "ListStatus", "ListStatusAdmin", "ListServices", "ListSupplier", "FicheSupplier", "FicheSupplierDet",
+    "ResolveReq2", "ClientReq", "ClientReqInt",
+    // The staff request list's, per selection mode.
+    "RapReqAbr1", "RapReqAll", "ReqClientAbr", "ReqClientAll", "ReqCompAbr", "ReqCompAll", "ReqDepAbr",
+    "ReqDepAll", "ReqlocAbr", "ReqlocAll", "ReqFourExtAbr", "ReqFourExtAll", "ReqEmployAbr", "ReqEmployAll"};
 
 TEST(ReportTemplates, CommittedFilesAreTheGeneratorsOutput) {
   QTemporaryDir dir;
