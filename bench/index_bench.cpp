@@ -11,6 +11,8 @@
 //   append_floor the system calls alone of one shared append: the best this
 //               machine allows under the lock protocol (mapped:1 with the
 //               header counts mapped, as on a local file system)
+//   record_lock a record locked and let go on a shared table that nobody
+//               has changed yet, as users who only read lock rows
 //   build       one tag built over the 100,000-row table (keys evaluated)
 //   seek        exact seeks of existing keys, warm
 //   order_scan  a walk of NO_DESC reading one field of every row
@@ -373,6 +375,29 @@ BENCHMARK(append_unmapped)
     ->Iterations(1);
 
 BENCHMARK(append_floor)->ArgName("mapped")->Arg(0)->Arg(1);
+
+// A record locked and let go on a shared table nobody has changed since it
+// was built (so no change has made its journal yet). mapped:0 over plain
+// reads and writes, as on a network file system.
+void record_lock(benchmark::State& state) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("locks.dbf");
+  {
+    auto t = newTable(path, true);
+    Rows rows(*t);
+    for (std::uint32_t i = 0; i < 100; ++i) t->append(rows.make(i, 100));
+  }
+  OpenOptions o;
+  o.env = state.range(0) ? Env::posix() : Env::posixUnmapped();
+  auto t = Table::open(path, o);
+  for (auto _ : state) {
+    t->lockRecord(7);
+    t->unlockRecord(7);
+  }
+  state.counters["locks/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(record_lock)->ArgName("mapped")->Arg(0)->Arg(1);
 
 // The 100,000-row table with its index, shared by the read benchmarks.
 const QString& dataPath() {

@@ -96,7 +96,8 @@ void finishRewrite(const QString& path) {
   const QString marker = swapMarker(path);
   QFile f(marker);
   if (!f.open(QIODevice::ReadOnly)) {
-    for (const char* ext : {"__NEW.dbf", "__NEW.fpt", "__NEW.cdx"}) QFile::remove(withExt(path, ext));
+    for (const char* ext : {"__NEW.dbf", "__NEW.fpt", "__NEW.cdx", "__NEW.cdx-journal"})
+      QFile::remove(withExt(path, ext));
     return;
   }
   const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
@@ -351,6 +352,9 @@ void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wan
     createStructuralIndex(*neu, d.tags);
     neu->close();
   }
+  // The new index's journal keeps the name it was made under: the table's
+  // own journal serves the table under its name.
+  QFile::remove(withExt(path, "__NEW.cdx-journal"));
   const QString oldMemo = old->hasMemoFile() ? old->memoPath() : QString();
   old->close();
 

@@ -944,6 +944,7 @@ std::unique_ptr<CdxFile> CdxFile::open(Env& env, const QString& path, Access acc
   }
   f->head_.attach(*f->file_, access == Access::Shared ? kMappedHead : 0);
   f->mapPages_ = access == Access::Shared && !readOnly;
+  if (access == Access::Shared && !readOnly) f->keepJournal();
   ReadGuard g(*f);
   f->loadDirectory();
   return f;
@@ -1447,6 +1448,25 @@ void CdxFile::waitLock(File& file, LockKind kind) {
 
 void CdxFile::openJournal(bool create) {
   if (!journal_) journal_ = Journal::open(env_, path_, !readOnly_, create && !readOnly_);
+}
+
+void CdxFile::keepJournal() {
+  // A user without the journal open looks for it at every lock he takes,
+  // since a writer may have made it since: a system call each, paid on
+  // network file systems. So a user who may write holds it from his open
+  // on, making it if nobody has yet (under the write lock: making it
+  // writes its header). The file is never removed while the index lives,
+  // so every writer's journal is the one held here, and every lock still
+  // looks at its header before reading anything.
+  openJournal(false);
+  if (journal_) return;
+  try {
+    lock(true);  // makes it, and puts back a hot one found meanwhile
+    unlock();
+  } catch (const Error&) {
+    // Held too long by another writer, or no right to make files here:
+    // the locks look for it as before, and the first change makes it.
+  }
 }
 
 bool CdxFile::journalHot() {

@@ -281,6 +281,8 @@ class CdxFile {
   std::uint8_t* saveUndo(std::uint32_t off, std::size_t n);  // room for n bytes
   void writeChange(const std::vector<BeforeImage>& before, const std::function<void()>* write);
   void openJournal(bool create);
+  // Opens the journal for good, making it when there is none yet.
+  void keepJournal();
   bool journalHot();
   // Under the lock just taken (before the cache is trusted): rolls back a
   // hot journal, upgrading a read lock for it.

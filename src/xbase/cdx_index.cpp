@@ -306,6 +306,10 @@ void StructuralIndex::redefine(Table& table, const std::vector<TagDef>& defs) {
   tags_.clear();
   file_.reset();
   table.env().rename(tmp, path_);
+  // The journal comes with the index, so shared users find it at their open
+  // and none has to look for it at every lock. The table is ours alone here:
+  // making it cannot empty a journal in use.
+  Journal::open(table.env(), path_, true, true);
   attach(table, CdxFile::open(table.env(), path_, CdxFile::Access::Exclusive));
 }
 

@@ -270,6 +270,24 @@ void killInChange(KillEnv& env, int n) {
   };
 }
 
+// Makes `change` in a child writer of `path` that is killed at the n-th
+// write after its journal went out; returns the child's wait status.
+int changeKilledAt(const QString& path, int n, const std::function<void(Table&, Row&)>& change) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    KillEnv env;
+    auto t = openShared(path, &env);
+    Row w(*t);
+    killInChange(env, n);
+    change(*t, w);
+    _exit(0);
+  }
+  int status = 0;
+  EXPECT_GE(pid, 0);
+  EXPECT_EQ(::waitpid(pid, &status, 0), pid);
+  return status;
+}
+
 // A writer killed at each write of its change, while it holds the journal
 // open; a second writer, which had the table open all along, then takes the
 // lock: it puts the change back and goes on.
@@ -288,29 +306,20 @@ TEST(Crash, WriterKilledHoldingTheJournalIsRolledBackByTheNext) {
         fill(r, id, 0);
         second->append(r);
       }
-      const pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0) {
-        KillEnv env;
-        auto t = openShared(path, &env);
-        Row w(*t);
-        killInChange(env, n);
+      const int status = changeKilledAt(path, n, [update = update](Table& t, Row& w) {
         if (update) {
           // The same length: the memo is rewritten in place.
-          t->readRecord(2, w);
+          t.readRecord(2, w);
           QByteArray memo = w.memoBytes(kNote);
           memo.fill('Z');
           w.setMemo(kNote, memo);
           w.setBytes(kName, "CHANGED");
-          t->update(2, w);
+          t.update(2, w);
         } else {
           fill(w, "D", 0);
-          t->append(w);
+          t.append(w);
         }
-        _exit(0);
-      }
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      });
       if (WIFEXITED(status)) {
         EXPECT_EQ(WEXITSTATUS(status), 0);
         EXPECT_GT(n, 3) << when;  // pages, record, count or date, change count, done
@@ -331,6 +340,108 @@ TEST(Crash, WriterKilledHoldingTheJournalIsRolledBackByTheNext) {
       EXPECT_FALSE(Journal::open(*Env::posix(), dir.filePath("held.cdx"), false, false)->hot()) << when;
       if (HasFailure()) return;
     }
+  }
+}
+
+// Counts how often the journal is looked for (exists, open or create).
+class JournalLooks : public Env {
+ public:
+  int looks = 0;
+  std::unique_ptr<File> open(const QString& p, OpenMode m) override { return inner_.open(count(p), m); }
+  std::unique_ptr<File> create(const QString& p) override { return inner_.create(count(p)); }
+  bool exists(const QString& p) override { return inner_.exists(count(p)); }
+  void remove(const QString& p) override { inner_.remove(p); }
+  void rename(const QString& a, const QString& b) override { inner_.rename(a, b); }
+  void sleepMs(int ms) override { inner_.sleepMs(ms); }
+
+ private:
+  const QString& count(const QString& p) {
+    looks += p.endsWith("-journal");
+    return p;
+  }
+  Env& inner_ = *Env::posixUnmapped();
+};
+
+// Three rows, and no journal beside the index, as in a table another
+// program made.
+QString tableWithoutJournal(const QTemporaryDir& dir, const char* name) {
+  const QString path = makeTable(dir.filePath(name));
+  OpenOptions o;
+  o.exclusive = true;
+  auto t = Table::open(path, o);
+  Row r(*t);
+  for (const char* id : {"A", "B", "C"}) {
+    fill(r, id, 0);
+    t->append(r);
+  }
+  t->close();
+  const QString journal = Journal::pathFor(StructuralIndex::pathFor(*Env::posix(), path));
+  EXPECT_TRUE(QFile::remove(journal)) << "the index comes with its journal";
+  return path;
+}
+
+// A user who may write holds the journal from his open on, making it when
+// there is none yet: his locks and reads look for no file, however many
+// he takes before his first change.
+TEST(Journal, AUserWhoMayWriteLooksForItOnlyWhenOpening) {
+  QTemporaryDir dir;
+  const QString path = tableWithoutJournal(dir, "looks.dbf");
+  ASSERT_FALSE(QFile::exists(dir.filePath("looks.cdx-journal")));
+  JournalLooks env;
+  auto t = openShared(path, &env);
+  EXPECT_TRUE(QFile::exists(dir.filePath("looks.cdx-journal")));
+  EXPECT_FALSE(Journal::open(*Env::posix(), dir.filePath("looks.cdx"), false, false)->hot());
+  const int opening = env.looks;
+  for (int i = 0; i < 20; ++i) {
+    t->lockRecord(2);
+    t->unlockRecord(2);
+    EXPECT_EQ(StructuralIndex::of(*t)->check(*t), "");
+  }
+  Row r(*t);
+  fill(r, "D", 0);
+  t->append(r);
+  EXPECT_EQ(env.looks, opening);
+  // A second user finds it at his open and keeps it as well.
+  JournalLooks other;
+  auto second = openShared(path, &other);
+  EXPECT_EQ(second->recordCount(), 4u);
+  EXPECT_EQ(other.looks, 2);  // exists, open
+}
+
+// A user who opened the table while there was no journal (read-only: he
+// cannot make one) still finds the one a writer makes afterwards: what that
+// writer left half-done when killed is put back before the index is read.
+TEST(Crash, AJournalMadeAfterTheTableWasOpenedIsStillRolledBack) {
+  for (int n = 1;; ++n) {
+    const std::string when = "killed at write " + std::to_string(n);
+    QTemporaryDir dir;
+    const QString path = tableWithoutJournal(dir, "late.dbf");
+    const QString cdx = dir.filePath("late.cdx");
+    OpenOptions ro;
+    ro.readOnly = true;
+    ro.locks.attempts = -1;
+    auto reader = Table::open(path, ro);
+    ASSERT_EQ(StructuralIndex::of(*reader)->check(*reader), "") << when;
+    ASSERT_FALSE(QFile::exists(Journal::pathFor(cdx))) << when;
+    const int status = changeKilledAt(path, n, [](Table& t, Row& w) {
+      fill(w, "D", 0);
+      t.append(w);
+    });
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+      EXPECT_GT(n, 3) << when;
+      break;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << when;
+    ASSERT_TRUE(Journal::open(*Env::posix(), cdx, false, false)->hot()) << when;
+    // The reader's next look at the index puts the change back first.
+    EXPECT_EQ(StructuralIndex::of(*reader)->check(*reader), "") << when;
+    EXPECT_FALSE(Journal::open(*Env::posix(), cdx, false, false)->hot()) << when;
+    EXPECT_EQ(reader->recordCount(), 3u) << when;
+    reader.reset();
+    const auto rows = expectSound(path, nullptr, when);
+    EXPECT_EQ(rows, (std::map<std::string, int>{{"A", 0}, {"B", 0}, {"C", 0}})) << when;
+    if (HasFailure()) return;
   }
 }
 

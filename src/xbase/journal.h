@@ -15,6 +15,10 @@
 // not match its checksum and is ignored, which is right, since nothing is
 // overwritten before the journal is whole.
 //
+// The journal is made with the index and never removed while the index
+// lives; users who may write hold it open from their open on (see
+// CdxFile::keepJournal), so a lock never has to look for the file.
+//
 // Layout: a 32-byte header (magic, state, body length, body checksum), then
 // the body: the names of the table's files, the index file's size before
 // the change (pages added past it are cut off again), and the before-images.

@@ -405,8 +405,11 @@ std::unique_ptr<Table> Table::create(const QString& path, std::vector<FieldDef> 
     }
     auto f = env->create(path);
     f->writeAt(0, bytes.data(), bytes.size());
-    // An index left beside the name describes records the new table lacks.
-    if (const QString cdx = StructuralIndex::pathFor(*env, path); env->exists(cdx)) env->remove(cdx);
+    // An index left beside the name describes records the new table lacks,
+    // and its journal bytes the new files never held.
+    const QString cdx = StructuralIndex::pathFor(*env, path);
+    for (const QString& stale : {cdx, Journal::pathFor(cdx)})
+      if (env->exists(stale)) env->remove(stale);
     if (memo) {
       auto m = env->create(memoPathFor(*env, path));
       MemoFile::initialize(*m, options.memoBlockSize);
