@@ -326,6 +326,11 @@ TEST_F(SupplierWindows, ClosingReturnsToTheCaller) {
     EXPECT_TRUE(window(c.shown)->isVisible());
     EXPECT_EQ(list()->TableSupplier.isOpen(), c.tableOpen);
   }
+  // Left open for a lookup, the table follows the data folder the list opens in.
+  schema::buildDataFolder(root() + "empty/");
+  appState().CheminData = root() + "empty/";
+  openList();
+  EXPECT_TRUE(list()->TableSupplier.isEmpty());
 }
 
 class SupplierReports : public SupplierWindows {

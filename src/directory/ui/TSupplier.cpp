@@ -150,7 +150,10 @@ void TSupplier::FormShow() {
                                                     {"SUP_NUMB", "Number", 8}});
   // The request windows' lookups may hold the table open: it stays as it is.
   const auto opened = schema::attempt([&] {
-    if (!TableSupplier.isOpen()) {
+    // Kept open for a lookup, it still follows a change of data folder.
+    if (!TableSupplier.isOpen() || openedIn_ != s.CheminData) {
+      TableSupplier.close();
+      openedIn_ = s.CheminData;
       TableSupplier.setDatabasePath(s.CheminData);
       TableSupplier.setTableName(QStringLiteral("supplier"));
       TableSupplier.open();

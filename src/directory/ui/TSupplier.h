@@ -66,6 +66,8 @@ class TSupplier : public QDialog {
  private:
   void openCard();
   void printList(bool preview);
+
+  QString openedIn_;  // the data folder the table was opened in
 };
 
 // The supplier's note (`memo`, bound to NOTE of `link`'s row) in the
