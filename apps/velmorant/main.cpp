@@ -2,6 +2,7 @@
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "requests/ui/RequestWindows.h"
+#include "services/ui/ServiceWindows.h"
 #include "shell/ui/Application.h"
 #include "shell/ui/Startup.h"
 #include "widgets/messagedialogs.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   options.programFolder = QCoreApplication::applicationDirPath();
   velm::directory::registerDirectoryWindows();
   velm::requests::registerRequestWindows();
+  velm::services::registerServiceWindows();
   int rc = 0;
   if (velm::shell::startUp(options)) rc = QApplication::exec();
   velm::shell::destroyWindows();

@@ -86,7 +86,7 @@ class DirectoryWindows : public testing::WindowTest {
     appState().NomOrdinateur = "STATION2";
     shell::registerShellWindows();
     registerDirectoryWindows();
-    for (const QString& name : windowName::builtElsewhere()) windows().create(name);
+    for (const QString& name : windowName::builtElsewhere()) windows().create(name);  // the directory's
   }
   TCompagnyClient* list() const { return windows().get<TCompagnyClient>(windowName::CompagnyClient); }
   // The company list as the menu opens it in `mode`.

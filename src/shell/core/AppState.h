@@ -83,6 +83,10 @@ struct AppState {
   // The model bank was opened from a staff request's detail to consult
   // models, so the model window offers to copy one into that request.
   bool ResolveDepuisDetail = false;
+  // A model is being made from a request; every choice in the service list clears it.
+  bool ModeleDepuisDemande = false;
+  // The service list was shown: the request windows search from it.
+  bool RechercheDansDemandes = false;
 
   // The folder of the delivered shared data under a root: root + "Velmor/DATA53/".
   static QString dataFolderUnder(const QString& root);

@@ -322,11 +322,11 @@ ShowResult prepareShowSteps(AppState& s, LoginStore& store, const std::function<
   applyLanguage(s, s.NoLangue);
 
   std::optional<EnregistRow> card = store.enregist();
-  if (card) s.LigneOrganisation = card->COMPAGNY + ", " + card->ADRESS + ", " + card->CITY + ".";
   if (s.sharedDataInUse() && !card && showFirstRunCard) {
     showFirstRunCard();
     card = store.enregist();
   }
+  if (card) s.LigneOrganisation = card->COMPAGNY + ", " + card->ADRESS + ", " + card->CITY + ".";
   if (auto n = structureCheck(s, card ? card->VER_DATA : QString())) {
     r.notices.push_back(*n);
     r.endProgram = true;

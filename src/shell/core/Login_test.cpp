@@ -298,7 +298,7 @@ TEST_F(SharedFolder, FirstRunCardWhenTheSharedDatabaseHasNone) {
     store.card = EnregistRow{"New", "Road", "City", "DB2"};
   }));
   EXPECT_EQ(shown, 1);
-  EXPECT_EQ(s.LigneOrganisation, "");  // read before the card was filled
+  EXPECT_EQ(s.LigneOrganisation, "New, Road, City.");  // read once the card has written it
 
   s.CheminData = s.DisqueLocal + "Velmor/DataDemo/Demo1/";  // practice: never the first-run card
   store.card.reset();

@@ -93,6 +93,31 @@ class ClientTablesRefresh {
   virtual void refreshClientTables() = 0;
 };
 
+// A window that works on the tables of one service (its requests, planned
+// requests or model requests), opened from the service list for the chosen
+// service: it makes its tables ready for `code` before it shows.
+class ServiceTarget {
+ public:
+  virtual ~ServiceTarget() = default;
+  virtual void openForService(const QString& code) = 0;
+};
+
+// The staff request detail as the service list's transfer mode sees it: its
+// current request goes to the service `code`.
+class RequestTransfer {
+ public:
+  virtual ~RequestTransfer() = default;
+  virtual void transferRequestTo(const QString& code) = 0;
+};
+
+// The service card as the login sees it: an administrator who logs into an
+// organisation without any service is offered the card for the first one.
+class FirstServiceOffer {
+ public:
+  virtual ~FirstServiceOffer() = default;
+  virtual void offerFirstService() = 0;
+};
+
 }  // namespace velm::shell
 
 namespace velm::shell {

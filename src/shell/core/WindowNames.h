@@ -73,9 +73,6 @@ inline const QStringList& notBuiltYet() {
                                     FTPForm,
                                     AdminSeeRequestDet,
                                     ImportClient,
-                                    Enregistrement,
-                                    Services,
-                                    Services_2,
                                     ClientSeeRequestDet,
                                     ClientRequestNew,
                                     Shc_Cal,
@@ -93,9 +90,10 @@ inline const QStringList& notBuiltYet() {
 // The windows other subsystems' window libraries build and register with
 // their own registration, which the program calls before start-up.
 inline const QStringList& builtElsewhere() {
-  static const QStringList names = {CompagnyClient, Location,       Location_2,  Departement,    Departement2,
-                                    AdminReqtSee,   AdminClient1er, ClientFiche, ClientFicheDet, Poste,
-                                    PosteAdminSyst, Supplier,       Supplier2,   FicheFournisDet};
+  static const QStringList names = {
+      CompagnyClient, Location,        Location_2,     Departement, Departement2,   AdminReqtSee,
+      AdminClient1er, ClientFiche,     ClientFicheDet, Poste,       PosteAdminSyst, Supplier,
+      Supplier2,      FicheFournisDet, Enregistrement, Services,    Services_2};
   return names;
 }
 

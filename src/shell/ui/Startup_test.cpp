@@ -6,6 +6,7 @@
 
 #include "directory/ui/DirectoryWindows.h"
 #include "requests/ui/RequestWindows.h"
+#include "services/ui/ServiceWindows.h"
 #include "shell/core/Language.h"
 #include "shell/core/MenuRules.h"
 #include "shell/core/WindowContracts.h"
@@ -55,6 +56,7 @@ TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
   registerShellWindows();
   requests::registerRequestWindows();
   directory::registerDirectoryWindows();
+  services::registerServiceWindows();
   for (const QString& name : WindowRegistry::creationOrder()) {
     if (!windows().hasFactory(name)) continue;
     const QObject* w = windows().create(name);
@@ -98,6 +100,14 @@ TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
        "menu target"},
       {windowName::Supplier2, [](const char* n) { return windows().as<ReportTemplateClient>(n) != nullptr; },
        "report template"},
+      {windowName::Services, [](const char* n) { return windows().as<MenuTarget>(n) != nullptr; },
+       "menu target"},
+      {windowName::Services_2, [](const char* n) { return windows().as<PhoneMaskClient>(n) != nullptr; },
+       "phone masks"},
+      {windowName::Services_2, [](const char* n) { return windows().as<FirstServiceOffer>(n) != nullptr; },
+       "first service offer"},
+      {windowName::Enregistrement, [](const char* n) { return windows().as<PhoneMaskClient>(n) != nullptr; },
+       "phone masks"},
   };
   for (const auto& c : cases) EXPECT_TRUE(c.answers(c.window)) << c.window << " " << c.contract;
 }

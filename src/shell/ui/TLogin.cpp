@@ -250,6 +250,9 @@ void TLogin::btOKClick() {
     }
     return;
   }
+  // An organisation without any service: its administrator creates the first.
+  if (s.StatutUsager == QLatin1String("A") && s.sharedDataInUse())
+    if (auto* offer = windows().as<FirstServiceOffer>(windowName::Services_2)) offer->offerFirstService();
   if (auto* m = mainWindow()) {
     m->opened(result->services, result->showServiceChoice);
     m->show();

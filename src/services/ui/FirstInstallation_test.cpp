@@ -1,0 +1,212 @@
+// A new user on a fresh machine: nothing on the shared drive yet, the
+// delivered database on the local installation.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/drives.h"
+#include "platform/ini.h"
+#include "schema/datafolder.h"
+#include "services/FirstRun.h"
+#include "services/ServiceTables.h"
+#include "services/ui/ServiceWindows.h"
+#include "services/ui/TEnregistrement.h"
+#include "services/ui/TServices.h"
+#include "services/ui/TServices_2.h"
+#include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
+#include "shell/ui/Startup.h"
+#include "shell/ui/TFormCopierFichiers.h"
+#include "shell/ui/TLogin.h"
+#include "shell/ui/TMain.h"
+#include "testing/WindowTest.h"
+#include "testing/testutil.h"
+#include "widgets/editmask.h"
+#include "xbase/table.h"
+
+namespace velm::services {
+namespace {
+
+using shell::appState;
+using shell::windows;
+namespace windowName = shell::windowName;
+
+class AsANewUser : public testing::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    local = root() + "local/";
+    share = root() + "share/";
+    for (const char* paper : {"Letter", "A4"}) {
+      QDir().mkpath(local + "Velmor/Report/EN/" + paper);
+      testing::writeFile(local + "Velmor/Report/EN/" + paper + "/ClientReq.frf", "template");
+    }
+    QDir().mkpath(share);
+    registerServiceWindows();
+  }
+  shell::TLogin* login() const { return windows().get<shell::TLogin>(windowName::Login); }
+  shell::TMain* menu() const { return windows().get<shell::TMain>(windowName::Main); }
+  void logInAs(const char* clientNum, const QString& password) {
+    ASSERT_TRUE(login() && login()->isVisible());
+    const auto& people = login()->people();
+    int i = 0;
+    while (i < int(people.size()) && people[std::size_t(i)].CLIENT_NUM != clientNum) ++i;
+    ASSERT_LT(i, int(people.size())) << clientNum;
+    login()->ComboClient->setCurrentIndex(i);
+    emit login()->ComboClient->activated(i);
+    QTest::keyClicks(login()->EPassword, password);
+    QTest::mouseClick(login()->btOK, Qt::LeftButton);
+  }
+  // Answers each modal window once, as it comes up. A step that opens
+  // another modal window does so from a fresh call, so that this poll (which
+  // does not run again inside itself) sees the next one.
+  void answerModals(std::function<void(QWidget*)> step) {
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [this, step] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w || !w->isVisible() || handled.contains(w)) return;
+      handled.insert(w);
+      step(w);
+    });
+    poll.start();
+  }
+  static void fillFirstServiceAndSave(TServices_2* c) {
+    QTest::keyClicks(c->E_Descrip, "general services");
+    c->DBLookupComboCompagny->setCurrentIndex(
+        c->DBLookupComboCompagny->findText("Maple", Qt::MatchStartsWith));
+    emit c->DBLookupComboCompagny->activated(c->DBLookupComboCompagny->currentIndex());
+    QTest::mouseClick(c->BSave, Qt::LeftButton);
+    QTest::mouseClick(c->B_OK1, Qt::LeftButton);
+  }
+
+  QString local, share;
+  QTimer poll;
+  QSet<QWidget*> handled;
+};
+
+TEST_F(AsANewUser, InstallsCreatesTheFirstServiceAndLogsInAsItsAdministrator) {
+  seedDelivered(local + "Velmor/ZodeR");
+  QStringList seen;
+  answerModals([&](QWidget* w) {
+    seen << w->objectName();
+    if (auto* copy = qobject_cast<shell::TFormCopierFichiers*>(w)) {
+      copy->DriveComboBox->setCurrentIndex(1);
+      emit copy->DriveComboBox->activated(1);
+      QTest::mouseClick(copy->btSuivant, Qt::LeftButton);
+      QTest::mouseClick(copy->BtOk, Qt::LeftButton);
+      return;
+    }
+    if (auto* card = qobject_cast<TEnregistrement*>(w)) {
+      // OK with the card half filled: the marks and the question; No stays.
+      QTest::keyClicks(card->E_Compagny, "maple works");
+      dialogs.answerNo();
+      QTest::mouseClick(card->B_OK, Qt::LeftButton);
+      EXPECT_EQ(dialogs.lastText(), kFirstRunQuit);
+      EXPECT_TRUE(card->isVisible());
+      for (auto [edit, text] : {std::pair{card->E_Adress, "12 rue haute"},
+                                {card->E_City, "québec"},
+                                {card->E_Country, "canada"},
+                                {card->E_LName, "tremblay"},
+                                {card->E_FName, "marie"},
+                                {card->E_Password, "maple 7"},
+                                {card->E_Confirm, "MAPLE 7"}}) {
+        edit->setFocus();
+        QTest::keyClicks(edit, QString::fromUtf8(text).remove(u'é'));
+      }
+      for (auto [edit, digits] : {std::pair{card->MaskTel, "4185550100"}, {card->MaskFax, "4185550199"}}) {
+        edit->setCursorPosition(0);  // where a click or a Tab leaves it
+        QTest::keyClicks(edit, digits);
+      }
+      card->ComboLangue->setCurrentIndex(7);
+      emit card->ComboLangue->activated(7);
+      // Seeds, then the service card comes up.
+      QTimer::singleShot(0, card, [card] { QTest::mouseClick(card->B_OK, Qt::LeftButton); });
+      return;
+    }
+    if (auto* c = qobject_cast<TServices_2*>(w)) {
+      EXPECT_EQ(c->windowTitle(), "Create a first service");
+      EXPECT_FALSE(c->BExit->isVisible());
+      fillFirstServiceAndSave(c);
+      return;
+    }
+    ADD_FAILURE() << "unexpected window " << w->objectName().toStdString();
+    w->hide();
+  });
+  ASSERT_TRUE(shell::startUp({platform::DriveTable({local, share}), dir.path()}));
+  poll.stop();
+  EXPECT_EQ(seen, QStringList({"FormCopierFichiers", windowName::Enregistrement, windowName::Services_2}));
+  EXPECT_EQ(dialogs.lastText(), kFirstRunDone) << dialogs.lastText().toStdString();
+
+  const QString data = share + "Velmor/DATA53/";
+  EXPECT_EQ(appState().CheminData, data);
+  EXPECT_EQ(serviceFiles(data, "A01").size(), 12);
+  EXPECT_FALSE(hasNoService(data).value());
+  EXPECT_TRUE(hasOrganisation(data).value());
+  // The card's language is the installation's.
+  EXPECT_EQ(platform::IniFile::load(data + "INI/!Velmor.INI").readInteger("Installation", "NoLang ", -1), 7);
+
+  logInAs(schema::kFirstAdministrator, "maple 7");
+  ASSERT_TRUE(menu()->isVisible()) << dialogs.lastText().toStdString();
+  EXPECT_EQ(appState().StatutUsager, "A");
+  EXPECT_EQ(appState().LigneOrganisation, "Maple works, 12 rue haute, Qubec.");
+
+  // The administrator's menu opens the services he manages.
+  menu()->GroupeMouseMove(3);
+  menu()->ActionClick(1);
+  auto* list = windows().get<TServices>(windowName::Services);
+  ASSERT_TRUE(list && list->isVisible());
+  EXPECT_EQ(list->StaticTitre->text(), "Administration of services");
+  EXPECT_EQ(appState().CodeService, "A01");
+  EXPECT_EQ(appState().NomService, "General services");
+  list->close();
+  EXPECT_TRUE(menu()->isVisible());
+}
+
+class WithoutService : public AsANewUser {
+ protected:
+  void SetUp() override {
+    AsANewUser::SetUp();
+    data = seedDelivered(share + "Velmor/DATA53");
+    schema::CompanyCard card = schema::DataFolderOptions::defaultCard();
+    card.company = "Maple works";
+    ASSERT_TRUE(seedFirstRun(data, card, "pine", {"admin", "PC1", {2460000, 0}}));
+    ASSERT_TRUE(shell::startUp({platform::DriveTable({local, share}), dir.path()}));
+  }
+  QString data;
+};
+
+TEST_F(WithoutService, AnAdministratorWhoDeclinesReachesHisMenu) {
+  dialogs.answerNo();
+  logInAs(schema::kFirstAdministrator, "pine");
+  ASSERT_TRUE(menu()->isVisible());
+  EXPECT_EQ(dialogs.lastText(),
+            "Your organisation has no service yet.\r\n\r\nWould you like to create the first service now?");
+  EXPECT_TRUE(hasNoService(data).value());
+}
+
+TEST_F(WithoutService, AnAdministratorCreatesTheFirstServiceOnLoggingIn) {
+  dialogs.answerYes();
+  answerModals([&](QWidget* w) {
+    auto* c = qobject_cast<TServices_2*>(w);
+    EXPECT_TRUE(c);
+    if (c) fillFirstServiceAndSave(c);
+  });
+  logInAs(schema::kFirstAdministrator, "pine");
+  poll.stop();
+  ASSERT_TRUE(menu()->isVisible());
+  EXPECT_EQ(serviceFiles(data, "A01").size(), 12);
+  EXPECT_FALSE(hasNoService(data).value());
+}
+
+}  // namespace
+}  // namespace velm::services
