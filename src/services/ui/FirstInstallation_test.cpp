@@ -1,5 +1,7 @@
 // A new user on a fresh machine: nothing on the shared drive yet, the
-// delivered database on the local installation.
+// delivered database on the local installation. He installs, creates the
+// first service, logs in as its administrator, nominates a director and
+// creates a supplier.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +15,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include "directory/ui/DirectoryWindows.h"
+#include "directory/ui/TPoste.h"
+#include "directory/ui/TSupplier.h"
+#include "directory/ui/TSupplier2.h"
 #include "platform/drives.h"
 #include "platform/ini.h"
 #include "schema/datafolder.h"
@@ -29,8 +35,10 @@
 #include "shell/ui/TFormCopierFichiers.h"
 #include "shell/ui/TLogin.h"
 #include "shell/ui/TMain.h"
+#include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
 #include "testing/testutil.h"
+#include "widgets/datagrid.h"
 #include "widgets/editmask.h"
 #include "xbase/table.h"
 
@@ -52,6 +60,7 @@ class AsANewUser : public testing::WindowTest {
       testing::writeFile(local + "Velmor/Report/EN/" + paper + "/ClientReq.frf", "template");
     }
     QDir().mkpath(share);
+    directory::registerDirectoryWindows();
     registerServiceWindows();
   }
   shell::TLogin* login() const { return windows().get<shell::TLogin>(windowName::Login); }
@@ -169,6 +178,56 @@ TEST_F(AsANewUser, InstallsCreatesTheFirstServiceAndLogsInAsItsAdministrator) {
   EXPECT_EQ(appState().CodeService, "A01");
   EXPECT_EQ(appState().NomService, "General services");
   list->close();
+  EXPECT_TRUE(menu()->isVisible());
+
+  // The staff of the new service: the list in its staff mode, then the
+  // staff window, where the administrator makes himself its director.
+  menu()->GroupeMouseMove(3);
+  menu()->ActionClick(2);
+  ASSERT_TRUE(list->isVisible());
+  EXPECT_EQ(list->StaticTitre->text(), "Select the service for which you wish to administer the staff");
+  QTest::mouseClick(list->TB_ADMIN_SERV, Qt::LeftButton);
+  auto* poste = windows().get<directory::TPoste>(windowName::Poste);
+  ASSERT_TRUE(poste && poste->isVisible());
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_TRUE(poste->mayChange());
+  QTest::keyClicks(poste->IncrementalSearch, "Tremblay");
+  ASSERT_EQ(poste->TableClient.text("CLIENT_NUM"), schema::kFirstAdministrator);
+  QTest::mouseClick(poste->B_Dir, Qt::LeftButton);
+  EXPECT_EQ(poste->TableDirecteur.recordCount(), 1u);
+  {
+    auto t = xbase::Table::open(data + "statusem.dbf");
+    QStringList roles;
+    for (xbase::Scanner sc(*t); sc.next();)
+      if (!sc.view().deleted())
+        roles << sc.view().text(t->requireField("STATUS")) + sc.view().text(t->requireField("CODE_SERV"));
+    roles.sort();
+    EXPECT_EQ(roles, QStringList({"A", "DA01"}));
+  }
+  QTest::mouseClick(poste->B_Exit, Qt::LeftButton);
+  ASSERT_TRUE(list->isVisible());  // back to the list it came from
+  list->close();
+  ASSERT_TRUE(menu()->isVisible());
+
+  // A supplier.
+  menu()->GroupeMouseMove(3);
+  menu()->ActionClick(3);
+  auto* suppliers = windows().get<directory::TSupplier>(windowName::Supplier);
+  ASSERT_TRUE(suppliers && suppliers->isVisible());
+  testing::onModal([&](QWidget* w) {
+    auto* card = qobject_cast<directory::TSupplier2*>(w);
+    ASSERT_TRUE(card);
+    QTest::keyClicks(card->E_No_Fourn, "s-12");
+    QTest::keyClicks(card->DBECompagny, "acme glazing");
+    QTest::keyClicks(card->DBECity, "sherbrooke");
+    QTest::mouseClick(card->BSave, Qt::LeftButton);
+    QTest::mouseClick(card->B_Exit, Qt::LeftButton);
+  });
+  suppliers->B_New->click();
+  EXPECT_EQ(suppliers->TableSupplier.recordCount(), 1u);
+  EXPECT_EQ(suppliers->TableSupplier.text("SUPPL_NAME"), "Acme glazing");
+  EXPECT_EQ(suppliers->TableSupplier.text("SUP_NUM"), "00000001");
+  QTest::mouseClick(suppliers->B_Exit, Qt::LeftButton);
   EXPECT_TRUE(menu()->isVisible());
 }
 
