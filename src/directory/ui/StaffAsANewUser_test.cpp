@@ -17,6 +17,8 @@
 #include "directory/ui/TSupplier2.h"
 #include "platform/drives.h"
 #include "schema/demo.h"
+#include "services/ui/ServiceWindows.h"
+#include "services/ui/TServices.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
@@ -40,6 +42,7 @@ class AsANewUser : public testing::WindowTest {
  protected:
   void logIn(const QString& clientNum) {
     registerDirectoryWindows();
+    services::registerServiceWindows();
     ASSERT_TRUE(startPracticeAndLogIn(clientNum, &data));
     menu = windows().get<shell::TMain>(windowName::Main);
     ASSERT_TRUE(menu && menu->isVisible());
@@ -80,6 +83,40 @@ TEST_F(AsANewUser, ADirectorNominatesFromTheMenu) {
 
   QTest::mouseClick(poste->B_Exit, Qt::LeftButton);
   EXPECT_TRUE(menu->isVisible());
+}
+
+// The administrator picks a service in the service list the menu opens, and
+// nominates a director there.
+TEST_F(AsANewUser, AnAdministratorNominatesADirectorFromTheMenu) {
+  logIn("00000005");
+  menu->GroupeMouseMove(3);
+  menu->ActionClick(2);
+  auto* list = windows().get<services::TServices>(windowName::Services);
+  ASSERT_TRUE(list && list->isVisible());
+  EXPECT_FALSE(menu->isVisible());
+  list->DBGrid1->setFocus();
+  emit list->DBGrid1->doubleClicked(list->DBGrid1->currentIndex());  // the first service, by name
+  auto* poste = windows().get<TPoste>(windowName::Poste);
+  ASSERT_TRUE(poste && poste->isVisible());
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_TRUE(poste->mayChange());
+  EXPECT_TRUE(poste->L_Service->text().startsWith("Buildings and grounds"))
+      << poste->L_Service->text().toStdString();
+
+  QTest::keyClicks(poste->IncrementalSearch, "Leblanc");
+  ASSERT_EQ(poste->TableClient.text("L_NAME"), "Leblanc");
+  const QString person = poste->TableClient.text("CLIENT_NUM");
+  QTest::mouseClick(poste->B_Dir, Qt::LeftButton);
+  EXPECT_EQ(poste->TableDirecteur.recordCount(), 2u);
+  QString letters;
+  const auto all = staffRows(data);
+  for (const shell::StatusRow& r : all.value())
+    if (r.CLIENT_NUM == person) letters += r.STATUS + r.CODE_SERV;
+  EXPECT_EQ(letters, "DA01");
+  indexesSound("statusem.dbf");
+
+  QTest::mouseClick(poste->B_Exit, Qt::LeftButton);
+  EXPECT_TRUE(list->isVisible());  // back to the service list
 }
 
 // The administrator creates a supplier.
