@@ -49,6 +49,7 @@ struct AppState {
   QString FichierAide;      // help file
 
   QString LigneOrganisation;
+  QString TextePriorite;  // priority text of the request printed or mailed
   bool ListeParNom = true;
   bool LocalisationAll = false;
   QString FichierFond;

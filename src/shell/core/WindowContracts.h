@@ -3,6 +3,7 @@
 // the ones it answers; the caller finds it in the registry and casts
 // (WindowRegistry::as<Contract>(name)): a window that does not answer is
 // skipped, and a changed signature no longer overrides and fails the build.
+#include <QByteArray>
 #include <QString>
 
 #include "schema/outcome.h"
@@ -136,6 +137,53 @@ class SupplierLookupClient {
  public:
   virtual ~SupplierLookupClient() = default;
   virtual void refreshSuppliers() = 0;
+};
+
+}  // namespace velm::shell
+
+namespace velm::xbase {
+class Dataset;
+}
+
+namespace velm::shell {
+
+// The staff request detail as the model-request bank sees it: the texts its
+// description and action editors hold now, saved or not, and its action
+// replaced by a model's, left unsaved until the detail's own save.
+class RequestDetailTexts {
+ public:
+  virtual ~RequestDetailTexts() = default;
+  virtual QByteArray descriptionText() const = 0;
+  virtual QByteArray actionText() const = 0;
+  virtual void replaceActionText(const QByteArray& rtf) = 0;
+};
+
+// The model-request bank as the staff request detail sees it.
+class ModelBankCommands {
+ public:
+  virtual ~ModelBankCommands() = default;
+  // The request (the detail's row, in edit) copied into its service's bank
+  // and shown for review; its model-bank mark set by the answer, the
+  // request posted and put back in edit.
+  virtual void copyIntoBank(xbase::Dataset& request) = 0;
+  // The bank shown on the current service, offering to copy a model's action
+  // into the detail.
+  virtual void consultFromDetail() = 0;
+  // The detail closed: the bank it opened closes with it.
+  virtual void detailClosed() = 0;
+};
+
+}  // namespace velm::shell
+
+namespace velm::shell {
+
+// The read-only request detail as the windows that show a request see it:
+// request NoDemandeDetail of the service CodeServiceDetail, requested by
+// NoClientDetail, shown modally; a message instead when it cannot be found.
+class RequestViewer {
+ public:
+  virtual ~RequestViewer() = default;
+  virtual void showRequest() = 0;
 };
 
 }  // namespace velm::shell

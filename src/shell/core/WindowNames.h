@@ -73,16 +73,12 @@ inline const QStringList& notBuiltYet() {
                                     FTPForm,
                                     AdminSeeRequestDet,
                                     ImportClient,
-                                    ClientSeeRequestDet,
                                     ClientRequestNew,
                                     Shc_Cal,
                                     Shc1er,
                                     Shc_edDef,
-                                    Resolve_2,
-                                    Resolve,
                                     SHC_REQ,
                                     MaintenanceForm,
-                                    ClientSeeReqest1er,
                                     fmSetup};
   return names;
 }
@@ -91,9 +87,10 @@ inline const QStringList& notBuiltYet() {
 // their own registration, which the program calls before start-up.
 inline const QStringList& builtElsewhere() {
   static const QStringList names = {
-      CompagnyClient, Location,        Location_2,     Departement, Departement2,   AdminReqtSee,
-      AdminClient1er, ClientFiche,     ClientFicheDet, Poste,       PosteAdminSyst, Supplier,
-      Supplier2,      FicheFournisDet, Enregistrement, Services,    Services_2};
+      CompagnyClient, Location,           Location_2,         Departement, Departement2,   AdminReqtSee,
+      AdminClient1er, ClientFiche,        ClientFicheDet,     Poste,       PosteAdminSyst, Supplier,
+      Supplier2,      FicheFournisDet,    Enregistrement,     Services,    Services_2,     Resolve,
+      Resolve_2,      ClientSeeReqest1er, ClientSeeRequestDet};
   return names;
 }
 

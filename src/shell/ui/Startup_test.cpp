@@ -108,6 +108,12 @@ TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
        "first service offer"},
       {windowName::Enregistrement, [](const char* n) { return windows().as<PhoneMaskClient>(n) != nullptr; },
        "phone masks"},
+      {windowName::Resolve, [](const char* n) { return windows().as<MenuTarget>(n) != nullptr; },
+       "menu target"},
+      {windowName::Resolve, [](const char* n) { return windows().as<ModelBankCommands>(n) != nullptr; },
+       "model bank commands"},
+      {windowName::ClientSeeRequestDet,
+       [](const char* n) { return windows().as<RequestViewer>(n) != nullptr; }, "request viewer"},
   };
   for (const auto& c : cases) EXPECT_TRUE(c.answers(c.window)) << c.window << " " << c.contract;
 }

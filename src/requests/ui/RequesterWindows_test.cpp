@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "report/engine.h"
+#include "report/testpdf.h"
+#include "requests/ui/RequestWindows.h"
+#include "requests/ui/TClientSeeReqest1er.h"
+#include "requests/ui/TClientSeeRequestDet.h"
+#include "schema/RequestTable.h"
+#include "schema/datafolder.h"
+#include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
+#include "shell/ui/TMain.h"
+#include "testing/WindowTest.h"
+#include "testing/testutil.h"
+#include "testing/textfit.h"
+#include "widgets/datagrid.h"
+
+namespace velm::requests {
+namespace {
+
+using shell::appState;
+using shell::windows;
+namespace windowName = shell::windowName;
+
+struct Filed {
+  const char* client = "00000005";
+  const char* objet = "Leak";
+  const char* supliName = "";
+  int state = 1;
+  const char* trService = "";
+  const char* trNo1 = "";
+};
+
+class RequesterWindows : public testing::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    folder = root() + "data/";
+    schema::DataFolderOptions o;
+    o.services = {{"A01", "Buildings"}, {"B02", "Finances"}, {"C03", "Software"}};
+    schema::buildDataFolder(folder, o);
+    shell::AppState& s = appState();
+    s.CheminData = folder;
+    s.NoClient = "00000005";
+    s.StatutUsager = "C";
+    registerRequestWindows();
+    windows().create(windowName::ClientSeeRequestDet);
+  }
+  QString add(const char* code, const Filed& f) {
+    auto t = xbase::Table::open(schema::fileIn(folder, std::string(code) + "REQ.dbf"));
+    xbase::Row r(*t);
+    const auto set = [&](const char* field, const QString& v) { r.setText(t->requireField(field), v); };
+    set("CLIENT_NUM", f.client);
+    set("OBJET", f.objet);
+    set("CODE_SERV", code);
+    set("SERVICE", QStringLiteral("Service ") + code);
+    set("COMP_SERV", "Velmorant Inc.");
+    set("SUPLI_NAME", f.supliName);
+    set("TR_NO_SERV", f.trService);
+    set("TR_NUM_REQ", f.trNo1);
+    set("TR_NAM_SER", f.trService[0] ? QStringLiteral("Service ") + f.trService : QString());
+    r.setNumber(t->requireField("SEE_REQ"), f.state);
+    r.setNumber(t->requireField("TIME_TOTAL"), 1);
+    r.setNumber(t->requireField("TIME_TOTMI"), 5);
+    return QString::fromStdString(schema::appendRequest(*t, r));
+  }
+  TClientSeeRequestDet* detail() const {
+    return windows().get<TClientSeeRequestDet>(windowName::ClientSeeRequestDet);
+  }
+  TClientSeeReqest1er* openList() {
+    auto* list = qobject_cast<TClientSeeReqest1er*>(windows().create(windowName::ClientSeeReqest1er));
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->show();
+    return list;
+  }
+  void choose(TClientSeeReqest1er* list, const QString& code) {
+    ASSERT_TRUE(list->DBLookupComboBox1->selectValue(code));
+    list->DBLookupComboBox1CloseUp();
+  }
+  QStringList listed(TClientSeeReqest1er* list) {
+    QStringList out;
+    widgets::DatasetModel* m = list->DBGridReq->datasetModel();
+    for (int r = 0; r < m->rowCount(); ++r) out << m->fieldValue(r, "NO1") + " " + m->fieldValue(r, "OBJET");
+    return out;
+  }
+  // Runs `step` once the detail is shown modally, then closes it.
+  void whileShown(std::function<void()> step) {
+    QTimer::singleShot(0, detail(), [this, step] {
+      EXPECT_TRUE(detail()->isVisible());
+      step();
+      detail()->reject();
+    });
+  }
+
+  QString folder;
+};
+
+TEST_F(RequesterWindows, AreRegisteredWithNamedControlsAndFittingTexts) {
+  TClientSeeReqest1er* list = openList();
+  EXPECT_EQ(list->objectName(), windowName::ClientSeeReqest1er);
+  EXPECT_EQ(testing::unnamedControls(list), QStringList());
+  EXPECT_TRUE(testing::textsFit(list));
+  detail()->show();  // laid out, as when it is shown modally
+  EXPECT_EQ(testing::unnamedControls(detail()), QStringList());
+  EXPECT_TRUE(testing::textsFit(detail()));
+  detail()->hide();
+  EXPECT_TRUE(windows().as<shell::RequestViewer>(windowName::ClientSeeRequestDet));
+  list->close();
+}
+
+TEST_F(RequesterWindows, AStaffMemberSeesOnlyHisOwnRequestsAndGetsHisServiceValuesBack) {
+  appState().StatutUsager = "D";
+  add("A01", {.objet = "Mine"});
+  add("A01", {.client = "00000009", .objet = "His service's work"});
+  shell::AppState& s = appState();
+  s.CodeServiceDetail = "B02";
+  s.NomService = "Finances";
+  s.CompagnieService = "Own company";
+  s.NoDemandeDetail = "000042";
+  TClientSeeReqest1er* list = openList();
+  EXPECT_FALSE(list->B_See_Request->isVisible());
+  list->B_See_RequestClick();
+  EXPECT_EQ(dialogs.lastText(), kSelectServiceText);
+  choose(list, "A01");
+  EXPECT_EQ(listed(list), QStringList({"000001 Mine"}));
+  EXPECT_TRUE(list->B_See_Request->isVisible());
+  whileShown([this] { EXPECT_EQ(detail()->EObjet->text(), "Mine"); });
+  list->B_See_RequestClick();
+  EXPECT_EQ(s.CodeEcran, 15);
+  list->close();
+  EXPECT_EQ(s.CodeServiceDetail, "B02");
+  EXPECT_EQ(s.NomService, "Finances");
+  EXPECT_EQ(s.CompagnieService, "Own company");
+  EXPECT_EQ(s.NoDemandeDetail, "000042");
+}
+
+TEST_F(RequesterWindows, ATwoStepTransferIsFollowedAndADeletedServiceIsTold) {
+  add("C03", {.objet = "Third"});
+  add("B02", {.objet = "Second", .trService = "C03", .trNo1 = "000001"});
+  add("A01", {.objet = "First", .trService = "B02", .trNo1 = "000001"});
+  add("A01", {.objet = "To a gone service", .trService = "Z09", .trNo1 = "000001"});
+  shell::AppState& s = appState();
+  s.CodeServiceDetail = "A01";
+  s.NoDemandeDetail = "000001";
+  whileShown([this] {
+    EXPECT_TRUE(detail()->BtTrans->isVisible());
+    EXPECT_EQ(detail()->ETotal->text(), "1 H. 05 min.");
+    EXPECT_FALSE(detail()->EPriority->isVisible());  // not for a requester
+    QTest::mouseClick(detail()->BtTrans, Qt::LeftButton);
+    EXPECT_EQ(detail()->EObjet->text(), "Second");
+    EXPECT_EQ(detail()->ENumero->text(), "B02000001");
+    QTest::mouseClick(detail()->B_Trans, Qt::LeftButton);
+    EXPECT_EQ(detail()->EObjet->text(), "Third");
+    EXPECT_FALSE(detail()->BtTrans->isVisible());
+    EXPECT_EQ(detail()->L_Terminer->text(), "Finished on :");
+  });
+  detail()->showRequest();
+
+  s.NoDemandeDetail = "000002";
+  whileShown([this] {
+    QTest::mouseClick(detail()->BtTrans, Qt::LeftButton);
+    EXPECT_EQ(dialogs.lastText(), kServiceDeletedText);
+    EXPECT_EQ(detail()->EObjet->text(), "To a gone service");
+  });
+  detail()->showRequest();
+}
+
+TEST_F(RequesterWindows, ARequestThatCannotBeLocatedShowsOnlyAMessage) {
+  add("A01", {.client = "00000009", .objet = "Someone else's"});
+  appState().CodeServiceDetail = "A01";
+  appState().NoDemandeDetail = "000077";
+  detail()->showRequest();  // would block if shown
+  EXPECT_EQ(dialogs.lastText(), kRequestMissingText);
+  EXPECT_FALSE(detail()->isVisible());
+  EXPECT_NE(detail()->EObjet->text(), "Someone else's");
+}
+
+TEST_F(RequesterWindows, ThePrintHeadsWithTheServicesOwnCompany) {
+  add("A01", {.objet = "Leaking tap", .supliName = "Pumps Ltd", .state = 5});
+  shell::AppState& s = appState();
+  s.DisqueLocal = testing::sourceDir() + "/";
+  s.DossierRapports = "data/report/EN/Letter/";
+  s.CodeServiceDetail = "A01";
+  s.NoDemandeDetail = "000001";
+  const QString pdf = root() + "request.pdf";
+  whileShown([&] {
+    report::Report r;
+    ASSERT_TRUE(detail()->prepareReport(r));
+    QString error;
+    ASSERT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
+  });
+  detail()->showRequest();
+  const QString text = report::testpdf::text(pdf);
+  EXPECT_TRUE(text.contains("Leaking tap")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Service A01 (Velmorant Inc.)")) << text.toStdString();
+}
+
+// A new user on a practice database opens his requests from the menu and
+// one of them read-only.
+using RequesterAsANewUser = testing::WindowTest;
+
+TEST_F(RequesterAsANewUser, ARequesterOpensHisListFromTheMenuAndOneRequestReadOnly) {
+  registerRequestWindows();
+  const QString requester = "00000018";
+  ASSERT_TRUE(startPracticeAndLogIn(requester));
+  ASSERT_EQ(appState().StatutUsager, "C");
+  auto* menu = windows().get<shell::TMain>(windowName::Main);
+  menu->GroupeClick(2);
+  auto* list = qobject_cast<TClientSeeReqest1er*>(windows().find(windowName::ClientSeeReqest1er));
+  ASSERT_TRUE(list && list->isVisible());
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_TRUE(list->wwDBEClient->text().contains("Tel.:")) << list->wwDBEClient->text().toStdString();
+
+  // The first service holding his requests.
+  widgets::DatasetModel* services = list->DBLookupComboBox1->lookupModel();
+  widgets::DatasetModel* rows = list->DBGridReq->datasetModel();
+  for (int r = 0; r < services->rowCount() && rows->rowCount() == 0; ++r) {
+    ASSERT_TRUE(list->DBLookupComboBox1->selectValue(services->fieldValue(r, "CODE_SER")));
+    list->DBLookupComboBox1CloseUp();
+  }
+  ASSERT_GT(rows->rowCount(), 0) << "the practice requester has filed requests";
+  for (int r = 0; r < rows->rowCount(); ++r) {
+    EXPECT_EQ(rows->fieldValue(r, "CLIENT_NUM"), requester);
+    if (r > 0) {
+      EXPECT_GT(rows->fieldValue(r - 1, "NO1"), rows->fieldValue(r, "NO1"));
+    }
+  }
+  const QString objet = rows->fieldValue(0, "OBJET");
+  auto* detail = windows().get<TClientSeeRequestDet>(windowName::ClientSeeRequestDet);
+  ASSERT_TRUE(detail);
+  QTimer::singleShot(0, detail, [&] {
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_EQ(detail->EObjet->text(), objet);
+    EXPECT_TRUE(detail->EObjet->isReadOnly());
+    EXPECT_FALSE(detail->EPriority->isVisible());
+    EXPECT_TRUE(detail->EClient->text().contains(detail->TableRequest.text("L_NAME")));
+    QTest::keyClick(detail, Qt::Key_Escape);
+  });
+  list->DBGridReq->setCurrentIndex(rows->index(0, 0));
+  list->DBGridReqDblClick();
+  EXPECT_FALSE(detail->isVisible());
+  list->close();
+  EXPECT_TRUE(menu->isVisible());
+}
+
+}  // namespace
+}  // namespace velm::requests
