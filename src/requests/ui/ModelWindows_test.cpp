@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -210,6 +211,34 @@ TEST_F(ModelBankWindows, TheCopyReplacesTheDetailsActionAndClosesBothWithoutWrit
   xbase::Dataset t;
   ASSERT_TRUE(openBankTable(t, folder, "A01", BankTable::Requests).ok());
   EXPECT_EQ(t.text("OBJET"), "Motor seized");
+}
+
+TEST_F(ModelBankWindows, AModelExecutedInAnEarlierYearShowsNoExecutionDate) {
+  const QDate today = QDate::currentDate();
+  const struct {
+    QDate executed;
+    QString shown;
+  } cases[] = {{today, QLocale(QLocale::English).toString(today, "d MMMM yyyy")},
+               {QDate(today.year() - 1, 12, 31), ""},
+               {QDate(), ""}};
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.executed.toString().toStdString());
+    {
+      auto t = xbase::Table::open(schema::fileIn(folder, "A01RES.dbf"));
+      xbase::Row r(*t);
+      r.setText(t->requireField("NO1"), QStringLiteral("00000%1").arg(++number));
+      if (c.executed.isValid()) r.setDateTime(t->requireField("DATE_EXEC"), c.executed, QTime(10, 0));
+      t->append(r);
+    }
+    bank()->openForService("A01");  // the newest model first
+    whileShown([&] {
+      EXPECT_EQ(model()->StaticAssign->text(), c.shown);
+      model()->reject();
+    });
+    bank()->DBGridReqDblClick();
+    EXPECT_TRUE(dialogs.shown().isEmpty());  // nothing changed, nothing asked
+  }
 }
 
 TEST_F(ModelBankWindows, TheDetailClosingClosesTheBankItOpened) {

@@ -198,6 +198,8 @@ bool TResolve::openService(const QString& code) {
 
 void TResolve::prepareForMenu(int) { openService(appState().CodeService); }
 
+void TResolve::openForService(const QString& code) { openService(code); }
+
 void TResolve::consultFromDetail() {
   shell::AppState& s = appState();
   const int before = s.CodeEcran;

@@ -31,13 +31,18 @@ namespace velm::requests {
 
 class TResolve_2;
 
-class TResolve : public QWidget, public shell::MenuTarget, public shell::ModelBankCommands {
+class TResolve : public QWidget,
+                 public shell::MenuTarget,
+                 public shell::ServiceTarget,
+                 public shell::ModelBankCommands {
   Q_OBJECT
  public:
   explicit TResolve(QWidget* parent = nullptr);
   ~TResolve() override;
 
   void prepareForMenu(int key) override;
+  // The service an administrator picked in the service list.
+  void openForService(const QString& code) override;
   void copyIntoBank(xbase::Dataset& request) override;
   void consultFromDetail() override;
   void detailClosed() override;

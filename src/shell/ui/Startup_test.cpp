@@ -110,6 +110,8 @@ TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
        "phone masks"},
       {windowName::Resolve, [](const char* n) { return windows().as<MenuTarget>(n) != nullptr; },
        "menu target"},
+      {windowName::Resolve, [](const char* n) { return windows().as<ServiceTarget>(n) != nullptr; },
+       "service target"},
       {windowName::Resolve, [](const char* n) { return windows().as<ModelBankCommands>(n) != nullptr; },
        "model bank commands"},
       {windowName::ClientSeeRequestDet,
