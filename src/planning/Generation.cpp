@@ -1,0 +1,228 @@
+#include "planning/Generation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <stdexcept>
+
+#include "planning/Schedule.h"
+#include "platform/cp1252.h"
+#include "schema/RequestTable.h"
+#include "schema/datafolder.h"
+#include "schema/outcome.h"
+#include "xbase/predicate.h"
+
+namespace velm::planning {
+
+namespace {
+
+constexpr std::int32_t kJulianOfDayZero = 2415019;  // 1899-12-30
+
+std::int32_t julianOf(DayCount value) {
+  return static_cast<std::int32_t>(std::floor(value)) + kJulianOfDayZero;
+}
+
+// The schedule's number and the date of an occurrence it generated.
+using Occurrence = std::pair<std::string, std::int32_t>;
+
+// The live requests generated from schedules, read once per run.
+std::set<Occurrence> generatedOccurrences(xbase::Table& requests) {
+  std::set<Occurrence> out;
+  const int scheduNo = requests.requireField("SCHEDU_NO");
+  const int dateReqTim = requests.requireField("DATEREQTIM");
+  xbase::Row row(requests);
+  const std::uint32_t count = requests.recordCount();
+  for (std::uint32_t recno = 1; recno <= count; ++recno) {
+    requests.readRecord(recno, row);
+    if (row.deleted() || row.isBlank(scheduNo)) continue;
+    const QDate date = row.date(dateReqTim);
+    if (!date.isValid()) continue;
+    std::string no(row.raw(scheduNo));
+    while (!no.empty() && no.back() == ' ') no.pop_back();
+    out.emplace(std::move(no), static_cast<std::int32_t>(date.toJulianDay()));
+  }
+  return out;
+}
+
+struct DueRow {
+  std::uint32_t recno;
+  std::string no1;
+};
+
+// How many occurrences of the row are due on `now` (0 for a faulty row).
+int dueCount(const PeriodicityWorkingSet& ws, DayCount now) {
+  if (rowFault(ws.p)) return 0;
+  int n = 0;
+  DayCount last = ws.last;
+  for (DayCount next = ProchaineDate(ws.p, last); next - ws.daysAhead <= now && next > last;
+       next = ProchaineDate(ws.p, last)) {
+    last = next;
+    ++n;
+  }
+  return n;
+}
+
+class ProgressScope {
+ public:
+  explicit ProgressScope(shell::GenerationProgress& progress) : progress_(progress) {}
+  ~ProgressScope() {
+    if (begun_) progress_.end();
+  }
+  void begin(int maximum) {
+    progress_.begin(maximum, kGenerationProgressText);
+    begun_ = true;
+  }
+  void step() {
+    if (begun_) progress_.step();
+  }
+
+ private:
+  shell::GenerationProgress& progress_;
+  bool begun_ = false;
+};
+
+// Holds the schedule table's file lock for the run.
+class FileLock {
+ public:
+  // A run of another workstation holds it for seconds: wait for it.
+  explicit FileLock(xbase::Table& table) : table_(table) {
+    table_.setLockSettings({600, 10});
+    table_.lockFile();
+  }
+  ~FileLock() {
+    try {
+      table_.unlockFile();
+    } catch (...) {
+    }
+  }
+
+ private:
+  xbase::Table& table_;
+};
+
+}  // namespace
+
+QString GenerationResult::message() const {
+  QStringList lines;
+  if (!error.isEmpty())
+    lines << QStringLiteral("The generation of the planned requests stopped:\r\n%1").arg(error);
+  if (!skipped.empty()) {
+    lines << QStringLiteral("These planned requests were not generated:");
+    for (const SkippedRow& s : skipped) lines << QStringLiteral("%1: %2").arg(s.no1, s.reason);
+  }
+  return lines.join(QStringLiteral("\r\n"));
+}
+
+GenerationResult GenereSchedule(const QString& folder, const QString& serviceCode, DayCount now,
+                                shell::GenerationProgress& progress, const xbase::OpenOptions& options) {
+  GenerationResult result;
+  const QString code = serviceCode.trimmed();
+  ProgressScope bar(progress);
+  const schema::Outcome run = schema::attempt([&] {
+    auto schedules =
+        xbase::Table::open(schema::fileIn(folder, (code + QStringLiteral("SCH.dbf")).toStdString()), options);
+    FileLock lock(*schedules);
+    const auto due = xbase::Predicate::compare(*schedules, "SH_D_COMP", xbase::Compare::LessEqual,
+                                               xbase::Value::date(julianOf(now)));
+    const int no1Field = schedules->requireField("NO1");
+    std::vector<DueRow> rows;
+    xbase::Row row(*schedules);
+    const std::uint32_t count = schedules->recordCount();
+    for (std::uint32_t recno = 1; recno <= count; ++recno) {
+      schedules->readRecord(recno, row);
+      if (row.deleted() || !due.matches(row)) continue;
+      rows.push_back({recno, std::string(row.raw(no1Field))});
+    }
+    if (rows.empty()) return;
+    // The order of the NO_DESC tag: the highest number first.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const DueRow& a, const DueRow& b) { return a.no1 > b.no1; });
+
+    auto requests =
+        xbase::Table::open(schema::fileIn(folder, (code + QStringLiteral("REQ.dbf")).toStdString()), options);
+    std::set<Occurrence> done = generatedOccurrences(*requests);
+    PeriodicityWorkingSet& ws = periodicityWorkingSet();
+
+    if (progress.menuVisible()) {
+      int total = 0;
+      for (const DueRow& d : rows) {
+        schedules->readRecord(d.recno, row);
+        schema::TableRow view(row);
+        VarForNewReq(ws, view, now);
+        if (!view.text("CODE_SERV").empty()) total += dueCount(ws, now);
+      }
+      if (total > 2) bar.begin(total);
+    }
+
+    for (const DueRow& d : rows) {
+      // Another workstation may have changed the row since the snapshot.
+      schedules->readRecord(d.recno, row);
+      if (row.deleted() || !due.matches(row)) continue;
+      schema::TableRow view(row);
+      const QString no1 = QString::fromStdString(view.text("NO1"));
+      if (view.text("CODE_SERV").empty()) {
+        result.skipped.push_back({no1, QStringLiteral("it names no service")});
+        continue;
+      }
+      VarForNewReq(ws, view, now);
+      if (const auto fault = rowFault(ws.p)) {
+        result.skipped.push_back({no1, *fault});
+        continue;
+      }
+      const std::string scheduleNo = view.text("NO1");
+      DayCount last = ws.last;
+      DayCount next = ProchaineDate(ws.p, last);
+      auto writeRow = [&](DayCount rowLast, DayCount rowDue) {
+        view.set("DATE_SCHE", dateValue(rowLast));
+        view.set("SH_D_COMP", dateValue(rowDue));
+        schedules->update(d.recno, row);
+      };
+      try {
+        while (next - ws.daysAhead <= now) {
+          if (!(next > last)) {
+            // An occurrence that does not move on would be written for ever.
+            next = kNoMoreOccurrence;
+            break;
+          }
+          if (done.emplace(scheduleNo, julianOf(next)).second) {
+            xbase::Row request(*requests);
+            schema::TableRow requestView(request);
+            fillGeneratedRequest(view, requestView, next, now);
+            schema::appendRequest(*requests, request);
+            ++result.written;
+          }
+          last = next;
+          bar.step();
+          next = ProchaineDate(ws.p, last);
+        }
+      } catch (...) {
+        // The row in work keeps what was written: still due, from its last
+        // written occurrence on.
+        if (last != ws.last) {
+          try {
+            writeRow(last, std::floor(now));
+          } catch (...) {
+          }
+        }
+        throw;
+      }
+      if (next == kNoMoreOccurrence) last = kNoMoreOccurrence;
+      writeRow(last, dueDate(next, now, ws.daysAhead));
+    }
+    requests->flush();
+    schedules->flush();
+  });
+  if (!run) result.error = run.message();
+  return result;
+}
+
+void installPlannedRequestGeneration() {
+  shell::plannedRequestGeneration() = [](shell::AppState& state, shell::GenerationProgress& progress) {
+    const GenerationResult r =
+        GenereSchedule(state.CheminData, state.CodeServiceDemande, platform::now(), progress);
+    const QString message = r.message();
+    if (!message.isEmpty()) throw std::runtime_error(message.toStdString());
+  };
+}
+
+}  // namespace velm::planning
