@@ -1,4 +1,5 @@
 #include "directory/ui/DirectoryWindows.h"
+#include "planning/Generation.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "requests/ui/RequestWindows.h"
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
   velm::directory::registerDirectoryWindows();
   velm::requests::registerRequestWindows();
   velm::services::registerServiceWindows();
+  velm::planning::installPlannedRequestGeneration();
   int rc = 0;
   if (velm::shell::startUp(options)) rc = QApplication::exec();
   velm::shell::destroyWindows();
