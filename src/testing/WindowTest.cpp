@@ -39,6 +39,14 @@ void WindowTest::TearDown() {
   platform::setDialogs(nullptr);
 }
 
+void appendTextRow(const QString& folder, const char* table,
+                   std::initializer_list<std::pair<const char*, const char*>> fields) {
+  auto t = xbase::Table::open(schema::fileIn(folder, std::string(table) + ".dbf"));
+  xbase::Row r(*t);
+  for (auto [field, value] : fields) r.setText(t->requireField(field), QString::fromLatin1(value));
+  t->append(r);
+}
+
 QString WindowTest::root() const { return withSlash(dir.path()); }
 
 QString WindowTest::seedPractice(const QString& folder, int number, bool french) {

@@ -9,10 +9,15 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <initializer_list>
+#include <utility>
 
 #include "platform/dialogs.h"
 
 namespace velm::testing {
+
+// Appends one row to `table` of `folder`, its fields given as text.
+void appendTextRow(const QString& folder, const char* table,
+                   std::initializer_list<std::pair<const char*, const char*>> fields);
 
 class WindowTest : public ::testing::Test {
  protected:

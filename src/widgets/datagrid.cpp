@@ -357,6 +357,7 @@ void LookupCombo::hidePopup() {
   // The drop-down hides before the combo box takes the row chosen in it.
   QTimer::singleShot(0, this, [this] {
     commit(currentIndex());
+    if (shown_ && committed_ >= 0) setEditText(shownText(committed_));
     emit closeUp(committed_ != openedOn_);
   });
 }
@@ -366,8 +367,10 @@ void LookupCombo::focusOutEvent(QFocusEvent* event) {
   if (event->reason() == Qt::PopupFocusReason || popupOpen_) return;
   // Leaving takes the row found by the search, and shows its whole text.
   commit(currentIndex());
-  if (currentIndex() >= 0) setEditText(itemText(currentIndex()));
+  if (currentIndex() >= 0) setEditText(shownText(currentIndex()));
 }
+
+QString LookupCombo::shownText(int row) const { return shown_ ? shown_(row) : itemText(row); }
 
 bool LookupCombo::commit(int row) {
   if (!model_ || row < 0 || row == committed_) return false;

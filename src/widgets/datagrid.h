@@ -125,6 +125,9 @@ class LookupCombo : public QComboBox {
   bool selectValue(const QString& value);
   DatasetModel* lookupModel() const { return model_; }
   QTableView* grid() const { return grid_; }
+  // What the box shows for a chosen row, in place of its first column.
+  void setShownText(std::function<QString(int row)> shown) { shown_ = std::move(shown); }
+  QString shownText(int row) const;
 
   void showPopup() override;
   void hidePopup() override;
@@ -148,6 +151,7 @@ class LookupCombo : public QComboBox {
   QString valueField_;
   QPointer<DataLink> data_;
   QString dataField_;
+  std::function<QString(int)> shown_;
   int committed_ = -1;
   int openedOn_ = -1;
   bool popupOpen_ = false;

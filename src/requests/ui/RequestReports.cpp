@@ -5,8 +5,8 @@
 namespace velm::requests {
 
 RequestListReport::RequestListReport(xbase::Dataset& list, const RequestListFilter& filter,
-                                     const shell::AppState& state)
-    : list_(list), filter_(filter), state_(state), source_(list) {}
+                                     const shell::AppState& state, bool preview)
+    : list_(list), filter_(filter), state_(state), preview_(preview), source_(list) {}
 
 bool RequestListReport::prepare(report::Report& report, const QString& folder, const QString& templateName,
                                 const report::MessageFn& error) {
@@ -23,8 +23,9 @@ bool RequestListReport::prepare(report::Report& report, const QString& folder, c
 
 QVariant RequestListReport::variable(const QString& n) const {
   const RequestListFilter& f = filter_;
-  const auto date = [](const QDate& d) {
-    return d.isValid() ? platform::dateToStr(platform::toDayCount(d)) : QString();
+  const QString format = preview_ ? QStringLiteral("mmmmm dddd d, yyyy ") : QStringLiteral("mmm-dd");
+  const auto date = [&format](const QDate& d) {
+    return d.isValid() ? platform::formatDateTime(format, platform::toDayCount(d)) : QString();
   };
   const struct {
     const char* name;

@@ -16,7 +16,10 @@ namespace velm::requests {
 // as the report is built.
 class RequestListReport {
  public:
-  RequestListReport(xbase::Dataset& list, const RequestListFilter& filter, const shell::AppState& state);
+  // `preview`: the list's dates as "December Saturday 12, 2026 " on screen,
+  // in the list's own "mmm-dd" on paper.
+  RequestListReport(xbase::Dataset& list, const RequestListFilter& filter, const shell::AppState& state,
+                    bool preview = false);
   // Loads `templateName` of `folder` and binds it; false with `error` told
   // (the template named) when it cannot be loaded: nothing is then printed.
   bool prepare(report::Report& report, const QString& folder, const QString& templateName,
@@ -28,6 +31,7 @@ class RequestListReport {
   xbase::Dataset& list_;
   const RequestListFilter& filter_;
   const shell::AppState& state_;
+  bool preview_;
   report::DatasetSource source_;
 };
 

@@ -1,5 +1,6 @@
 #include "requests/ui/TAdminReqtSee.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -118,8 +119,11 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
   XSelect = label(this, "XSelect", QStringLiteral("X"));
   XSelect->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
 
+  // `shown`: the fields the box shows for a chosen row, each followed by its
+  // separator.
   const auto lookup = [this](Mode mode, const char* name, const char* table, const char* tag,
-                             const char* keyField, QList<widgets::GridColumn> columns) {
+                             const char* keyField, QList<widgets::GridColumn> columns,
+                             std::vector<std::pair<const char*, const char*>> shown) {
     auto l = std::make_unique<Lookup>();
     l->mode = mode;
     l->table = table;
@@ -131,6 +135,13 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
     l->combo->setAccessibleName(modePrompt(mode).remove(u':').trimmed());
     l->combo->setLookup(l->link, columns, QString::fromLatin1(keyField));
     l->combo->hide();
+    l->combo->setShownText([combo = l->combo, shown](int row) {
+      QString text;
+      for (auto [field, separator] : shown)
+        text +=
+            combo->lookupModel()->fieldValue(row, QLatin1String(field)).trimmed() + QLatin1String(separator);
+      return text;
+    });
     QPalette dropDown = l->combo->grid()->palette();
     dropDown.setColor(QPalette::Base, widgets::fromBgr(0xFBD5AE));
     l->combo->grid()->setPalette(dropDown);
@@ -141,18 +152,24 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
   };
   wwDBLookupCLient =
       lookup(Mode::Client, "wwDBLookupCLient", "clients", "LFCNU_NAME", "CLIENT_NUM",
-             {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}, {"COMPAGNY", "Company", 25}});
-  DBLookupCompagny = lookup(Mode::Company, "DBLookupCompagny", "comp_cli", "NAMECOMP", "CUST_NUM",
-                            {{"CUST_NAME", "Company", 40}, {"CITY", "City", 25}});
+             {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}, {"COMPAGNY", "Company", 25}},
+             {{"L_NAME", "  "}, {"F_NAME", ",     "}, {"COMPAGNY", ""}});
+  DBLookupCompagny =
+      lookup(Mode::Company, "DBLookupCompagny", "comp_cli", "NAMECOMP", "CUST_NUM",
+             {{"CUST_NAME", "Company", 40}, {"CITY", "City", 25}}, {{"CUST_NAME", ",  "}, {"CITY", ""}});
   DBLookupDepart = lookup(Mode::Workgroup, "DBLookupDepart", "departe", "I_DEAPRT", "DEP_NO_AUT",
-                          {{"DEPARTEMEN", "Workgroup", 30}, {"COMPAGNY", "Company", 25}});
+                          {{"DEPARTEMEN", "Workgroup", 30}, {"COMPAGNY", "Company", 25}},
+                          {{"DEPARTEMEN", ",   "}, {"COMPAGNY", ""}});
   DBLookupEmploye =
       lookup(Mode::Employee, "DBLookupEmploye", "statusem", "L_F_NAME", "CLIENT_NUM",
-             {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}, {"COMPAGNY", "Company", 25}});
-  DBLookupForniseur = lookup(Mode::Supplier, "DBLookupForniseur", "supplier", "SUPPL_NAME", "SUP_NUM",
-                             {{"SUPPL_NAME", "Supplier", 40}, {"CITY", "City", 25}});
+             {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}, {"COMPAGNY", "Company", 25}},
+             {{"L_NAME", "  "}, {"F_NAME", ",  "}, {"COMPAGNY", ""}});
+  DBLookupForniseur =
+      lookup(Mode::Supplier, "DBLookupForniseur", "supplier", "SUPPL_NAME", "SUP_NUM",
+             {{"SUPPL_NAME", "Supplier", 40}, {"CITY", "City", 25}}, {{"SUPPL_NAME", ",  "}, {"CITY", ""}});
   DBLookup_Location = lookup(Mode::Workplace, "DBLookup_Location", "location", "LOC_NUM", "LOC_NO_AUT",
-                             {{"NO_LOC", "NO.", 10}, {"LOCATION", "Local", 25}, {"COMPAGNY", "Company", 30}});
+                             {{"NO_LOC", "NO.", 10}, {"LOCATION", "Local", 25}, {"COMPAGNY", "Company", 30}},
+                             {{"NO_LOC", "  "}, {"LOCATION", ",  "}, {"COMPAGNY", ""}});
 
   LDateDebut = label(this, "LDateDebut", QStringLiteral("Start date :"));
   LDateFin = label(this, "LDateFin", QStringLiteral("End date :"));
@@ -277,7 +294,16 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
       f.FiltersChanged = true;
     });
   }
-  new widgets::WindowKeys(this);
+  // Escape leaves the mode combo and the lookups to close their drop-down;
+  // everywhere else it closes the list.
+  auto* keys = new widgets::WindowKeys(this);
+  keys->setOnEscape([this] {
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && (focus == ComboSelect || ComboSelect->isAncestorOf(focus))) return;
+    for (const auto& l : lookups_)
+      if (focus && (focus == l->combo || l->combo->isAncestorOf(focus))) return;
+    close();
+  });
   resize(900, 560);
 }
 
@@ -416,7 +442,11 @@ void TAdminReqtSee::TrRequete() {
   const Mode mode = modeOf(f.SelectionMode);
   if (mode == Mode::All) f.clearKeys();
   if (mode == Mode::Workplace) f.SelectedPlaceKey = DBLookup_Location->value();
+  if (mode == Mode::Employee && !DBLookupEmploye->value().isEmpty())
+    appState().SelectedEmployee = DBLookupEmploye->value() + u' ';
   run(refreshQuery(f, appState(), f.SelectionMode));
+  // The people windows open on the employee the list was narrowed to.
+  if (mode == Mode::Employee) appState().NoClientFicheDet = appState().SelectedEmployee.trimmed();
   running_ = false;
 }
 
@@ -509,6 +539,7 @@ void TAdminReqtSee::lookupCloseUp(Mode mode) {
     default:
       return;
   }
+  if (combo->currentIndex() >= 0) combo->setEditText(combo->shownText(combo->currentIndex()));
   XSelect->setVisible(key.isEmpty());
   SetSeeCondition(stateBoxes(), f);
   // The lookup's own mode, whatever the combo says; an employee keeps his suffix.
@@ -659,7 +690,7 @@ void TAdminReqtSee::reportClick(bool print) {
   TFrRapReqChoix chooser(this, [this](bool full, bool preview) {
     if (requestListFilter().FiltersChanged) TrRequete();
     report::Report r;
-    if (!prepareReport(r, full)) return;
+    if (!prepareReport(r, full, preview)) return;
     const auto error = [](const QString& text) { platform::dialogs().error(text); };
     if (preview)
       report::previewReport(r, this, error);
@@ -670,7 +701,7 @@ void TAdminReqtSee::reportClick(bool print) {
   Commands->execModal(chooser);
 }
 
-bool TAdminReqtSee::prepareReport(report::Report& r, bool full) {
+bool TAdminReqtSee::prepareReport(report::Report& r, bool full, bool preview) {
   if (!CBQRequest.isOpen()) return false;
   const shell::AppState& s = appState();
   // The listed rows in their order, apart from the current request.
@@ -682,7 +713,7 @@ bool TAdminReqtSee::prepareReport(report::Report& r, bool full) {
     reportRows_.setIndexTag(QStringLiteral("NO_DESC"));
   });
   if (!shell::succeeded(opened) || !shell::succeeded(runQuery(reportRows_, query_))) return false;
-  auto bound = std::make_shared<RequestListReport>(reportRows_, requestListFilter(), s);
+  auto bound = std::make_shared<RequestListReport>(reportRows_, requestListFilter(), s, preview);
   const QString name = reportTemplate(requestListFilter().SelectionMode, full);
   if (!bound->prepare(r, s.DisqueLocal + s.DossierRapports, name,
                       [](const QString& text) { platform::dialogs().error(text); }))

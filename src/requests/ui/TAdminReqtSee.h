@@ -51,9 +51,10 @@ class TAdminReqtSee : public QWidget, public shell::MenuTarget, public shell::Re
   xbase::Dataset CBQRequest;
   xbase::Dataset& CurrentRequest() { return CBQRequest; }
   RequestGridModel* gridModel() const { return model_; }
-  // The report of the current mode and type over the listed rows; false
-  // when it cannot be made (the fault has been shown).
-  bool prepareReport(report::Report& report, bool full);
+  // The report of the current mode and type over the listed rows, its dates
+  // written out in full for a preview; false when it cannot be made (the
+  // fault has been shown).
+  bool prepareReport(report::Report& report, bool full, bool preview = false);
   // The lookup of a mode, null for "T" and "TE".
   widgets::LookupCombo* lookupOf(Mode mode) const;
 

@@ -19,6 +19,7 @@
 #include "report/engine.h"
 #include "report/testpdf.h"
 #include "requests/ui/RequestGrid.h"
+#include "requests/ui/RequestReports.h"
 #include "requests/ui/RequestWindows.h"
 #include "schema/RequestTable.h"
 #include "schema/datafolder.h"
@@ -263,6 +264,100 @@ TEST_F(RequestList, AModeWaitsForItsKeyThenRunsAtOnce) {
   list()->ComboSelect->setCurrentIndex(list()->ComboSelect->findData("T"));
   list()->ComboSelectCloseUp();
   EXPECT_TRUE(requestListFilter().SelectedClient.isEmpty());
+}
+
+TEST_F(RequestList, AChosenRowShowsItsComposedText) {
+  testing::appendTextRow(
+      folder, "clients",
+      {{"CLIENT_NUM", "00000077"}, {"L_NAME", "Tremblay"}, {"F_NAME", "Anne"}, {"COMPAGNY", "Acme"}});
+  testing::appendTextRow(folder, "supplier",
+                         {{"SUP_NUM", "S77"}, {"SUPPL_NAME", "Plumbers Co"}, {"CITY", "Laval"}});
+  open("D");
+  const struct {
+    const char* mode;
+    widgets::LookupCombo* combo;
+    const char* key;
+    const char* shown;
+  } cases[] = {
+      {"C", list()->wwDBLookupCLient, "00000077", "Tremblay  Anne,     Acme"},
+      {"F", list()->DBLookupForniseur, "S77", "Plumbers Co,  Laval"},
+  };
+  for (const auto& c : cases) {
+    list()->ComboSelect->setCurrentIndex(list()->ComboSelect->findData(c.mode));
+    list()->ComboSelectCloseUp();
+    ASSERT_TRUE(c.combo->selectValue(c.key)) << c.mode;
+    emit c.combo->closeUp(true);
+    EXPECT_EQ(c.combo->currentText(), c.shown) << c.mode;
+    EXPECT_TRUE(list()->XSelect->isHidden()) << c.mode;
+    // Leaving the box keeps the composed text, not the first column.
+    list()->DBGridReq->setFocus();
+    c.combo->setFocus();
+    list()->DBGridReq->setFocus();
+    EXPECT_EQ(c.combo->currentText(), c.shown) << c.mode;
+  }
+}
+
+TEST_F(RequestList, ARefreshOnAnEmployeeHandsHimToThePeopleWindows) {
+  testing::appendTextRow(folder, "statusem",
+                         {{"CLIENT_NUM", "00000031"},
+                          {"STATUS", "E"},
+                          {"CODE_SERV", "A01"},
+                          {"L_NAME", "Gagnon"},
+                          {"F_NAME", "Luc"}});
+  addRequests(folder, "A01", {{.state = 3, .assignee = "00000031"}, {.state = 3, .assignee = "00000042"}});
+  open("D");
+  appState().NoClientFicheDet = "00000001";
+  list()->ComboSelect->setCurrentIndex(list()->ComboSelect->findData("E"));
+  list()->ComboSelectCloseUp();
+  ASSERT_TRUE(list()->DBLookupEmploye->selectValue("00000031"));
+  emit list()->DBLookupEmploye->closeUp(true);
+  EXPECT_EQ(list()->DBLookupEmploye->currentText(), "Gagnon  Luc,  ");
+  EXPECT_EQ(appState().NoClientFicheDet, "00000001");  // the close-up alone hands nothing over
+  list()->TrRequete();
+  EXPECT_EQ(column("NO1"), QStringList({"000001"}));
+  EXPECT_EQ(appState().NoClientFicheDet, "00000031");
+  // Another mode leaves it alone.
+  appState().NoClientFicheDet = "00000001";
+  list()->ComboSelect->setCurrentIndex(list()->ComboSelect->findData("T"));
+  list()->ComboSelectCloseUp();
+  list()->TrRequete();
+  EXPECT_EQ(appState().NoClientFicheDet, "00000001");
+}
+
+TEST_F(RequestList, EscapeClosesTheListExceptFromTheModeAndTheLookups) {
+  open("D");
+  list()->ComboSelect->setCurrentIndex(list()->ComboSelect->findData("C"));
+  list()->ComboSelectCloseUp();
+  const auto escapeFrom = [this](QWidget* w) {
+    list()->show();
+    QApplication::setActiveWindow(list());
+    if (!QTest::qWaitForWindowActive(list())) return false;
+    w->setFocus();
+    if (QApplication::focusWidget() != w) return false;
+    QTest::keyClick(w, Qt::Key_Escape);
+    return true;
+  };
+  for (QWidget* w : std::initializer_list<QWidget*>{list()->ComboSelect, list()->wwDBLookupCLient}) {
+    ASSERT_TRUE(escapeFrom(w)) << w->objectName().toStdString();
+    EXPECT_TRUE(list()->isVisible()) << w->objectName().toStdString();
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{list()->CHKUrgent, list()->DBGridReq}) {
+    ASSERT_TRUE(escapeFrom(w)) << w->objectName().toStdString();
+    EXPECT_FALSE(list()->isVisible()) << w->objectName().toStdString();
+  }
+}
+
+TEST_F(RequestList, APreviewWritesTheListDatesInFullAPrintInShort) {
+  open("D");
+  RequestListFilter& f = requestListFilter();
+  f.VDEBUT = QDate(2025, 12, 12);
+  f.VFIN = QDate(2026, 12, 12);
+  const RequestListReport preview(list()->CBQRequest, f, appState(), true);
+  EXPECT_EQ(preview.variable("VDEBUT").toString(), "December Friday 12, 2025 ");
+  EXPECT_EQ(preview.variable("VFIN").toString(), "December Saturday 12, 2026 ");
+  const RequestListReport print(list()->CBQRequest, f, appState(), false);
+  EXPECT_EQ(print.variable("VDEBUT").toString(), "Dec-12");
+  EXPECT_EQ(print.variable("VFIN").toString(), "Dec-12");
 }
 
 TEST_F(RequestList, ShownAgainWithoutAFreshOpeningItKeepsItsSelection) {
