@@ -1,0 +1,124 @@
+#include "requests/RequestDetail.h"
+
+#include "schema/datafolder.h"
+
+namespace velm::requests {
+
+xbase::Value DatasetRow::get(std::string_view field) const {
+  // Reading through the table's row adapter changes nothing.
+  return schema::TableRow(const_cast<xbase::Row&>(data_.current())).get(field);
+}
+
+void DatasetRow::set(std::string_view field, const xbase::Value& value) {
+  data_.setField(field, [&](xbase::Row& r, int) { schema::TableRow(r).set(field, value); });
+}
+
+TotalTime totalTime(int workHours, int workMinutes, int travelHours, int travelMinutes) {
+  const int minutes = travelMinutes + workMinutes;
+  if (minutes >= 60) return {travelHours + workHours + 1, minutes % 60};
+  return {travelHours + workHours, minutes};
+}
+
+QString totalTimeText(TotalTime t) {
+  return QStringLiteral("%1      hour(s)    %2             min.").arg(t.hours).arg(t.minutes);
+}
+
+int countryCode(const QLocale& locale) {
+  switch (locale.territory()) {
+    case QLocale::UnitedStates:
+      return 1;
+    case QLocale::Canada:
+      return locale.language() == QLocale::French ? 2 : 1;
+    case QLocale::France:
+      return 33;
+    default:
+      return 0;
+  }
+}
+
+QStringList hourItems(int country) {
+  QStringList items;
+  for (int h = 0; h < 24; ++h) {
+    QString text;
+    if (country == 1) {
+      const int shown = h == 0 || h == 12 ? h : h % 12;
+      text = QStringLiteral("%1 Time %2").arg(shown, 2, 10, QChar(u'0')).arg(h < 12 ? "AM" : "PM");
+    } else {
+      text = QStringLiteral("%1 %2")
+                 .arg(h, 2, 10, QChar(u'0'))
+                 .arg(country == 2 || country == 33 ? "Heure" : "Time");
+    }
+    items << text + u'\t' + QString::number(h);
+  }
+  return items;
+}
+
+QStringList minuteItems() {
+  QStringList items;
+  for (int m = 0; m < 60; m += 5) items << QStringLiteral("%1 Minute\t%2").arg(m, 2, 10, QChar(u'0')).arg(m);
+  return items;
+}
+
+bool offersFormChoice(QChar role, const QString& suppliNum) {
+  return (role == u'D' || role == u'A' || role == u'R') && !suppliNum.trimmed().isEmpty();
+}
+
+namespace {
+
+StoredRequest stored(xbase::Dataset& request) {
+  xbase::Table& t = request.table();
+  StoredRequest s;
+  s.recno = request.recno();
+  s.record.resize(static_cast<qsizetype>(t.recordLength()));
+  t.readRecord(s.recno, s.record.data());
+  s.description = t.readMemo(s.record.constData(), t.fieldIndex("DESCRIPTIO"));
+  s.comment = t.readMemo(s.record.constData(), t.fieldIndex("COMMENT"));
+  return s;
+}
+
+}  // namespace
+
+schema::RuleResult<StoredRequest> openRequest(xbase::Dataset& request, QChar role) {
+  return schema::attempt([&] {
+    if (!request.isOpen() || request.isEmpty())
+      throw xbase::Error(xbase::ErrorCode::Invalid, "there is no request to show");
+    if (request.state() == xbase::DatasetState::Browse) request.edit();
+    DatasetRow row(request);
+    if (schema::openedInStaffDetail(row, QString(role).toStdString())) {
+      request.post();
+      request.edit();
+    }
+    return stored(request);
+  });
+}
+
+schema::Outcome saveRequest(xbase::Dataset& request, StoredRequest& opened, schema::TimeReqWriter writer) {
+  const auto saved = schema::attempt([&] {
+    if (request.state() == xbase::DatasetState::Browse) request.edit();
+    xbase::Table& t = request.table();
+    // Held from the check to the write, so nobody slips in between.
+    const bool locked = !t.recordLockedHere(request.recno());
+    if (locked) t.lockRecord(request.recno());
+    struct Unlock {
+      xbase::Table& t;
+      std::uint32_t recno;
+      bool held;
+      ~Unlock() {
+        if (held) t.unlockRecord(recno);
+      }
+    } unlock{t, request.recno(), locked};
+    if (stored(request) != opened) return false;
+    DatasetRow row(request);
+    schema::applySaveRule(row, writer);
+    request.post();
+    opened = stored(request);
+    request.edit();
+    return true;
+  });
+  if (!saved.ok()) return saved.fault();
+  if (!saved.value())
+    return schema::Fault{std::nullopt, QString(), QString::fromLatin1(kChangedElsewhereMessage)};
+  return {};
+}
+
+}  // namespace velm::requests

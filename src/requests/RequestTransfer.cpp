@@ -1,0 +1,66 @@
+#include "requests/RequestTransfer.h"
+
+#include <QFileInfo>
+
+#include "platform/cp1252.h"
+#include "requests/RequestDetail.h"
+#include "schema/RequestTable.h"
+#include "schema/datafolder.h"
+
+namespace velm::requests {
+
+bool transferAsksFirst(const schema::RequestRow& request) {
+  return schema::isTransferred(request) || schema::state(request) == schema::RequestState::Finished;
+}
+
+namespace {
+
+// The fields the copy takes from the request as they are.
+constexpr const char* kCopied[] = {"CLIENT_NUM", "L_NAME",   "F_NAME",     "COMPAGNY",   "NO_COMPAGN",
+                                   "DEP_COMP",   "DEP_CONO", "LOC_COMPNO", "LOC_COMP",   "DEPART_NUM",
+                                   "DEPART_NAM", "DEP_AUTO", "OBJET",      "OTHE_LNAME", "OTHE_FNAME",
+                                   "DATEREQ",    "LOCATION", "LOCAT_NUMB", "LOC_AUTO",   "PRIORITY",
+                                   "WORK_TYPE",  "CHARGE",   "DESCRIPTIO", "COMMENT"};
+
+std::string bytes(const QString& s) { return cp1252::fromUnicodeStd(s); }
+
+}  // namespace
+
+schema::RuleResult<QString> transferRequest(xbase::Dataset& request, const QString& dataFolder,
+                                            const TargetService& to, xbase::DateTime now) {
+  const QString path = schema::fileIn(dataFolder, bytes(to.code.trimmed()) + "REQ.dbf");
+  if (!QFileInfo::exists(path))
+    return schema::Fault{std::nullopt, path,
+                         QString::fromLatin1(kNoTargetTableMessage).arg(to.code.trimmed())};
+  // The copy first: a request is never marked towards a copy that is not there.
+  const auto copied = schema::attempt([&] {
+    auto target = xbase::Table::open(path);
+    xbase::Row copy(*target);
+    schema::TableRow out(copy);
+    const DatasetRow in(request);
+    for (const char* f : kCopied) out.set(f, in.get(f));
+    out.setText("SERVICE_NU", bytes(to.code));
+    out.setText("CODE_SERV", bytes(to.code));
+    out.setText("SERVICE", bytes(to.name));
+    out.setText("COMP_NOSE", bytes(to.suppliNum));
+    out.setText("COMP_SERV", bytes(to.company));
+    out.setMoment("DATEREQTIM", now);
+    schema::markReceivedCopy(out, {in.text("SERVICE"), in.text("NO1"), in.text("COMP_SERV")});
+    return QString::fromStdString(schema::appendRequest(*target, copy));
+  });
+  if (!copied.ok()) return copied.fault();
+  const QString number = copied.value();
+  const auto marked = schema::attempt([&] {
+    if (request.state() == xbase::DatasetState::Browse) request.edit();
+    DatasetRow row(request);
+    schema::markTransferred(row, {bytes(to.code), bytes(number), bytes(to.name), bytes(to.company)}, now);
+    request.post();
+  });
+  if (!marked.ok())
+    return schema::Fault{
+        marked.fault().code, marked.fault().file,
+        QString::fromLatin1(kCopyNotMarkedMessage).arg(to.code.trimmed(), number, marked.message())};
+  return number;
+}
+
+}  // namespace velm::requests
