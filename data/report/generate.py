@@ -526,6 +526,16 @@ def supplier_sections():
     ])
 
 
+REQUESTER_DETAILS = (("Coordonnées du demandeur", "Requester's details"), [
+    (("Téléphone", "Telephone"), F("clients", "PHONE_OFFI", "tel")),
+    (("Poste", "Extension"), F("clients", "PHONE_EXT")),
+    (("Courriel", "E-mail"), F("clients", "EMAIL"), "wide"),
+])
+# Who printed a work order.
+ISSUED_BY = (("Émis par", "Issued by"), [
+    (("Nom", "Name"), raw("[USER_F_NAME] [USER_L_NAME]")),
+    (("Téléphone", "Telephone"), raw("[USER_PHONE] [USER_PHONEEXT]")),
+])
 PRIORITY_LABEL = (("Priorité", "Priority"), raw("[VPRIOR]"))
 STATE = {
     "FR": '[IIF(%s."SEE_REQ" = 1, "Nouvelle", IIF(%s."SEE_REQ" = 3, "Vue, non assignée", '
@@ -677,11 +687,33 @@ REPORTS = [
                     (by_lang("Service : [DIRSER] ([DIRCOMP])", "Service: [DIRSER] ([DIRCOMP])"), None)],
          banner=lambda c: '[LEFT(TRIM(request."CODE_SERV"), 3) + request."NO1"]  —  [request."OBJET"]',
          sections=request_sections("request", '[USER_TYPEC <> "C"]') + [
-             (("Coordonnées du demandeur", "Requester's details"), [
-                 (("Téléphone", "Telephone"), F("clients", "PHONE_OFFI", "tel")),
-                 (("Poste", "Extension"), F("clients", "PHONE_EXT")),
-                 (("Courriel", "E-mail"), F("clients", "EMAIL"), "wide"),
-             ])]) for stem in ("ClientReq", "ClientReqInt")],
+             REQUESTER_DETAILS]) for stem in ("ClientReq", "ClientReqInt")],
+    # The work order printed from the staff detail: the internal form for the
+    # service's staff, the external one addressed to the request's supplier.
+    dict(kind="card", name="ClientEmailExPrint", file="ClientEmailExPrint.frf", source="request",
+         sources=["request", "clients"],
+         title={"FR": "Bon de travail", "EN": "Work order"},
+         subtitles=[(raw("[V_ENREGISTRE]"), None),
+                    (by_lang("Service : [DIRSER] ([DIRCOMP])", "Service: [DIRSER] ([DIRCOMP])"), None)],
+         banner=lambda c: '[LEFT(TRIM(request."CODE_SERV"), 3) + request."NO1"]  —  [request."OBJET"]',
+         sections=request_sections("request", None) + [
+             REQUESTER_DETAILS,
+             ISSUED_BY]),
+    dict(kind="card", name="ClientReqEmailExBB", file="ClientReqEmailExBB.frf", source="request",
+         sources=["request", "clients", "supplier"],
+         title={"FR": "Bon de travail externe", "EN": "External work order"},
+         subtitles=[(raw("[V_ENREGISTRE]"), None),
+                    (by_lang("Service : [DIRSER] ([DIRCOMP])", "Service: [DIRSER] ([DIRCOMP])"), None)],
+         banner=lambda c: '[LEFT(TRIM(request."CODE_SERV"), 3) + request."NO1"]  —  [request."OBJET"]',
+         sections=[
+             (("Fournisseur", "Supplier"), [
+                 (("Nom", "Name"), F("supplier", "SUPPL_NAME"), "wide"),
+                 (("Adresse", "Address"), F("supplier", "ADRESS"), "wide"),
+                 (("Ville", "City"), F("supplier", "CITY")),
+                 (("Téléphone", "Telephone"), F("supplier", "PHONE_OFFI", "tel")),
+             ])] + request_sections("request", None) + [
+             REQUESTER_DETAILS,
+             ISSUED_BY]),
 ]
 
 

@@ -21,6 +21,8 @@ const QStringList kReports = {
     "ListClient", "FicheClient", "FicheClientMain", "ListComp", "FicheCompClient", "ListLocat", "ListDepart",
     "ListStatus", "ListStatusAdmin", "ListServices", "ListSupplier", "FicheSupplier", "FicheSupplierDet",
     "ResolveReq2", "ClientReq", "ClientReqInt",
+    // The work order, internal and external.
+    "ClientEmailExPrint", "ClientReqEmailExBB",
     // The staff request list's, per selection mode.
     "RapReqAbr1", "RapReqAll", "ReqClientAbr", "ReqClientAll", "ReqCompAbr", "ReqCompAll", "ReqDepAbr",
     "ReqDepAll", "ReqlocAbr", "ReqlocAll", "ReqFourExtAbr", "ReqFourExtAll", "ReqEmployAbr", "ReqEmployAll"};

@@ -1,8 +1,10 @@
 #include "requests/ui/RequestWindows.h"
 
 #include "requests/ui/TAdminReqtSee.h"
+#include "requests/ui/TAdminSeeRequestDet.h"
 #include "requests/ui/TClientSeeReqest1er.h"
 #include "requests/ui/TClientSeeRequestDet.h"
+#include "requests/ui/TPrintReqChoice.h"
 #include "requests/ui/TResolve.h"
 #include "requests/ui/TResolve_2.h"
 #include "shell/core/WindowNames.h"
@@ -17,6 +19,8 @@ void registerRequestWindows() {
   shell::windows().setFactory(shell::windowName::ClientSeeReqest1er, [] { return new TClientSeeReqest1er; });
   shell::windows().setFactory(shell::windowName::ClientSeeRequestDet,
                               [] { return new TClientSeeRequestDet; });
+  shell::windows().setFactory(shell::windowName::AdminSeeRequestDet, [] { return new TAdminSeeRequestDet; });
+  shell::windows().setFactory(shell::windowName::PrintReqChoice, [] { return new TPrintReqChoice; });
 }
 
 }  // namespace velm::requests

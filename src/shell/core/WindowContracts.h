@@ -70,6 +70,15 @@ class RequestListRefresh {
   virtual void TrRequete() = 0;
 };
 
+// The staff request detail as the windows that change its request see it
+// (the transfer, the periodicity editor): it lays itself out again for the
+// request's new state.
+class RequestDetailLayout {
+ public:
+  virtual ~RequestDetailLayout() = default;
+  virtual void DeplaceBouton() = 0;
+};
+
 // The user card's all-workplaces check, saved when the main menu closes.
 class AllWorkplacesChoice {
  public:

@@ -1,0 +1,959 @@
+#include "requests/ui/TAdminSeeRequestDet.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/cp1252.h"
+#include "platform/dialogs.h"
+#include "report/engine.h"
+#include "report/preview.h"
+#include "report/tablesource.h"
+#include "requests/ui/TAdminReqtSee.h"
+#include "requests/ui/TPrintReqChoice.h"
+#include "schema/datafolder.h"
+#include "shell/core/AppState.h"
+#include "shell/core/WindowContracts.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
+#include "shell/ui/Notices.h"
+#include "widgets/databinding.h"
+#include "widgets/datagrid.h"
+#include "widgets/layout.h"
+#include "widgets/look.h"
+#include "widgets/windowkeys.h"
+
+namespace velm::requests {
+
+using C = DetailControl;
+using shell::appState;
+
+namespace {
+
+QLabel* label(QWidget* parent, const char* name, const QString& text = {}) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QLatin1String(name));
+  return l;
+}
+
+template <class W>
+W* named(W* w, const char* name, const QString& accessible) {
+  w->setObjectName(QLatin1String(name));
+  w->setAccessibleName(accessible);
+  return w;
+}
+
+QSpinBox* timeEditor(QWidget* parent, const char* name, const QString& accessible, int max) {
+  auto* s = named(new QSpinBox(parent), name, accessible);
+  s->setRange(0, max);
+  return s;
+}
+
+// A check box or a pick list the layout makes read-only: it still shows,
+// but neither the mouse nor the keyboard changes it.
+void setReadOnlyLook(QWidget* w, bool readOnly) {
+  w->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
+  w->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+void setSilver(QWidget* w, bool silver) {
+  QPalette p = w->palette();
+  p.setColor(QPalette::Base, silver ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
+  w->setPalette(p);
+}
+
+const QColor kNavy(0, 0, 0x80), kFutureRed = widgets::fromBgr(0x2828D2);
+
+void hideRegistered(const char* name) {
+  if (auto* w = qobject_cast<QWidget*>(shell::windows().find(name))) w->hide();
+}
+
+}  // namespace
+
+struct TAdminSeeRequestDet::Tables {
+  xbase::Dataset employees, suppliers, companies, clients;
+  widgets::DataLink *employeeLink = nullptr, *supplierLink = nullptr;
+};
+
+TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
+    : QDialog(parent), tables_(std::make_unique<Tables>()) {
+  setObjectName(shell::windowName::AdminSeeRequestDet);
+  setWindowTitle(QStringLiteral("Management of the work order"));
+
+  auto* menus = new QMenuBar(this);
+  const auto action = [this](const QString& text, const QString& hint, QKeySequence key = {}) {
+    auto* a = new QAction(text, this);
+    a->setShortcut(key);
+    a->setShortcutContext(Qt::WindowShortcut);
+    a->setStatusTip(hint);
+    a->setToolTip(QString(text).remove(u'&'));
+    addAction(a);
+    return a;
+  };
+  FileSaveItem =
+      action(QStringLiteral("&Save"), QStringLiteral("Save the work order."), Qt::CTRL | Qt::Key_S);
+  FileExitItem = action(QStringLiteral("&Exit"), QStringLiteral("Quit the module."), Qt::CTRL | Qt::Key_Q);
+  ApercuAvImprimer = action(QStringLiteral("Show it &before printing"),
+                            QStringLiteral("Show the work order before printing."));
+  Imprimer1 = action(QStringLiteral("&Print"), QStringLiteral("Print the work order."));
+  TB_Expedition =
+      action(QStringLiteral("Send by &e-mail"), QStringLiteral("Send a copy of the work order by e-mail."));
+  TransfertReqType1 = action(QStringLiteral("Put into the &model bank"),
+                             QStringLiteral("Copy the request into the model bank."), Qt::CTRL | Qt::Key_R);
+  ChercheResoudre1 = action(QStringLiteral("&Consult the model bank"),
+                            QStringLiteral("Look for a model of this request."), Qt::CTRL | Qt::Key_D);
+  Client1 = action(QStringLiteral("&Client's card"), QStringLiteral("Information on the client."));
+  Employ1 =
+      action(QStringLiteral("E&mployee's card"), QStringLiteral("Information on the assigned employee."));
+  fournisseur1 =
+      action(QStringLiteral("&Supplier's card"), QStringLiteral("Information on the external supplier."));
+  TransferItem =
+      action(QStringLiteral("&Transfer"), QStringLiteral("Transfer the request to another service."));
+  SeeTransferItem = action(QStringLiteral("See the &transferred request"),
+                           QStringLiteral("Show the copy in the other service."));
+  ScheduleItem = action(QStringLiteral("&Periodical request"),
+                        QStringLiteral("Make a periodical request of this request."));
+  SeeScheduleItem =
+      action(QStringLiteral("See the p&eriodical request"), QStringLiteral("Show the periodical request."));
+  QMenu* file = menus->addMenu(QStringLiteral("&File"));
+  for (QAction* a : {FileSaveItem, ApercuAvImprimer, Imprimer1}) file->addAction(a);
+  file->addSeparator();
+  file->addAction(FileExitItem);
+  QMenu* options = menus->addMenu(QStringLiteral("&Options"));
+  for (QAction* a : {TransferItem, SeeTransferItem, TransfertReqType1, ChercheResoudre1, ScheduleItem,
+                     SeeScheduleItem, Client1, Employ1, fournisseur1})
+    options->addAction(a);
+  Commands = new shell::ModuleCommands(this, menus);
+  StatusBar1 = Commands->StatusBar;
+
+  const auto tool = [this](QAction* a, const char* name) {
+    auto* b = new QToolButton(this);
+    b->setDefaultAction(a);
+    b->setObjectName(QLatin1String(name));
+    b->setAccessibleName(a->toolTip());
+    // A hidden command hides its button as well as its menu item.
+    connect(a, &QAction::changed, b, [a, b] { b->setVisible(a->isVisible()); });
+    return b;
+  };
+  TB_Save = tool(FileSaveItem, "TB_Save");
+  TB_Exit = tool(FileExitItem, "TB_Exit");
+  TB_AppImp = tool(ApercuAvImprimer, "TB_AppImp");
+  B_Imprime = tool(Imprimer1, "B_Imprime");
+  TB_Mail = tool(TB_Expedition, "TB_Expedition");
+  TB_VoirReqTrans = tool(SeeTransferItem, "TB_VoirReqTrans");
+  TB_Transfert = tool(TransferItem, "TB_Transfert");
+  TB_Req_Type = tool(TransfertReqType1, "TB_Req_Type");
+  BT_Schedule = tool(ScheduleItem, "BT_Schedule");
+  TB_Voir_Req_Sch = tool(SeeScheduleItem, "TB_Voir_Req_Sch");
+  TB_Fourn_Ext = tool(fournisseur1, "TB_Fourn_Ext");
+  BT_Fourn_Int = tool(Employ1, "BT_Fourn_Int");
+  TB_FicheClient = tool(Client1, "TB_FicheClient");
+  TB_QuoiFaire = tool(ChercheResoudre1, "TB_QuoiFaire");
+
+  L_CodSer = label(this, "L_CodSer");
+  L_Name = label(this, "L_Name");
+  EService = label(this, "EService");
+  L_AdrLocComp = label(this, "L_AdrLocComp");
+  LDate = label(this, "LDate", QStringLiteral("Date :"));
+  L_Date = label(this, "L_Date");
+  L_Objet = label(this, "L_Objet", QStringLiteral("Object :"));
+  LDecription = label(this, "LDecription", QStringLiteral("Request"));
+  L_Prior = label(this, "L_Prior");
+  L_Int_Ext = label(this, "L_Int_Ext");
+  DBL_NAME = label(this, "DBL_NAME");
+  DBEFournisseurExt = label(this, "DBEFournisseurExt");
+  DBEDateAssgn = label(this, "DBEDateAssgn");
+  L_Terminer = label(this, "L_Terminer", QStringLiteral("Finished on :"));
+  Exec = label(this, "Exec");
+  L_A = label(this, "L_A", QStringLiteral("at"));
+  L_TimeTot = label(this, "L_TimeTot");
+  LabelDemanderPar = label(this, "LabelDemanderPar", QStringLiteral("Requested by :"));
+  AskLName = label(this, "AskLName");
+  LTransf_par = label(this, "LTransf_par", QStringLiteral("Transferred by :"));
+  DBETrans_Par = label(this, "DBETrans_Par");
+  DBTel = label(this, "DBTel");
+
+  EObjet = named(new QLineEdit(this), "EObjet", QStringLiteral("Object"));
+  EObjet->setReadOnly(true);
+  // Takes the focus so that the control being edited hands its text over.
+  DBESet = named(new QLineEdit(this), "DBESet", QStringLiteral("Focus keeper"));
+  DBESet->setFixedSize(1, 1);
+  wwDBRichEdit1 = named(new QPlainTextEdit(this), "wwDBRichEdit1", QStringLiteral("Request description"));
+  wwDBRichEdit1->setReadOnly(true);
+  RichComent = named(new QPlainTextEdit(this), "RichComent", QStringLiteral("Description of taken action"));
+  DBComboPriority = named(new QComboBox(this), "DBComboPriority", QStringLiteral("Priority"));
+  widgets::setMappedItems(DBComboPriority, {"Immediate\t0", "Urgent\t1", "Normal\t2", "Rejected\t3"});
+  DBComboFourEmpl = named(new QComboBox(this), "DBComboFourEmpl", QStringLiteral("Kind of assignee"));
+  widgets::setMappedItems(DBComboFourEmpl, {"Service employee\t0", "External supplier\t1"});
+  DBComboFourInt = named(new widgets::LookupCombo(this), "DBComboFourInt", QStringLiteral("Employee"));
+  DBComboFouExt = named(new widgets::LookupCombo(this), "DBComboFouExt", QStringLiteral("External supplier"));
+  tables_->employeeLink = new widgets::DataLink(&tables_->employees, this);
+  tables_->supplierLink = new widgets::DataLink(&tables_->suppliers, this);
+  DBComboFourInt->setLookup(
+      tables_->employeeLink,
+      {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}, {"SERVICE_NA", "Service", 25}},
+      QStringLiteral("CLIENT_NUM"));
+  DBComboFouExt->setLookup(tables_->supplierLink, {{"SUPPL_NAME", "Supplier", 40}, {"CITY", "City", 25}},
+                           QStringLiteral("SUP_NUM"));
+  DBCheckCharge =
+      named(new QCheckBox(QStringLiteral("Billable"), this), "DBCheckCharge", QStringLiteral("Billable"));
+  DB_Time = timeEditor(this, "DB_Time", QStringLiteral("Work hours"), 9999);
+  DBSpinTimeDoM = timeEditor(this, "DBSpinTimeDoM", QStringLiteral("Work minutes"), 59);
+  DB_TimeDeplace = timeEditor(this, "DB_TimeDeplace", QStringLiteral("Travel hours"), 9999);
+  SpiTra_M = timeEditor(this, "SpiTra_M", QStringLiteral("Travel minutes"), 59);
+  DateTimePickExec = named(new QDateEdit(this), "DateTimePickExec", QStringLiteral("Execution date"));
+  DateTimePickExec->setCalendarPopup(true);
+  SpinHour = named(new QComboBox(this), "SpinHour", QStringLiteral("Hour"));
+  SpinMinute = named(new QComboBox(this), "SpinMinute", QStringLiteral("Minute"));
+  widgets::setMappedItems(SpinHour, hourItems(countryCode(QLocale())));
+  widgets::setMappedItems(SpinMinute, minuteItems());
+  BtSeeTrans = named(new QPushButton(this), "BtSeeTrans", QStringLiteral("See the transferred request"));
+  BtSeeTrans->hide();
+  B_NewClient =
+      named(new QPushButton(QStringLiteral("Staff"), this), "B_NewClient", QStringLiteral("Service staff"));
+  B_NewSuppl = named(new QPushButton(QStringLiteral("Suppliers"), this), "B_NewSuppl",
+                     QStringLiteral("External suppliers"));
+  L_A->hide();
+
+  const std::pair<C, QObject*> controls[] = {
+      {C::DBComboPriority, DBComboPriority},
+      {C::L_Prior, L_Prior},
+      {C::DBComboFourEmpl, DBComboFourEmpl},
+      {C::L_Int_Ext, L_Int_Ext},
+      {C::DBComboFourInt, DBComboFourInt},
+      {C::DBComboFouExt, DBComboFouExt},
+      {C::DBL_NAME, DBL_NAME},
+      {C::DBEFournisseurExt, DBEFournisseurExt},
+      {C::B_NewClient, B_NewClient},
+      {C::B_NewSuppl, B_NewSuppl},
+      {C::DBEDateAssgn, DBEDateAssgn},
+      {C::L_Terminer, L_Terminer},
+      {C::Exec, Exec},
+      {C::DateTimePickExec, DateTimePickExec},
+      {C::L_A, L_A},
+      {C::SpinHour, SpinHour},
+      {C::SpinMinute, SpinMinute},
+      {C::DB_Time, DB_Time},
+      {C::DBSpinTimeDoM, DBSpinTimeDoM},
+      {C::DB_TimeDeplace, DB_TimeDeplace},
+      {C::SpiTra_M, SpiTra_M},
+      {C::DBCheckCharge, DBCheckCharge},
+      {C::RichComent, RichComent},
+      {C::BtSeeTrans, BtSeeTrans},
+      {C::TB_Save, FileSaveItem},
+      {C::TB_VoirReqTrans, SeeTransferItem},
+      {C::TB_Transfert, TransferItem},
+      {C::TB_Req_Type, TransfertReqType1},
+      {C::BT_Schedule, ScheduleItem},
+      {C::TB_Voir_Req_Sch, SeeScheduleItem},
+      {C::TB_Fourn_Ext, fournisseur1},
+      {C::BT_Fourn_Int, Employ1},
+      {C::TB_FicheClient, Client1},
+      {C::TB_QuoiFaire, ChercheResoudre1},
+  };
+  for (auto [c, o] : controls) controls_[static_cast<std::size_t>(c)] = o;
+  // The design's order of the buttons that vary.
+  int left = 183;
+  for (int c = static_cast<int>(C::TB_VoirReqTrans); c <= static_cast<int>(C::TB_QuoiFaire); ++c, left += 27)
+    lefts_[static_cast<std::size_t>(c)] = left;
+
+  auto* toolbar = new QHBoxLayout;
+  for (QToolButton* b : {TB_Save, TB_Mail, TB_AppImp, B_Imprime}) toolbar->addWidget(b);
+  variableBar_ = new QHBoxLayout;
+  toolbar->addLayout(variableBar_);
+  toolbar->addStretch();
+  toolbar->addWidget(Commands->btHelp);
+  toolbar->addWidget(Commands->btMinimize);
+  toolbar->addWidget(TB_Exit);
+  placeToolbar();
+
+  auto* head = new QGridLayout;
+  head->addWidget(L_CodSer, 0, 0);
+  head->addWidget(EService, 0, 1);
+  head->addWidget(LDate, 0, 2);
+  head->addWidget(L_Date, 0, 3);
+  head->addWidget(L_Name, 1, 0, 1, 2);
+  head->addWidget(DBTel, 1, 2, 1, 2);
+  head->addWidget(L_AdrLocComp, 2, 0, 1, 2);
+  head->addWidget(LabelDemanderPar, 3, 0);
+  head->addWidget(AskLName, 3, 1);
+  head->addWidget(LTransf_par, 3, 2);
+  head->addWidget(DBETrans_Par, 3, 3);
+  auto* assign = new QGridLayout;
+  auto* priority = new QHBoxLayout;
+  priority->addWidget(DBComboPriority);
+  priority->addWidget(L_Prior);
+  assign->addLayout(priority, 0, 0);
+  auto* kind = new QHBoxLayout;
+  kind->addWidget(DBComboFourEmpl);
+  kind->addWidget(L_Int_Ext);
+  assign->addLayout(kind, 0, 1);
+  auto* who = new QHBoxLayout;
+  for (QWidget* w : std::initializer_list<QWidget*>{DBComboFourInt, DBComboFouExt, DBL_NAME,
+                                                    DBEFournisseurExt, B_NewClient, B_NewSuppl})
+    who->addWidget(w);
+  assign->addLayout(who, 0, 2);
+  assign->addWidget(DBEDateAssgn, 0, 3);
+  auto* exec = new QHBoxLayout;
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{L_Terminer, Exec, DateTimePickExec, L_A, SpinHour, SpinMinute})
+    exec->addWidget(w);
+  exec->addStretch();
+  auto* times = new QHBoxLayout;
+  const auto timeLabel = [this](const char* name, const char* text, QWidget* buddy) {
+    QLabel* l = label(this, name, QString::fromLatin1(text));
+    l->setBuddy(buddy);
+    return l;
+  };
+  times->addWidget(timeLabel("LWork", "Work :", DB_Time));
+  times->addWidget(DB_Time);
+  times->addWidget(DBSpinTimeDoM);
+  times->addWidget(timeLabel("LTravel", "Travel :", DB_TimeDeplace));
+  times->addWidget(DB_TimeDeplace);
+  times->addWidget(SpiTra_M);
+  times->addWidget(L_TimeTot);
+  times->addWidget(DBCheckCharge);
+  times->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->setMenuBar(menus);
+  layout->addLayout(toolbar);
+  layout->addLayout(head);
+  layout->addWidget(L_Objet);
+  layout->addWidget(EObjet);
+  layout->addWidget(LDecription);
+  layout->addWidget(wwDBRichEdit1, 1);
+  layout->addLayout(assign);
+  layout->addLayout(exec);
+  layout->addWidget(BtSeeTrans);
+  layout->addWidget(label(this, "LAction", QStringLiteral("Description of taken action")));
+  layout->addWidget(RichComent, 1);
+  layout->addLayout(times);
+  layout->addWidget(DBESet);
+  layout->addWidget(StatusBar1);
+
+  connect(FileSaveItem, &QAction::triggered, this, &TAdminSeeRequestDet::B_SaveClick);
+  connect(FileExitItem, &QAction::triggered, this, &QDialog::close);
+  connect(ApercuAvImprimer, &QAction::triggered, this, &TAdminSeeRequestDet::TB_AppImpClick);
+  connect(Imprimer1, &QAction::triggered, this, &TAdminSeeRequestDet::B_ImprimeClick);
+  connect(Client1, &QAction::triggered, this, &TAdminSeeRequestDet::TB_FicheClientClick);
+  connect(Employ1, &QAction::triggered, this, &TAdminSeeRequestDet::BT_Fourn_IntClick);
+  connect(fournisseur1, &QAction::triggered, this,
+          [this] { openRegistered(shell::windowName::FicheFournisDet); });
+  connect(TransferItem, &QAction::triggered, this, [this] {
+    appState().CodeEcran = 3;
+    openRegistered(shell::windowName::Services);
+  });
+  connect(SeeTransferItem, &QAction::triggered, this, &TAdminSeeRequestDet::BtSeeTransClick);
+  connect(BtSeeTrans, &QPushButton::clicked, SeeTransferItem, &QAction::trigger);
+  connect(ScheduleItem, &QAction::triggered, this, [this] { openRegistered(shell::windowName::Shc_edDef); });
+  connect(SeeScheduleItem, &QAction::triggered, this, [this] { openRegistered(shell::windowName::SHC_REQ); });
+  connect(TB_Expedition, &QAction::triggered, this,
+          [this] { openRegistered(shell::windowName::frmMessageEditor); });
+  connect(TransfertReqType1, &QAction::triggered, this,
+          [this] { openRegistered(shell::windowName::Resolve); });
+  connect(ChercheResoudre1, &QAction::triggered, this,
+          [this] { openRegistered(shell::windowName::Resolve_2); });
+  connect(B_NewClient, &QPushButton::clicked, this, [this] {
+    appState().EcranAppelant = QString::fromLatin1(shell::windowName::AdminSeeRequestDet);
+    appState().CodeEcran = appState().role() == u'A' ? 1 : 2;
+    openRegistered(appState().role() == u'A' ? shell::windowName::Services : shell::windowName::Poste);
+  });
+  connect(B_NewSuppl, &QPushButton::clicked, this, [this] {
+    appState().EcranAppelant = QString::fromLatin1(shell::windowName::AdminSeeRequestDet);
+    openRegistered(shell::windowName::Supplier);
+  });
+  connect(DBComboFourEmpl, &QComboBox::activated, this, [this] { kindChosen(); });
+  connect(DBComboFourInt, &widgets::LookupCombo::closeUp, this, [this](bool changed) {
+    if (changed) employeeChosen();
+  });
+  connect(DBComboFouExt, &widgets::LookupCombo::closeUp, this, [this](bool changed) {
+    if (changed) supplierChosen();
+  });
+  connect(DateTimePickExec, &QDateEdit::userDateChanged, this, &TAdminSeeRequestDet::DateTimePickExecCloseUp);
+  connect(SpinHour, &QComboBox::activated, this, &TAdminSeeRequestDet::SpinHourCloseUp);
+  connect(SpinMinute, &QComboBox::activated, this, &TAdminSeeRequestDet::SpinHourCloseUp);
+  for (QSpinBox* s : {DB_Time, DBSpinTimeDoM, DB_TimeDeplace, SpiTra_M})
+    connect(s, &QSpinBox::valueChanged, this, [this] { timeEdited(); });
+
+  // Escape leaves the pick lists to close their drop-down.
+  auto* keys = new widgets::WindowKeys(this);
+  keys->setOnEscape([this] {
+    QWidget* focus = QApplication::focusWidget();
+    for (QWidget* w : std::initializer_list<QWidget*>{DBComboPriority, DBComboFourEmpl, DBComboFourInt,
+                                                      DBComboFouExt, DateTimePickExec, SpinHour, SpinMinute})
+      if (focus && (focus == w || w->isAncestorOf(focus))) return;
+    close();
+  });
+  resize(820, 640);
+}
+
+TAdminSeeRequestDet::~TAdminSeeRequestDet() {
+  tables_->employees.clearListeners();
+  tables_->suppliers.clearListeners();
+  delete link_;
+}
+
+xbase::Dataset* TAdminSeeRequestDet::CurrentRequest() const {
+  auto* list = shell::windows().get<TAdminReqtSee>(shell::windowName::AdminReqtSee);
+  if (!list || !list->CBQRequest.isOpen() || list->CBQRequest.isEmpty()) return nullptr;
+  return &list->CBQRequest;
+}
+
+void TAdminSeeRequestDet::bindOnce(xbase::Dataset& request) {
+  if (bound_ == &request) return;
+  delete link_;
+  link_ = new widgets::DataLink(&request, this);
+  bound_ = &request;
+  widgets::bindEdit(EObjet, link_, QStringLiteral("OBJET"));
+  widgets::bindPlainMemo(wwDBRichEdit1, link_, QStringLiteral("DESCRIPTIO"));
+  widgets::bindPlainMemo(RichComent, link_, QStringLiteral("COMMENT"));
+  widgets::bindComboBox(DBComboPriority, link_, QStringLiteral("PRIORITY"));
+  widgets::bindCheckBox(DBCheckCharge, link_, QStringLiteral("CHARGE"), QStringLiteral("1"),
+                        QStringLiteral("0"));
+  widgets::bindSpinBox(DB_Time, link_, QStringLiteral("TIME_DO"));
+  widgets::bindSpinBox(DBSpinTimeDoM, link_, QStringLiteral("TIME_DO_M"));
+  widgets::bindSpinBox(DB_TimeDeplace, link_, QStringLiteral("TIME_TRAVE"));
+  widgets::bindSpinBox(SpiTra_M, link_, QStringLiteral("TIME_TRA_M"));
+  connect(link_, &widgets::DataLink::fieldChanged, this, [this] {
+    if (!loading_) modified_ = true;
+  });
+}
+
+bool TAdminSeeRequestDet::openTables() {
+  const shell::AppState& s = appState();
+  return shell::succeeded(schema::attempt([&] {
+    Tables& t = *tables_;
+    const auto open = [&](xbase::Dataset& d, const char* table, const char* tag) {
+      d.close();
+      d.setDatabasePath(s.CheminData);
+      d.setTableName(QString::fromLatin1(table));
+      d.open();
+      if (tag) d.setIndexTag(QString::fromLatin1(tag));
+    };
+    open(t.employees, "statusem", "LF_NA_STAT");
+    // The service's employees and directors.
+    const xbase::Table& staff = t.employees.table();
+    auto p = xbase::Predicate::equals(staff, "CODE_SERV", cp1252::fromUnicodeStd(s.CodeService)) &&
+             (xbase::Predicate::equals(staff, "STATUS", std::string_view("E")) ||
+              xbase::Predicate::equals(staff, "STATUS", std::string_view("D")));
+    t.employees.setFilter(std::make_shared<xbase::Predicate>(std::move(p)));
+    t.employees.first();
+    open(t.suppliers, "supplier", "SUPPL_NAME");
+    t.suppliers.first();
+    open(t.companies, "comp_cli", nullptr);
+    open(t.clients, "clients", nullptr);
+    DBComboFourInt->lookupModel()->reload();
+    DBComboFouExt->lookupModel()->reload();
+  }));
+}
+
+void TAdminSeeRequestDet::showEvent(QShowEvent* e) {
+  QDialog::showEvent(e);
+  FormShow();
+}
+
+void TAdminSeeRequestDet::FormShow() {
+  shell::AppState& s = appState();
+  s.RafraichirListe = false;
+  closing_ = false;
+  xbase::Dataset* request = CurrentRequest();
+  // Never without a request: editing no row would store a blank one.
+  noRequest_ = request == nullptr;
+  if (noRequest_) {
+    QTimer::singleShot(0, this, &QDialog::reject);
+    return;
+  }
+  if (s.role() == u'A') hideRegistered(shell::windowName::Services);
+  if (!openTables()) {
+    noRequest_ = true;
+    QTimer::singleShot(0, this, &QDialog::reject);
+    return;
+  }
+  loading_ = true;
+  const auto opened = openRequest(*request, s.role());
+  if (!shell::succeeded(opened)) {
+    loading_ = false;
+    noRequest_ = true;
+    QTimer::singleShot(0, this, &QDialog::reject);
+    return;
+  }
+  opened_ = opened.value();
+  bindOnce(*request);
+  fillLabels();
+  L_Int_Ext->hide();
+  const QChar role = s.role();
+  DatasetRow row(*request);
+  const bool employee = !row.text("ASSIGN_L_N").empty(), supplier = !row.text("SUPPLI_NUM").empty();
+  if (role == u'D' || role == u'A') {
+    if (!(employee && supplier)) {
+      DBComboFourInt->setVisible(!supplier);
+      B_NewClient->setVisible(!supplier);
+      DBComboFouExt->setVisible(supplier);
+      B_NewSuppl->setVisible(supplier);
+    }
+  }
+  DBComboFourInt->setCurrentIndex(-1);
+  DBComboFouExt->setCurrentIndex(-1);
+  DeplaceBouton();
+  CompteTemps();
+  if (row.number("SEE_REQ") == 7) {
+    Exec->show();
+    DateTimePickExec->hide();
+    L_Int_Ext->setVisible(employee != supplier);
+    DBL_NAME->setVisible(employee && !supplier);
+    DBEFournisseurExt->setVisible(supplier && !employee);
+    if (employee && !supplier) {
+      L_Int_Ext->setText(QStringLiteral("Service employee"));
+      DBL_NAME->setText(cp1252::toUnicode(std::string_view(row.text("ASSIGN_L_N"))) + QStringLiteral("  ") +
+                        cp1252::toUnicode(std::string_view(row.text("ASSIGN_F_N"))));
+    } else if (supplier && !employee) {
+      L_Int_Ext->setText(QStringLiteral("External supplier"));
+      DBEFournisseurExt->setText(cp1252::toUnicode(std::string_view(row.text("SUPLI_NAME"))));
+    }
+    widgets::selectMappedValue(DBComboFourEmpl, supplier && !employee ? "1" : "0");
+    L_Prior->show();
+    for (QWidget* w : std::initializer_list<QWidget*>{DBComboFourInt, DBComboFouExt, B_NewClient, B_NewSuppl,
+                                                      DBComboPriority, DBComboFourEmpl})
+      w->hide();
+  }
+  // The hour and minute come with a chosen date.
+  for (QWidget* w : std::initializer_list<QWidget*>{L_A, SpinHour, SpinMinute}) w->hide();
+  const bool planned = !TB_Voir_Req_Sch->isHidden() && SeeScheduleItem->isVisible();
+  LDecription->setText(planned ? QStringLiteral("Periodical\r\nrequest :") : QStringLiteral("Request"));
+  for (QLabel* l : {LDecription, L_Objet})
+    l->setStyleSheet(QStringLiteral("color: %1").arg((planned ? kFutureRed : kNavy).name()));
+  loading_ = false;
+  modified_ = false;
+  if (s.EcranAppelant == QLatin1String(shell::windowName::AdminReqtSee))
+    hideRegistered(shell::windowName::AdminReqtSee);
+  widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
+  Commands->windowShown();
+  DBESet->setFocus();
+}
+
+void TAdminSeeRequestDet::fillLabels() {
+  xbase::Dataset& r = *CurrentRequest();
+  const auto f = [&r](const char* field) { return r.text(field).trimmed(); };
+  const std::string code =
+      schema::requestCode(cp1252::fromUnicodeStd(r.text("CODE_SERV")), cp1252::fromUnicodeStd(f("NO1")));
+  L_CodSer->setText(cp1252::toUnicode(std::string_view(code)));
+  L_Name->setText(f("L_NAME") + QStringLiteral("  ") + f("F_NAME") + QStringLiteral(" (") + f("COMPAGNY") +
+                  u')');
+  EService->setText(f("SERVICE") + QStringLiteral("   (") + f("COMP_SERV") + u')');
+  L_AdrLocComp->setText(f("LOCAT_NUMB") + QStringLiteral("  (") + f("LOCATION") + u')');
+  DBL_NAME->setText(f("ASSIGN_L_N") + QStringLiteral("  ") + f("ASSIGN_F_N") + QStringLiteral(",     ") +
+                    f("SERVICE"));
+  DBEFournisseurExt->setText(f("SUPLI_NAME"));
+  LabelDemanderPar->setVisible(!f("OTHE_LNAME").isEmpty());
+  AskLName->setVisible(!f("OTHE_LNAME").isEmpty());
+  AskLName->setText(f("OTHE_LNAME") + QStringLiteral("  ") + f("OTHE_FNAME"));
+  LTransf_par->setVisible(!f("TR_PROVSNA").isEmpty());
+  DBETrans_Par->setVisible(!f("TR_PROVSNA").isEmpty());
+  DBETrans_Par->setText(f("TR_PROVSNA") + QStringLiteral("  ") + f("TR_PROCOMP"));
+  const xbase::DateTime entered = DatasetRow(r).moment("DATEREQTIM");
+  L_Date->setText(detailMomentText(entered));
+  const QDateTime when(QDate::fromJulianDay(entered.julian), QTime::fromMSecsSinceStartOfDay(entered.millis));
+  const bool future = entered.julian > 0 && when > QDateTime::currentDateTime();
+  LDate->setText(future ? QStringLiteral("Future request :") : QStringLiteral("Date :"));
+  LDate->setStyleSheet(QStringLiteral("color: %1").arg((future ? kFutureRed : kNavy).name()));
+  L_Date->setStyleSheet(QStringLiteral("color: %1").arg((future ? kFutureRed : QColor(Qt::black)).name()));
+  // The requester's telephone, read from the people of the data folder.
+  Tables& t = *tables_;
+  const QString client = appState().NoClientDetail.trimmed();
+  DBTel->clear();
+  shell::succeeded(schema::attempt([&] {
+    if (!client.isEmpty() && t.clients.locate({"CLIENT_NUM"}, {client}, {.caseInsensitive = true}))
+      DBTel->setText(t.clients.text("PHONE_OFFI").trimmed() + u' ' + t.clients.text("PHONE_EXT").trimmed());
+    const QString company = f("LOC_COMPNO");
+    if (!company.isEmpty() && t.companies.locate({"CUST_NUM"}, {company}))
+      L_AdrLocComp->setText(L_AdrLocComp->text() + QStringLiteral("   ") +
+                            t.companies.text("ADRESS").trimmed() + QStringLiteral("  (") +
+                            t.companies.text("CITY").trimmed() + u')');
+  }));
+}
+
+void TAdminSeeRequestDet::DeplaceBouton() {
+  xbase::Dataset* request = CurrentRequest();
+  if (!request) return;
+  const StaffLayout l = resolveStaffLayout(layoutInput(DatasetRow(*request), appState().role()));
+  for (int i = 0; i < kDetailControlCount; ++i) {
+    const ControlProps& p = l.props[static_cast<std::size_t>(i)];
+    QObject* o = controls_[static_cast<std::size_t>(i)];
+    if (auto* a = qobject_cast<QAction*>(o)) {
+      if (p.visible) a->setVisible(*p.visible);
+      if (p.enabled) a->setEnabled(*p.enabled);
+      if (p.left) lefts_[static_cast<std::size_t>(i)] = *p.left;
+      continue;
+    }
+    auto* w = qobject_cast<QWidget*>(o);
+    if (p.visible) w->setVisible(*p.visible);
+    if (p.enabled) w->setEnabled(*p.enabled);
+    if (p.readOnly) {
+      if (auto* s = qobject_cast<QSpinBox*>(w))
+        s->setReadOnly(*p.readOnly);
+      else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+        e->setReadOnly(*p.readOnly);
+      else
+        setReadOnlyLook(w, *p.readOnly);
+    }
+    if (p.silver) setSilver(w, *p.silver);
+    if (p.text) {
+      if (auto* lb = qobject_cast<QLabel*>(w))
+        lb->setText(*p.text);
+      else if (auto* b = qobject_cast<QPushButton*>(w))
+        b->setText(*p.text);
+    }
+  }
+  if (l.kind) widgets::selectMappedValue(DBComboFourEmpl, QString::number(*l.kind));
+  execDate_ = l.pickerDate;
+  {
+    const QSignalBlocker quiet(DateTimePickExec);
+    DateTimePickExec->setDate(l.pickerDate.isValid() ? l.pickerDate : DateTimePickExec->minimumDate());
+  }
+  if (!l.packed.empty()) placeToolbar();
+  if (l.focus) {
+    if (auto* w = qobject_cast<QWidget*>(control(*l.focus))) w->setFocus();
+  }
+}
+
+void TAdminSeeRequestDet::placeToolbar() {
+  std::vector<std::pair<int, QToolButton*>> order;
+  QToolButton* buttons[] = {TB_VoirReqTrans, TB_Transfert, TB_Req_Type,    BT_Schedule, TB_Voir_Req_Sch,
+                            TB_Fourn_Ext,    BT_Fourn_Int, TB_FicheClient, TB_QuoiFaire};
+  for (int i = 0; i < 9; ++i)
+    order.emplace_back(lefts_[static_cast<std::size_t>(static_cast<int>(C::TB_VoirReqTrans) + i)],
+                       buttons[i]);
+  std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
+  for (auto& [left, b] : order) variableBar_->removeWidget(b);
+  for (auto& [left, b] : order) variableBar_->addWidget(b);
+}
+
+void TAdminSeeRequestDet::CompteTemps() {
+  const TotalTime t =
+      totalTime(DB_Time->value(), DBSpinTimeDoM->value(), DB_TimeDeplace->value(), SpiTra_M->value());
+  L_TimeTot->setText(totalTimeText(t));
+}
+
+void TAdminSeeRequestDet::timeEdited() {
+  CompteTemps();
+  xbase::Dataset* request = CurrentRequest();
+  if (loading_ || closing_ || !request) return;
+  // Only a value the row does not hold yet (not the row's own, shown again).
+  const DatasetRow now(*request);
+  if (now.number("TIME_DO") == DB_Time->value() && now.number("TIME_DO_M") == DBSpinTimeDoM->value() &&
+      now.number("TIME_TRAVE") == DB_TimeDeplace->value() && now.number("TIME_TRA_M") == SpiTra_M->value())
+    return;
+  // The edited value and the totals reach the row at once.
+  write([this](schema::RequestRow& row) {
+    row.setNumber("TIME_DO", DB_Time->value());
+    row.setNumber("TIME_DO_M", DBSpinTimeDoM->value());
+    row.setNumber("TIME_TRAVE", DB_TimeDeplace->value());
+    row.setNumber("TIME_TRA_M", SpiTra_M->value());
+    schema::carryTotalTime(row);
+  });
+}
+
+bool TAdminSeeRequestDet::write(const std::function<void(schema::RequestRow&)>& change) {
+  xbase::Dataset* request = CurrentRequest();
+  if (!request) return false;
+  return shell::succeeded(schema::attempt([&] {
+    if (request->state() == xbase::DatasetState::Browse) request->edit();
+    DatasetRow row(*request);
+    change(row);
+  }));
+}
+
+void TAdminSeeRequestDet::kindChosen() {
+  const bool supplier = widgets::mappedValue(DBComboFourEmpl) != QLatin1String("0");
+  DBL_NAME->hide();
+  DBL_NAME->clear();
+  DBComboFourInt->setVisible(!supplier);
+  B_NewClient->setVisible(!supplier);
+  DBComboFouExt->setVisible(supplier);
+  DBComboFouExt->setCurrentIndex(-1);
+  B_NewSuppl->setVisible(supplier);
+  DBEFournisseurExt->setVisible(supplier);
+  DBEFournisseurExt->clear();
+  // The assignee's number and the state stay until another is chosen.
+  write([](schema::RequestRow& row) {
+    for (const char* f : {"SUPLI_NAME", "ASSIGN_L_N", "ASSIGN_F_N", "SUPPLI_NUM"}) row.setText(f, "");
+  });
+}
+
+void TAdminSeeRequestDet::employeeChosen() {
+  const int r = DBComboFourInt->currentIndex();
+  if (r < 0) return;
+  widgets::DatasetModel* m = DBComboFourInt->lookupModel();
+  const auto v = [&](const char* f) {
+    return cp1252::fromUnicodeStd(m->fieldValue(r, QLatin1String(f)).trimmed());
+  };
+  const schema::Employee e{v("CLIENT_NUM"), v("L_NAME"), v("F_NAME"), v("COMPAGNY")};
+  const QDateTime now = QDateTime::currentDateTime();
+  if (!write([&](schema::RequestRow& row) {
+        schema::assignEmployee(
+            row, e, {static_cast<std::int32_t>(now.date().toJulianDay()), now.time().msecsSinceStartOfDay()});
+      }))
+    return;
+  DBL_NAME->show();
+  DeplaceBouton();
+  for (QWidget* w : std::initializer_list<QWidget*>{L_A, SpinHour, SpinMinute}) w->hide();
+  DBComboFourInt->setCurrentIndex(-1);
+  DBCheckCharge->setFocus();
+}
+
+void TAdminSeeRequestDet::supplierChosen() {
+  const int r = DBComboFouExt->currentIndex();
+  if (tables_->suppliers.isEmpty() || r < 0) {
+    platform::dialogs().information(
+        QStringLiteral("No created external suppliers exist!\r\n\r\nYou can create external "
+                       "suppliers\r\nfrom the main menu."));
+    return;
+  }
+  widgets::DatasetModel* m = DBComboFouExt->lookupModel();
+  const auto v = [&](const char* f) {
+    return cp1252::fromUnicodeStd(m->fieldValue(r, QLatin1String(f)).trimmed());
+  };
+  const schema::Supplier sup{v("SUP_NUM"), v("SUPPL_NAME")};
+  const QDateTime now = QDateTime::currentDateTime();
+  if (!write([&](schema::RequestRow& row) {
+        schema::assignSupplier(
+            row, sup,
+            {static_cast<std::int32_t>(now.date().toJulianDay()), now.time().msecsSinceStartOfDay()});
+      }))
+    return;
+  DeplaceBouton();
+  DBComboFouExt->setCurrentIndex(-1);
+  DBEFournisseurExt->show();
+  for (QWidget* w : std::initializer_list<QWidget*>{L_A, SpinHour, SpinMinute}) w->hide();
+  DBCheckCharge->setFocus();
+}
+
+void TAdminSeeRequestDet::DateTimePickExecCloseUp() {
+  const QDate date = DateTimePickExec->date();
+  if (!write([&](schema::RequestRow& row) {
+        schema::chooseExecution(row, static_cast<std::int32_t>(date.toJulianDay()));
+      }))
+    return;
+  execDate_ = date;
+  for (QWidget* w : std::initializer_list<QWidget*>{L_A, SpinHour, SpinMinute}) w->show();
+  widgets::setMappedItems(SpinHour, hourItems(countryCode(QLocale())));
+  widgets::setMappedItems(SpinMinute, minuteItems());
+  SpinHour->setCurrentIndex(0);
+  SpinMinute->setCurrentIndex(0);
+}
+
+void TAdminSeeRequestDet::SpinHourCloseUp() {
+  if (!execDate_.isValid()) return;
+  const int hour = widgets::mappedValue(SpinHour).toInt(), minute = widgets::mappedValue(SpinMinute).toInt();
+  write([&](schema::RequestRow& row) {
+    schema::chooseExecution(row, static_cast<std::int32_t>(execDate_.toJulianDay()), hour, minute);
+  });
+}
+
+void TAdminSeeRequestDet::B_SaveClick() {
+  xbase::Dataset* request = CurrentRequest();
+  if (!request) return;
+  // The control being edited hands its text over first.
+  DBESet->setFocus();
+  if (!shell::succeeded(schema::attempt([this] { link_->updateRecord(); }))) return;
+  if (!modified_) {
+    shell::succeeded(schema::attempt([&] {
+      if (request->state() == xbase::DatasetState::Browse) request->edit();
+    }));
+    return;
+  }
+  if (!shell::succeeded(saveRequest(*request, opened_, schema::TimeReqWriter::SaveCommand))) return;
+  modified_ = false;
+  DeplaceBouton();
+}
+
+void TAdminSeeRequestDet::storePosition() {
+  widgets::storePosition(this, appState().HautFenetre, appState().GaucheFenetre);
+}
+
+void TAdminSeeRequestDet::closeEvent(QCloseEvent* e) {
+  shell::AppState& s = appState();
+  xbase::Dataset* request = noRequest_ ? nullptr : CurrentRequest();
+  if (request && !closing_) {
+    DBESet->setFocus();
+    shell::succeeded(schema::attempt([this] { link_->updateRecord(); }));
+    if (modified_) {
+      if (platform::dialogs().question(QString::fromLatin1(kCloseQuestion), {})) {
+        // A refused save keeps the window open on the edits.
+        if (!shell::succeeded(saveRequest(*request, opened_, schema::TimeReqWriter::CloseQuestion))) {
+          e->ignore();
+          return;
+        }
+      }
+      DBComboFourInt->setCurrentIndex(-1);
+      DBComboFouExt->setCurrentIndex(-1);
+    }
+    // Nothing changed here is written back: another workstation's save
+    // since the opening stays.
+    closing_ = true;
+    shell::succeeded(schema::attempt([&] { request->cancel(); }));
+    modified_ = false;
+  }
+  closing_ = true;
+  s.FreshOpen = false;
+  s.EcranAppelant = QString::fromLatin1(shell::windowName::AdminSeeRequestDet);
+  storePosition();
+  e->accept();
+  QDialog::closeEvent(e);
+  shell::showWindow(shell::windowName::AdminReqtSee);
+}
+
+void TAdminSeeRequestDet::showPersonCard(bool employee, const QString& number) {
+  shell::AppState& s = appState();
+  s.FicheEmploye = employee;
+  s.NoClientFicheDet = number;
+  storePosition();
+  if (auto* viewer = shell::windows().as<shell::PersonCardViewer>(shell::windowName::ClientFicheDet))
+    viewer->showPersonCard();
+}
+
+void TAdminSeeRequestDet::TB_FicheClientClick() {
+  if (xbase::Dataset* r = CurrentRequest()) showPersonCard(false, r->text("CLIENT_NUM").trimmed());
+}
+
+void TAdminSeeRequestDet::BT_Fourn_IntClick() {
+  xbase::Dataset* r = CurrentRequest();
+  if (!r) return;
+  if (DBL_NAME->text().trimmed().isEmpty()) {
+    platform::dialogs().information(QStringLiteral("No employee is selected!"));
+    return;
+  }
+  showPersonCard(true, r->text("ASS_LF_NUM").trimmed());
+}
+
+void TAdminSeeRequestDet::openRegistered(const char* window) {
+  storePosition();
+  auto* w = qobject_cast<QWidget*>(shell::windows().find(window));
+  if (!w) return;  // built by a later change
+  if (auto* dialog = qobject_cast<QDialog*>(w))
+    Commands->execModal(*dialog);
+  else
+    w->show();
+}
+
+}  // namespace velm::requests
+
+namespace velm::requests {
+
+void TAdminSeeRequestDet::BtSeeTransClick() {
+  xbase::Dataset* request = CurrentRequest();
+  if (!request) return;
+  storePosition();
+  // The copy is the one the row names, whatever the last transfer left in
+  // the hand-over values.
+  shell::AppState& s = appState();
+  s.CodeServiceDetail = request->text("TR_NO_SERV").trimmed();
+  s.NoDemandeDetail = request->text("TR_NUM_REQ").trimmed();
+  s.NoClientDetail = request->text("CLIENT_NUM").trimmed();
+  if (s.CodeServiceDetail.isEmpty() ||
+      !QFileInfo::exists(
+          schema::fileIn(s.CheminData, cp1252::fromUnicodeStd(s.CodeServiceDetail) + "REQ.dbf"))) {
+    platform::dialogs().information(QStringLiteral(
+        "This service has been deleted!\r\n Hence, you cannot access these work orders anymore."));
+    return;
+  }
+  openRegistered(shell::windowName::ClientSeeRequestDet);
+}
+
+void TAdminSeeRequestDet::TB_AppImpClick() { workOrder(true); }
+void TAdminSeeRequestDet::B_ImprimeClick() { workOrder(false); }
+
+void TAdminSeeRequestDet::workOrder(bool preview) {
+  xbase::Dataset* request = CurrentRequest();
+  if (!request) return;
+  const auto make = [this](bool external, bool preview) {
+    report::Report r;
+    if (!prepareWorkOrder(r, external)) return;
+    const auto error = [](const QString& text) { platform::dialogs().error(text); };
+    if (preview)
+      report::previewReport(r, this, error, true);
+    else
+      report::printReport(r, this, error);
+  };
+  if (offersFormChoice(appState().role(), request->text("SUPPLI_NUM"))) {
+    if (auto* chooser = shell::windows().get<TPrintReqChoice>(shell::windowName::PrintReqChoice)) {
+      chooser->setMake(make);
+      Commands->execModal(*chooser);
+      chooser->setMake({});
+    }
+    return;
+  }
+  make(false, preview);
+}
+
+bool TAdminSeeRequestDet::prepareWorkOrder(report::Report& r, bool external) {
+  xbase::Dataset* request = CurrentRequest();
+  if (!request) return false;
+  shell::AppState& s = appState();
+  const auto error = [](const QString& text) { platform::dialogs().error(text); };
+  const QString name = QString::fromLatin1(external ? kExternalWorkOrder : kInternalWorkOrder);
+  if (!report::loadTemplate(r, s.DisqueLocal + s.DossierRapports, name, error)) return false;
+  Tables& t = *tables_;
+  const QString client = request->text("CLIENT_NUM").trimmed(),
+                supplier = request->text("SUPPLI_NUM").trimmed();
+  s.NoClientFicheDet = client;
+  // The requester and the request's own supplier are the current rows the
+  // form reads.
+  bool requester = false, ownSupplier = false;
+  if (!shell::succeeded(schema::attempt([&] {
+        requester =
+            !client.isEmpty() && t.clients.locate({"CLIENT_NUM"}, {client}, {.caseInsensitive = true});
+        ownSupplier =
+            !supplier.isEmpty() && t.suppliers.locate({"SUP_NUM"}, {supplier}, {.caseInsensitive = true});
+      })))
+    return false;
+  requestSource_ = std::make_unique<report::DatasetSource>(*request);
+  clientSource_ = std::make_unique<report::DatasetSource>(t.clients);
+  supplierSource_ = std::make_unique<report::DatasetSource>(t.suppliers);
+  r.bind(QStringLiteral("request"), requestSource_.get(), report::Range::CurrentOnly);
+  if (requester) r.bind(QStringLiteral("clients"), clientSource_.get(), report::Range::CurrentOnly);
+  if (ownSupplier) r.bind(QStringLiteral("supplier"), supplierSource_.get(), report::Range::CurrentOnly);
+  // Only the organisation's row comes from the data folder: a requester or a
+  // supplier not found prints empty rather than somebody else.
+  r.setSourceResolver([folder = report::dataFolderResolver(s.CheminData)](
+                          const report::SourceDecl& d) -> std::shared_ptr<report::DataSource> {
+    if (d.name.compare(QLatin1String("enregist"), Qt::CaseInsensitive) == 0) return folder(d);
+    return nullptr;
+  });
+  const QString priority = priorityCaption(DatasetRow(*request).number("PRIORITY"));
+  if (!priority.isEmpty()) priorityText_ = priority;
+  r.setVariables([this](const QString& n) -> QVariant {
+    const shell::AppState& st = appState();
+    const std::pair<const char*, QString> values[] = {{"USER_F_NAME", st.PrenomUsager},
+                                                      {"USER_L_NAME", st.NomUsager},
+                                                      {"USER_PHONE", st.TelUsager},
+                                                      {"USER_PHONEEXT", st.PosteUsager},
+                                                      {"V_ENREGISTRE", st.LigneOrganisation},
+                                                      {"VPRIOR", priorityText_},
+                                                      {"USER_TYPEC", st.StatutUsager.left(1)},
+                                                      {"DIRCOMP", st.CompagnieService},
+                                                      {"DIRSER", st.NomService}};
+    for (const auto& [name, value] : values)
+      if (n == QLatin1String(name)) return value;
+    return {};
+  });
+  return true;
+}
+
+}  // namespace velm::requests
