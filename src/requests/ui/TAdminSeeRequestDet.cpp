@@ -24,6 +24,7 @@
 #include "report/engine.h"
 #include "report/preview.h"
 #include "report/tablesource.h"
+#include "requests/RequestTransfer.h"
 #include "requests/ui/TAdminReqtSee.h"
 #include "requests/ui/TPrintReqChoice.h"
 #include "schema/datafolder.h"
@@ -356,7 +357,12 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   connect(fournisseur1, &QAction::triggered, this,
           [this] { openRegistered(shell::windowName::FicheFournisDet); });
   connect(TransferItem, &QAction::triggered, this, [this] {
+    // The service list in its transfer mode; its choice comes back through
+    // transferRequestTo.
+    storePosition();
     appState().CodeEcran = 3;
+    if (auto* services = shell::windows().as<shell::MenuTarget>(shell::windowName::Services))
+      services->prepareForMenu(0);
     openRegistered(shell::windowName::Services);
   });
   connect(SeeTransferItem, &QAction::triggered, this, &TAdminSeeRequestDet::BtSeeTransClick);
@@ -846,10 +852,12 @@ void TAdminSeeRequestDet::openRegistered(const char* window) {
   storePosition();
   auto* w = qobject_cast<QWidget*>(shell::windows().find(window));
   if (!w) return;  // built by a later change
-  if (auto* dialog = qobject_cast<QDialog*>(w))
+  if (auto* dialog = qobject_cast<QDialog*>(w)) {
     Commands->execModal(*dialog);
-  else
+  } else {
+    w->setWindowModality(Qt::ApplicationModal);
     w->show();
+  }
 }
 
 }  // namespace velm::requests
@@ -874,6 +882,56 @@ void TAdminSeeRequestDet::BtSeeTransClick() {
     return;
   }
   openRegistered(shell::windowName::ClientSeeRequestDet);
+}
+
+void TAdminSeeRequestDet::transferRequestTo(const QString& code) {
+  xbase::Dataset* request = CurrentRequest();
+  if (!request) return;
+  shell::AppState& s = appState();
+  TargetService to;
+  bool found = false;
+  if (!shell::succeeded(schema::attempt([&] {
+        xbase::Dataset services;
+        services.setDatabasePath(s.CheminData);
+        services.setTableName(QStringLiteral("services"));
+        services.open();
+        found = services.locate({"CODE_SER"}, {code.trimmed()}, {.caseInsensitive = true});
+        if (found)
+          to = {services.text("CODE_SER").trimmed(), services.text("SERVIC_NAM").trimmed(),
+                services.text("COMPAGNY").trimmed(), services.text("SUPPLI_NUM").trimmed()};
+      })) ||
+      !found)
+    return;
+  if (transferAsksFirst(DatasetRow(*request)) &&
+      !platform::dialogs().question(QString::fromLatin1(kTransferAgainQuestion), {}))
+    return;
+  // What was typed here goes along with the request.
+  shell::succeeded(schema::attempt([this] { link_->updateRecord(); }));
+  const QDateTime now = QDateTime::currentDateTime();
+  const auto moved = transferRequest(
+      *request, s.CheminData, to,
+      {static_cast<std::int32_t>(now.date().toJulianDay()), now.time().msecsSinceStartOfDay()});
+  if (!shell::succeeded(moved)) return;
+  s.CodeServiceDetail = to.code;
+  s.NoDemandeDetail = moved.value();
+  s.NoClientDetail = request->text("CLIENT_NUM").trimmed();
+  // The copy landed in the list's own service: the list shows it, and stays
+  // on the request shown here.
+  if (to.code.compare(s.CodeService.trimmed(), Qt::CaseInsensitive) == 0) {
+    const std::uint32_t shown = request->recno();
+    requestListFilter().FiltersChanged = true;
+    if (auto* list = shell::windows().as<shell::RequestListRefresh>(shell::windowName::AdminReqtSee))
+      list->TrRequete();
+    shell::succeeded(schema::attempt([&] { request->gotoBookmark(shown); }));
+  }
+  const auto again = openRequest(*request, s.role());
+  if (shell::succeeded(again)) opened_ = again.value();
+  modified_ = false;
+  DeplaceBouton();
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{SpinHour, SpinMinute, L_A, DateTimePickExec, DBComboFourEmpl})
+    w->hide();
+  Exec->show();
 }
 
 void TAdminSeeRequestDet::TB_AppImpClick() { workOrder(true); }

@@ -39,7 +39,7 @@ class LookupCombo;
 
 namespace velm::requests {
 
-class TAdminSeeRequestDet : public QDialog, public shell::RequestDetailLayout {
+class TAdminSeeRequestDet : public QDialog, public shell::RequestDetailLayout, public shell::RequestTransfer {
   Q_OBJECT
  public:
   explicit TAdminSeeRequestDet(QWidget* parent = nullptr);
@@ -73,6 +73,9 @@ class TAdminSeeRequestDet : public QDialog, public shell::RequestDetailLayout {
 
   // The layout of the role and the request's state, applied to the controls.
   void DeplaceBouton() override;
+  // The request shown goes to the service `code` (the service list's
+  // transfer mode); the detail then shows it transferred.
+  void transferRequestTo(const QString& code) override;
   // The work and travel times added up in L_TimeTot.
   void CompteTemps();
   // The execution moment being edited: the date, hour and minute chosen.

@@ -17,6 +17,7 @@
 
 #include "report/engine.h"
 #include "report/testpdf.h"
+#include "requests/RequestTransfer.h"
 #include "requests/ui/RequestGrid.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TAdminReqtSee.h"
@@ -339,6 +340,32 @@ TEST_F(RequestDetail, TheTransferredCopyIsTheOneTheRowNames) {
   detail()->SeeTransferItem->trigger();
   EXPECT_EQ(copy->shown, 1);
   detail()->close();
+}
+
+TEST_F(RequestDetail, ATransferIntoItsOwnServiceShowsBothRowsAndLocksTheRequest) {
+  addRequest(folder, 5, "Gagnon");
+  openList("D");
+  openFirst();
+  auto* transfer = windows().as<shell::RequestTransfer>(windowName::AdminSeeRequestDet);
+  ASSERT_TRUE(transfer);
+  transfer->transferRequestTo("A01");
+  // An open request goes without a question.
+  EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+  EXPECT_EQ(appState().CodeServiceDetail, "A01");
+  EXPECT_EQ(appState().NoDemandeDetail, "000002");
+  EXPECT_EQ(list()->gridModel()->rowCount(), 2);        // the list shows the copy
+  EXPECT_EQ(list()->CBQRequest.text("NO1"), "000001");  // and stays on the request
+  EXPECT_EQ(stored("SEE_REQ"), 7);
+  EXPECT_TRUE(detail()->BtSeeTrans->isVisible());
+  EXPECT_TRUE(detail()->RichComent->isReadOnly());
+  // Transferred already: asked first, and No leaves it.
+  dialogs.answerNo();
+  transfer->transferRequestTo("A01");
+  EXPECT_EQ(dialogs.lastText(), QString::fromLatin1(kTransferAgainQuestion));
+  EXPECT_EQ(list()->gridModel()->rowCount(), 2);
+  dialogs.clear();
+  detail()->close();
+  EXPECT_TRUE(dialogs.shown().isEmpty());  // nothing left to save
 }
 
 // A new user on a practice database: a director logs in, opens the list from

@@ -83,6 +83,8 @@ TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
       {windowName::AdminSeeRequestDet,
        [](const char* n) { return windows().as<RequestDetailLayout>(n) != nullptr; },
        "request detail layout"},
+      {windowName::AdminSeeRequestDet,
+       [](const char* n) { return windows().as<RequestTransfer>(n) != nullptr; }, "request transfer"},
       {windowName::AdminClient1er, [](const char* n) { return windows().as<MenuTarget>(n) != nullptr; },
        "menu target"},
       {windowName::AdminClient1er,
