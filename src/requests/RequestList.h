@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "schema/outcome.h"
@@ -119,7 +120,8 @@ void showDates(RequestListFilter& filter, const QDate& today);
 struct KeyPart {
   const char* field;
   QString key;
-  bool operator==(const KeyPart&) const = default;
+  // By the field's name: the same literal can have two addresses.
+  bool operator==(const KeyPart& o) const { return std::string_view(field) == o.field && key == o.key; }
 };
 struct ListQuery {
   std::vector<int> priorities, states, charges;  // empty: no such part

@@ -329,6 +329,13 @@ void TAdminReqtSee::prepareForMenu(int) {
   if (shell::succeeded(openList(CBQRequest, s.CheminData, s.CodeService))) reloadGrid();
 }
 
+void TAdminReqtSee::openForService(const QString& code) {
+  shell::AppState& s = appState();
+  s.CodeService = code;
+  s.FreshOpen = true;
+  prepareForMenu(12);
+}
+
 void TAdminReqtSee::reloadGrid() {
   widgets::BusyCursor busy;
   StatusBar1->showMessage(QStringLiteral("Sorting, one moment please wait..."));

@@ -35,7 +35,10 @@ namespace velm::requests {
 class RequestGrid;
 class RequestGridModel;
 
-class TAdminReqtSee : public QWidget, public shell::MenuTarget, public shell::RequestListRefresh {
+class TAdminReqtSee : public QWidget,
+                      public shell::MenuTarget,
+                      public shell::RequestListRefresh,
+                      public shell::ServiceTarget {
   Q_OBJECT
  public:
   explicit TAdminReqtSee(QWidget* parent = nullptr);
@@ -44,6 +47,9 @@ class TAdminReqtSee : public QWidget, public shell::MenuTarget, public shell::Re
   // The opener's work: the current service's request table, every request
   // of it (an employee: those assigned to him), newest first.
   void prepareForMenu(int key) override;
+  // The service list's request mode: the same opening, on the service an
+  // administrator picked there, with the filters of a fresh opening.
+  void openForService(const QString& code) override;
   // Runs the query of the current filters and mode again.
   void TrRequete() override;
 

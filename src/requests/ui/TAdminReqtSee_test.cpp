@@ -137,6 +137,23 @@ TEST_F(RequestList, IsRegisteredWithNamedControlsAndFittingTexts) {
   EXPECT_TRUE(windows().as<shell::RequestListRefresh>(windowName::AdminReqtSee));
 }
 
+TEST_F(RequestList, TheServiceListOpensItOnThePickedService) {
+  schema::createServiceTables(folder, "B2", schema::TagSet::SavePath);
+  addRequests(folder, "A01", {{.object = "in A01"}});
+  addRequests(folder, "B2", {{.object = "in B2"}, {.object = "in B2"}});
+  open("A");
+  ASSERT_EQ(list()->gridModel()->rowCount(), 1);
+  list()->hide();
+
+  auto* target = windows().as<shell::ServiceTarget>(windowName::AdminReqtSee);
+  ASSERT_TRUE(target);
+  target->openForService("B2");
+  list()->show();
+  EXPECT_EQ(appState().CodeService, "B2");
+  ASSERT_EQ(list()->gridModel()->rowCount(), 2);
+  EXPECT_EQ(column("OBJET"), QStringList({"in B2", "in B2"}));
+}
+
 TEST_F(RequestList, RowColoursFollowTheRole) {
   addRequests(folder, "A01",
               {{.state = 1, .assignee = "00000042"},

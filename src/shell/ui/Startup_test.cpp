@@ -80,6 +80,8 @@ TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
        "menu target"},
       {windowName::AdminReqtSee, [](const char* n) { return windows().as<RequestListRefresh>(n) != nullptr; },
        "request list refresh"},
+      {windowName::AdminReqtSee, [](const char* n) { return windows().as<ServiceTarget>(n) != nullptr; },
+       "service target"},
       {windowName::AdminSeeRequestDet,
        [](const char* n) { return windows().as<RequestDetailLayout>(n) != nullptr; },
        "request detail layout"},
