@@ -3,8 +3,10 @@
 // folder that goes with the process; the benchmark fills what it measures.
 #include <QTemporaryDir>
 #include <functional>
+#include <memory>
 
 #include "schema/datafolder.h"
+#include "xbase/dataset.h"
 #include "xbase/table.h"
 
 namespace velm::bench {
@@ -27,6 +29,18 @@ struct DataFolder {
       t->append(r);
     }
     t->flush();
+  }
+
+  // `table` opened in the order of `tag`, at its first row, as a list
+  // window opens it.
+  std::unique_ptr<xbase::Dataset> openOrdered(const char* table, const char* tag) const {
+    auto d = std::make_unique<xbase::Dataset>();
+    d->setDatabasePath(path);
+    d->setTableName(table);
+    d->open();
+    d->setIndexTag(tag);
+    d->first();
+    return d;
   }
 };
 

@@ -47,15 +47,7 @@ Folder& folder() {
   return f;
 }
 
-std::unique_ptr<xbase::Dataset> openList() {
-  auto d = std::make_unique<xbase::Dataset>();
-  d->setDatabasePath(folder().path);
-  d->setTableName("comp_cli");
-  d->open();
-  d->setIndexTag("NAMECOMP");
-  d->first();
-  return d;
-}
+std::unique_ptr<xbase::Dataset> openList() { return folder().openOrdered("comp_cli", "NAMECOMP"); }
 
 void BM_OpenCompanyList(benchmark::State& state) {
   folder();

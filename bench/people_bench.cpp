@@ -52,15 +52,7 @@ Folder& folder() {
   return f;
 }
 
-std::unique_ptr<xbase::Dataset> openList() {
-  auto d = std::make_unique<xbase::Dataset>();
-  d->setDatabasePath(folder().path);
-  d->setTableName("clients");
-  d->open();
-  d->setIndexTag("NOM_PRE");
-  d->first();
-  return d;
-}
+std::unique_ptr<xbase::Dataset> openList() { return folder().openOrdered("clients", "NOM_PRE"); }
 
 void BM_PeopleListOpen(benchmark::State& state) {
   folder();

@@ -19,6 +19,7 @@
 #include "directory/ui/PeopleReports.h"
 #include "directory/ui/ReportOutput.h"
 #include "directory/ui/TClientFiche.h"
+#include "directory/ui/WindowPieces.h"
 #include "platform/dialogs.h"
 #include "report/tablesource.h"
 #include "shell/core/AppState.h"
@@ -50,11 +51,8 @@ TAdminClient1er::TAdminClient1er(QWidget* parent) : QWidget(parent) {
   setWindowTitle(QStringLiteral("Clients' information"));
 
   auto* menus = new QMenuBar(this);
-  QMenu* file = menus->addMenu(QStringLiteral("&File"));
-  Preview1 = file->addAction(QStringLiteral("Pre&view"));
-  Print1 = file->addAction(QStringLiteral("&Print"));
-  file->addSeparator();
-  Exit1 = file->addAction(QStringLiteral("E&xit"));
+  const FileMenu file = addFileMenu(menus);
+  Preview1 = file.preview, Print1 = file.print, Exit1 = file.exit;
   QMenu* edit = menus->addMenu(QStringLiteral("&Edit"));
   New1 = edit->addAction(QStringLiteral("&New"));
   Modify1 = edit->addAction(QStringLiteral("&Modify"));

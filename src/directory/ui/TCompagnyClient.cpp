@@ -14,6 +14,7 @@
 #include "directory/ui/PlaceWindows.h"
 #include "directory/ui/ReportOutput.h"
 #include "directory/ui/TCompagnyClient_2.h"
+#include "directory/ui/WindowPieces.h"
 #include "platform/dialogs.h"
 #include "report/tablesource.h"
 #include "shell/core/AppState.h"
@@ -67,11 +68,8 @@ TCompagnyClient::TCompagnyClient(QWidget* parent) : QWidget(parent) {
   DataSourceCompagnyClient = new widgets::DataLink(&TableCompClient, this);
 
   auto* menus = new QMenuBar(this);
-  QMenu* file = menus->addMenu(QStringLiteral("&File"));
-  Preview1 = file->addAction(QStringLiteral("Pre&view"));
-  Print1 = file->addAction(QStringLiteral("&Print"));
-  file->addSeparator();
-  Exit1 = file->addAction(QStringLiteral("E&xit"));
+  const FileMenu file = addFileMenu(menus);
+  Preview1 = file.preview, Print1 = file.print, Exit1 = file.exit;
   QMenu* edit = menus->addMenu(QStringLiteral("&Edit"));
   New1 = edit->addAction(QStringLiteral("&New"));
   Modify1 = edit->addAction(QStringLiteral("&Modify"));
