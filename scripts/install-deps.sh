@@ -11,7 +11,10 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-dbfread python3-dbf pgdbf libdbd-xbase-perl
   poppler-utils xvfb xauth fonts-dejavu-core fontconfig
-  libreoffice-writer-nogui
+  libreoffice-writer-nogui libreoffice-calc-nogui
+  openssl dovecot-core dovecot-pop3d python3-aiosmtpd
+  libreadstat-dev python3-openpyxl python3-xlrd gnumeric pspp
+  xdotool php-cli chromium chromium-driver python3-selenium
 )
 
 missing=()
