@@ -20,6 +20,12 @@ struct AppState {
   QString EmailUsager;
   QString CompagnieUsager, NoCompagnieUsager;
   QString NoCompagnieClient;  // the new-request window's workplace filter
+  // The new-request window's requester (the mail's proposed recipient) and
+  // its chosen service's NO_STAT, which names the tables a save writes.
+  QString NoClientDemande, CodeServiceSaisie;
+  // How the periodicity editor opens: 1 a new planned request seeded from
+  // the request being typed.
+  int ModeSchedule = 0;
 
   // Role in the current service: "C" requester, "E", "R", "D", "A".
   QString StatutUsager = QStringLiteral("C");

@@ -196,3 +196,25 @@ class RequestViewer {
 };
 
 }  // namespace velm::shell
+
+namespace velm::schema {
+class MemoryRow;
+}
+
+namespace velm::shell {
+
+// The periodicity editor as the new-request window sees it: a new planned
+// request seeded from the request being typed (ModeSchedule 1). `seed`
+// holds the schedule row's values the window gives (requester, service,
+// workplace, object, description, assignee, priority, billing and the
+// default periodicity), without its number, which the editor's save
+// allocates. The editor shows modally with its periodicity marked modified,
+// so that quitting offers to save it; true when the planned request was
+// saved (the window then starts a fresh request), false when dropped.
+class RequestPlanner {
+ public:
+  virtual ~RequestPlanner() = default;
+  virtual bool planFromNewRequest(const schema::MemoryRow& seed) = 0;
+};
+
+}  // namespace velm::shell
