@@ -1,0 +1,166 @@
+#include "rezuzezov/MailboxCheck.h"
+
+#include <exception>
+
+#include "net/mimereader.h"
+#include "rezuzezov/RequestLine.h"
+
+namespace velm::rezuzezov {
+
+MailboxCheck::MailboxCheck(QObject* parent) : QObject(parent) {}
+
+MailboxCheck::~MailboxCheck() {
+  if (writer_) writer_->cancel();
+}
+
+bool MailboxCheck::start(const QString& dataFolder, net::Pop3Settings settings) {
+  if (running_) return false;
+  running_ = true;
+  folder_ = dataFolder;
+  report_ = {};
+  uids_.clear();
+  sizes_.clear();
+  order_.clear();
+  toDelete_.clear();
+  pending_.clear();
+  next_ = 0;
+  seen_ = std::make_unique<SeenMails>(folder_);
+  try {
+    seen_->load();
+    // Lines of an earlier check go in before anything new is written.
+    report_.lines = importRequestFile(folder_);
+    QString error;
+    if (!seen_->commitPending(&error)) throw std::runtime_error(error.toStdString());
+  } catch (const std::exception& e) {
+    report_.outcome = CheckReport::Outcome::Failed;
+    report_.error = QString::fromUtf8(e.what());
+    finish();
+    return true;
+  }
+  // Room for the stuffing of a message of the largest size read.
+  settings.maxResponseBytes = kMaxRequestMailBytes + kMaxRequestMailBytes / 4;
+  client_.open(settings, [this](const net::Pop3Reply& r) { afterOpen(r); });
+  return true;
+}
+
+void MailboxCheck::afterOpen(const net::Pop3Reply& r) {
+  if (!r.ok) {
+    report_.outcome = CheckReport::Outcome::ConnectFailed;
+    report_.error = r.error;
+    client_.drop();
+    return finish();
+  }
+  client_.command("UIDL", true, [this](const net::Pop3Reply& u) { afterUidl(u); });
+}
+
+void MailboxCheck::afterUidl(const net::Pop3Reply& r) {
+  if (r.dropped) return fail(r.error);
+  // Without UIDL, mails are known again by Message-ID or body hash.
+  uids_ = r.ok ? net::parseUniqueIdListing(r.data) : QMap<int, QByteArray>();
+  client_.command("LIST", true, [this](const net::Pop3Reply& l) { afterList(l); });
+}
+
+void MailboxCheck::afterList(const net::Pop3Reply& r) {
+  if (!r.ok) return fail(r.error);
+  sizes_ = net::parseScanListing(r.data);
+  order_ = sizes_.keys();
+  report_.messages = int(order_.size());
+  emit connected(report_.messages);
+  if (order_.isEmpty()) return quit();
+  writer_ = std::make_unique<RequestFileWriter>(folder_);
+  QString error;
+  if (!writer_->open(&error)) return fail(error);
+  nextMessage();
+}
+
+void MailboxCheck::nextMessage() {
+  while (next_ < order_.size()) {
+    const int n = order_[next_++];
+    emit retrieving(int(next_), int(order_.size()));
+    if (sizes_.value(n) > kMaxRequestMailBytes) {
+      ++report_.otherMails;
+      toDelete_ << n;
+      continue;
+    }
+    if (seen_->seenUid(uids_.value(n))) {
+      ++report_.alreadyImported;
+      toDelete_ << n;
+      continue;
+    }
+    client_.command("RETR " + QByteArray::number(n), true,
+                    [this, n](const net::Pop3Reply& m) { afterRetr(n, m); });
+    return;
+  }
+  afterRetrieval();
+}
+
+void MailboxCheck::afterRetr(int n, const net::Pop3Reply& r) {
+  if (!r.ok) return fail(r.error);
+  const net::MailMessage m = net::readMessage(r.data);
+  const QByteArray hash = bodyHash(m.bodyText);
+  toDelete_ << n;
+  if (seen_->seenContent(m.messageId, hash)) {
+    ++report_.alreadyImported;
+  } else if (isRequestMail(m.bodyText)) {
+    QString error;
+    if (!writer_->writeLines(splitLines(m.bodyText), &error)) return fail(error);
+    pending_.append({uids_.value(n), m.messageId, hash});
+    ++report_.requestMails;
+    emit requestMailRead({m.subject, m.date, m.senderName, m.senderAddress});
+  } else {
+    ++report_.otherMails;
+  }
+  nextMessage();
+}
+
+void MailboxCheck::afterRetrieval() {
+  QString error;
+  // The pending record first: a request.txt never exists without it.
+  if (!seen_->writePending(pending_, &error)) return fail(error);
+  if (!writer_->commit(&error)) return fail(error);
+  writer_.reset();
+  report_.fileWritten = true;
+  try {
+    const ImportCount c = importRequestFile(folder_);
+    report_.lines.imported += c.imported;
+    report_.lines.rejected += c.rejected;
+  } catch (const std::exception& e) {
+    return fail(QString::fromUtf8(e.what()));
+  }
+  if (!seen_->commitPending(&error)) return fail(error);
+  deleteNext();
+}
+
+void MailboxCheck::deleteNext() {
+  if (toDelete_.isEmpty()) return quit();
+  const int n = toDelete_.takeFirst();
+  client_.command("DELE " + QByteArray::number(n), false, [this](const net::Pop3Reply& r) {
+    if (!r.ok) return fail(r.error);
+    deleteNext();
+  });
+}
+
+void MailboxCheck::quit() {
+  client_.quit([this](const net::Pop3Reply& r) {
+    if (!r.ok) return fail(r.error);
+    report_.committed = true;
+    seen_->clear();
+    finish();
+  });
+}
+
+void MailboxCheck::fail(const QString& error) {
+  client_.drop();
+  if (writer_) writer_->cancel();
+  writer_.reset();
+  report_.outcome = CheckReport::Outcome::Failed;
+  report_.error = error;
+  finish();
+}
+
+void MailboxCheck::finish() {
+  running_ = false;
+  emit finished(report_);
+}
+
+}  // namespace velm::rezuzezov

@@ -1,0 +1,98 @@
+#pragma once
+// One mailbox check, as a state machine over the POP3 client:
+//
+//   request.txt left by an earlier check: imported first
+//   connect, UIDL, LIST
+//   each message: over 5 MB by LIST, or already imported by its unique id:
+//                 deleted unread; else RETR, read, its lines streamed to the
+//                 new request.txt when it is a request mail
+//   request.pending, then request.txt (committed whole), imported,
+//   the pending mails recorded as seen
+//   DELE every message, QUIT
+//
+// Any failure before QUIT drops the connection without it, so the server
+// deletes nothing. A mail whose lines were imported but that is still in the
+// mailbox (the connection was lost after the import) is known by its unique
+// id, else its Message-ID or body hash, and is deleted without a second
+// import.
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "net/pop3.h"
+#include "rezuzezov/RequestImport.h"
+#include "rezuzezov/SeenMails.h"
+
+namespace velm::rezuzezov {
+
+// A message over this size (by LIST) is no request mail.
+inline constexpr qint64 kMaxRequestMailBytes = 5 * 1024 * 1024;
+
+struct MailListEntry {
+  QString subject;
+  QDateTime date;
+  QString senderName;
+  QString senderAddress;
+};
+
+struct CheckReport {
+  enum class Outcome { Done, ConnectFailed, Failed };
+  Outcome outcome = Outcome::Done;
+  QString error;
+  int messages = 0;         // in the mailbox (LIST)
+  int requestMails = 0;     // retrieved and read as request mails
+  int otherMails = 0;       // deleted as other mail (too large ones included)
+  int alreadyImported = 0;  // deleted without a second import
+  ImportCount lines;        // lines imported and set aside (an earlier request.txt included)
+  bool fileWritten = false;
+  bool committed = false;  // QUIT answered: the deletions are done
+};
+
+class MailboxCheck : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit MailboxCheck(QObject* parent = nullptr);
+  ~MailboxCheck() override;
+
+  // False (and nothing starts) while a check runs.
+  bool start(const QString& dataFolder, net::Pop3Settings settings);
+  bool running() const { return running_; }
+  net::Pop3Client& client() { return client_; }
+
+ signals:
+  void connected(int messageCount);
+  void retrieving(int number, int count);
+  void requestMailRead(const velm::rezuzezov::MailListEntry& entry);
+  void finished(const velm::rezuzezov::CheckReport& report);
+
+ private:
+  void afterOpen(const net::Pop3Reply& r);
+  void afterUidl(const net::Pop3Reply& r);
+  void afterList(const net::Pop3Reply& r);
+  void nextMessage();
+  void afterRetr(int number, const net::Pop3Reply& r);
+  void afterRetrieval();
+  void deleteNext();
+  void quit();
+  void fail(const QString& error);
+  void finish();
+
+  net::Pop3Client client_;
+  bool running_ = false;
+  QString folder_;
+  CheckReport report_;
+  std::unique_ptr<SeenMails> seen_;
+  std::unique_ptr<RequestFileWriter> writer_;
+  QMap<int, QByteArray> uids_;
+  QMap<int, qint64> sizes_;
+  QList<int> order_;
+  qsizetype next_ = 0;
+  QList<int> toDelete_;
+  QList<MailKey> pending_;
+};
+
+}  // namespace velm::rezuzezov

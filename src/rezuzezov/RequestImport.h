@@ -1,0 +1,77 @@
+#pragma once
+// From request mails to rows of table Import: the file request.txt in the
+// data folder (written whole through a temporary file, or not at all), its
+// import line by line, and request.rejected.txt for the lines that are no
+// request.
+//
+// A line leaves request.txt once imported: the position reached is kept in
+// request.txt.pos after every line, so an import that stops (a locked table,
+// a crash) goes on from there and writes no row twice. The file is deleted
+// once every line is through.
+#include <QSaveFile>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+#include "rezuzezov/RequestLine.h"
+
+namespace velm::xbase {
+class Table;
+}
+
+namespace velm::rezuzezov {
+
+// The files of the data folder.
+QString requestFilePath(const QString& dataFolder);   // request.txt
+QString rejectedFilePath(const QString& dataFolder);  // request.rejected.txt
+
+// The CODE_SER values of table services, normalised.
+QSet<QString> readServiceCodes(const QString& dataFolder);
+
+// Appends request lines to Import, opened shared: fields to Windows-1252,
+// control characters removed, each cut to its field's width; DESCRIPT as
+// plain text.
+class ImportWriter {
+ public:
+  explicit ImportWriter(const QString& dataFolder);
+  ~ImportWriter();
+  void append(const RequestLine& line);
+
+ private:
+  std::unique_ptr<xbase::Table> table_;
+  std::array<int, kRequestFieldCount> fields_{};
+};
+
+// Field text as it is stored: control characters removed, to Windows-1252
+// (unmappable characters become "?"), cut to `width` bytes (0: no cut).
+QByteArray storedText(const QString& text, int width);
+
+// request.txt being written: lines are streamed to a temporary file, which
+// only replaces request.txt when committed.
+class RequestFileWriter {
+ public:
+  explicit RequestFileWriter(const QString& dataFolder);
+  bool open(QString* error);
+  bool writeLines(const QStringList& lines, QString* error);
+  // Flushed to the disk and renamed to request.txt.
+  bool commit(QString* error);
+  void cancel();
+
+ private:
+  QSaveFile file_;
+};
+
+struct ImportCount {
+  int imported = 0;
+  int rejected = 0;
+};
+
+// Imports request.txt when it is there: every line from the kept position
+// on; good lines to Import, bad ones to request.rejected.txt with the
+// reason, blank lines skipped. Deletes the file when done. A missing file
+// imports nothing. Throws (xbase::Error, std::runtime_error) when the table
+// or a file cannot be written; what was imported stays imported.
+ImportCount importRequestFile(const QString& dataFolder);
+
+}  // namespace velm::rezuzezov

@@ -1,0 +1,53 @@
+#pragma once
+// The request mails already imported but perhaps not yet removed from the
+// mailbox: a check that fails after the import and before QUIT leaves them
+// there, and the next check must delete them without importing them again.
+//
+// Two files of the data folder, one line per mail (unique id, Message-ID,
+// body hash, tab-separated):
+//   request.pending  the mails whose lines are in request.txt, written just
+//                    before request.txt itself;
+//   request.seen     the mails imported; the pending ones join it once
+//                    request.txt is imported, and it is emptied when a QUIT
+//                    has removed them from the mailbox.
+// A pending file without request.txt is a check that stopped before writing
+// it: it is dropped.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace velm::rezuzezov {
+
+struct MailKey {
+  QByteArray uid;        // UIDL; empty when the server has none
+  QByteArray messageId;  // empty when the mail has none
+  QByteArray bodyHash;   // hex SHA-256 of the body text
+};
+
+QByteArray bodyHash(const QString& bodyText);
+
+class SeenMails {
+ public:
+  explicit SeenMails(const QString& dataFolder);
+
+  // Reads request.seen (and request.pending when request.txt is there).
+  void load();
+  // By unique id when the server gives them; else by Message-ID or body hash.
+  bool seenUid(const QByteArray& uid) const;
+  bool seenContent(const QByteArray& messageId, const QByteArray& hash) const;
+
+  bool writePending(const QList<MailKey>& keys, QString* error);
+  // The pending mails join the seen ones (after request.txt was imported).
+  bool commitPending(QString* error);
+  // After a QUIT that removed every mail listed.
+  void clear();
+
+  QString seenPath() const;
+  QString pendingPath() const;
+
+ private:
+  QString folder_;
+  QList<MailKey> keys_;
+};
+
+}  // namespace velm::rezuzezov
