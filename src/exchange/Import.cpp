@@ -1,0 +1,299 @@
+#include "exchange/Import.h"
+
+#include <QHash>
+#include <QSet>
+#include <map>
+
+#include "directory/People.h"
+#include "directory/Places.h"
+#include "directory/Suppliers.h"
+#include "platform/cp1252.h"
+#include "schema/seed.h"
+#include "xbase/keyalloc.h"
+#include "xbase/tag_ordering.h"
+
+namespace velm::exchange {
+
+namespace {
+
+using Table = xbase::Table;
+
+// Case-insensitive comparison key of a few fields, as stored (trailing
+// blanks dropped), upper-cased inside the code page.
+QByteArray matchKey(std::initializer_list<QString> parts) {
+  QByteArray key;
+  for (const QString& p : parts) {
+    QByteArray b = cp1252::upper(cp1252::fromUnicode(p));
+    while (!b.isEmpty() && b.back() == ' ') b.chop(1);
+    key += b;
+    key += '\x01';
+  }
+  return key;
+}
+
+// Every live row of `t` by its match key.
+QHash<QByteArray, std::uint32_t> existing(Table& t, std::initializer_list<const char*> fields) {
+  std::vector<int> idx;
+  for (const char* f : fields) idx.push_back(t.requireField(f));
+  QHash<QByteArray, std::uint32_t> out;
+  for (xbase::Scanner s(t); s.next();) {
+    const xbase::RowView r = s.view();
+    if (r.deleted()) continue;
+    QByteArray key;
+    for (int i : idx) {
+      QByteArray b = cp1252::upper(r.bytes(i));
+      while (!b.isEmpty() && b.back() == ' ') b.chop(1);
+      key += b;
+      key += '\x01';
+    }
+    out.insert(key, s.recno());
+  }
+  return out;
+}
+
+// Appends `row` under the next key from `allocate`, copies the key into
+// `copyField` too (NUMB, NO_COMPAGN, SUP_NUMB) and returns key and record.
+template <class Allocate>
+std::pair<QString, std::uint32_t> appendKeyed(Table& t, xbase::Row& row, Allocate&& allocate,
+                                              const char* copyField) {
+  t.lockAppend();
+  try {
+    const std::string key = allocate(row);
+    const std::uint32_t recno = t.recordCount();
+    if (copyField) {
+      row.setBytes(t.requireField(copyField), key);
+      t.update(recno, row);
+    }
+    t.unlockAppend();
+    return {QString::fromStdString(key).trimmed(), recno};
+  } catch (...) {
+    t.unlockAppend();
+    throw;
+  }
+}
+
+void set(Table& t, xbase::Row& row, const char* field, const QString& value) {
+  row.setText(t.requireField(field), value);
+}
+
+void importClients(const QString& folder, const std::vector<ImportRow>& rows, const CompanyChoice& co,
+                   const ImportStamp& stamp, ImportLog& log) {
+  auto t = directory::openShared(folder, "clients");
+  auto seen = existing(*t, {"EMAIL", "L_NAME", "F_NAME"});
+  const Kind k = Kind::Clients;
+  for (const ImportRow& in : rows) {
+    const QString email = in.value(k, "EMAIL"), last = in.value(k, "L_NAME"), first = in.value(k, "F_NAME");
+    const QByteArray key = matchKey({email, last, first});
+    if (const auto it = seen.constFind(key); it != seen.constEnd()) {
+      log.marked.push_back(*it);
+      log.duplicates.push_back(*it);
+      continue;
+    }
+    // A French sheet's title row reads "Nom" where the names are.
+    if (last.isEmpty() || last == u"Nom") continue;
+    xbase::Row row(*t);
+    auto own = [&](const char* f) { return in.value(k, f); };
+    auto orCompany = [&](const char* f, const QString& fallback) {
+      const QString v = own(f);
+      return v.isEmpty() ? fallback : v;
+    };
+    for (const char* f : {"EMAIL", "F_NAME", "L_NAME", "FUNCTION", "PHONE_EXT", "PHONE_CEL", "PHONE_HOME"})
+      set(*t, row, f, own(f));
+    set(*t, row, "COMP_NUMB", co.custNum);
+    set(*t, row, "COMPAGNY", co.custName);
+    set(*t, row, "ADRESS", orCompany("ADRESS", co.adress));
+    set(*t, row, "CITY", own("ADRESS").isEmpty() ? co.city : own("CITY"));
+    set(*t, row, "ETAT", orCompany("ETAT", co.etat));
+    set(*t, row, "COUNTRY", orCompany("COUNTRY", co.country));
+    set(*t, row, "CP", orCompany("CP", co.cp));
+    set(*t, row, "PHONE_OFFI", orCompany("PHONE_OFFI", co.phoneOff));
+    set(*t, row, "PHONE_FAX", orCompany("PHONE_FAX", co.phoneFax));
+    for (const char* f : {"DEPART_NUM", "OFFICE_NUM"}) set(*t, row, f, QLatin1String(schema::kOtherNumber));
+    for (const char* f : {"DEPARTEMEN", "OFFICE_NAM"}) set(*t, row, f, QLatin1String(schema::kOtherName));
+    for (const char* f : {"DEP_COMP", "OFFICE_COM"}) set(*t, row, f, co.custName);
+    for (const char* f : {"DEP_CONO", "OFFIC_CONO"}) set(*t, row, f, co.custNum);
+    set(*t, row, "LOG_NAME", stamp.user);
+    set(*t, row, "LOG_COMPUT", stamp.computer);
+    row.setDateTime(t->requireField("LOG_DATE"), stamp.now);
+    const auto [number, recno] = appendKeyed(
+        *t, row, [&](xbase::Row& r) { return directory::appendPerson(*t, r); }, "NUMB");
+    log.created.push_back({"clients", "CLIENT_NUM", number});
+    log.marked.push_back(recno);
+    seen.insert(key, recno);
+  }
+}
+
+void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, const ImportStamp& stamp,
+                     ImportLog& log) {
+  auto t = directory::openShared(folder, "comp_cli");
+  auto seen = existing(*t, {"CUST_NAME", "ADRESS"});
+  const Kind k = Kind::Companies;
+  for (const ImportRow& in : rows) {
+    const QString name = in.value(k, "CUST_NAME"), adress = in.value(k, "ADRESS");
+    const QByteArray key = matchKey({name, adress});
+    if (const auto it = seen.constFind(key); it != seen.constEnd()) {
+      log.marked.push_back(*it);
+      log.duplicates.push_back(*it);
+      continue;
+    }
+    if (name.isEmpty() || adress.isEmpty()) {
+      log.refusals.push_back(QString::fromUtf8(kNoAddressMessage).replace(QLatin1String("%s"), name));
+      continue;
+    }
+    xbase::Row row(*t);
+    for (const char* f : setFields(k))
+      if (f && std::string_view(f) != "CUST_NUM") set(*t, row, f, in.value(k, f));
+    row.setDate(t->requireField("TIME"), stamp.now.date());
+    set(*t, row, "LOGIN_NAME", stamp.user);
+    set(*t, row, "LOGIN_COMP", stamp.computer);
+    row.setDateTime(t->requireField("LOGIN_DATE"), stamp.now);
+    // Numbered from the highest CUST_NUM: NO_COMPAGN is a copy of it.
+    auto source = xbase::TagKeySource::over(*t, "CUST_NUM", "CUST_NUM");
+    const auto [number, recno] = appendKeyed(
+        *t, row,
+        [&](xbase::Row& r) { return xbase::KeyAllocator(*t, "CUST_NUM", source.get()).appendNext(r); },
+        "NO_COMPAGN");
+    log.created.push_back({"comp_cli", "CUST_NUM", number});
+    log.marked.push_back(recno);
+    seen.insert(key, recno);
+
+    // Its reserved workgroup and workplace, each under its automatic number.
+    QString depAuto;
+    for (const directory::PlaceTable* place : {&directory::kWorkgroupTable, &directory::kWorkplaceTable}) {
+      auto p = directory::openShared(folder, place->table);
+      xbase::Row r(*p);
+      r.setText(p->requireField(place->numberField), QLatin1String(schema::kOtherNumber));
+      r.setText(p->requireField(place->nameField), QLatin1String(schema::kOtherName));
+      r.setText(p->requireField("COMPAGNY"), name);
+      r.setText(p->requireField("COMP_NUMB"), number);
+      const QString autoNumber = QString::fromStdString(directory::appendPlace(*p, *place, r));
+      log.created.push_back({place->table, place->autoField, autoNumber});
+      if (place == &directory::kWorkgroupTable) depAuto = autoNumber;
+    }
+
+    // Its contact.
+    auto c = directory::openShared(folder, "clients");
+    xbase::Row person(*c);
+    auto put = [&](const char* f, const QString& v) { person.setText(c->requireField(f), v); };
+    const QString undefined = QString::fromUtf8(kUndefinedName);
+    put("EMAIL", in.value(k, "EMAIL"));
+    put("F_NAME", in.value(k, "F_NAME").isEmpty() ? undefined : in.value(k, "F_NAME"));
+    put("L_NAME", in.value(k, "L_NAME").isEmpty() ? undefined : in.value(k, "L_NAME"));
+    put("COMP_NUMB", number);
+    put("COMPAGNY", name);
+    for (const char* f :
+         {"ADRESS", "CITY", "ETAT", "COUNTRY", "CP", "PHONE_FAX", "PHONE_EXT", "PHONE_CEL", "PHONE_HOME"})
+      put(f, in.value(k, f));
+    put("PHONE_OFFI", in.value(k, "PHONE_OFF"));
+    for (const char* f : {"DEPART_NUM", "OFFICE_NUM"}) put(f, QLatin1String(schema::kOtherNumber));
+    for (const char* f : {"DEPARTEMEN", "OFFICE_NAM"}) put(f, QLatin1String(schema::kOtherName));
+    for (const char* f : {"DEP_COMP", "OFFICE_COM"}) put(f, name);
+    for (const char* f : {"DEP_CONO", "OFFIC_CONO"}) put(f, number);
+    put("DEP_AUTO", depAuto);
+    put("LOG_NAME", stamp.user);
+    put("LOG_COMPUT", stamp.computer);
+    person.setDateTime(c->requireField("LOG_DATE"), stamp.now);
+    const auto contact = appendKeyed(
+        *c, person, [&](xbase::Row& r) { return directory::appendPerson(*c, r); }, "NUMB");
+    log.created.push_back({"clients", "CLIENT_NUM", contact.first});
+  }
+}
+
+void importSuppliers(const QString& folder, const std::vector<ImportRow>& rows, const ImportStamp& stamp,
+                     ImportLog& log) {
+  auto t = directory::openShared(folder, "supplier");
+  auto seen = existing(*t, {"SUPPL_NAME", "ADRESS"});
+  const Kind k = Kind::Suppliers;
+  for (const ImportRow& in : rows) {
+    const QString name = in.value(k, "SUPPL_NAME");
+    const QByteArray key = matchKey({name, in.value(k, "ADRESS")});
+    if (const auto it = seen.constFind(key); it != seen.constEnd()) {
+      log.marked.push_back(*it);
+      log.duplicates.push_back(*it);
+      continue;
+    }
+    if (name.isEmpty()) continue;
+    xbase::Row row(*t);
+    for (const char* f : setFields(k))
+      if (f && std::string_view(f) != "SUP_NUM") set(*t, row, f, in.value(k, f));
+    set(*t, row, "LOG_NAME", stamp.user);
+    set(*t, row, "LOG_CREATE", stamp.computer);
+    row.setDateTime(t->requireField("LOG_DATE"), stamp.now);
+    auto source = xbase::TagKeySource::over(*t, "SUP_NUM", "SUP_NUM");
+    const auto [number, recno] = appendKeyed(
+        *t, row,
+        [&](xbase::Row& r) {
+          return xbase::KeyAllocator(*t, "SUP_NUM", source.get(), directory::kSupplierNumberDigits)
+              .appendNext(r);
+        },
+        "SUP_NUMB");
+    log.created.push_back({"supplier", "SUP_NUM", number});
+    log.marked.push_back(recno);
+    seen.insert(key, recno);
+  }
+}
+
+}  // namespace
+
+schema::RuleResult<CompanyChoice> readCompany(const QString& folder, const QString& custNum) {
+  return schema::attempt([&] {
+    auto t = directory::openShared(folder, "comp_cli");
+    const int num = t->requireField("CUST_NUM");
+    for (xbase::Scanner s(*t); s.next();) {
+      const xbase::RowView r = s.view();
+      if (r.deleted() || r.text(num) != custNum.trimmed()) continue;
+      auto f = [&](const char* name) { return r.text(t->requireField(name)); };
+      return CompanyChoice{f("CUST_NUM"), f("CUST_NAME"), f("ADRESS"),    f("CITY"),     f("ETAT"),
+                           f("COUNTRY"),  f("CP"),        f("PHONE_OFF"), f("PHONE_FAX")};
+    }
+    throw xbase::Error(xbase::ErrorCode::Invalid, "The company " + custNum.toStdString() + " is gone.");
+  });
+}
+
+schema::Outcome importRows(const QString& folder, Kind kind, const std::vector<ImportRow>& rows,
+                           const CompanyChoice* company, const ImportStamp& stamp, ImportLog& log) {
+  return schema::attempt([&] {
+    switch (kind) {
+      case Kind::Clients:
+        if (!company) throw xbase::Error(xbase::ErrorCode::Invalid, "No company was chosen for the clients.");
+        importClients(folder, rows, *company, stamp, log);
+        break;
+      case Kind::Companies:
+        importCompanies(folder, rows, stamp, log);
+        break;
+      case Kind::Suppliers:
+        importSuppliers(folder, rows, stamp, log);
+        break;
+    }
+  });
+}
+
+schema::RuleResult<int> cancelImport(const QString& folder, ImportLog& log) {
+  return schema::attempt([&] {
+    // One pass per table over the keys it lost.
+    std::map<std::pair<std::string, std::string>, QSet<QString>> keys;
+    for (const CreatedRow& c : log.created) keys[{c.table, c.keyField}].insert(c.key);
+    int deleted = 0;
+    for (const auto& [where, wanted] : keys) {
+      auto t = directory::openShared(folder, where.first.c_str());
+      const int field = t->requireField(where.second);
+      std::vector<std::uint32_t> doomed;
+      for (xbase::Scanner s(*t); s.next();) {
+        const xbase::RowView r = s.view();
+        if (!r.deleted() && wanted.contains(r.text(field).trimmed())) doomed.push_back(s.recno());
+      }
+      for (std::uint32_t recno : doomed) {
+        t->setDeleted(recno, true);
+        ++deleted;
+      }
+      std::erase_if(log.created, [&](const CreatedRow& c) {
+        return c.table == where.first && c.keyField == where.second;
+      });
+    }
+    log.marked.clear();
+    log.duplicates.clear();
+    return deleted;
+  });
+}
+
+}  // namespace velm::exchange

@@ -1,0 +1,61 @@
+#pragma once
+// Writing the ticked workbook rows into clients, customer companies or
+// external suppliers. Rows that already exist are not written but marked;
+// every new row takes its number from the key allocator. What an import
+// created is kept by key, so that "Cancel" deletes exactly that.
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "exchange/Mapping.h"
+#include "schema/outcome.h"
+
+namespace velm::exchange {
+
+// The customer company that imported clients join.
+struct CompanyChoice {
+  QString custNum, custName, adress, city, etat, country, cp, phoneOff, phoneFax;
+};
+// Reads company `custNum` of comp_cli.
+schema::RuleResult<CompanyChoice> readCompany(const QString& folder, const QString& custNum);
+
+struct ImportStamp {
+  QString user, computer;  // Windows user and computer names
+  QDateTime now;
+};
+
+inline constexpr char kNoAddressMessage[] =
+    "The company \" %s \" will be not imported.\r\nAn address is required!";
+inline constexpr char kUndefinedName[] = "Non défini / No define";
+
+// A row an import wrote, found again by its key.
+struct CreatedRow {
+  const char* table;     // clients, comp_cli, departe, location, supplier
+  const char* keyField;  // CLIENT_NUM, CUST_NUM, DEP_NO_AUT, LOC_NO_AUT, SUP_NUM
+  QString key;
+};
+
+struct ImportLog {
+  // Record numbers, in the kind's table, of the duplicates found and the
+  // rows written (the marks of the existing list).
+  std::vector<std::uint32_t> marked;
+  // The record numbers among `marked` that existed before.
+  std::vector<std::uint32_t> duplicates;
+  std::vector<CreatedRow> created;
+  // Messages for the rows refused (a company without name or address).
+  std::vector<QString> refusals;
+};
+
+// Imports `rows` (the ticked ones, in tick order) into the kind's table of
+// `folder`. `company` is required for clients. `log` is filled as the
+// import goes, so a fault half-way still says what was written.
+schema::Outcome importRows(const QString& folder, Kind kind, const std::vector<ImportRow>& rows,
+                           const CompanyChoice* company, const ImportStamp& stamp, ImportLog& log);
+
+// Deletes the rows `log` says the import created (a company with its
+// workgroup, workplace and contact); the duplicates found stay. Returns how
+// many rows were deleted; `log` is emptied of what is gone.
+schema::RuleResult<int> cancelImport(const QString& folder, ImportLog& log);
+
+}  // namespace velm::exchange

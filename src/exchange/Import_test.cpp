@@ -1,0 +1,317 @@
+#include "exchange/Import.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <map>
+#include <set>
+
+#include "directory/Places.h"
+#include "schema/datafolder.h"
+#include "xbase/table.h"
+
+namespace velm::exchange {
+namespace {
+
+using Values = std::map<std::string, QString>;
+
+ImportRow row(Kind kind, const Values& values) {
+  ImportRow r;
+  const auto& fields = setFields(kind);
+  for (const auto& [field, v] : values) {
+    bool found = false;
+    for (int i = 0; i < kSetRows; ++i)
+      if (fields[static_cast<std::size_t>(i)] && field == fields[static_cast<std::size_t>(i)]) {
+        r.values[static_cast<std::size_t>(i)] = v;
+        found = true;
+      }
+    EXPECT_TRUE(found) << field;
+  }
+  return r;
+}
+
+class Importing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    folder = dir.path() + "/";
+    schema::buildDataFolder(folder);
+    stamp = {"jdoe", "PC-12", QDateTime(QDate(2005, 3, 14), QTime(15, 30))};
+  }
+
+  // The live rows of a table, each as field -> trimmed text.
+  std::vector<Values> rows(const char* table, bool withDeleted = false) {
+    auto t = directory::openShared(folder, table);
+    std::vector<Values> out;
+    for (xbase::Scanner s(*t); s.next();) {
+      const xbase::RowView r = s.view();
+      if (r.deleted() && !withDeleted) continue;
+      Values v;
+      for (int i = 0; i < t->fieldCount(); ++i)
+        if (t->field(i).type == 'C') v[t->field(i).name] = r.text(i);
+      v["#recno"] = QString::number(s.recno());
+      if (t->fieldIndex("TIME") >= 0) v["TIME"] = r.date(t->fieldIndex("TIME")).toString(Qt::ISODate);
+      out.push_back(v);
+    }
+    return out;
+  }
+  std::vector<Values> where(const char* table, const char* field, const QString& value) {
+    std::vector<Values> out;
+    for (auto& r : rows(table))
+      if (r[field] == value) out.push_back(r);
+    return out;
+  }
+  void addClient(const Values& v) {
+    auto t = directory::openShared(folder, "clients");
+    xbase::Row r(*t);
+    for (const auto& [f, x] : v) r.setText(t->requireField(f), x);
+    t->append(r);
+  }
+  void addCompany(const Values& v, bool deleted = false) {
+    auto t = directory::openShared(folder, "comp_cli");
+    xbase::Row r(*t);
+    for (const auto& [f, x] : v) r.setText(t->requireField(f), x);
+    r.setDeleted(deleted);
+    t->append(r);
+  }
+  CompanyChoice acme() {
+    addCompany({{"CUST_NUM", "00000040"},
+                {"CUST_NAME", "Acme"},
+                {"ADRESS", "1 Main St"},
+                {"CITY", "Laval"},
+                {"ETAT", "QC"},
+                {"COUNTRY", "Canada"},
+                {"CP", "H7N 1A1"},
+                {"PHONE_OFF", "4505551234"},
+                {"PHONE_FAX", "4505559999"}});
+    auto c = readCompany(folder, "00000040");
+    EXPECT_TRUE(c.ok()) << c.message().toStdString();
+    return c.value();
+  }
+
+  QTemporaryDir dir;
+  QString folder;
+  ImportStamp stamp;
+};
+
+TEST_F(Importing, TheWorkingLanguageChoosesTheSetAndTypedColumnsAreKept) {
+  const struct {
+    Kind kind;
+    int noLangue;
+    const char* set;
+    const char* first;
+  } cases[] = {{Kind::Clients, 6, "EC", "Last name"},
+               {Kind::Clients, 5, "FC", "Nom"},
+               {Kind::Companies, 7, "EK", "Company name"},
+               {Kind::Suppliers, 1, "FE", "Nom du fournisseur"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(setName(c.kind, c.noLangue), c.set);
+    const auto set = readSet(folder, setName(c.kind, c.noLangue));
+    ASSERT_TRUE(set.ok());
+    ASSERT_EQ(set->size(), 18u);
+    EXPECT_EQ(set->front().label, QString::fromUtf8(c.first));
+  }
+  auto set = readSet(folder, "EC");
+  ASSERT_TRUE(saveFieldNum(folder, set->at(1).recno, " c ").ok());
+  set = readSet(folder, "EC");
+  EXPECT_EQ(set->at(1).fieldNum, "C");
+  EXPECT_EQ(readSet(folder, "FC")->at(1).fieldNum, "B");  // the other set is untouched
+}
+
+TEST_F(Importing, MappingTakesLettersAndNumbersAndLeavesAShortSetUnmapped) {
+  std::vector<SetRow> set{
+      {0, "Last name", "B"}, {0, "First name", "1"}, {0, "Number", ""}, {0, "Title", "aa"}};
+  const auto m = buildMapping(set);
+  ASSERT_TRUE(m.ok());
+  EXPECT_EQ(m->column[0], 1);
+  EXPECT_EQ(m->column[1], 0);
+  EXPECT_EQ(m->column[2], -1);
+  EXPECT_EQ(m->column[3], 26);
+  for (int i = 4; i < kSetRows; ++i) EXPECT_EQ(m->column[static_cast<std::size_t>(i)], -1) << i;
+
+  set[2].fieldNum = "B2";
+  const auto bad = buildMapping(set);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_TRUE(bad.message().startsWith("The column \"B2\" given for \"Number\""))
+      << bad.message().toStdString();
+
+  // Cells as the table holds them: plain digits, cp1252, no controls, cut.
+  Sheet sheet;
+  sheet.set(0, 0, QString::fromUtf8("Fürst\tЖ") + QString(30, u'x'));
+  sheet.set(0, 1, QString::fromUtf8("Zoë €"));
+  const auto rows = readRows(sheet, Kind::Clients, buildMapping({{0, "L", "A"}, {0, "F", "B"}}).value());
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].value(Kind::Clients, "L_NAME"), QString::fromUtf8("Fürst?xxxxxxxxx"));
+  EXPECT_EQ(rows[0].value(Kind::Clients, "F_NAME"), QString::fromUtf8("Zoë €"));
+}
+
+TEST_F(Importing, ClientsJoinTheCompanyAndDuplicatesAreMarked) {
+  const CompanyChoice co = acme();
+  addClient({{"CLIENT_NUM", "00000090"}, {"L_NAME", "Tremblay"}, {"F_NAME", "Anne"}, {"EMAIL", "anne@x.ca"}});
+  const std::size_t before = rows("clients").size();
+  const Kind k = Kind::Clients;
+  const std::vector<ImportRow> in{
+      row(k, {{"L_NAME", "Nom"}, {"F_NAME", QString::fromUtf8("Prénom")}, {"ADRESS", "Adresse"}}),
+      row(k, {{"L_NAME", "TREMBLAY"}, {"F_NAME", "anne"}, {"EMAIL", "ANNE@X.CA"}}),
+      row(k, {{"L_NAME", "Roy"}, {"F_NAME", "Paul"}, {"CITY", "Ignored"}, {"EMAIL", "p@roy"}}),
+      row(k, {{"L_NAME", "Gagnon"}, {"ADRESS", "9 Elm"}, {"CP", "J4B"}, {"PHONE_OFFI", "5145550000"}}),
+      row(k, {{"F_NAME", "Nobody"}}),
+  };
+  ImportLog log;
+  ASSERT_TRUE(importRows(folder, k, in, &co, stamp, log).ok());
+  EXPECT_EQ(rows("clients").size(), before + 2);
+  EXPECT_TRUE(where("clients", "L_NAME", "Nom").empty());
+
+  const auto anne = where("clients", "L_NAME", "Tremblay");
+  ASSERT_EQ(anne.size(), 1u);
+  EXPECT_EQ(log.duplicates, std::vector<std::uint32_t>{anne[0].at("#recno").toUInt()});
+
+  const Values roy = where("clients", "L_NAME", "Roy").at(0);
+  const Values gagnon = where("clients", "L_NAME", "Gagnon").at(0);
+  const std::pair<const char*, std::pair<const char*, const char*>> expect[] = {
+      {"CLIENT_NUM", {"00000091", "00000092"}},
+      {"NUMB", {"00000091", "00000092"}},
+      {"ADRESS", {"1 Main St", "9 Elm"}},
+      {"CITY", {"Laval", ""}},  // an address without its city keeps no city
+      {"CP", {"H7N 1A1", "J4B"}},
+      {"ETAT", {"QC", "QC"}},
+      {"PHONE_OFFI", {"4505551234", "5145550000"}},
+      {"PHONE_FAX", {"4505559999", "4505559999"}},
+      {"COMPAGNY", {"Acme", "Acme"}},
+      {"COMP_NUMB", {"00000040", "00000040"}},
+      {"DEP_CONO", {"00000040", "00000040"}},
+      {"DEPART_NUM", {"0000X", "0000X"}},
+      {"OFFICE_NAM", {"Autre / Other", "Autre / Other"}},
+      {"LOG_NAME", {"jdoe", "jdoe"}},
+      {"LOG_COMPUT", {"PC-12", "PC-12"}}};
+  for (const auto& [field, want] : expect) {
+    EXPECT_EQ(roy.at(field).trimmed(), want.first) << field;
+    EXPECT_EQ(gagnon.at(field).trimmed(), want.second) << field;
+  }
+  EXPECT_EQ(log.marked.size(), 3u);
+
+  // Cancel deletes what was written and unmarks the duplicate, which stays.
+  const auto undone = cancelImport(folder, log);
+  ASSERT_TRUE(undone.ok());
+  EXPECT_EQ(undone.value(), 2);
+  EXPECT_EQ(rows("clients").size(), before);
+  EXPECT_EQ(where("clients", "L_NAME", "Tremblay").size(), 1u);
+  EXPECT_TRUE(log.marked.empty());
+  EXPECT_TRUE(log.created.empty());
+}
+
+TEST_F(Importing, CompaniesComeWithTheirWorkgroupWorkplaceAndContact) {
+  addCompany(
+      {{"CUST_NUM", "00000020"}, {"NO_COMPAGN", "00000099"}, {"CUST_NAME", "Old"}, {"ADRESS", "2 Rue"}});
+  addCompany({{"CUST_NUM", "00000021"}, {"CUST_NAME", "Gone"}}, true);  // deleted: its number stays taken
+  const auto before = std::tuple(rows("comp_cli").size(), rows("departe").size(), rows("location").size(),
+                                 rows("clients").size());
+  const Kind k = Kind::Companies;
+  const std::vector<ImportRow> in{
+      row(k, {{"CUST_NAME", "OLD"}, {"ADRESS", "2 rue"}}),
+      row(k, {{"CUST_NAME", "NoAddress"}, {"CITY", "Laval"}}),
+      row(k, {{"CUST_NAME", "Beta"}, {"CUST_NUM", "555"}, {"ADRESS", "5 Oak"}, {"PHONE_OFF", "111"}}),
+      row(k, {{"CUST_NAME", "Gamma"}, {"ADRESS", "6 Pine"}, {"L_NAME", "Roy"}, {"F_NAME", "Lea"}}),
+  };
+  ImportLog log;
+  ASSERT_TRUE(importRows(folder, k, in, nullptr, stamp, log).ok());
+  EXPECT_EQ(
+      log.refusals,
+      std::vector<QString>{"The company \" NoAddress \" will be not imported.\r\nAn address is required!"});
+  EXPECT_EQ(log.duplicates,
+            std::vector<std::uint32_t>{where("comp_cli", "CUST_NAME", "Old")[0]["#recno"].toUInt()});
+
+  const Values beta = where("comp_cli", "CUST_NAME", "Beta").at(0);
+  const Values gamma = where("comp_cli", "CUST_NAME", "Gamma").at(0);
+  EXPECT_EQ(beta.at("CUST_NUM"), "00000022");
+  EXPECT_EQ(beta.at("NO_COMPAGN"), "00000022");
+  EXPECT_EQ(gamma.at("CUST_NUM"), "00000023");
+  EXPECT_EQ(beta.at("PHONE_OFF"), "111");
+  EXPECT_EQ(beta.at("TIME"), "2005-03-14");
+  EXPECT_EQ(beta.at("LOGIN_NAME"), "jdoe");
+
+  for (const char* table : {"departe", "location"}) {
+    const auto places = where(table, "COMP_NUMB", "00000022");
+    ASSERT_EQ(places.size(), 1u) << table;
+    EXPECT_EQ(places[0].at("COMPAGNY"), "Beta");
+    EXPECT_EQ(places[0].at(table == std::string("departe") ? "DEP_NO_AUT" : "LOC_NO_AUT").size(), 7);
+  }
+  const auto contacts = where("clients", "COMP_NUMB", "00000022");
+  ASSERT_EQ(contacts.size(), 1u);
+  const QString undefined = QString::fromUtf8(kUndefinedName);
+  EXPECT_EQ(contacts[0].at("L_NAME"), undefined.left(15));
+  EXPECT_EQ(contacts[0].at("F_NAME"), undefined.left(15));
+  EXPECT_EQ(contacts[0].at("PHONE_OFFI"), "111");
+  EXPECT_EQ(contacts[0].at("DEP_AUTO"), where("departe", "COMP_NUMB", "00000022")[0].at("DEP_NO_AUT"));
+  const Values lea = where("clients", "COMP_NUMB", "00000023").at(0);
+  EXPECT_EQ(lea.at("L_NAME"), "Roy");
+  EXPECT_EQ(lea.at("CLIENT_NUM").toInt(), contacts[0].at("CLIENT_NUM").toInt() + 1);
+
+  ASSERT_TRUE(cancelImport(folder, log).ok());
+  EXPECT_EQ(std::tuple(rows("comp_cli").size(), rows("departe").size(), rows("location").size(),
+                       rows("clients").size()),
+            before);
+  EXPECT_EQ(where("comp_cli", "CUST_NAME", "Old").size(), 1u);
+}
+
+TEST_F(Importing, SuppliersAreNumberedAndMatchedByNameAndAddress) {
+  const Kind k = Kind::Suppliers;
+  ImportLog first;
+  ASSERT_TRUE(importRows(folder, k, {row(k, {{"SUPPL_NAME", "Plomberie X"}, {"ADRESS", "1 Rue"}})}, nullptr,
+                         stamp, first)
+                  .ok());
+  const std::vector<ImportRow> in{
+      row(k, {{"SUPPL_NAME", "plomberie x"}, {"ADRESS", "1 RUE"}}), row(k, {{"ADRESS", "no name"}}),
+      row(k, {{"SUPPL_NAME", "Plomberie X"}, {"ADRESS", "2 Rue"}, {"SUP_NUM", "7"}})};
+  ImportLog log;
+  ASSERT_TRUE(importRows(folder, k, in, nullptr, stamp, log).ok());
+  EXPECT_EQ(log.duplicates.size(), 1u);
+  const auto all = rows("supplier");
+  std::set<QString> numbers;
+  for (const auto& s : all) {
+    numbers.insert(s.at("SUP_NUM"));
+    EXPECT_EQ(s.at("SUP_NUMB"), s.at("SUP_NUM"));
+  }
+  EXPECT_EQ(numbers.size(), all.size());
+  const auto second = where("supplier", "ADRESS", "2 Rue");
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].at("SUP_NUM").toInt(),
+            where("supplier", "ADRESS", "1 Rue")[0].at("SUP_NUM").toInt() + 1);
+  EXPECT_EQ(second[0].at("LOG_CREATE"), "PC-12");
+}
+
+TEST_F(Importing, TwoProcessesImportingGiveNoDuplicateKey) {
+  const CompanyChoice co = acme();
+  auto batch = [&](const QString& who) {
+    std::vector<ImportRow> in;
+    for (int i = 0; i < 40; ++i)
+      in.push_back(row(Kind::Clients, {{"L_NAME", who}, {"F_NAME", QString::number(i)}}));
+    return in;
+  };
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ImportLog log;
+    _exit(importRows(folder, Kind::Clients, batch("Child"), &co, stamp, log).ok() ? 0 : 1);
+  }
+  ImportLog log;
+  const auto mine = importRows(folder, Kind::Clients, batch("Parent"), &co, stamp, log);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_TRUE(mine.ok()) << mine.message().toStdString();
+  std::set<QString> numbers;
+  int imported = 0;
+  for (const auto& c : rows("clients")) {
+    EXPECT_TRUE(numbers.insert(c.at("CLIENT_NUM")).second) << c.at("CLIENT_NUM").toStdString();
+    if (c.at("COMPAGNY") != u"Acme") continue;
+    EXPECT_EQ(c.at("NUMB"), c.at("CLIENT_NUM"));
+    ++imported;
+  }
+  EXPECT_EQ(imported, 80);
+}
+
+}  // namespace
+}  // namespace velm::exchange

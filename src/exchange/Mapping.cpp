@@ -1,0 +1,165 @@
+#include "exchange/Mapping.h"
+
+#include "directory/Places.h"
+#include "platform/cp1252.h"
+#include "schema/schema.h"
+#include "xbase/tag_ordering.h"
+
+namespace velm::exchange {
+
+const std::array<const char*, kSetRows>& setFields(Kind kind) {
+  static const std::array<const char*, kSetRows> clients{
+      "L_NAME",     "F_NAME",     "CLIENT_NUM", "FUNCTION",  "COMPAGNY",   "COMP_NUMB",
+      "ADRESS",     "OFFIC_CONO", "CITY",       "ETAT",      "COUNTRY",    "CP",
+      "PHONE_OFFI", "PHONE_EXT",  "PHONE_FAX",  "PHONE_CEL", "PHONE_HOME", "EMAIL"};
+  static const std::array<const char*, kSetRows> companies{
+      "CUST_NAME", "CUST_NUM", "ADRESS",    "OFFICE_NUM", "CITY",      "ETAT",
+      "COUNTRY",   "CP",       "PHONE_OFF", "PHONE_EXT",  "PHONE_FAX", nullptr,
+      "L_NAME",    "F_NAME",   nullptr,     "FONCTION",   "PHONE_CEL", "PHONE_HOME"};
+  static const std::array<const char*, kSetRows> suppliers{
+      "SUPPL_NAME", "SUP_NUM", "ADRESS",     "OFFICE",    "CITY",      "ETAT",
+      "COUNTRY",    "CP",      "PHONE_OFFI", "PHONE_EXT", "PHONE_FAX", nullptr,
+      "L_NAME",     "F_NAME",  nullptr,      "FUNCTION",  "PHONE_CEL", "PHONE_HOME"};
+  switch (kind) {
+    case Kind::Clients:
+      return clients;
+    case Kind::Companies:
+      return companies;
+    case Kind::Suppliers:
+      break;
+  }
+  return suppliers;
+}
+
+const char* kindTable(Kind kind) {
+  switch (kind) {
+    case Kind::Clients:
+      return "clients";
+    case Kind::Companies:
+      return "comp_cli";
+    case Kind::Suppliers:
+      break;
+  }
+  return "supplier";
+}
+
+QString setName(Kind kind, int noLangue) {
+  const char letter = kind == Kind::Clients ? 'C' : kind == Kind::Companies ? 'K' : 'E';
+  return QString(QChar(noLangue > 5 ? u'E' : u'F')) + QChar::fromLatin1(letter);
+}
+
+schema::RuleResult<std::vector<SetRow>> readSet(const QString& folder, const QString& set) {
+  return schema::attempt([&] {
+    auto t = directory::openShared(folder, "Export");
+    const int no = t->requireField("NO"), label = t->requireField("EX_FIELD_F"),
+              num = t->requireField("FIELD_NUM"), ordre = t->requireField("ORDRE");
+    struct Found {
+      QString ordre;
+      SetRow row;
+    };
+    std::vector<Found> rows;
+    for (xbase::Scanner s(*t); s.next();) {
+      const xbase::RowView r = s.view();
+      if (r.deleted() || r.text(no) != set) continue;
+      rows.push_back({r.text(ordre), {s.recno(), r.text(label), r.text(num).trimmed()}});
+    }
+    // NO_ORDRE is NO+ORDRE: within one set, the order of ORDRE.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Found& a, const Found& b) { return a.ordre < b.ordre; });
+    std::vector<SetRow> out;
+    for (auto& f : rows) out.push_back(std::move(f.row));
+    return out;
+  });
+}
+
+schema::Outcome saveFieldNum(const QString& folder, std::uint32_t recno, const QString& fieldNum) {
+  return schema::attempt([&] {
+    auto t = directory::openShared(folder, "Export");
+    t->lockRecord(recno);
+    xbase::Row r(*t);
+    t->readRecord(recno, r);
+    r.setText(t->requireField("FIELD_NUM"), fieldNum.trimmed().toUpper());
+    t->update(recno, r);
+    t->unlockRecord(recno);
+  });
+}
+
+std::optional<int> parseColumn(const QString& fieldNum, bool* empty) {
+  const QString s = fieldNum.trimmed().toUpper();
+  if (empty) *empty = s.isEmpty();
+  if (s.isEmpty()) return std::nullopt;
+  bool ok = false;
+  const int n = s.toInt(&ok);
+  if (ok) return n >= 1 ? std::optional<int>(n - 1) : std::nullopt;
+  long long v = 0;
+  for (QChar c : s) {
+    if (c < u'A' || c > u'Z') return std::nullopt;
+    v = v * 26 + (c.unicode() - u'A' + 1);
+    if (v > 16384) return std::nullopt;
+  }
+  return static_cast<int>(v - 1);
+}
+
+schema::RuleResult<Mapping> buildMapping(const std::vector<SetRow>& set) {
+  Mapping m;
+  for (std::size_t i = 0; i < set.size() && i < static_cast<std::size_t>(kSetRows); ++i) {
+    bool empty = false;
+    const auto c = parseColumn(set[i].fieldNum, &empty);
+    if (empty) continue;
+    if (!c)
+      return schema::Fault{
+          std::nullopt, {}, QString::fromLatin1(kBadColumnMessage).arg(set[i].fieldNum, set[i].label)};
+    m.column[i] = *c;
+  }
+  return m;
+}
+
+QString ImportRow::value(Kind kind, std::string_view field) const {
+  const auto& fields = setFields(kind);
+  for (int i = 0; i < kSetRows; ++i)
+    if (fields[static_cast<std::size_t>(i)] && field == fields[static_cast<std::size_t>(i)])
+      return values[static_cast<std::size_t>(i)];
+  return {};
+}
+
+QString cleanCell(const QString& text, int width) {
+  QString out;
+  out.reserve(std::min<qsizetype>(text.size(), width));
+  for (QChar c : text) {
+    if (out.size() >= width) break;
+    if (c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029)) continue;
+    unsigned char b = 0;
+    // The undefined bytes of the code page decode to C1 controls: dropped above.
+    out += cp1252::fromChar(c, &b) ? c : QChar(u'?');
+  }
+  // Blanks at the end are what the field pads with anyway.
+  while (!out.isEmpty() && out.back() == u' ') out.chop(1);
+  return out;
+}
+
+std::vector<ImportRow> readRows(const Sheet& sheet, Kind kind, const Mapping& mapping) {
+  const schema::TableDef* def = schema::findTable(kindTable(kind));
+  std::array<int, kSetRows> widths{};
+  const auto& fields = setFields(kind);
+  for (int i = 0; i < kSetRows; ++i) {
+    if (!fields[static_cast<std::size_t>(i)] || !def) continue;
+    for (const auto& f : def->fields)
+      if (f.name == fields[static_cast<std::size_t>(i)]) widths[static_cast<std::size_t>(i)] = f.width;
+  }
+  std::vector<ImportRow> rows;
+  rows.reserve(sheet.rows.size());
+  for (int r = 0; r < static_cast<int>(sheet.rows.size()); ++r) {
+    ImportRow row;
+    row.sheetRow = r;
+    for (int i = 0; i < kSetRows; ++i) {
+      const int c = mapping.column[static_cast<std::size_t>(i)];
+      if (c < 0 || !widths[static_cast<std::size_t>(i)]) continue;
+      row.values[static_cast<std::size_t>(i)] =
+          cleanCell(sheet.cell(r, c), widths[static_cast<std::size_t>(i)]);
+    }
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+}  // namespace velm::exchange

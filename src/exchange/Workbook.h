@@ -1,0 +1,47 @@
+#pragma once
+// A workbook as the import sees it: sheets of cells already turned to text.
+// Both readers (.xls through FreeXL, .slk our own) give the same shape, so
+// the preview, the mapping and the import never ask which file it was.
+#include <QString>
+#include <vector>
+
+#include "schema/outcome.h"
+
+namespace velm::exchange {
+
+struct Sheet {
+  QString name;
+  int columns = 0;  // the widest row
+  // rows[r][c]; a row may be shorter than `columns` (missing cells are empty).
+  std::vector<std::vector<QString>> rows;
+
+  QString cell(int row, int column) const;
+  void set(int row, int column, QString text);
+};
+
+struct Workbook {
+  std::vector<Sheet> sheets;
+};
+
+// Reads `path` by its extension (.xls or .slk, in any letter case). A file
+// that cannot be read whole gives one fault naming the file and what is
+// wrong with it (not BIFF8, password, damaged, a renamed .xlsx, a SYLK fault
+// with its line); nothing of it is returned.
+schema::RuleResult<Workbook> readWorkbook(const QString& path);
+
+// The readers behind readWorkbook; they throw WorkbookError.
+Workbook readXls(const QString& path);
+Workbook readSylk(const QByteArray& bytes, const QString& sheetName);
+
+struct WorkbookError {
+  QString text;
+};
+
+// A number as the import writes it: plain digits, no exponent and no
+// trailing ".0" (12345678, 0.25, -3).
+QString plainNumber(double value);
+
+// Column labels as the preview shows them: 0 -> A, 25 -> Z, 26 -> AA.
+QString columnLetters(int column);
+
+}  // namespace velm::exchange

@@ -1,0 +1,181 @@
+#include "exchange/Workbook.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "exchange/Mapping.h"
+
+namespace velm::exchange {
+namespace {
+
+TEST(Workbook, NumbersArePlainDigits) {
+  const std::pair<double, const char*> cases[] = {
+      {12345678, "12345678"},          {0.25, "0.25"}, {-3, "-3"}, {5551234567.0, "5551234567"},
+      {1e20, "100000000000000000000"}, {0.1, "0.1"},   {0, "0"},   {1234.5, "1234.5"}};
+  for (const auto& [v, want] : cases) EXPECT_EQ(plainNumber(v), want) << v;
+}
+
+TEST(Workbook, ColumnsAreLettersOrNumbers) {
+  struct Case {
+    const char* typed;
+    std::optional<int> column;
+    bool empty;
+  };
+  const Case cases[] = {{"A", 0, false},
+                        {"z", 25, false},
+                        {"AA", 26, false},
+                        {" ab ", 27, false},
+                        {"1", 0, false},
+                        {"27", 26, false},
+                        {"", std::nullopt, true},
+                        {"  ", std::nullopt, true},
+                        {"0", std::nullopt, false},
+                        {"A1", std::nullopt, false},
+                        {"-2", std::nullopt, false},
+                        {"é", std::nullopt, false}};
+  for (const Case& c : cases) {
+    bool empty = false;
+    EXPECT_EQ(parseColumn(QString::fromUtf8(c.typed), &empty), c.column) << c.typed;
+    EXPECT_EQ(empty, c.empty) << c.typed;
+  }
+  for (int col : {0, 25, 26, 51, 701, 702}) EXPECT_EQ(parseColumn(columnLetters(col)), col);
+  EXPECT_EQ(columnLetters(27), "AB");
+}
+
+TEST(Sylk, ReadsCellsEscapesAndPositions) {
+  const QByteArray file =
+      "ID;PWXL;N;E\r\n"
+      "P;PGeneral\r\n"
+      "F;P0;DG0G10;M320\r\n"
+      "B;Y3;X4;D0 0 2 3\r\n"
+      "C;Y1;X1;K\"Nom\"\r\n"
+      "C;X2;K\"a;;b\"\r\n"                  // ";;" is a semicolon, the row carries on
+      "C;X4;K\"q\"t\"\r\n"                  // a quote inside stands for itself
+      "C;Y2;X1;K\"\xe9\x80\"\r\n"           // Windows-1252 bytes
+      "C;X2;K\"\x1bNBe\x1bNAa\x1bN{\"\r\n"  // ESC N: accent then letter, or one sign
+      "C;X3;K12345678\r\n"
+      "F;Y3;X2\r\n"  // a format record moves the position too
+      "C;KTRUE\r\n"
+      "C;X3;K0.25;E(A1)\r\n"
+      "E\r\n"
+      "C;Y9;X9;K\"after the end\"\r\n";
+  const Workbook book = readSylk(file, "clients");
+  ASSERT_EQ(book.sheets.size(), 1u);
+  const Sheet& s = book.sheets[0];
+  EXPECT_EQ(s.name, "clients");
+  EXPECT_EQ(s.rows.size(), 3u);
+  EXPECT_EQ(s.columns, 4);
+  const QString want[3][4] = {{"Nom", "a;b", "", "q\"t"},
+                              {QString::fromUtf8("é€"), QString::fromUtf8("éàß"), "12345678", ""},
+                              {"", "True", "0.25", ""}};
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(s.cell(r, c), want[r][c]) << r << "," << c;
+}
+
+TEST(Sylk, FaultsNameTheirLine) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"PK\x03\x04 zipped", "line 1: the file does not begin with an ID record"},
+      {"", "line 0: the file is empty"},
+      {"ID;P\r\nC;Y1;X1;K1\r\nC;X0;K2\r\nE\r\n", "line 3: \"X0\" is no valid column"},
+      {"ID;P\nC;Yx;X1;K1\nE\n", "line 2: \"Yx\" is no valid row"},
+      {"ID;P\r\n\r\nC;Y1;X1;K\"open\r\nE\r\n", "line 3: a text value is not closed"},
+      {"ID;P\r\nC;Y1;X1;Kabc\r\nE\r\n", "line 2: \"abc\" is neither a number"},
+      {"ID;P\r\nZ;Y1\r\nE\r\n", "line 2: \"Z\" is no SYLK record"},
+      {"ID;P\r\nC;Y1;X1;K1\r\n", "line 2: the file ends without its end record"},
+      {"ID;P\r\nC;Y2000000;X1;K1\r\nE\r\n", "line 2: \"Y2000000\" is no valid row"}};
+  for (const auto& [file, want] : cases) {
+    try {
+      readSylk(QByteArray(file), "x");
+      ADD_FAILURE() << "read: " << file;
+    } catch (const WorkbookError& e) {
+      EXPECT_TRUE(e.text.contains(QString::fromUtf8(want))) << e.text.toStdString();
+    }
+  }
+}
+
+// Runs a peer; false (with its output in the test log) when it fails.
+bool run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.setProcessChannelMode(QProcess::MergedChannels);
+  p.start(program, args);
+  const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  if (!ok) ADD_FAILURE() << program.toStdString() << ": " << p.readAll().toStdString();
+  return ok;
+}
+
+class Workbooks : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+  QString path(const QString& name) const { return dir.filePath(name); }
+  void write(const QString& name, const QByteArray& bytes) {
+    QFile f(path(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  QTemporaryDir dir;
+};
+
+// The same cases, written by another spreadsheet program as .xls and as
+// .slk, read alike (its SYLK keeps ASCII only: the accents stay in .xls).
+TEST_F(Workbooks, XlsAndSylkOfTheSameCasesReadAlike) {
+  write("cases.csv",
+        "Nom,Prénom,Numéro,Courriel\n"
+        "Tremblay,Anne,12345678,anne@example.com\n"
+        "\"O'Neil; Jr\",\"Ann \"\"Q\"\"\",0.5,\n"
+        ",,5551234567,x@y\n");
+  ASSERT_TRUE(run("ssconvert", {"-T", "Gnumeric_Excel:excel_biff8", path("cases.csv"), path("cases.xls")}));
+  ASSERT_TRUE(run("ssconvert", {"-T", "Gnumeric_sylk:sylk", path("cases.csv"), path("cases.slk")}));
+  const auto xls = readWorkbook(path("cases.xls"));
+  const auto slk = readWorkbook(path("cases.slk"));
+  ASSERT_TRUE(xls.ok()) << xls.message().toStdString();
+  ASSERT_TRUE(slk.ok()) << slk.message().toStdString();
+  const Sheet& a = xls.value().sheets.at(0);
+  const Sheet& b = slk.value().sheets.at(0);
+  ASSERT_EQ(a.rows.size(), 4u);
+  EXPECT_EQ(a.cell(1, 2), "12345678");
+  EXPECT_EQ(a.cell(2, 0), "O'Neil; Jr");
+  EXPECT_EQ(a.cell(2, 1), "Ann \"Q\"");
+  EXPECT_EQ(a.cell(3, 2), "5551234567");
+  EXPECT_EQ(a.cell(0, 1), QString::fromUtf8("Prénom"));
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      if (r == 0 && (c == 1 || c == 2)) continue;  // accented titles
+      EXPECT_EQ(a.cell(r, c), b.cell(r, c)) << r << "," << c;
+    }
+}
+
+TEST_F(Workbooks, AnUnreadableWorkbookIsOneMessageNamingFileAndFault) {
+  write("notes.xls", "just some text, not a workbook\n");
+  write("new.xls", QByteArray("PK\x03\x04", 4) + QByteArray(200, 'x'));
+  write("cut.slk", "ID;P\r\nC;Y1;X1;K1\r\nC;Y1;X1;K\"open\r\n");
+  write("cases.csv", "a,b\n1,2\n");
+  ASSERT_TRUE(run("ssconvert", {"-T", "Gnumeric_Excel:excel_biff7", path("cases.csv"), path("old.xls")}));
+  ASSERT_TRUE(run("ssconvert", {"-T", "Gnumeric_Excel:excel_biff8", path("cases.csv"), path("whole.xls")}));
+  {
+    QFile f(path("whole.xls"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    write("damaged.xls", f.read(600));
+  }
+  write("people.csv", "a,b\n");
+  const std::pair<const char*, const char*> cases[] = {
+      {"notes.xls", "it is not an Excel 97-2003 workbook"},
+      {"new.xls", "it is an Excel 2007 workbook (.xlsx) named .xls"},
+      {"old.xls", "older Excel"},
+      {"damaged.xls", "damaged"},
+      {"cut.slk", "SYLK fault on line 3"},
+      {"people.csv", "only Excel workbooks (.xls) and SYLK files (.slk)"},
+      {"missing.slk", "No such file"}};
+  for (const auto& [name, want] : cases) {
+    const auto r = readWorkbook(path(name));
+    ASSERT_FALSE(r.ok()) << name;
+    EXPECT_TRUE(r.message().startsWith(QStringLiteral("The file \"%1\" cannot be read:\r\n").arg(name)))
+        << r.message().toStdString();
+    EXPECT_TRUE(r.message().contains(QString::fromUtf8(want))) << name << ": " << r.message().toStdString();
+  }
+}
+
+}  // namespace
+}  // namespace velm::exchange

@@ -1,0 +1,16 @@
+// libFuzzer target: the SYLK reader either reads a workbook or names the
+// fault; nothing else may come out of any input.
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+
+#include "exchange/Workbook.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  try {
+    velm::exchange::readSylk(QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)),
+                             QStringLiteral("fuzz"));
+  } catch (const velm::exchange::WorkbookError&) {
+  }
+  return 0;
+}
