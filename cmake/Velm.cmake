@@ -5,13 +5,16 @@
 # the rules, never the other way round.
 # Tests beside the sources become one gtest binary per library.
 #
-#   velm_library(NAME <name> [GUI] [DEPS ...] [TEST_DEPS ...])
+#   velm_library(NAME <name> [GUI] [DEPS ...] [TEST_DEPS ...] [TEST_PROPERTIES ...])
+#
+# TEST_PROPERTIES: more ctest properties of the library's tests (a server
+# fixture: FIXTURES_REQUIRED smtp_server).
 #
 # GUI: the library needs Qt Widgets; skipped when VELM_GUI is off, and its
 # tests run under a QApplication (offscreen). A library without GUI may not
 # depend on Qt's widget modules or on a GUI library: configuring stops.
 function(velm_library)
-  cmake_parse_arguments(A "GUI;SHARED" "NAME" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(A "GUI;SHARED" "NAME" "DEPS;TEST_DEPS;TEST_PROPERTIES" ${ARGN})
   if(A_GUI AND NOT VELM_GUI)
     return()
   endif()
@@ -57,7 +60,7 @@ function(velm_library)
         VELM_BINARY_DIR="${PROJECT_BINARY_DIR}")
       gtest_discover_tests(${target}_tests
         DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${A_TEST_PROPERTIES})
     endif()
   endif()
 

@@ -126,6 +126,7 @@ Pop3Values SharedSettings::pop3() const {
   v.serverPassword = ini.readString(kPop3, kServerPassword, "");
   v.emailReceiveForm = text(ini.readString(kPop3, kEmailReceiveForm, ""));
   v.emailSendFormError = text(ini.readString(kPop3, kEmailSendFormError, ""));
+  v.security = text(ini.readString(kPop3, kPOP3Security, kSecurityAutomatic));
   return v;
 }
 
@@ -137,23 +138,37 @@ SmtpValues SharedSettings::smtp() const {
   v.serverUser = text(ini.readString(kSmtp, kServerUser, ""));
   v.serverPassword = ini.readString(kSmtp, kServerPassword, "");
   v.authenticationType = ini.readInteger(kSmtp, kSMTPAuthenticationType, 0);
+  v.security = text(ini.readString(kSmtp, kSMTPSecurity, kSecurityAutomatic));
+  v.caFile = text(ini.readString(kSmtp, kCAFile, ""));
   return v;
 }
+
+namespace {
+
+bool writePort(IniFile& ini, const char* section, const QString& typed, int port) {
+  return typed.isEmpty() ? ini.writeInteger(section, kServerPort, port)
+                         : ini.writeString(section, kServerPort, cp1252::fromUnicode(typed));
+}
+
+}  // namespace
 
 bool SharedSettings::writeMailServers(const Pop3Values& pop3, const SmtpValues& smtp) {
   bool stored = false;
   return update([&](IniFile& ini) {
            stored = ini.writeString(kPop3, kServerName, bytes(pop3.serverName)) &
-                    ini.writeInteger(kPop3, kServerPort, pop3.serverPort) &
+                    writePort(ini, kPop3, pop3.serverPortText, pop3.serverPort) &
                     ini.writeString(kPop3, kServerUser, bytes(pop3.serverUser)) &
                     ini.writeString(kPop3, kServerPassword, pop3.serverPassword) &
                     ini.writeString(kPop3, kEmailReceiveForm, bytes(pop3.emailReceiveForm)) &
                     ini.writeString(kPop3, kEmailSendFormError, bytes(pop3.emailSendFormError)) &
                     ini.writeString(kSmtp, kServerName, bytes(smtp.serverName)) &
-                    ini.writeInteger(kSmtp, kServerPort, smtp.serverPort) &
+                    writePort(ini, kSmtp, smtp.serverPortText, smtp.serverPort) &
                     ini.writeString(kSmtp, kServerUser, bytes(smtp.serverUser)) &
                     ini.writeString(kSmtp, kServerPassword, smtp.serverPassword) &
-                    ini.writeInteger(kSmtp, kSMTPAuthenticationType, smtp.authenticationType);
+                    ini.writeInteger(kSmtp, kSMTPAuthenticationType, smtp.authenticationType) &
+                    ini.writeString(kSmtp, kSMTPSecurity, bytes(smtp.security)) &
+                    ini.writeString(kPop3, kPOP3Security, bytes(pop3.security)) &
+                    ini.writeString(kSmtp, kCAFile, bytes(smtp.caFile));
          }) &&
          stored;
 }

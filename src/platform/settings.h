@@ -41,6 +41,11 @@ inline constexpr char kServerPassword[] = "ServerPassword ";
 inline constexpr char kEmailReceiveForm[] = "EmailReceiveForm ";
 inline constexpr char kEmailSendFormError[] = "EmailSendFormError ";
 inline constexpr char kSMTPAuthenticationType[] = "SMTPAuthenticationType ";
+// Transport security of the two mail servers, and a CA file (section Smtp)
+// that replaces the system's certificate store for both.
+inline constexpr char kSMTPSecurity[] = "SMTPSecurity ";
+inline constexpr char kPOP3Security[] = "POP3Security ";
+inline constexpr char kCAFile[] = "CAFile ";
 inline constexpr char kComputer[] = "Computer ";
 inline constexpr char kLastRead[] = "LastRead ";
 inline constexpr char kMaximized[] = "Maximized ";
@@ -85,21 +90,34 @@ struct LanguageValues {
   QString telFormat = kDefaultTelFormat;
 };
 
+// Values of the security keys; anything else reads as automatic.
+inline constexpr char kSecurityAutomatic[] = "Auto";
+inline constexpr char kSecurityStartTls[] = "STARTTLS";
+inline constexpr char kSecurityImplicit[] = "TLS";
+inline constexpr char kSecurityNone[] = "None";
+
 struct Pop3Values {
   QString serverName;
   int serverPort = kDefaultPop3Port;
+  // Written instead of serverPort when not empty: the settings window saves
+  // a port as typed.
+  QString serverPortText;
   QString serverUser;
   QByteArray serverPassword;  // scrambled, as stored
   QString emailReceiveForm;
   QString emailSendFormError;
+  QString security = kSecurityAutomatic;
 };
 
 struct SmtpValues {
   QString serverName;
   int serverPort = kDefaultSmtpPort;
+  QString serverPortText;  // as in Pop3Values
   QString serverUser;
   QByteArray serverPassword;  // scrambled, as stored
   int authenticationType = 0;
+  QString security = kSecurityAutomatic;
+  QString caFile;
 };
 
 struct RezuzezovValues {

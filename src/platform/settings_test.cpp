@@ -99,6 +99,21 @@ TEST_F(Settings, MailServersAndMessengerKeys) {
   EXPECT_EQ(shared.rezuzezov().version, "5.3.3");
   EXPECT_EQ(shared.rezuzezov().computer, "SERVER1");
   EXPECT_TRUE(readFile(shared.path()).contains("\r\nServerUser =\xE9lise\r\n"));
+  EXPECT_EQ(s.security, "Auto");
+  EXPECT_EQ(p.security, "Auto");
+
+  // A port typed as letters is kept as typed; the security keys and the CA file.
+  smtp.serverPortText = "abc";
+  smtp.security = "STARTTLS";
+  smtp.caFile = "/etc/velm/ca.pem";
+  pop3.security = "TLS";
+  ASSERT_TRUE(shared.writeMailServers(pop3, smtp));
+  const QByteArray file = readFile(shared.path());
+  EXPECT_TRUE(file.contains("[Smtp]\r\nServerName =smtp.example.org\r\nServerPort =abc\r\n"))
+      << file.constData();
+  EXPECT_EQ(shared.smtp().security, "STARTTLS");
+  EXPECT_EQ(shared.smtp().caFile, "/etc/velm/ca.pem");
+  EXPECT_EQ(shared.pop3().security, "TLS");
 }
 
 TEST_F(Settings, PerUserFileDefaultsAndClose) {

@@ -46,6 +46,30 @@ QString missingSetting(const QString& label, const QString& value) {
 
 }  // namespace
 
+MailSecurity parseMailSecurity(const QString& stored) {
+  const QString s = stored.trimmed();
+  if (s.compare(QLatin1String(keys::kSecurityStartTls), Qt::CaseInsensitive) == 0)
+    return MailSecurity::StartTls;
+  if (s.compare(QLatin1String(keys::kSecurityImplicit), Qt::CaseInsensitive) == 0)
+    return MailSecurity::Implicit;
+  if (s.compare(QLatin1String(keys::kSecurityNone), Qt::CaseInsensitive) == 0) return MailSecurity::None;
+  return MailSecurity::Automatic;
+}
+
+QString mailSecurityText(MailSecurity security) {
+  switch (security) {
+    case MailSecurity::StartTls:
+      return QLatin1String(keys::kSecurityStartTls);
+    case MailSecurity::Implicit:
+      return QLatin1String(keys::kSecurityImplicit);
+    case MailSecurity::None:
+      return QLatin1String(keys::kSecurityNone);
+    case MailSecurity::Automatic:
+      break;
+  }
+  return QLatin1String(keys::kSecurityAutomatic);
+}
+
 MailConfigRead ReadSMTPConfig(const platform::IniFile& ini, const QByteArray& mailKey) {
   MailConfigRead r;
   MailConfig& c = r.config;
@@ -60,6 +84,9 @@ MailConfigRead ReadSMTPConfig(const platform::IniFile& ini, const QByteArray& ma
   c.TypeAuthentificationSmtp = ini.readInteger(keys::kSmtp, keys::kSMTPAuthenticationType, 0);
   c.AdresseReceptionFormulaire = readText(ini, keys::kPop3, keys::kEmailReceiveForm);
   c.AdresseErreurFormulaire = readText(ini, keys::kPop3, keys::kEmailSendFormError);
+  c.SecuriteSmtp = parseMailSecurity(readText(ini, keys::kSmtp, keys::kSMTPSecurity));
+  c.SecuritePop3 = parseMailSecurity(readText(ini, keys::kPop3, keys::kPOP3Security));
+  c.FichierCA = readText(ini, keys::kSmtp, keys::kCAFile);
   return r;
 }
 

@@ -13,6 +13,15 @@
 
 namespace velm::shell {
 
+// How a mail server's connection is protected (keys "SMTPSecurity " and
+// "POP3Security "). Automatic: TLS from the first byte on the protocol's
+// TLS port (465, 995), otherwise STARTTLS, required whenever a password is
+// sent and taken when offered otherwise. None: plain text, only when chosen.
+enum class MailSecurity { Automatic, StartTls, Implicit, None };
+
+MailSecurity parseMailSecurity(const QString& stored);
+QString mailSecurityText(MailSecurity security);
+
 struct MailConfig {
   QString ServeurPop3;
   int PortPop3 = 110;
@@ -25,6 +34,11 @@ struct MailConfig {
   int TypeAuthentificationSmtp = 0;  // 0: no authentication; 1: simple login
   QString AdresseReceptionFormulaire;
   QString AdresseErreurFormulaire;
+  MailSecurity SecuriteSmtp = MailSecurity::Automatic;
+  MailSecurity SecuritePop3 = MailSecurity::Automatic;
+  // Certificates of both servers are checked against this file when it is
+  // set, else against the system's store.
+  QString FichierCA;
 };
 
 struct MailConfigRead {

@@ -72,6 +72,33 @@ TEST(ReadSMTPConfig, PortThatIsNotANumberGivesDefaultWithWarning) {
   EXPECT_EQ(r.config.UsagerSmtp, "s");
 }
 
+TEST(ReadSMTPConfig, SecurityKeysAndCaFile) {
+  EXPECT_EQ(readFrom("").config.SecuriteSmtp, MailSecurity::Automatic);
+  EXPECT_EQ(readFrom("").config.SecuritePop3, MailSecurity::Automatic);
+  EXPECT_TRUE(readFrom("").config.FichierCA.isEmpty());
+  struct Case {
+    const char* stored;
+    MailSecurity expected;
+  } cases[] = {{"STARTTLS", MailSecurity::StartTls}, {"starttls", MailSecurity::StartTls},
+               {"TLS", MailSecurity::Implicit},      {"None", MailSecurity::None},
+               {"Auto", MailSecurity::Automatic},    {"SSLv3", MailSecurity::Automatic}};
+  for (const Case& c : cases) {
+    const MailConfig r =
+        readFrom(QByteArray("[Smtp]\r\nSMTPSecurity =") + c.stored +
+                 "\r\nCAFile =/etc/velm/ca.pem\r\n[Pop3]\r\nPOP3Security =" + c.stored + "\r\n")
+            .config;
+    EXPECT_EQ(r.SecuriteSmtp, c.expected) << c.stored;
+    EXPECT_EQ(r.SecuritePop3, c.expected) << c.stored;
+    EXPECT_EQ(r.FichierCA, "/etc/velm/ca.pem");
+    EXPECT_EQ(parseMailSecurity(mailSecurityText(c.expected)), c.expected);
+  }
+  // The keys of one section are not read from the other.
+  const MailConfig crossed =
+      readFrom("[Pop3]\r\nSMTPSecurity =None\r\n[Smtp]\r\nPOP3Security =None\r\n").config;
+  EXPECT_EQ(crossed.SecuriteSmtp, MailSecurity::Automatic);
+  EXPECT_EQ(crossed.SecuritePop3, MailSecurity::Automatic);
+}
+
 TEST(ReadSMTPConfig, ReadsTheSharedFileWithTheInstallationKey) {
   QTemporaryDir dir;
   ASSERT_TRUE(QDir(dir.path()).mkpath("INI"));
