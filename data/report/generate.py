@@ -782,6 +782,205 @@ REPORTS += [request_list(stems, words, group, full) for stems, words, group in R
             for full in (False, True)]
 
 
+# --------------------------------------------------------------------------- work-order e-mails
+#
+# "Demande int.htm" (to the requester) and "Demande ext.htm" (to the external
+# supplier): HTML pages whose placeholder words the program replaces with the
+# request's values in one pass over the page, the k-th occurrence of a word
+# taking its k-th value (src/mail/WorkOrder.cpp). A fixed text that held a
+# placeholder word, in any case and even inside a longer word ("City" holds
+# "city"), would take a value: scan_words() reads each page as the program
+# does and the generator stops unless it finds exactly the placeholders laid
+# out. Fixed texts are ASCII: other characters go as numeric references.
+
+PLACEHOLDERS = [
+    "FName", "LName", "Comp.", "adress", "city", "state", "country", "J7T 3W5", "CodeD", "phone1", "Extention",
+    "Telec", "PhoneServ", "lieu1", "Locnumb", "NumbReq", "DateServ", "DateFinServ", "Service1", "CompServ.",
+    "adressServ", "CityServ", "StateServ", "CountryServ", "Email", "CodeF", "ExtServ", "Objet1", "Normal",
+    "AsynServ", "TimeH", "TimeD", "DateT", "MinD", "MMin", "TTot", "MinT", "Textefin", "Descr1", "Action1",
+    "Entete", "Endos", "../../1/banniere2.jpg"]
+BANNER = '<img border="0" src="../../1/banniere2.jpg" width="%d" height="60"></td>'
+
+
+def scan_words(page):
+    """The placeholder words of the page in the order the builder meets them."""
+    words = sorted(PLACEHOLDERS, key=len, reverse=True)
+    low, found, i = page.lower(), [], 0
+    while i < len(page):
+        for w in words:
+            if low.startswith(w.lower(), i):
+                found.append(w)
+                i += len(w)
+                break
+        else:
+            i += 1
+    return found
+
+
+def ascii_html(text):
+    return escape(text).encode("ascii", "xmlcharrefreplace").decode("ascii")
+
+
+class Page:
+    """A page made of fixed texts and placeholder words, in order."""
+
+    def __init__(self):
+        self.parts, self.words = [], []
+
+    def fixed(self, html):
+        self.parts.append(html.encode("ascii", "xmlcharrefreplace").decode("ascii"))
+
+    def label(self, text):
+        self.fixed(ascii_html(text))
+
+    def word(self, w):
+        assert w in PLACEHOLDERS or w.startswith("<img"), w
+        self.parts.append(w)
+        self.words.append("../../1/banniere2.jpg" if w.startswith("<img") else w)
+
+    def html(self):
+        page = "".join(self.parts)
+        if scan_words(page) != self.words:
+            raise SystemExit("a fixed text of the work-order page holds a placeholder word:\n%s\n%s" %
+                             (scan_words(page), self.words))
+        return page
+
+
+WO = {
+    "title": ("Demande de service", "Service request"),
+    "int": ("Bon de travail", "Work order"),
+    "ext": ("Bon de travail externe", "External work order"),
+    "message": ("Message", "Message"),
+    "requester": ("Demandeur", "Requester"),
+    "sender": ("Exp\u00e9diteur", "Sender"),
+    "service": ("Service responsable", "Service in charge"),
+    "supplier": ("Fournisseur", "Supplier"),
+    "name": ("Nom", "Name"),
+    "company": ("Compagnie", "Company"),
+    "street": ("Rue", "Street"),
+    "town": ("Ville", "Town"),
+    "province": ("Province", "Province"),
+    "nation": ("Pays", "Nation"),
+    "postal": ("Code postal", "Postal code"),
+    "phone": ("T\u00e9l\u00e9phone", "Telephone"),
+    "ext_short": ("poste", "ext."),
+    "fax": ("T\u00e9l\u00e9copieur", "Fax"),
+    "mail": ("Courriel", "E-mail"),
+    "request": ("Demande", "Request"),
+    "number": ("Num\u00e9ro", "Number"),
+    "object": ("Objet", "Subject"),
+    "where": ("Lieu", "Location"),
+    "priority": ("Priorit\u00e9", "Priority"),
+    "entered": ("Date de la demande", "Request date"),
+    "dated": ("Date", "Date"),
+    "assigned": ("Assign\u00e9e \u00e0", "Assigned to"),
+    "assigned_on": ("Assign\u00e9e le", "Assigned on"),
+    "finished": ("Termin\u00e9e le", "Finished on"),
+    "description": ("Description", "Description"),
+    "action": ("Action prise", "Action taken"),
+    "times": ("Temps", "Time spent"),
+    "work": ("Travail", "Work"),
+    "travel": ("D\u00e9placement", "Travel"),
+    "total": ("Total", "Total"),
+    "hours": ("h", "h"),
+    "minutes": ("min", "min"),
+}
+
+CELL = '<td style="padding:2px 6px;vertical-align:top;%s">'
+HEAD = ('<tr><td colspan="2" style="background:#1f4e79;color:#ffffff;font-weight:bold;padding:3px 6px">'
+        '%s</td></tr>\r\n')
+
+
+def work_order_page(lang, paper, kind):
+    t = lambda key: WO[key][0 if lang == "FR" else 1]
+    p = Page()
+    width = 645 if kind == "ext" else 642
+    p.fixed('<html>\r\n<head>\r\n<title>')
+    p.label(t("title"))
+    p.fixed('</title>\r\n<style type="text/css">@page { size: %s; margin: 15mm }</style>\r\n</head>\r\n'
+            '<body style="font-family:Arial,Helvetica,sans-serif;font-size:10pt;color:#000000">\r\n'
+            '<div><div>\r\n<table border="0" cellspacing="0" cellpadding="0" width="%d"><tr><td>'
+            % ("letter" if paper == "Letter" else "A4", width))
+    p.word(BANNER % width)
+    p.fixed('</tr></table>\r\n<h2 style="color:#1f4e79;font-size:14pt">')
+    p.label(t(kind))
+    p.fixed('</h2>\r\n<p><b>')
+    p.label(t("message"))
+    p.fixed('</b></p>\r\n')
+    p.word("Entete")
+    p.fixed('\r\n<table border="0" cellspacing="0" width="%d">\r\n' % width)
+
+    def row(label, *items):
+        p.fixed('<tr>' + CELL % "width:30%;font-weight:bold")
+        p.label(label)
+        p.fixed('</td>' + CELL % "")
+        for item in items:
+            if item in PLACEHOLDERS:
+                p.word(item)
+            else:
+                p.label(item)
+        p.fixed('</td></tr>\r\n')
+
+    # The party block comes before the service block: its words are inside
+    # the service block's ("city" in "CityServ").
+    p.fixed(HEAD % ascii_html(t("requester" if kind == "int" else "sender")))
+    row(t("name"), "FName", " ", "LName")
+    row(t("company"), "Comp.")
+    row(t("street"), "adress")
+    row(t("town"), "city")
+    row(t("province"), "state")
+    row(t("nation"), "country")
+    row(t("postal"), "J7T 3W5" if kind == "int" else "CodeD")
+    row(t("phone"), "phone1", "  " + t("ext_short") + " ", "Extention")
+    p.fixed(HEAD % ascii_html(t("service" if kind == "int" else "supplier")))
+    row(t("name"), "Service1")
+    if kind == "int":
+        row(t("company"), "CompServ.")
+    row(t("street"), "adressServ")
+    row(t("town"), "CityServ")
+    row(t("province"), "StateServ")
+    row(t("nation"), "CountryServ")
+    row(t("postal"), "J7T 3W5" if kind == "int" else "CodeF")
+    row(t("phone"), "PhoneServ", "  " + t("ext_short") + " ", "ExtServ")
+    if kind == "ext":
+        row(t("fax"), "Telec")
+        row(t("mail"), "Email")
+    p.fixed(HEAD % ascii_html(t("request")))
+    row(t("number"), "NumbReq")
+    row(t("dated"), "DateServ")
+    row(t("object"), "Objet1")
+    row(t("where"), "lieu1", " (", "Locnumb", ")")
+    row(t("priority"), "Normal")
+    if kind == "int":
+        row(t("assigned"), "AsynServ")
+    row(t("assigned_on"), "DateServ")
+    row(t("finished"), "DateFinServ")
+    row(t("entered"), "DateT")
+    p.fixed('</table>\r\n<p><b>')
+    p.label(t("description"))
+    p.fixed('</b></p>\r\n')
+    p.word("Descr1")
+    p.fixed('\r\n<p><b>')
+    p.label(t("action"))
+    p.fixed('</b></p>\r\n')
+    p.word("Action1")
+    p.fixed('\r\n<table border="0" cellspacing="0" width="%d">\r\n' % width)
+    p.fixed(HEAD % ascii_html(t("times")))
+    h, m = " " + t("hours") + " ", " " + t("minutes")
+    row(t("work"), "TimeH", h, "MMin", m)
+    row(t("travel"), "TimeD", h, "MinD", m)
+    row(t("total"), "TTot", h, "MinT", m)
+    p.fixed('</table>\r\n')
+    p.word("Endos")
+    p.fixed('\r\n')
+    p.word("Textefin")
+    p.fixed('\r\n</body>\r\n</html>\r\n')
+    return p.html()
+
+
+WORK_ORDER_PAGES = [("int", "Demande int.htm"), ("ext", "Demande ext.htm")]
+
+
 def generate(root):
     written = []
     for lang in ("FR", "EN"):
@@ -794,6 +993,11 @@ def generate(root):
                 path = os.path.join(folder, d["file"])
                 with open(path, "w", encoding="utf-8", newline="\n") as f:
                     f.write(xml)
+                written.append(path)
+            for kind, name in WORK_ORDER_PAGES:
+                path = os.path.join(folder, name)
+                with open(path, "w", encoding="ascii", newline="") as f:
+                    f.write(work_order_page(lang, paper, kind))
                 written.append(path)
     return written
 
