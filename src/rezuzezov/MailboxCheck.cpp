@@ -3,6 +3,8 @@
 #include <exception>
 
 #include "net/mimereader.h"
+#include "platform/dates.h"
+#include "platform/settings.h"
 #include "rezuzezov/RequestLine.h"
 
 namespace velm::rezuzezov {
@@ -160,6 +162,9 @@ void MailboxCheck::fail(const QString& error) {
 
 void MailboxCheck::finish() {
   running_ = false;
+  // Every check, whatever its end, tells the main program when it ran.
+  platform::settings::SharedSettings(folder_).writeRezuzezovLastRead(
+      platform::formatDateTime(u"ddddd tt", platform::now()));
   emit finished(report_);
 }
 

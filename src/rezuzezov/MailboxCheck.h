@@ -9,6 +9,7 @@
 //   request.pending, then request.txt (committed whole), imported,
 //   the pending mails recorded as seen
 //   DELE every message, QUIT
+//   "LastRead " of the shared settings written, whatever the end
 //
 // Any failure before QUIT drops the connection without it, so the server
 // deletes nothing. A mail whose lines were imported but that is still in the

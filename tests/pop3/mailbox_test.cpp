@@ -1,0 +1,351 @@
+// The mailbox check against dovecot: real messages in a Maildir, read and
+// deleted over POP3, their request lines in table Import.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include "platform/settings.h"
+#include "rezuzezov/MailboxCheck.h"
+#include "schema/datafolder.h"
+#include "testing/testutil.h"
+#include "xbase/table.h"
+
+namespace velm::rezuzezov {
+namespace {
+
+struct Server {
+  quint16 pop3 = 0, pop3s = 0;
+  QString user, password, maildir;
+};
+
+QString serverDir() { return QStringLiteral(VELM_POP3_DIR); }
+
+Server readServer() {
+  Server s;
+  for (const QByteArray& line : testing::readFile(serverDir() + "/ports").split('\n')) {
+    const QList<QByteArray> p = line.split(' ');
+    if (p.size() != 2) continue;
+    if (p[0] == "pop3") s.pop3 = quint16(p[1].toInt());
+    if (p[0] == "pop3s") s.pop3s = quint16(p[1].toInt());
+    if (p[0] == "user") s.user = p[1];
+    if (p[0] == "password") s.password = p[1];
+    if (p[0] == "maildir") s.maildir = p[1];
+  }
+  return s;
+}
+
+QByteArray requestLine(const QString& last, const QString& code = "A01", const QString& descript = "Fix it") {
+  QStringList f = {"2026-12-01 09:30", code, last,           "Jane",  "Clerk",  "ACME",
+                   "1 Main St",        "12", "Quebec",       "QC",    "Canada", "H1H 1H1",
+                   "555-1234",         "22", "jane@acme.ca", "Chair", descript};
+  for (QString& s : f) s = u'"' + s + u'"';
+  return f.join(u'|').toUtf8();
+}
+
+class MailboxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = readServer();
+    ASSERT_NE(server_.pop3, 0) << "dovecot fixture missing in " << serverDir().toStdString();
+    fresh();
+  }
+
+  // An empty mailbox and a new data folder.
+  void fresh() {
+    for (const char* sub : {"new", "cur"}) {
+      QDir d(server_.maildir + "/" + sub);
+      for (const QString& f : d.entryList(QDir::Files)) d.remove(f);
+    }
+    data_ = std::make_unique<QTemporaryDir>();
+    folder_ = data_->path() + "/";
+    schema::buildDataFolder(folder_);
+  }
+
+  // A message as a web form sends it; `body` with CR LF line ends.
+  void deliver(const QByteArray& body,
+               const QByteArray& headers = "Content-Type: text/plain; charset=utf-8\r\n") {
+    const QByteArray n = QByteArray::number(++delivered_);
+    const QByteArray msg =
+        "From: Web form <form@example.org>\r\nTo: requests@example.org\r\nSubject: Request " + n +
+        "\r\nDate: Tue, 1 Dec 2026 10:00:00 +0000\r\nMessage-ID: <" + n + "." +
+        QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "@example.org>\r\n" + headers + "\r\n" +
+        body;
+    const QString name =
+        QStringLiteral("%1.M%2.test").arg(QDateTime::currentSecsSinceEpoch()).arg(delivered_);
+    testing::writeFile(server_.maildir + "/tmp/" + name, msg);
+    ASSERT_TRUE(QFile::rename(server_.maildir + "/tmp/" + name, server_.maildir + "/new/" + name));
+  }
+
+  int inMailbox() const {
+    return int(QDir(server_.maildir + "/new").entryList(QDir::Files).size() +
+               QDir(server_.maildir + "/cur").entryList(QDir::Files).size());
+  }
+
+  net::Pop3Settings settings(quint16 port = 0, net::Pop3Security security = net::Pop3Security::None,
+                             const QString& caFile = serverDir() + "/ca.pem") const {
+    net::Pop3Settings s;
+    s.host = "127.0.0.1";
+    s.port = port ? port : server_.pop3;
+    s.user = server_.user;
+    s.password = server_.password;
+    s.security = security;
+    s.caFile = caFile;
+    s.timeoutMs = 10000;
+    return s;
+  }
+
+  CheckReport check(const net::Pop3Settings& s) {
+    MailboxCheck c;
+    CheckReport report;
+    QEventLoop loop;
+    bool done = false;
+    QObject::connect(&c, &MailboxCheck::finished, [&](const CheckReport& r) {
+      report = r;
+      done = true;
+      loop.quit();
+    });
+    EXPECT_TRUE(c.start(folder_, s));
+    EXPECT_FALSE(c.start(folder_, s)) << "a second check while one runs";
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    if (!done) loop.exec();
+    EXPECT_TRUE(done) << "the check never ended";
+    return report;
+  }
+  CheckReport check() { return check(settings()); }
+
+  // Import's rows: L_NAME, or the given field.
+  QStringList rows(const char* field = "L_NAME") const {
+    QStringList out;
+    auto t = xbase::Table::open(schema::fileIn(folder_, "Import.dbf"));
+    const int f = t->requireField(field);
+    xbase::Row r(*t);
+    for (std::uint32_t n = 1; n <= t->recordCount(); ++n) {
+      t->readRecord(n, r);
+      out << (t->field(f).type == 'M' ? r.memoText(f) : r.text(f).trimmed());
+    }
+    return out;
+  }
+
+  Server server_;
+  std::unique_ptr<QTemporaryDir> data_;
+  QString folder_;
+  int delivered_ = 0;
+};
+
+TEST_F(MailboxTest, SecondOfThreeIsARequest) {
+  deliver("Hello, not a request.\r\n");
+  deliver(requestLine("Doe") + "\r\n");
+  deliver("Newsletter\r\n");
+  const CheckReport r = check();
+  EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+  EXPECT_EQ(r.messages, 3);
+  EXPECT_EQ(r.requestMails, 1);
+  EXPECT_EQ(r.otherMails, 2);
+  EXPECT_TRUE(r.committed);
+  EXPECT_EQ(inMailbox(), 0);
+  EXPECT_EQ(rows(), QStringList{"Doe"});
+  EXPECT_FALSE(QFile::exists(requestFilePath(folder_)));
+}
+
+TEST_F(MailboxTest, TwoRequestsAndAnEmptyLine) {
+  deliver(requestLine("One") + "\r\n" + requestLine("Two") + "\r\n\r\n");
+  const CheckReport r = check();
+  EXPECT_EQ(r.lines.imported, 2);
+  EXPECT_EQ(r.lines.rejected, 0);
+  EXPECT_EQ(rows(), (QStringList{"One", "Two"}));
+}
+
+TEST_F(MailboxTest, NineteenAndUnquotedTwentyAreOtherMail) {
+  deliver("\"1999-12-01 09:30\"|\"A01\"\r\n");
+  deliver("2026-12-01 09:30|A01\r\n");
+  const CheckReport r = check();
+  EXPECT_EQ(r.otherMails, 2);
+  EXPECT_EQ(r.requestMails, 0);
+  EXPECT_EQ(inMailbox(), 0);
+  EXPECT_TRUE(rows().isEmpty());
+  // Written empty, imported, deleted.
+  EXPECT_TRUE(r.fileWritten);
+  EXPECT_FALSE(QFile::exists(requestFilePath(folder_)));
+}
+
+TEST_F(MailboxTest, EmptyMailboxWritesNoFileAndRecordsTheCheck) {
+  const CheckReport r = check();
+  EXPECT_EQ(r.outcome, CheckReport::Outcome::Done);
+  EXPECT_EQ(r.messages, 0);
+  EXPECT_FALSE(r.fileWritten);
+  EXPECT_FALSE(QFile::exists(requestFilePath(folder_)));
+  EXPECT_NE(platform::settings::SharedSettings(folder_).rezuzezov().lastRead, " ");
+}
+
+TEST_F(MailboxTest, StuffedAndEncodedBodiesGiveExactRows) {
+  // A dotted line (stuffed by the server) in a request mail is set aside as it was written.
+  deliver(requestLine("Plain", "A01", ". starts with a dot") + "\r\n.hidden\r\n..two\r\n");
+  deliver(requestLine("Qp", "A01", QStringLiteral("Café très"))
+                  .replace("Caf\xc3\xa9 tr\xc3\xa8s", "Caf=E9 tr=E8s") +
+              "\r\n",
+          "Content-Type: text/plain; charset=ISO-8859-1\r\nContent-Transfer-Encoding: quoted-printable\r\n");
+  deliver(requestLine(QStringLiteral("Ünïcødé"), "A01", QStringLiteral("€ – ✓")).toBase64() + "\r\n",
+          "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: base64\r\n");
+  deliver(requestLine("Win", "A01", "x").replace("\"x\"", "\"\x80 \x93q\x94\"") + "\r\n",
+          "Content-Type: text/plain; charset=windows-1252\r\n");
+  deliver(
+      "--b\r\nContent-Type: text/html\r\n\r\n<p>x</p>\r\n--b\r\nContent-Type: text/plain; "
+      "charset=utf-8\r\n\r\n" +
+          requestLine("Multi") + "\r\n--b--\r\n",
+      "MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=b\r\n");
+  const CheckReport r = check();
+  EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+  EXPECT_EQ(rows(), (QStringList{"Plain", "Qp", QStringLiteral("Ünïcødé").left(15), "Win", "Multi"}));
+  EXPECT_EQ(rows("DESCRIPT"), (QStringList{". starts with a dot", QStringLiteral("Café très"),
+                                           QStringLiteral("€ – ?"), QStringLiteral("€ “q”"), "Fix it"}));
+  EXPECT_EQ(r.lines.rejected, 2);
+  const QByteArray rejected = testing::readFile(rejectedFilePath(folder_));
+  EXPECT_TRUE(rejected.contains("\r\n.hidden\r\n"));
+  EXPECT_TRUE(rejected.contains("\r\n..two\r\n"));
+}
+
+TEST_F(MailboxTest, ThreeMegabytesReadSixDeletedUnread) {
+  const QByteArray padding = QByteArray(3 * 1024 * 1024, 'a').toBase64(QByteArray::Base64Encoding);
+  auto withAttachment = [&](const QString& last, qsizetype bytes) {
+    QByteArray att;
+    for (qsizetype i = 0; i < bytes; i += 76) att += padding.mid(i % (padding.size() - 80), 76) + "\r\n";
+    return "--b\r\nContent-Type: text/plain\r\n\r\n" + requestLine(last) +
+           "\r\n--b\r\nContent-Type: application/octet-stream\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+           att + "--b--\r\n";
+  };
+  const QByteArray multipart = "Content-Type: multipart/mixed; boundary=b\r\n";
+  deliver(withAttachment("Three", 3 * 1024 * 1024), multipart);
+  deliver(withAttachment("Six", 6 * 1024 * 1024), multipart);
+  const CheckReport r = check();
+  EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+  EXPECT_EQ(r.requestMails, 1);
+  EXPECT_EQ(r.otherMails, 1);
+  EXPECT_EQ(inMailbox(), 0);
+  EXPECT_EQ(rows(), QStringList{"Three"});
+}
+
+TEST_F(MailboxTest, BrokenMimeIsReadAsFarAsItGoes) {
+  // No closing boundary, a header line without a colon, a bad base64 part.
+  deliver("--b\r\nContent-Type: text/plain\r\n\r\n" + requestLine("Cut") + "\r\n",
+          "Content-Type: multipart/mixed; boundary=b\r\nnot a header\r\n");
+  deliver("@@@@\r\n", "Content-Type: text/plain\r\nContent-Transfer-Encoding: base64\r\n");
+  const CheckReport r = check();
+  EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+  EXPECT_EQ(rows(), QStringList{"Cut"});
+  EXPECT_EQ(inMailbox(), 0);
+}
+
+TEST_F(MailboxTest, AnOldRequestFileIsImportedFirstNeverOverwritten) {
+  testing::writeFile(requestFilePath(folder_), requestLine("Old") + "\r\n");
+  deliver(requestLine("New") + "\r\n");
+  const CheckReport r = check();
+  EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+  EXPECT_EQ(rows(), (QStringList{"Old", "New"}));
+}
+
+TEST_F(MailboxTest, UnknownServiceCodeSetAside) {
+  deliver(requestLine("Good") + "\r\n" + requestLine("Lost", "ZZZ") + "\r\n");
+  const CheckReport r = check();
+  EXPECT_EQ(rows(), QStringList{"Good"});
+  EXPECT_EQ(r.lines.rejected, 1);
+  EXPECT_TRUE(testing::readFile(rejectedFilePath(folder_)).contains("service code \"ZZZ\" is not a service"));
+  EXPECT_EQ(inMailbox(), 0);
+}
+
+TEST_F(MailboxTest, TlsWithTheTestAuthority) {
+  deliver(requestLine("Stls") + "\r\n");
+  CheckReport r = check(settings(server_.pop3, net::Pop3Security::StartTlsRequired));
+  EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+  deliver(requestLine("Pop3s") + "\r\n");
+  r = check(settings(server_.pop3s, net::Pop3Security::Pop3s));
+  EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+  EXPECT_EQ(rows(), (QStringList{"Stls", "Pop3s"}));
+}
+
+TEST_F(MailboxTest, WrongCertificateRefusedOnStlsAndPop3s) {
+  deliver(requestLine("Kept") + "\r\n");
+  const QString other = serverDir() + "/other-ca.pem";
+  for (const auto& [port, security] : {std::pair{server_.pop3, net::Pop3Security::StartTlsIfOffered},
+                                       std::pair{server_.pop3s, net::Pop3Security::Pop3s}}) {
+    const CheckReport r = check(settings(port, security, other));
+    EXPECT_EQ(r.outcome, CheckReport::Outcome::ConnectFailed);
+    EXPECT_TRUE(r.error.contains("certificate")) << r.error.toStdString();
+  }
+  EXPECT_EQ(inMailbox(), 1);
+  EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(MailboxTest, RefusedLoginDeletesNothing) {
+  deliver(requestLine("Kept") + "\r\n");
+  net::Pop3Settings s = settings();
+  s.password = "wrong";
+  const CheckReport r = check(s);
+  EXPECT_EQ(r.outcome, CheckReport::Outcome::ConnectFailed);
+  EXPECT_EQ(inMailbox(), 1);
+}
+
+// A proxy that cuts the session after a chosen command.
+class CutTest : public MailboxTest {
+ protected:
+  static void SetUpTestSuite() {
+    const Server s = readServer();
+    QFile::remove(portFile());
+    proxy_ = new QProcess;
+    proxy_->start("/usr/bin/python3", {QStringLiteral(VELM_POP3_SCRIPTS) + "/cut_proxy.py",
+                                       QString::number(s.pop3), portFile(), ruleFile()});
+    for (int i = 0; i < 200 && !QFile::exists(portFile()); ++i) QThread::msleep(25);
+  }
+  static void TearDownTestSuite() {
+    proxy_->kill();
+    proxy_->waitForFinished();
+    delete proxy_;
+  }
+  static QString portFile() { return serverDir() + "/proxy.port"; }
+  static QString ruleFile() { return serverDir() + "/proxy.rule"; }
+  quint16 proxyPort() const { return quint16(testing::readFile(portFile()).toInt()); }
+  void cutAfter(const QByteArray& rule) { testing::writeFile(ruleFile(), rule); }
+  static QProcess* proxy_;
+};
+QProcess* CutTest::proxy_ = nullptr;
+
+TEST_F(CutTest, ACutAnywhereBeforeQuitLeavesTheMailboxAndImportsNothingTwice) {
+  ASSERT_NE(proxyPort(), 0);
+  for (const char* rule :
+       {"USER 1", "PASS 1", "UIDL 1", "LIST 1", "RETR 1", "RETR 2", "RETR 3", "DELE 1", "DELE 3"}) {
+    SCOPED_TRACE(rule);
+    fresh();
+    deliver(requestLine("First") + "\r\n");
+    deliver("other mail\r\n");
+    deliver(requestLine("Third") + "\r\n");
+    cutAfter(rule);
+    CheckReport r = check(settings(proxyPort()));
+    EXPECT_NE(r.outcome, CheckReport::Outcome::Done);
+    EXPECT_EQ(inMailbox(), 3);
+    cutAfter("");
+    r = check(settings(proxyPort()));
+    EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+    EXPECT_EQ(inMailbox(), 0);
+    EXPECT_EQ(rows(), (QStringList{"First", "Third"}));
+  }
+}
+
+TEST_F(CutTest, ACutAfterQuitLeavesNothingToImportAgain) {
+  deliver(requestLine("Once") + "\r\n");
+  cutAfter("QUIT 1");
+  check(settings(proxyPort()));
+  cutAfter("");
+  deliver(requestLine("Later") + "\r\n");
+  const CheckReport r = check(settings(proxyPort()));
+  EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+  EXPECT_EQ(rows(), (QStringList{"Once", "Later"}));
+  EXPECT_EQ(inMailbox(), 0);
+}
+
+}  // namespace
+}  // namespace velm::rezuzezov
