@@ -91,11 +91,18 @@ QString withSeparator(const QString& folder) {
   return folder + u'/';
 }
 
-net::Pop3Security pop3Security(const QString& stored, int port) {
-  const QString s = stored.trimmed();
-  if (s.compare(u"None", Qt::CaseInsensitive) == 0) return net::Pop3Security::None;
-  if (s.compare(u"STARTTLS", Qt::CaseInsensitive) == 0) return net::Pop3Security::StartTlsRequired;
-  if (s.compare(u"TLS", Qt::CaseInsensitive) == 0) return net::Pop3Security::Pop3s;
+net::Pop3Security pop3Security(shell::MailSecurity security, int port) {
+  switch (security) {
+    case shell::MailSecurity::None:
+      return net::Pop3Security::None;
+    case shell::MailSecurity::StartTls:
+      return net::Pop3Security::StartTlsRequired;
+    case shell::MailSecurity::Implicit:
+      return net::Pop3Security::Pop3s;
+    case shell::MailSecurity::Automatic:
+      break;
+  }
+  // The mailbox takes STLS whenever the server offers it.
   return port == 995 ? net::Pop3Security::Pop3s : net::Pop3Security::StartTlsIfOffered;
 }
 
@@ -107,10 +114,8 @@ CheckSettings readCheckSettings(const QString& dataFolder) {
   s.pop3.port = quint16(read.config.PortPop3);
   s.pop3.user = read.config.UsagerPop3;
   s.pop3.password = read.config.MotPassePop3;
-  const auto path = platform::settings::sharedSettingsPath(dataFolder);
-  const platform::IniFile ini = path ? platform::IniFile::load(*path) : platform::IniFile();
-  s.pop3.security = pop3Security(cp1252::toUnicode(ini.readString("Pop3", "POP3Security ", "")), s.pop3.port);
-  s.pop3.caFile = cp1252::toUnicode(ini.readString("Smtp", "CAFile ", ""));
+  s.pop3.security = pop3Security(read.config.SecuritePop3, s.pop3.port);
+  s.pop3.caFile = read.config.FichierCA;
   return s;
 }
 

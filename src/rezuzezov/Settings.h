@@ -9,6 +9,7 @@
 
 #include "net/pop3.h"
 #include "platform/drives.h"
+#include "shell/core/MailConfig.h"
 
 namespace velm::rezuzezov {
 
@@ -79,10 +80,10 @@ struct CheckSettings {
   // Not empty when a setting could not be read (a port that is no number).
   QString warning;
 };
-// The POP3 account of section Pop3 ("ServerPort " 110 when missing), its
-// security ("POP3Security ": None, STARTTLS, TLS, or automatic: POP3S on
-// 995, else STLS when offered) and the CA file of section Smtp.
+// The POP3 account of the mail settings ("ServerPort " 110 when missing),
+// its security and the CA file.
 CheckSettings readCheckSettings(const QString& dataFolder);
-net::Pop3Security pop3Security(const QString& stored, int port);
+// Automatic is POP3S on 995, else STLS when the server offers it.
+net::Pop3Security pop3Security(shell::MailSecurity security, int port);
 
 }  // namespace velm::rezuzezov

@@ -92,10 +92,11 @@ TEST(CheckSettings, PortSecurityAndCertificates) {
   EXPECT_FALSE(s.warning.isEmpty());
   EXPECT_EQ(s.pop3.security, net::Pop3Security::StartTlsRequired);
   EXPECT_EQ(s.pop3.caFile, "/etc/ca.pem");
-  EXPECT_EQ(pop3Security("", 995), net::Pop3Security::Pop3s);
-  EXPECT_EQ(pop3Security("none", 110), net::Pop3Security::None);
-  EXPECT_EQ(pop3Security("TLS", 110), net::Pop3Security::Pop3s);
-  EXPECT_EQ(pop3Security("bogus", 110), net::Pop3Security::StartTlsIfOffered);
+  using shell::MailSecurity;
+  EXPECT_EQ(pop3Security(MailSecurity::Automatic, 995), net::Pop3Security::Pop3s);
+  EXPECT_EQ(pop3Security(MailSecurity::None, 110), net::Pop3Security::None);
+  EXPECT_EQ(pop3Security(MailSecurity::Implicit, 110), net::Pop3Security::Pop3s);
+  EXPECT_EQ(pop3Security(MailSecurity::Automatic, 110), net::Pop3Security::StartTlsIfOffered);
 }
 
 TEST(DataFolder, MarkSearchAndChosenFile) {
