@@ -175,10 +175,12 @@ schema::Outcome dropScratchRow(xbase::Dataset& scratch) {
     if (!scratch.isOpen()) return;
     if (scratch.state() == xbase::DatasetState::Insert) {
       scratch.cancel();
-      return;
+    } else if (scratch.state() == xbase::DatasetState::Edit) {
+      // Only a refused save leaves its posted row in edit; a row the cursor
+      // merely stands on is another workstation's.
+      scratch.cancel();
+      scratch.remove();
     }
-    if (scratch.state() == xbase::DatasetState::Edit) scratch.cancel();
-    if (!scratch.isEmpty()) scratch.remove();
   });
 }
 

@@ -87,7 +87,8 @@ schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QStrin
                                            const QString& noStat);
 
 // The scratch row dropped when the window closes without saving: an
-// unposted row cancelled, one a refused save left in the table deleted.
+// unposted row cancelled, one a refused save left in the table (in edit)
+// deleted; a row the cursor only stands on is left alone.
 schema::Outcome dropScratchRow(xbase::Dataset& scratch);
 
 // Fills a new planned request from the request being typed, with the
@@ -158,7 +159,6 @@ inline constexpr char kNewRequestQuitQuestion[] =
 inline constexpr char kSelectSupplierMessage[] = "You must select a supplier!";
 inline constexpr char kNoClientSelectedMessage[] = "No client is selected!";
 inline constexpr char kNoEmployeeSelectedMessage[] = "No employee is selected!";
-inline constexpr char kPersonDeletedMessage[] = "This employee's information has been deleted!";
 inline constexpr char kSupplierCardMessage[] =
     "You must select the external supplier\r\n before viewing its information!";
 

@@ -61,6 +61,13 @@ void showSupplierCard(const QString& supNum, const std::function<void()>& onMiss
     card->exec();
 }
 
+bool TFicheFournisDet::showSupplierCard() {
+  bool found = true;
+  directory::showSupplierCard(
+      appState().NoFournisseurFiche, [&found] { found = false; }, nullptr);
+  return found;
+}
+
 TFicheFournisDet::TFicheFournisDet(QWidget* parent) : QDialog(parent) {
   setObjectName(shell::windowName::FicheFournisDet);
   setWindowTitle(QStringLiteral("Supplier information"));

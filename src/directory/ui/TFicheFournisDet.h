@@ -8,6 +8,7 @@
 
 #include "directory/ui/TemplateReport.h"
 #include "schema/outcome.h"
+#include "shell/core/WindowContracts.h"
 #include "xbase/dataset.h"
 
 class QAction;
@@ -27,7 +28,7 @@ class ModuleCommands;
 
 namespace velm::directory {
 
-class TFicheFournisDet : public QDialog {
+class TFicheFournisDet : public QDialog, public shell::SupplierCardViewer {
   Q_OBJECT
  public:
   explicit TFicheFournisDet(QWidget* parent = nullptr);
@@ -36,6 +37,8 @@ class TFicheFournisDet : public QDialog {
   // Opens the card's table on SUP_NUM and stands on supplier `supNum`
   // (found without regard to case); false when there is no such supplier.
   schema::RuleResult<bool> openFor(const QString& supNum);
+  // The supplier NoFournisseurFiche, modally; false when there is none.
+  bool showSupplierCard() override;
   // "FicheSupplierDet.frf" over the supplier shown; false when it cannot be
   // made (the fault has been shown).
   bool prepareReport();

@@ -2,6 +2,7 @@
 
 #include "requests/ui/TAdminReqtSee.h"
 #include "requests/ui/TAdminSeeRequestDet.h"
+#include "requests/ui/TClientRequestNew.h"
 #include "requests/ui/TClientSeeReqest1er.h"
 #include "requests/ui/TClientSeeRequestDet.h"
 #include "requests/ui/TPrintReqChoice.h"
@@ -21,6 +22,7 @@ void registerRequestWindows() {
                               [] { return new TClientSeeRequestDet; });
   shell::windows().setFactory(shell::windowName::AdminSeeRequestDet, [] { return new TAdminSeeRequestDet; });
   shell::windows().setFactory(shell::windowName::PrintReqChoice, [] { return new TPrintReqChoice; });
+  shell::windows().setFactory(shell::windowName::ClientRequestNew, [] { return new TClientRequestNew; });
 }
 
 }  // namespace velm::requests

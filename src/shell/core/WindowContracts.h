@@ -95,6 +95,15 @@ class PersonCardViewer {
   virtual void showPersonCard() = 0;
 };
 
+// The read-only supplier card as the windows that name a supplier see it:
+// the supplier NoFournisseurFiche shown modally; false, with nothing shown,
+// when there is no such supplier.
+class SupplierCardViewer {
+ public:
+  virtual ~SupplierCardViewer() = default;
+  virtual bool showSupplierCard() = 0;
+};
+
 // The message editor's people, read again when the people list that the
 // recipient chooser opened closes.
 class ClientTablesRefresh {

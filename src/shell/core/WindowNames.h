@@ -59,11 +59,24 @@ inline constexpr char fmSetup[] = "fmSetup";
 // and a dispatch to one of them opens nothing. A window leaves this list in
 // the change that registers it (a test holds the two in step).
 inline const QStringList& notBuiltYet() {
-  static const QStringList names = {
-      AdminEmail,  ExportForm,   frmSMTPAuthentication, frmMessageEditor, frmAdvancedOptions,
-      EmailSelect, EmailExp,     FTPGestForm,           FTPExpForm,       ReqInt,
-      FTPForm,     ImportClient, ClientRequestNew,      Shc_Cal,          Shc1er,
-      Shc_edDef,   SHC_REQ,      MaintenanceForm,       fmSetup};
+  static const QStringList names = {AdminEmail,
+                                    ExportForm,
+                                    frmSMTPAuthentication,
+                                    frmMessageEditor,
+                                    frmAdvancedOptions,
+                                    EmailSelect,
+                                    EmailExp,
+                                    FTPGestForm,
+                                    FTPExpForm,
+                                    ReqInt,
+                                    FTPForm,
+                                    ImportClient,
+                                    Shc_Cal,
+                                    Shc1er,
+                                    Shc_edDef,
+                                    SHC_REQ,
+                                    MaintenanceForm,
+                                    fmSetup};
   return names;
 }
 
@@ -81,7 +94,7 @@ inline const QStringList& builtElsewhere() {
                                     Services_2,          Resolve,
                                     Resolve_2,           ClientSeeReqest1er,
                                     ClientSeeRequestDet, AdminSeeRequestDet,
-                                    PrintReqChoice};
+                                    PrintReqChoice,      ClientRequestNew};
   return names;
 }
 

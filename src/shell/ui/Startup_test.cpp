@@ -123,6 +123,12 @@ TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
        "model bank commands"},
       {windowName::ClientSeeRequestDet,
        [](const char* n) { return windows().as<RequestViewer>(n) != nullptr; }, "request viewer"},
+      {windowName::ClientRequestNew,
+       [](const char* n) { return windows().as<DataFolderClient>(n) != nullptr; }, "data folder"},
+      {windowName::ClientRequestNew,
+       [](const char* n) { return windows().as<StaffLookupClient>(n) != nullptr; }, "staff lookup"},
+      {windowName::FicheFournisDet,
+       [](const char* n) { return windows().as<SupplierCardViewer>(n) != nullptr; }, "supplier card"},
   };
   for (const auto& c : cases) EXPECT_TRUE(c.answers(c.window)) << c.window << " " << c.contract;
 }

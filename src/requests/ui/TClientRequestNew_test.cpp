@@ -1,0 +1,326 @@
+#include "requests/ui/TClientRequestNew.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "requests/RequestList.h"
+#include "requests/ui/RequestGrid.h"
+#include "requests/ui/RequestWindows.h"
+#include "requests/ui/TAdminReqtSee.h"
+#include "requests/ui/TClientSeeReqest1er.h"
+#include "schema/datafolder.h"
+#include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
+#include "shell/ui/TMain.h"
+#include "testing/WindowChecks.h"
+#include "testing/WindowTest.h"
+#include "testing/textfit.h"
+#include "widgets/datagrid.h"
+#include "widgets/redx.h"
+#include "widgets/richmemo.h"
+
+namespace velm::requests {
+namespace {
+
+using shell::appState;
+using shell::windows;
+namespace windowName = shell::windowName;
+
+// Chooses the first row of a lookup whose `field` is `value` (any row when
+// `value` is empty), as picking it in the drop-down does.
+::testing::AssertionResult pick(widgets::LookupCombo* box, const char* field = nullptr,
+                                const QString& value = {}) {
+  widgets::DatasetModel* m = box->lookupModel();
+  for (int r = 0; r < m->rowCount(); ++r) {
+    if (field && m->fieldValue(r, field).trimmed() != value) continue;
+    box->setCurrentIndex(r);
+    box->showPopup();
+    box->hidePopup();
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << box->objectName().toStdString() << " lists no such row (" << m->rowCount() << " rows)";
+}
+
+std::map<std::string, QString> savedRow(const QString& folder, const QString& code, const QString& no1) {
+  auto t = xbase::Table::open(schema::fileIn(folder, code.toStdString() + "REQ.dbf"));
+  std::map<std::string, QString> out;
+  for (xbase::Scanner s(*t); s.next();) {
+    if (s.view().deleted() || s.view().text(t->requireField("NO1")) != no1) continue;
+    for (int f = 0; f < t->fieldCount(); ++f) out[t->field(f).name] = s.view().text(f).trimmed();
+  }
+  return out;
+}
+
+class NewRequestWindow : public testing::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    folder = root() + "data/";
+    schema::DataFolderOptions o;
+    o.services = {{"A01", "Buildings"}, {"B02", "Finances"}};
+    schema::buildDataFolder(folder, o);
+    testing::appendTextRow(folder, "clients",
+                           {{"CLIENT_NUM", "00000050"},
+                            {"L_NAME", "Gagnon"},
+                            {"F_NAME", "Marc"},
+                            {"COMPAGNY", "Acme"},
+                            {"COMP_NUMB", "0000000050"},
+                            {"PHONE_OFFI", "5145551234"}});
+    testing::appendTextRow(folder, "location",
+                           {{"NO_LOC", "12"},
+                            {"LOCATION", "Boiler room"},
+                            {"COMPAGNY", "Acme"},
+                            {"COMP_NUMB", "0000000050"},
+                            {"LOC_NO_AUT", "0000050"}});
+    testing::appendTextRow(folder, "statusem",
+                           {{"CLIENT_NUM", "00000060"},
+                            {"STATUS", "D"},
+                            {"CODE_SERV", "A01"},
+                            {"SERVICE_NA", "Buildings"},
+                            {"L_NAME", "Boss"},
+                            {"F_NAME", "Anne"}});
+    testing::appendTextRow(folder, "statusem",
+                           {{"CLIENT_NUM", "00000061"},
+                            {"STATUS", "E"},
+                            {"CODE_SERV", "A01"},
+                            {"SERVICE_NA", "Buildings"},
+                            {"L_NAME", "Roy"},
+                            {"F_NAME", "Paul"},
+                            {"COMPAGNY", "Velmorant Inc."}});
+    testing::appendTextRow(folder, "statusem",
+                           {{"CLIENT_NUM", "00000060"},
+                            {"STATUS", "E"},
+                            {"CODE_SERV", "B02"},
+                            {"SERVICE_NA", "Finances"},
+                            {"L_NAME", "Boss"},
+                            {"F_NAME", "Anne"}});
+    shell::AppState& s = appState();
+    s.CheminData = folder;
+    s.NoClient = "00000060";
+    s.NomUsager = "Boss";
+    s.PrenomUsager = "Anne";
+    s.StatutUsager = "D";
+    s.CodeEcran = 7;  // from the staff list: closing shows nothing else
+    registerRequestWindows();
+    windows().create(windowName::ClientRequestNew);
+  }
+  TClientRequestNew* w() const { return windows().get<TClientRequestNew>(windowName::ClientRequestNew); }
+  // Client, service A01, workplace and object, as a staff member types them.
+  void typeRequest(const char* objet = "leak") {
+    ASSERT_TRUE(pick(w()->DBLookupClient, "CLIENT_NUM", "00000050"));
+    ASSERT_TRUE(pick(w()->DBLookupService, "CODE_SER", "A01"));
+    ASSERT_TRUE(pick(w()->wwDBLookupCombo1, "LOC_NO_AUT", "0000050"));
+    w()->MObjet->setFocus();
+    QTest::keyClicks(w()->MObjet, objet);
+    w()->DBRichDemande->setFocus();
+  }
+  QString folder;
+};
+
+TEST_F(NewRequestWindow, IsRegisteredWithNamedControlsAndFittingTexts) {
+  w()->show();
+  EXPECT_EQ(testing::unnamedControls(w()), QStringList());
+  EXPECT_TRUE(testing::textsFit(w()));
+  EXPECT_TRUE(windows().as<shell::DataFolderClient>(windowName::ClientRequestNew));
+  // A director sees the schedule button, not yet the dispatch controls.
+  EXPECT_TRUE(w()->TB_Sch->isVisible());
+  EXPECT_FALSE(w()->DBComboPriority->isVisible());
+  EXPECT_TRUE(w()->DBLookupClient->isVisible());
+  EXPECT_FALSE(w()->LookupCbComp->isVisible());
+  w()->close();
+  EXPECT_FALSE(w()->isVisible());
+  EXPECT_TRUE(dialogs.shown().isEmpty()) << "an untouched window closes without a question";
+}
+
+// The director's own service shows the dispatch controls; one where he is
+// an employee hides them; the description box follows.
+TEST_F(NewRequestWindow, TheServiceChoiceFollowsTheDirectorsRoleInIt) {
+  w()->show();
+  ASSERT_TRUE(pick(w()->DBLookupService, "CODE_SER", "A01"));
+  EXPECT_TRUE(w()->DBComboPriority->isVisible());
+  EXPECT_EQ(w()->DBComboPriority->currentText(), "Normal");
+  EXPECT_TRUE(w()->DBComboFourInt->isVisible());
+  EXPECT_EQ(w()->DBRichDemande->height(), 172);
+  QStringList staff;
+  for (int r = 0; r < w()->DBComboFourInt->lookupModel()->rowCount(); ++r)
+    staff << w()->DBComboFourInt->lookupModel()->fieldValue(r, "CLIENT_NUM").trimmed();
+  staff.sort();
+  EXPECT_EQ(staff, QStringList({"00000060", "00000061"}));
+  ASSERT_TRUE(pick(w()->DBLookupService, "CODE_SER", "B02"));
+  EXPECT_FALSE(w()->DBComboPriority->isVisible());
+  EXPECT_FALSE(w()->TB_Sch->isVisible());
+  EXPECT_EQ(w()->DBRichDemande->height(), 172);
+}
+
+TEST_F(NewRequestWindow, AStaffMemberMustNameTheClient) {
+  w()->show();
+  ASSERT_TRUE(pick(w()->DBLookupService, "CODE_SER", "A01"));
+  appState().NoCompagnieClient = "0000000050";
+  w()->CheckLocalisationClick();
+  ASSERT_TRUE(pick(w()->wwDBLookupCombo1));
+  QTest::keyClicks(w()->MObjet, "leak");
+  w()->TB_Expedition->click();
+  EXPECT_EQ(dialogs.lastText(), widgets::kRedXMessage);
+  EXPECT_TRUE(w()->XClient->isVisible());
+  EXPECT_FALSE(w()->XService->isVisible());
+  EXPECT_TRUE(w()->lastSaved().isEmpty());
+}
+
+// A client chosen by company is the requester, and a look at the employee
+// card does not change that; the header names him.
+TEST_F(NewRequestWindow, AClientChosenByCompanySavesWithAnEmployeeAssigned) {
+  w()->show();
+  QTest::mouseClick(w()->CheckCom_L_Nane, Qt::LeftButton);
+  ASSERT_TRUE(w()->LookupCbComp->isVisible());
+  ASSERT_TRUE(pick(w()->LookupCbComp, "CLIENT_NUM", "00000050"));
+  EXPECT_EQ(w()->LF_Name->text(), "  Acme (Gagnon, Marc) Tel.: (514) 555-1234");
+  ASSERT_TRUE(pick(w()->DBLookupService, "CODE_SER", "A01"));
+  ASSERT_TRUE(pick(w()->wwDBLookupCombo1, "LOC_NO_AUT", "0000050"));
+  w()->MObjet->setFocus();
+  QTest::keyClicks(w()->MObjet, "leak");
+  w()->DBRichDemande->setFocus();
+  ASSERT_TRUE(pick(w()->DBComboFourInt, "CLIENT_NUM", "00000061"));
+  EXPECT_TRUE(w()->TB_FicheEmpl->isVisible());
+  EXPECT_EQ(w()->requester().clientNum, "00000050");
+  w()->TB_Expedition->click();
+  ASSERT_EQ(w()->lastSaved(), "000001") << dialogs.lastText().toStdString();
+  const auto row = savedRow(folder, "A01", "000001");
+  EXPECT_EQ(row.at("CLIENT_NUM"), "00000050");
+  EXPECT_EQ(row.at("COMPAGNY"), "Acme");
+  EXPECT_EQ(row.at("OBJET"), "Leak");  // the first letter raised on leaving
+  EXPECT_EQ(row.at("ASS_LF_NUM"), "00000061");
+  EXPECT_EQ(row.at("SEE_REQ"), "5");
+  EXPECT_EQ(row.at("OTHE_LNAME"), "Boss");
+  EXPECT_EQ(row.at("PRIORITY"), "2");
+  // Ready for the next one.
+  EXPECT_TRUE(w()->MObjet->text().isEmpty());
+  EXPECT_TRUE(w()->LookupCbComp->value().isEmpty());
+  EXPECT_FALSE(w()->DBComboPriority->isVisible());
+}
+
+TEST_F(NewRequestWindow, ClosingAsksAboutWhatWasTyped) {
+  w()->show();
+  // Only the description: incomplete; No keeps the window open.
+  QTest::keyClicks(w()->DBRichDemande, "x");
+  dialogs.answerNo();
+  w()->TB_Exit->click();
+  EXPECT_EQ(dialogs.lastText(), kNewRequestQuitQuestion);
+  EXPECT_TRUE(w()->isVisible());
+  // Complete: Yes saves it, without anything else shown.
+  typeRequest();
+  dialogs.clear();
+  dialogs.answerYes();
+  QTest::keyClick(w()->MObjet, Qt::Key_Escape);
+  EXPECT_FALSE(w()->isVisible());
+  ASSERT_EQ(dialogs.shown().size(), 1);
+  EXPECT_EQ(dialogs.lastText(), kNewRequestSaveQuestion);
+  EXPECT_EQ(savedRow(folder, "A01", "000001").at("OBJET"), "Leak");
+}
+
+// A new user on a practice database files a request from the menu and finds
+// it in his own list.
+using NewRequestAsANewUser = testing::WindowTest;
+
+TEST_F(NewRequestAsANewUser, ARequesterFilesARequestAndSeesItInHisList) {
+  registerRequestWindows();
+  const QString requester = "00000018";
+  QString data;
+  ASSERT_TRUE(startPracticeAndLogIn(requester, &data));
+  ASSERT_EQ(appState().StatutUsager, "C");
+  auto* menu = windows().get<shell::TMain>(windowName::Main);
+  menu->GroupeClick(1);
+  auto* w = windows().get<TClientRequestNew>(windowName::ClientRequestNew);
+  ASSERT_TRUE(w && w->isVisible());
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_FALSE(w->DBLookupClient->isVisible());
+  EXPECT_TRUE(w->LF_Name->text().startsWith("  ")) << w->LF_Name->text().toStdString();
+
+  ASSERT_TRUE(pick(w->DBLookupService));
+  const QString code = w->DBLookupService->value();
+  if (w->wwDBLookupCombo1->lookupModel()->rowCount() == 0)
+    QTest::mouseClick(w->wwCheckLocation, Qt::LeftButton);
+  ASSERT_TRUE(pick(w->wwDBLookupCombo1));
+  w->MObjet->setFocus();
+  QTest::keyClicks(w->MObjet, "the heating is off");
+  QTest::keyClicks(w->DBRichDemande, "Since this morning.");
+  w->TB_Expedition->click();
+  const QString number = w->lastSaved();
+  ASSERT_FALSE(number.isEmpty()) << dialogs.lastText().toStdString();
+  EXPECT_TRUE(w->DBLookupService->value().isEmpty());
+  QTest::keyClick(w->DBLookupService, Qt::Key_Escape);
+  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(menu->isVisible());
+
+  menu->GroupeClick(2);
+  auto* list = qobject_cast<TClientSeeReqest1er*>(windows().find(windowName::ClientSeeReqest1er));
+  ASSERT_TRUE(list && list->isVisible());
+  ASSERT_TRUE(list->DBLookupComboBox1->selectValue(code));
+  list->DBLookupComboBox1CloseUp();
+  widgets::DatasetModel* rows = list->DBGridReq->datasetModel();
+  ASSERT_GT(rows->rowCount(), 0);
+  // Newest first: his new request heads the list.
+  EXPECT_EQ(rows->fieldValue(0, "NO1").trimmed(), number);
+  EXPECT_EQ(rows->fieldValue(0, "OBJET").trimmed(), "The heating is off");
+  EXPECT_EQ(rows->fieldValue(0, "CLIENT_NUM").trimmed(), requester);
+  EXPECT_EQ(rows->fieldValue(0, "PRIORITY").trimmed(), "2");
+  list->close();
+}
+
+TEST_F(NewRequestAsANewUser, ADirectorAssignsANewRequestAndSeesItInTheStaffListAtOnce) {
+  registerRequestWindows();
+  requestListFilter() = RequestListFilter{};
+  QString data;
+  ASSERT_TRUE(startPracticeAndLogIn("00000006", &data));  // the first service's director
+  ASSERT_EQ(appState().StatutUsager, "D");
+  const QString service = appState().CodeService;
+  auto* menu = windows().get<shell::TMain>(windowName::Main);
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(2);
+  auto* list = windows().get<TAdminReqtSee>(windowName::AdminReqtSee);
+  ASSERT_TRUE(list && list->isVisible());
+  QString number, employee;
+  testing::onModal([&](QWidget* shown) {
+    auto* w = qobject_cast<TClientRequestNew*>(shown);
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(pick(w->DBLookupClient));
+    ASSERT_TRUE(pick(w->DBLookupService, "CODE_SER", service));
+    ASSERT_TRUE(w->DBComboFourInt->isVisible()) << "a director dispatches in his own service";
+    if (w->wwDBLookupCombo1->lookupModel()->rowCount() == 0)
+      QTest::mouseClick(w->wwCheckLocation, Qt::LeftButton);
+    ASSERT_TRUE(pick(w->wwDBLookupCombo1));
+    w->MObjet->setFocus();
+    QTest::keyClicks(w->MObjet, "broken lock");
+    w->DBRichDemande->setFocus();
+    ASSERT_TRUE(pick(w->DBComboFourInt));
+    employee = w->DBComboFourInt->value();
+    w->TB_Expedition->click();
+    number = w->lastSaved();
+    w->TB_Exit->click();
+  });
+  QTest::mouseClick(list->BT_NewReq, Qt::LeftButton);
+  ASSERT_FALSE(number.isEmpty()) << dialogs.lastText().toStdString();
+  EXPECT_TRUE(list->isVisible());
+  // The list ran its query again: the new request is its first row.
+  RequestGridModel* m = list->gridModel();
+  ASSERT_GT(m->rowCount(), 0);
+  EXPECT_EQ(m->text(0, "NO1"), number);
+  EXPECT_EQ(m->text(0, "ASS_LF_NUM"), employee);
+  EXPECT_EQ(m->text(0, "SEE_REQ"), "5");
+  EXPECT_EQ(m->text(0, "OBJET"), "Broken lock");
+  list->close();
+  EXPECT_TRUE(menu->isVisible());
+}
+
+}  // namespace
+}  // namespace velm::requests
