@@ -7,45 +7,14 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "schema/schema.h"
+#include "testing/MemoryRows.h"
 #include "testing/testutil.h"
 #include "xbase/dataset.h"
 
 namespace velm::mail {
 namespace {
 
-std::vector<xbase::FieldDef> fieldsOf(const char* table) {
-  std::vector<xbase::FieldDef> out;
-  for (const auto& f : schema::findTable(table)->fields)
-    out.emplace_back(f.name, f.type, f.width, f.decimals);
-  return out;
-}
-
-// One row of a table kept in memory.
-struct MemRow {
-  explicit MemRow(const char* table) : ds(fieldsOf(table)) {
-    ds.open();
-    ds.append();
-  }
-  MemRow& set(const char* field, const QString& v) {
-    ds.setText(field, v);
-    return *this;
-  }
-  MemRow& date(const char* field, const QDate& d) {
-    ds.setDate(field, d);
-    return *this;
-  }
-  MemRow& num(const char* field, double v) {
-    ds.setNumber(field, v);
-    return *this;
-  }
-  MemRow& memo(const char* field, const QString& v) {
-    ds.setMemoText(field, v);
-    return *this;
-  }
-  const xbase::RowView* row() const { return &ds.current(); }
-  xbase::MemoryDataset ds;
-};
+using MemRow = testing::MemoryRow;
 
 // Plain text as one escaped paragraph: enough to see where a rich text goes.
 RichTextConverter plainConverter() {

@@ -22,8 +22,9 @@ std::optional<std::uint64_t> keyValue(std::string_view raw) {
 
 }  // namespace
 
-KeyAllocator::KeyAllocator(Table& table, std::string_view field, KeySource* source, int digits)
-    : table_(table), field_(table.requireField(field)), source_(source), digits_(digits) {
+KeyAllocator::KeyAllocator(Table& table, std::string_view field, KeySource* source, int digits,
+                           std::uint64_t first)
+    : table_(table), field_(table.requireField(field)), source_(source), digits_(digits), first_(first) {
   const FieldKind k = table.kind(field_);
   if ((k != FieldKind::Character && k != FieldKind::Numeric) || table.field(field_).decimals != 0)
     throw Error(ErrorCode::Invalid, "field " + table.field(field_).name + " cannot hold whole-number keys");
@@ -62,7 +63,7 @@ std::string KeyAllocator::appendNext(Row& row) {
     } else {
       high = highestByScan();
     }
-    std::uint64_t next = high ? *high + 1 : 1;
+    std::uint64_t next = high ? *high + 1 : first_;
     std::string key = format(next);
     while (source_ && source_->contains(key)) key = format(++next);
     row.setBytes(field_, key);

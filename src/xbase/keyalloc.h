@@ -27,7 +27,9 @@ class KeyAllocator {
   // numeric field. Without a source the highest value is read by a scan.
   // `digits`: how many digits a character key is written with (0: the
   // field's width), for keys narrower than their field.
-  KeyAllocator(Table& table, std::string_view field, KeySource* source = nullptr, int digits = 0);
+  // `first`: the key of an empty table.
+  KeyAllocator(Table& table, std::string_view field, KeySource* source = nullptr, int digits = 0,
+               std::uint64_t first = 1);
 
   // Gives `row` the next key and appends it; returns the key as stored.
   // Throws Error(Overflow) when the field's width has no number left, and
@@ -42,6 +44,7 @@ class KeyAllocator {
   int field_;
   KeySource* source_;
   int digits_;
+  std::uint64_t first_;
 };
 
 }  // namespace velm::xbase
