@@ -96,6 +96,8 @@ void finishRewrite(const QString& path) {
   const QString marker = swapMarker(path);
   QFile f(marker);
   if (!f.open(QIODevice::ReadOnly)) {
+    // Without the table they may be all that is left of it.
+    if (!QFile::exists(path)) return;
     for (const char* ext : {"__NEW.dbf", "__NEW.fpt", "__NEW.cdx", "__NEW.cdx-journal"})
       QFile::remove(withExt(path, ext));
     return;
@@ -129,6 +131,47 @@ void copyValue(const xbase::Row& from, int f, xbase::Row& to, int t) {
   putValue(to, t, v);
 }
 
+// The definition's fields as a table of this version can hold them: memo
+// pointers have that version's width, and a type the version lacks leaves
+// the table's own field (or no new field) with a note. A FoxPro 2.x table
+// stays one: its users' other programs read only that format.
+std::vector<FieldDef> fitToVersion(const std::vector<FieldDef>& wanted, const std::vector<FieldDef>& current,
+                                   std::uint8_t version, std::vector<std::string>* notes) {
+  if (version == xbase::kVersionVfp) return wanted;
+  const std::string allowed = "CDNFLMGB";
+  std::vector<FieldDef> out;
+  for (FieldDef f : wanted) {
+    if (f.type == 'M' || f.type == 'G') f.width = 10;
+    if (allowed.find(f.type) == std::string::npos) {
+      const auto have = std::find_if(current.begin(), current.end(), [&](const FieldDef& c) {
+        return QString::fromStdString(c.name).compare(QString::fromStdString(f.name), Qt::CaseInsensitive) ==
+               0;
+      });
+      if (notes)
+        notes->push_back("field " + f.name + ": type " + std::string(1, f.type) +
+                         " does not exist in a FoxPro 2.x table" +
+                         (have != current.end() ? ", kept" : ", not added"));
+      if (have != current.end()) out.push_back(*have);
+      continue;
+    }
+    out.push_back(f);
+  }
+  return out;
+}
+
+// How a rewritten table is created: as the old one was.
+xbase::CreateOptions sameFormatAs(const xbase::Table& old, const std::vector<FieldDef>& fields) {
+  xbase::CreateOptions o;
+  o.version = old.version();
+  const bool memo = std::any_of(fields.begin(), fields.end(), [](const FieldDef& f) {
+    return f.type == 'M' || f.type == 'G' || (f.type == 'B' && f.width == 10);
+  });
+  if (o.version != xbase::kVersionVfp) o.version = memo ? xbase::kVersionFox2Memo : xbase::kVersionDbase3;
+  o.codePage = old.codePage();
+  if (old.hasMemoFile()) o.memoBlockSize = old.memoBlockSize();
+  return o;
+}
+
 }  // namespace
 
 std::vector<TableDef> describeFolder(const QString& folder) {
@@ -138,22 +181,25 @@ std::vector<TableDef> describeFolder(const QString& folder) {
   for (const QString& file : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
     if (!file.endsWith(".dbf", Qt::CaseInsensitive)) continue;
     const std::string name = file.left(file.size() - 4).toStdString();
-    const std::optional<TableDef> known = definitionOf(name);
-    TableDef def{name, {}, {}};
+    // A table the program knows is described as the program wants it, so
+    // that maintenance brings an older table to that layout and restores
+    // its tags; the others as they are found.
+    if (std::optional<TableDef> known = definitionOf(name)) {
+      known->name = name;
+      out.push_back(std::move(*known));
+      continue;
+    }
     try {
       auto t = openShared(dir.filePath(file));
-      def.fields = fieldsOf(*t);
+      TableDef def{name, fieldsOf(*t), {}};
       try {
         def.tags = structuralTags(*t);
       } catch (const std::exception&) {
-        if (known) def.tags = known->tags;
       }
+      out.push_back(std::move(def));
     } catch (const std::exception&) {
-      if (!known) continue;
-      def.fields = known->fields;
-      def.tags = known->tags;
+      // Neither readable nor known: nothing to describe it by.
     }
-    out.push_back(std::move(def));
   }
   return out;
 }
@@ -209,7 +255,8 @@ TableStatus DataDictionary::inspect(const std::string& table) const {
   } catch (const std::exception& e) {
     return {d->name, TableState::CannotOpen, e.what()};
   }
-  StructurePlan plan = planStructure(fieldsOf(*t), d->fields);
+  const std::vector<FieldDef> fields = fieldsOf(*t);
+  StructurePlan plan = planStructure(fields, fitToVersion(d->fields, fields, t->version(), nullptr));
   for (const auto& s : plan.steps) {
     if (s.action == FieldAction::Keep) continue;
     if (s.action == FieldAction::Refused) {
@@ -259,7 +306,7 @@ Report DataDictionary::each(const std::vector<std::string>& names, const char* w
                             void (DataDictionary::*op)(const TableDef&, std::string&) const) const {
   Report report;
   for (const auto& name : names) {
-    Outcome o{name, false, ""};
+    TableOutcome o{name, false, ""};
     const TableDef* d = def(name);
     if (!d) {
       o.message = "table " + name + " is not in the structure file";
@@ -307,6 +354,13 @@ void DataDictionary::packOne(const TableDef& d, std::string&) const {
 
 void DataDictionary::rebuildOne(const TableDef& d, std::string& message) const {
   if (!QFile::exists(fileIn(folder_, d.name + ".dbf"))) {
+    // A rewrite that stopped before its marker leaves the table only in
+    // its backup or its new files: an empty table there would hide it.
+    for (const char* ext : {".BAK", "__NEW.dbf"})
+      if (QFile::exists(fileIn(folder_, d.name + ext)))
+        throw Error(ErrorCode::NotFound, "table " + d.name + " is missing; its records are in " +
+                                             fileIn(folder_, d.name + ext).toStdString() +
+                                             ": put that file back under the name " + d.name + ".dbf");
     // Memo and index files left without their table describe nothing.
     for (const char* ext : {".fpt", ".cdx"}) QFile::remove(fileIn(folder_, d.name + ext));
     createTable(folder_, d);
@@ -327,16 +381,18 @@ void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wan
   auto old = openExclusive(path, d.name);
   std::vector<FieldDef> fields = fieldsOf(*old);
   if (wanted) {
-    StructurePlan plan = planStructure(fields, *wanted);
+    std::vector<std::string> notes;
+    StructurePlan plan = planStructure(fields, fitToVersion(*wanted, fields, old->version(), &notes));
     for (const auto& s : plan.steps)
-      if (s.action == FieldAction::Refused) message += (message.empty() ? "" : "; ") + s.note;
+      if (s.action == FieldAction::Refused) notes.push_back(s.note);
+    for (const auto& n : notes) message += (message.empty() ? "" : "; ") + n;
     fields = plan.result;
   }
   const QString fresh = withExt(path, "__NEW.dbf");
   {
     std::vector<xbase::FieldDef> defs;
     for (const auto& f : fields) defs.emplace_back(f.name, f.type, f.width, f.decimals);
-    auto neu = xbase::Table::create(fresh, defs);
+    auto neu = xbase::Table::create(fresh, defs, sameFormatAs(*old, fields));
     std::vector<std::pair<int, int>> map;  // old field -> new field
     for (int i = 0; i < neu->fieldCount(); ++i)
       if (int j = old->fieldIndex(neu->field(i).name); j >= 0) map.push_back({j, i});
@@ -355,8 +411,10 @@ void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wan
   // The new index's journal keeps the name it was made under: the table's
   // own journal serves the table under its name.
   QFile::remove(withExt(path, "__NEW.cdx-journal"));
+  // The old table stays open, and so locked, until the new files have its
+  // name: a workstation opening it meanwhile is refused instead of writing
+  // into what becomes the backup.
   const QString oldMemo = old->hasMemoFile() ? old->memoPath() : QString();
-  old->close();
 
   // From the marker on the new files are the table: a run that dies
   // during the moves is finished by the next one (finishRewrite).
@@ -373,6 +431,7 @@ void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wan
                   "cannot write " + swapMarker(path).toStdString() + "; the table is unchanged");
   }
   swapIn(path, oldMemo, newFiles);
+  old->close();
 }
 
 }  // namespace velm::schema

@@ -13,11 +13,12 @@
 
 namespace velm::schema {
 
-// The structure of every table found in a folder (every .dbf, in name order):
-// fields from the table, tags from its structural index. A table or index
-// that cannot be read is described by the schema's definition of that name
-// when there is one (so that maintenance can rebuild it) and left out
-// otherwise. This stands in for the outside structure tool.
+// The structure file of a folder (every .dbf, in name order): a table the
+// program knows is described by the program's definition (a service's own
+// tables by their templates), so that maintenance brings an older table to
+// the program's layout and restores its tags; another table as it is found
+// (fields from the table, tags from its structural index), and left out
+// when it cannot be read. This stands in for the outside structure tool.
 std::vector<TableDef> describeFolder(const QString& folder);
 
 enum class TableState { Sound, Missing, CannotOpen, StructureDiffers, IndexNeedsRepair };
@@ -29,12 +30,12 @@ struct TableStatus {
   std::string detail;  // the first fault found, or what stays different on purpose
 };
 
-struct Outcome {
+struct TableOutcome {
   std::string table;
   bool ok = false;
   std::string message;
 };
-using Report = std::vector<Outcome>;
+using Report = std::vector<TableOutcome>;
 
 class DataDictionary {
  public:
@@ -62,11 +63,16 @@ class DataDictionary {
   Report pack(const std::vector<std::string>& names) const;
   // New files written from the records (deleted ones kept) with the table's
   // own fields and the definition's tags, swapped in for the old ones, which
-  // stay as NAME.BAK and NAME.TBK. A missing table is created empty.
+  // stay as NAME.BAK and NAME.TBK. Version, code page and memo block size
+  // stay the table's. The old table stays locked until the new files have
+  // its name. A missing table is created empty, unless its backup or new
+  // files lie there: then a message names them.
   Report rebuild(const std::vector<std::string>& names) const;
   // The table's fields made those of its definition, by name: added, dropped,
   // widened, retyped; data and memos kept; a change that would lose data is
-  // refused and the table keeps that field. Files swapped in as by rebuild.
+  // refused and the table keeps that field, as it does a type its version
+  // cannot hold (a new field of such a type is not added). Files swapped in
+  // as by rebuild.
   Report updateStructure(const std::vector<std::string>& names) const;
 
  private:

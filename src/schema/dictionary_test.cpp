@@ -4,12 +4,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 
 #include "schema/datafolder.h"
 #include "schema/index.h"
 #include "schema/stru.h"
+#include "schema/structure_plan.h"
+#include "xbase/dbf.h"
 
 namespace velm::schema {
 namespace {
@@ -190,8 +193,12 @@ TEST(Dictionary, StructureFileOfAFolder) {
   }
   saveStructureFile(dir.filePath("STRU.TXT"), described);
   DataDictionary dd = DataDictionary::load(dir.path(), dir.filePath("STRU.TXT"));
+  // The service's tables were made by the card's save, with fewer tags than
+  // the program wants: those come back with a reindex.
+  const std::vector<std::string> serviceTables{"A01REQ", "A01RES", "A01SCH"};
+  EXPECT_EQ(dd.needingRepair(), serviceTables);
+  for (const auto& r : dd.reindex(serviceTables)) EXPECT_TRUE(r.ok) << r.message;
   for (const auto& s : dd.inspectAll()) EXPECT_EQ(s.state, TableState::Sound) << s.table << ": " << s.detail;
-  EXPECT_TRUE(dd.needingRepair().empty());
   EXPECT_THROW(DataDictionary::load(dir.filePath("nosuch"), dir.filePath("STRU.TXT")), xbase::Error);
   EXPECT_THROW(DataDictionary::load(dir.path(), dir.filePath("none.txt")), StruError);
 }
@@ -229,6 +236,214 @@ TEST(Dictionary, DamagedIndexesAreFlaggedAndRepairedByReindex) {
   auto clients = openTable(dir.path(), "clients");
   EXPECT_EQ(checkStructuralIndex(*clients), "");
   EXPECT_EQ(clients->recordCount(), 1u);
+}
+
+QString run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  if (!p.waitForFinished(30000) || p.exitCode() != 0)
+    ADD_FAILURE() << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// What python3-dbfread makes of a table: version byte, code page mark,
+// then the live records (number, name, memo).
+QString readByDbfread(const QString& path) {
+  return run(QStringLiteral("/usr/bin/python3"),
+             {"-c",
+              "import sys, dbfread\n"
+              "t = dbfread.DBF(sys.argv[1], encoding='cp437')\n"
+              "print('%02X %02X' % (t.header.dbversion, t.header.language_driver))\n"
+              "for r in t: print(r['NUM'], r['NAME'], r['BIO'], sep='|')\n",
+              path});
+}
+
+// A FoxPro 2.x table with memos in code page 437 and 32-byte memo blocks,
+// as older installations have them.
+void writeFoxPro2People(const QString& folder) {
+  xbase::CreateOptions o;
+  o.version = xbase::kVersionFox2Memo;
+  o.codePage = 0x01;
+  o.memoBlockSize = 32;
+  auto t =
+      xbase::Table::create(fileIn(folder, "people.dbf"),
+                           {{"NUM", 'C', 8}, {"NAME", 'C', 10}, {"BIO", 'M', 10}, {"AMOUNT", 'N', 8, 2}}, o);
+  const char* names[] = {"Cote", "Roy", "Gagnon", "Tremblay"};
+  for (int i = 0; i < 4; ++i) {
+    xbase::Row r(*t);
+    r.setText(0, QString("0000000%1").arg(i + 1));
+    r.setText(1, names[i]);
+    r.setMemoText(2, QString("a longer biography than one block holds, number %1").arg(i));
+    r.setNumber(3, 10.5 * i);
+    std::uint32_t at = t->append(r);
+    if (i == 1) t->setDeleted(at, true);
+  }
+  t->close();
+}
+
+// Pack, rebuild and update (a field widened, a date-time the format lacks)
+// leave a FoxPro 2.x table one, with its code page and memo block size:
+// the other programs of such an installation read nothing else.
+TEST(Dictionary, FoxPro2TablesKeepTheirFormatThroughEveryRewrite) {
+  QTemporaryDir dir;
+  writeFoxPro2People(dir.path());
+  const TableDef def{"people",
+                     {{"NUM", 'C', 8, 0},
+                      {"NAME", 'C', 20, 0},
+                      {"BIO", 'M', 4, 0},
+                      {"AMOUNT", 'N', 8, 2},
+                      {"SEEN", 'T', 8, 0}},
+                     {{"NUM", "NUM", "", false, false}}};
+  DataDictionary dd(dir.path(), {def});
+  const QString path = fileIn(dir.path(), "people.dbf");
+  const QString expected = QStringLiteral(
+      "F5 01\n"
+      "00000001|Cote|a longer biography than one block holds, number 0\n"
+      "00000003|Gagnon|a longer biography than one block holds, number 2\n"
+      "00000004|Tremblay|a longer biography than one block holds, number 3\n");
+  const struct {
+    const char* what;
+    Report (DataDictionary::*op)(const std::vector<std::string>&) const;
+    int nameWidth;
+  } steps[] = {{"rebuild", &DataDictionary::rebuild, 10},
+               {"pack", &DataDictionary::pack, 10},
+               {"update", &DataDictionary::updateStructure, 20}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    Report r = (dd.*step.op)({"people"});
+    ASSERT_TRUE(r[0].ok) << r[0].message;
+    {
+      auto t = openTable(dir.path(), "people");
+      EXPECT_EQ(t->version(), xbase::kVersionFox2Memo);
+      EXPECT_EQ(t->codePage(), 0x01);
+      EXPECT_EQ(t->memoBlockSize(), 32u);
+      EXPECT_EQ(t->field(t->requireField("NAME")).width, step.nameWidth);
+      EXPECT_EQ(t->fieldIndex("SEEN"), -1);
+      EXPECT_EQ(checkStructuralIndex(*t), "");
+    }
+    EXPECT_EQ(readByDbfread(path).toStdString(), expected.toStdString());
+    // dbf_dump agrees on the live records and their memos.
+    const QString dumped = run("dbf_dump", {"--fs", "|", "--fields", "NUM,NAME,BIO", path})
+                               .split('\n', Qt::SkipEmptyParts)
+                               .join('\n');
+    EXPECT_TRUE(dumped.contains("00000004|Tremblay|a longer biography than one block holds, number 3"))
+        << dumped.toStdString();
+    // index_dump walks the rebuilt tag.
+    const QString walked = run("index_dump", {"-type=char", fileIn(dir.path(), "people.cdx"), "NUM"});
+    EXPECT_TRUE(walked.contains("00000004")) << walked.toStdString();
+  }
+  Report again = dd.updateStructure({"people"});
+  EXPECT_NE(again[0].message.find("SEEN: type T does not exist in a FoxPro 2.x table, not added"),
+            std::string::npos)
+      << again[0].message;
+  EXPECT_EQ(dd.inspect("people").state, TableState::Sound) << dd.inspect("people").detail;
+}
+
+// Another program (here a Python process with an open-file-description
+// lock) holds a table shared: that table is named and the others are done.
+TEST(Dictionary, ATableHeldByAnotherProcessIsNamedAndTheOthersAreDone) {
+  QTemporaryDir dir;
+  writeOldPeople(dir.path());
+  TableDef other{"other", {{"A", 'C', 3, 0}}, {}};
+  createTable(dir.path(), other);
+  QProcess holder;
+  holder.start(
+      QStringLiteral("/usr/bin/python3"),
+      {"-c",
+       "import fcntl, os, struct, sys\n"
+       "fd = os.open(sys.argv[1], os.O_RDWR)\n"
+       "fcntl.fcntl(fd, fcntl.F_OFD_SETLK, struct.pack('hhqqi', fcntl.F_RDLCK, 0, 0x7FFFFFFF, 1, 0))\n"
+       "print('held', flush=True)\n"
+       "sys.stdin.read()\n",
+       fileIn(dir.path(), "people.dbf")});
+  ASSERT_TRUE(holder.waitForReadyRead(10000));
+  ASSERT_EQ(holder.readAllStandardOutput().trimmed(), "held");
+  std::vector<FieldDef> fields;
+  {
+    auto t = openTable(dir.path(), "people");
+    for (const auto& f : t->fields()) fields.push_back({f.name, f.type, f.width, f.decimals});
+  }
+  DataDictionary dd(dir.path(), {{"people", fields, {}}, other});
+  for (auto op : {&DataDictionary::pack, &DataDictionary::rebuild, &DataDictionary::reindex}) {
+    Report r = (dd.*op)({"people", "other"});
+    EXPECT_FALSE(r[0].ok);
+    EXPECT_NE(r[0].message.find("people is in use by another user"), std::string::npos) << r[0].message;
+    EXPECT_TRUE(r[1].ok) << r[1].message;
+  }
+  holder.closeWriteChannel();
+  ASSERT_TRUE(holder.waitForFinished(10000));
+  EXPECT_TRUE(dd.pack({"people"})[0].ok);
+}
+
+// A table gone with its backup (or new files) beside it is not recreated
+// empty: the message names where its records are.
+TEST(Dictionary, AMissingTableBesideItsBackupIsNotCreatedEmpty) {
+  QTemporaryDir dir;
+  writeOldPeople(dir.path());
+  TableDef def{"people", {{"NUM", 'C', 8, 0}}, {}};
+  DataDictionary dd(dir.path(), {def});
+  for (const char* name : {"people.BAK", "people__NEW.dbf"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(QFile::rename(dir.filePath("people.dbf"), dir.filePath(name)));
+    Report r = dd.rebuild({"people"});
+    EXPECT_FALSE(r[0].ok);
+    EXPECT_NE(r[0].message.find(std::string("its records are in ") + dir.filePath(name).toStdString()),
+              std::string::npos)
+        << r[0].message;
+    EXPECT_FALSE(QFile::exists(dir.filePath("people.dbf")));
+    EXPECT_TRUE(QFile::exists(dir.filePath(name)));
+    ASSERT_TRUE(QFile::rename(dir.filePath(name), dir.filePath("people.dbf")));
+  }
+}
+
+// A folder of an older layout (a field and a tag short): its structure file
+// describes what the program wants, so updating and reindexing bring the
+// table there with its rows.
+TEST(Dictionary, AnOlderLayoutGainsItsFieldsAndTagsWithItsRows) {
+  QTemporaryDir dir;
+  buildDataFolder(dir.path());
+  const TableDef* services = findTable("services");
+  ASSERT_TRUE(services);
+  {
+    auto now = openTable(dir.path(), "services");
+    ASSERT_EQ(now->recordCount(), 1u);
+  }
+  // The same table written in the older layout: its last field missing,
+  // no index.
+  std::vector<xbase::FieldDef> older;
+  for (std::size_t i = 0; i + 1 < services->fields.size(); ++i) {
+    const FieldDef& f = services->fields[i];
+    older.emplace_back(f.name, f.type, f.width, f.decimals);
+  }
+  {
+    auto now = openTable(dir.path(), "services");
+    xbase::Row src(*now);
+    now->readRecord(1, src);
+    const QString code = src.text(0);
+    now.reset();
+    for (const char* ext : {".dbf", ".cdx", ".fpt", ".cdx-journal"})
+      QFile::remove(fileIn(dir.path(), std::string("services") + ext));
+    auto t = xbase::Table::create(fileIn(dir.path(), "services.dbf"), older);
+    xbase::Row r(*t);
+    r.setText(0, code);
+    t->append(r);
+    t->close();
+  }
+  const std::vector<TableDef> described = describeFolder(dir.path());
+  const auto it = std::find_if(described.begin(), described.end(),
+                               [](const TableDef& d) { return d.name == "services"; });
+  ASSERT_NE(it, described.end());
+  EXPECT_EQ(*it, *services);
+  saveStructureFile(dir.filePath("STRU.TXT"), described);
+  DataDictionary dd = DataDictionary::load(dir.path(), dir.filePath("STRU.TXT"));
+  EXPECT_EQ(dd.structureDiffers(), std::vector<std::string>{"services"});
+  ASSERT_TRUE(dd.updateStructure(dd.structureDiffers())[0].ok);
+  EXPECT_EQ(dd.needingRepair(),
+            (std::vector<std::string>{"A01REQ", "A01RES", "A01SCH"}));  // tags of the card's save
+  auto t = openTable(dir.path(), "services");
+  EXPECT_EQ(t->fieldCount(), int(services->fields.size()));
+  EXPECT_EQ(t->recordCount(), 1u);
+  EXPECT_EQ(tagDifferences(structuralTags(*t), services->tags), std::vector<std::string>{});
 }
 
 }  // namespace

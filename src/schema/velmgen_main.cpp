@@ -4,7 +4,7 @@
 //   velmgen demo DIR 1|2 EN|FR [YYYY-MM-DD]  a practice database, requests dated up to the day given (today)
 //   velmgen seeded DIR                       a first-run data folder with service A01 (for trying things out)
 //   velmgen stru DIR [FILE]                  the structure file of the tables found in DIR (default
-//   DIR/STRU.TXT)
+//   DIR/STRU.TXT): the program's definition of the tables it knows, the others as found
 //
 // A folder is written beside its final place and renamed into it, so an
 // interrupted run never leaves half a database where a program looks for one.
