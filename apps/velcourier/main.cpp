@@ -1,12 +1,25 @@
 #include <QApplication>
-#include <QMainWindow>
+
+#include "platform/dialogs.h"
+#include "rezuzezov/ui/TFTPForm.h"
+#include "widgets/messagedialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velcourier"));
-  QMainWindow w;
-  w.setWindowTitle(QStringLiteral("Velcourier"));
-  w.resize(800, 600);
-  w.show();
-  return QApplication::exec();
+  QApplication::setApplicationDisplayName(QStringLiteral("Velmorant Zidedizu"));
+  // Hidden in the notification area it is still running.
+  QApplication::setQuitOnLastWindowClosed(false);
+  velm::widgets::MessageBoxDialogs dialogs;
+  velm::platform::setDialogs(&dialogs);
+  int rc = 0;
+  {
+    velm::rezuzezov::TFTPForm FTPForm(QCoreApplication::applicationDirPath());
+    QObject::connect(&FTPForm, &velm::rezuzezov::TFTPForm::programEnds, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+    FTPForm.show();
+    if (!FTPForm.ended()) rc = QApplication::exec();
+  }
+  velm::platform::setDialogs(nullptr);
+  return rc;
 }

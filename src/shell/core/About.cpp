@@ -70,4 +70,15 @@ AboutTexts aboutTexts(const AppState& s, const MemoryStatus& memory) {
   return t;
 }
 
+AboutTexts messengerAboutTexts(const QString& dataFolder, const MemoryStatus& memory) {
+  AppState s;
+  s.CheminData = dataFolder;
+  AboutTexts t = aboutTexts(s, memory);
+  t.caption = QStringLiteral("About Velmorant Rezuzezov");
+  t.TxtDirDataDemo.clear();
+  t.L_Tot = formatMemory(memory.total);
+  t.L_Dip = formatMemory(memory.available);
+  return t;
+}
+
 }  // namespace velm::shell

@@ -29,5 +29,8 @@ struct AboutTexts {
       L_Dip;
 };
 AboutTexts aboutTexts(const AppState& state, const MemoryStatus& memory);
+// The messenger's box: its own data folder, no practice line, the memory
+// figures without " Bytes".
+AboutTexts messengerAboutTexts(const QString& dataFolder, const MemoryStatus& memory);
 
 }  // namespace velm::shell

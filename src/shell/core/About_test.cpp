@@ -30,6 +30,12 @@ TEST(About, Texts) {
   EXPECT_EQ(t.L_Version, "Version: 5.3.3         Data: DB2");
   EXPECT_EQ(t.L_Tot, "016 777 216 Bytes");
   EXPECT_EQ(t.L_Dip, "000 065 536 Bytes");
+  const AboutTexts m2 = messengerAboutTexts("/srv/Velmor/DATA53/", m);
+  EXPECT_EQ(m2.caption, "About Velmorant Rezuzezov");
+  EXPECT_EQ(m2.TxtDirDataBase, "Shared files : /srv/Velmor/DATA53/");
+  EXPECT_EQ(m2.TxtDirDataDemo, "");
+  EXPECT_EQ(m2.L_Version, "Version: 5.3.3         Data: DB2");
+  EXPECT_EQ(m2.L_Tot, "016 777 216");
 }
 
 }  // namespace

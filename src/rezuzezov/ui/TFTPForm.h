@@ -1,0 +1,98 @@
+#pragma once
+// The messenger's window: finds the data folder, shows the requests waiting
+// in Import, counts down to the next mailbox check, runs it on the countdown
+// or a click, and lives in the notification area (or minimised where there
+// is none). It refuses to close while a check runs.
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include "rezuzezov/MailboxCheck.h"
+#include "rezuzezov/Settings.h"
+#include "xbase/dataset.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSystemTrayIcon;
+class QTableWidget;
+
+namespace velm::widgets {
+class DataGrid;
+class DataLink;
+}  // namespace velm::widgets
+
+namespace velm::rezuzezov {
+
+class TReqInt;
+
+class TFTPForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // `programFolder`: where !Rezuzezov.INI may lie beside the program.
+  explicit TFTPForm(const QString& programFolder, QWidget* parent = nullptr);
+  ~TFTPForm() override;
+
+  QLabel *L_Connect, *AdrData5, *ImportDemFreq, *L_Next, *L_hour, *L_Min, *L_Sec, *L_Requests, *L_Mails;
+  QLabel *StatusPanel0, *StatusPanel1;
+  QPushButton* ConnectButton;
+  QComboBox* ComboTime;
+  widgets::DataGrid* DBGridImport;
+  QTableWidget* DBGridEmail;
+  QAction *FileMinimizeItem, *FileExitItem, *HelpAboutItem;
+  QTimer TimerImport;
+  TReqInt* ReqInt;
+
+  const QString& DataFolder() const { return dataFolder_; }
+  const Countdown& countdown() const { return countdown_; }
+  MailboxCheck& check() { return check_; }
+  xbase::Dataset& TableImp() { return tableImp_; }
+  bool ended() const { return ended_; }
+  // The status text after a check: what was done, and the lines set aside.
+  static QString finishedText(const CheckReport& report);
+
+ signals:
+  // The program is to end: no data folder, or closed with no check running.
+  void programEnds();
+
+ public slots:
+  void FormShow();
+  void ConnectButtonClick();
+  void TimerImportTimer();
+  void ComboTimeCloseUp(int index);
+  void DBGridImportDblClick();
+  void FileExitItemClick();
+  void HelpAboutItemClick();
+  void HideToTray();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  bool findDataFolder();
+  void end();
+  void ShowStatus(const QString& text);
+  void ShowFileStatus();
+  void openImport();
+  void setConnectButton(bool connectState);
+  void checkFinished(const CheckReport& report);
+  void addMailRow(const MailListEntry& entry);
+
+  MessengerSettings settings_;
+  QString dataFolder_;
+  Countdown countdown_;
+  MailboxCheck check_;
+  xbase::Dataset tableImp_;
+  widgets::DataLink* link_ = nullptr;
+  QSystemTrayIcon* tray_ = nullptr;
+  int MessageCount = 0;
+  bool ImportFinished = false;
+  bool ended_ = false;
+  bool closing_ = false;
+};
+
+}  // namespace velm::rezuzezov
