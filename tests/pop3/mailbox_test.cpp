@@ -105,6 +105,8 @@ class MailboxTest : public ::testing::Test {
     CheckReport report;
     QEventLoop loop;
     bool done = false;
+    mailList_.clear();
+    QObject::connect(&c, &MailboxCheck::requestMailRead, [&](const MailListEntry& e) { mailList_ << e; });
     QObject::connect(&c, &MailboxCheck::finished, [&](const CheckReport& r) {
       report = r;
       done = true;
@@ -136,6 +138,7 @@ class MailboxTest : public ::testing::Test {
   std::unique_ptr<QTemporaryDir> data_;
   QString folder_;
   int delivered_ = 0;
+  QList<MailListEntry> mailList_;  // the rows of the last check's mail list
 };
 
 TEST_F(MailboxTest, SecondOfThreeIsARequest) {
@@ -151,6 +154,11 @@ TEST_F(MailboxTest, SecondOfThreeIsARequest) {
   EXPECT_EQ(inMailbox(), 0);
   EXPECT_EQ(rows(), QStringList{"Doe"});
   EXPECT_FALSE(QFile::exists(requestFilePath(folder_)));
+  ASSERT_EQ(mailList_.size(), 1);
+  EXPECT_EQ(mailList_[0].subject, "Request 2");
+  EXPECT_EQ(mailList_[0].senderName, "Web form");
+  EXPECT_EQ(mailList_[0].senderAddress, "form@example.org");
+  EXPECT_EQ(mailList_[0].date, QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
 }
 
 TEST_F(MailboxTest, TwoRequestsAndAnEmptyLine) {
