@@ -1,4 +1,5 @@
 #include "directory/ui/DirectoryWindows.h"
+#include "mail/ui/MailWindows.h"
 #include "planning/Generation.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   velm::directory::registerDirectoryWindows();
   velm::requests::registerRequestWindows();
   velm::services::registerServiceWindows();
+  velm::mail::registerMailWindows();
   velm::planning::installPlannedRequestGeneration();
   int rc = 0;
   if (velm::shell::startUp(options)) rc = QApplication::exec();

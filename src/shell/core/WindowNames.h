@@ -59,42 +59,44 @@ inline constexpr char fmSetup[] = "fmSetup";
 // and a dispatch to one of them opens nothing. A window leaves this list in
 // the change that registers it (a test holds the two in step).
 inline const QStringList& notBuiltYet() {
-  static const QStringList names = {AdminEmail,
-                                    ExportForm,
-                                    frmSMTPAuthentication,
-                                    frmMessageEditor,
-                                    frmAdvancedOptions,
-                                    EmailSelect,
-                                    EmailExp,
-                                    FTPGestForm,
-                                    FTPExpForm,
-                                    ReqInt,
-                                    FTPForm,
-                                    ImportClient,
-                                    Shc_Cal,
-                                    Shc1er,
-                                    Shc_edDef,
-                                    SHC_REQ,
-                                    MaintenanceForm,
-                                    fmSetup};
+  static const QStringList names = {AdminEmail,       ExportForm,         frmSMTPAuthentication,
+                                    frmMessageEditor, frmAdvancedOptions, EmailSelect,
+                                    FTPGestForm,      FTPExpForm,         ReqInt,
+                                    FTPForm,          ImportClient,       Shc_Cal,
+                                    Shc1er,           Shc_edDef,          SHC_REQ,
+                                    MaintenanceForm};
   return names;
 }
 
 // The windows other subsystems' window libraries build and register with
 // their own registration, which the program calls before start-up.
 inline const QStringList& builtElsewhere() {
-  static const QStringList names = {CompagnyClient,      Location,
-                                    Location_2,          Departement,
-                                    Departement2,        AdminReqtSee,
-                                    AdminClient1er,      ClientFiche,
-                                    ClientFicheDet,      Poste,
-                                    PosteAdminSyst,      Supplier,
-                                    Supplier2,           FicheFournisDet,
-                                    Enregistrement,      Services,
-                                    Services_2,          Resolve,
-                                    Resolve_2,           ClientSeeReqest1er,
-                                    ClientSeeRequestDet, AdminSeeRequestDet,
-                                    PrintReqChoice,      ClientRequestNew};
+  static const QStringList names = {EmailExp,
+                                    fmSetup,
+                                    CompagnyClient,
+                                    Location,
+                                    Location_2,
+                                    Departement,
+                                    Departement2,
+                                    AdminReqtSee,
+                                    AdminClient1er,
+                                    ClientFiche,
+                                    ClientFicheDet,
+                                    Poste,
+                                    PosteAdminSyst,
+                                    Supplier,
+                                    Supplier2,
+                                    FicheFournisDet,
+                                    Enregistrement,
+                                    Services,
+                                    Services_2,
+                                    Resolve,
+                                    Resolve_2,
+                                    ClientSeeReqest1er,
+                                    ClientSeeRequestDet,
+                                    AdminSeeRequestDet,
+                                    PrintReqChoice,
+                                    ClientRequestNew};
   return names;
 }
 

@@ -1,0 +1,22 @@
+#include "mail/ui/MailWindows.h"
+
+#include "mail/ui/TEmailExp.h"
+#include "mail/ui/TfmSetup.h"
+#include "rtf/rtf.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
+
+namespace velm::mail {
+
+void registerMailWindows() {
+  using namespace shell::windowName;
+  shell::WindowRegistry& w = shell::windows();
+  w.setFactory(EmailExp, [] { return new TEmailExp; });
+  w.setFactory(fmSetup, [] { return new TfmSetup; });
+}
+
+RichTextConverter rtfConverter() {
+  return [](const QByteArray& memo, QString*) -> std::optional<QString> { return rtf::toHtml(memo); };
+}
+
+}  // namespace velm::mail

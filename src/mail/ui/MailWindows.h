@@ -1,0 +1,14 @@
+#pragma once
+// The work-order e-mail's windows: the progress window of a sending
+// (TEmailExp) and the mail-server settings (TfmSetup).
+#include "mail/WorkOrder.h"
+
+namespace velm::mail {
+
+// Registers the windows above; the program calls it before start-up.
+void registerMailWindows();
+
+// Rich-text memos to HTML through the program's RTF reader.
+RichTextConverter rtfConverter();
+
+}  // namespace velm::mail
