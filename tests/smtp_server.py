@@ -21,6 +21,7 @@ Modes:
   rcpt550        550 to every RCPT
   data554        554 to the end of DATA
   drop           closes the connection in the middle of DATA
+  stall          answers the end of DATA only after three seconds (a transfer to abort)
 """
 import asyncio
 import json
@@ -34,7 +35,7 @@ import sys
 import time
 
 USER, PASSWORD = b"sender", b"s3cret"
-MODES = ["plain", "starttls", "implicit", "auth-refused", "auth-clear", "rcpt550", "data554", "drop"]
+MODES = ["plain", "starttls", "implicit", "auth-refused", "auth-clear", "rcpt550", "data554", "drop", "stall"]
 
 
 def make_certificates(folder):
@@ -84,6 +85,8 @@ def serve(folder):
         async def handle_DATA(self, server, session, envelope):
             if self.mode == "data554":
                 return "554 5.7.1 Message refused by the test server"
+            if self.mode == "stall":
+                await asyncio.sleep(3)
             n = len([f for f in os.listdir(self.dir) if f.endswith(".eml")])
             base = os.path.join(self.dir, "%03d" % n)
             with open(base + ".json", "w") as f:

@@ -259,6 +259,21 @@ TEST_F(SendJobTest, NothingIsSentWhenAnAddressOrTheTemplateIsWrong) {
   }
 }
 
+TEST_F(SendJobTest, AnAbortDuringTheTransferStoresNoRow) {
+  const QString to = "job-abort@example.com";
+  newRow(to);
+  SendJob job(log, input("stall", to));
+  ASSERT_TRUE(job.prepare());
+  // Once the whole message went out, the server holds back its reply.
+  QObject::connect(&job, &SendJob::progress, &job, [&](net::SmtpStage stage, qint64 sent, qint64 total) {
+    if (stage == net::SmtpStage::Writing && sent == total) job.abort();
+  });
+  ASSERT_TRUE(run(job));
+  EXPECT_FALSE(job.sent());
+  EXPECT_EQ(rows(), 0);
+  EXPECT_NE(log.state(), xbase::DatasetState::Insert);
+}
+
 TEST(SendJobLabels, StagesGiveThePartsTexts) {
   EXPECT_EQ(stageLabel(net::SmtpStage::Connected), "Try to connect 0");
   EXPECT_EQ(stageLabel(net::SmtpStage::Command), "Status 3");

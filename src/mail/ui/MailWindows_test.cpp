@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
@@ -286,6 +288,37 @@ TEST_F(ProgressWindow, AnUnreachableServerEndsInTheFailureStateWithoutARow) {
   EXPECT_FALSE(window->lastJob()->sent());
   EXPECT_TRUE(window->L_chargeExpedition->text().startsWith("The STMP server connection has failed,"));
   EXPECT_EQ(window->ProgressBarChargement->value(), 0);
+  EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(ProgressWindow, AClickOnTheWindowDuringTheTransferAbortsItWithoutARow) {
+  log.append();
+  log.setText("ADR_EMAIL", "window-abort@example.com");
+  window->prepareSend(log, input(testing::SmtpServers::get().port("stall"), "window-abort@example.com"));
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, window, [this] {
+    // The message is out and the server holds back its reply: click.
+    if (window->lastJob() && window->lastJob()->running() && window->ProgressBarChargement->value() >= 45) {
+      QMouseEvent click(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(window, &click);
+    }
+  });
+  poll.start(10);
+  QTimer::singleShot(30000, window, &QDialog::reject);
+  window->exec();
+  poll.stop();
+  ASSERT_TRUE(window->lastJob());
+  QEventLoop wait;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, &wait, [&] {
+    if (!window->lastJob()->running()) wait.quit();
+  });
+  tick.start(10);
+  QTimer::singleShot(10000, &wait, &QEventLoop::quit);
+  wait.exec();
+  EXPECT_FALSE(window->lastJob()->running());
+  EXPECT_FALSE(window->lastJob()->sent());
   EXPECT_EQ(rows(), 0);
 }
 
