@@ -336,9 +336,10 @@ TClientRequestNew::TClientRequestNew(QWidget* parent) : QDialog(parent) {
 }
 
 TClientRequestNew::~TClientRequestNew() {
-  for (xbase::Dataset* d :
-       {&TableReqTmp, &TClients, &TClientsByCompany, &TService, &TLocation, &TEmploye, &TSupplier})
-    d->clearListeners();
+  // The links leave their datasets while these still live.
+  for (widgets::DataLink* l :
+       {scratchLink_, clientLink_, companyLink_, serviceLink_, workplaceLink_, employeeLink_, supplierLink_})
+    delete l;
 }
 
 void TClientRequestNew::setDatabasePath(const QString&) { closeTables(); }

@@ -62,6 +62,15 @@ std::map<std::string, QString> savedRow(const QString& folder, const QString& co
   return out;
 }
 
+// The read-only person card, as far as the window asks it.
+class CardStandIn : public QWidget, public shell::PersonCardViewer {
+ public:
+  void showPersonCard() override {
+    shown << appState().NoClientFicheDet + (appState().FicheEmploye ? " employee" : " client");
+  }
+  QStringList shown;
+};
+
 class NewRequestWindow : public testing::WindowTest {
  protected:
   void SetUp() override {
@@ -177,7 +186,7 @@ TEST_F(NewRequestWindow, AStaffMemberMustNameTheClient) {
   EXPECT_TRUE(w()->lastSaved().isEmpty());
 }
 
-// A client chosen by company is the requester, and a look at the employee
+// A client chosen by company is the requester, and a look at the employee's
 // card does not change that; the header names him.
 TEST_F(NewRequestWindow, AClientChosenByCompanySavesWithAnEmployeeAssigned) {
   w()->show();
@@ -192,6 +201,11 @@ TEST_F(NewRequestWindow, AClientChosenByCompanySavesWithAnEmployeeAssigned) {
   w()->DBRichDemande->setFocus();
   ASSERT_TRUE(pick(w()->DBComboFourInt, "CLIENT_NUM", "00000061"));
   EXPECT_TRUE(w()->TB_FicheEmpl->isVisible());
+  auto* card = new CardStandIn;
+  windows().add(windowName::ClientFicheDet, card);
+  w()->TB_FicheEmpl->click();
+  w()->TB_FicheClient->click();
+  EXPECT_EQ(card->shown, QStringList({"00000061 employee", "00000050 client"}));
   EXPECT_EQ(w()->requester().clientNum, "00000050");
   w()->TB_Expedition->click();
   ASSERT_EQ(w()->lastSaved(), "000001") << dialogs.lastText().toStdString();
@@ -226,6 +240,22 @@ TEST_F(NewRequestWindow, ClosingAsksAboutWhatWasTyped) {
   ASSERT_EQ(dialogs.shown().size(), 1);
   EXPECT_EQ(dialogs.lastText(), kNewRequestSaveQuestion);
   EXPECT_EQ(savedRow(folder, "A01", "000001").at("OBJET"), "Leak");
+}
+
+TEST_F(NewRequestWindow, EraseStartsAFreshRequestWithNothingToAskAbout) {
+  w()->show();
+  typeRequest();
+  ASSERT_TRUE(pick(w()->DBComboFourInt, "CLIENT_NUM", "00000061"));
+  w()->TB_Annul->click();
+  EXPECT_TRUE(w()->MObjet->text().isEmpty());
+  EXPECT_TRUE(w()->DBLookupService->value().isEmpty());
+  EXPECT_TRUE(w()->DBLookupClient->value().isEmpty());
+  EXPECT_FALSE(w()->DBComboFourInt->isVisible());
+  EXPECT_EQ(w()->DBRichDemande->height(), 180);
+  w()->close();
+  EXPECT_FALSE(w()->isVisible());
+  EXPECT_TRUE(dialogs.shown().isEmpty());
+  EXPECT_EQ(xbase::Table::open(schema::fileIn(folder, "A01REQ.dbf"))->recordCount(), 0u);
 }
 
 // A new user on a practice database files a request from the menu and finds
