@@ -806,7 +806,8 @@ void TClientRequestNew::TB_SchClick() {
     return;
   }
   schema::MemoryRow seed;
-  seedSchedule(seed, entry(), MObjet->text(), std::int32_t(QDate::currentDate().toJulianDay()), nowMoment());
+  seedSchedule(seed, entry(), widgets::capitalizeFirst(MObjet->text()),
+               std::int32_t(QDate::currentDate().toJulianDay()), nowMoment());
   if (!planner->planFromNewRequest(seed)) return;
   // The planned request is saved; the request itself is not: a fresh one.
   (void)dropScratchRow(TableReqTmp);

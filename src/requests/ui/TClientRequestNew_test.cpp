@@ -71,6 +71,17 @@ class CardStandIn : public QWidget, public shell::PersonCardViewer {
   QStringList shown;
 };
 
+// The periodicity editor, as far as the window asks it.
+class PlannerStandIn : public QWidget, public shell::RequestPlanner {
+ public:
+  bool planFromNewRequest(const schema::MemoryRow& s) override {
+    seeds.push_back(s);
+    return save;
+  }
+  std::vector<schema::MemoryRow> seeds;
+  bool save = true;
+};
+
 class NewRequestWindow : public testing::WindowTest {
  protected:
   void SetUp() override {
@@ -256,6 +267,38 @@ TEST_F(NewRequestWindow, EraseStartsAFreshRequestWithNothingToAskAbout) {
   EXPECT_FALSE(w()->isVisible());
   EXPECT_TRUE(dialogs.shown().isEmpty());
   EXPECT_EQ(xbase::Table::open(schema::fileIn(folder, "A01REQ.dbf"))->recordCount(), 0u);
+}
+
+// The schedule button seeds a planned request from what was typed; the
+// request itself is not saved, and a saved schedule starts a fresh one.
+TEST_F(NewRequestWindow, TheScheduleButtonHandsTheTypedRequestToThePlanner) {
+  auto* planner = new PlannerStandIn;
+  windows().add(windowName::Shc_edDef, planner);
+  w()->show();
+  w()->TB_Sch->click();  // nothing typed: nothing asked
+  EXPECT_TRUE(dialogs.shown().isEmpty());
+  EXPECT_TRUE(planner->seeds.empty());
+  typeRequest();
+  ASSERT_TRUE(pick(w()->DBComboFourInt, "CLIENT_NUM", "00000061"));
+  planner->save = false;  // dropped in the editor: the request stays as typed
+  w()->TB_Sch->click();
+  ASSERT_EQ(planner->seeds.size(), 1u);
+  EXPECT_EQ(w()->MObjet->text(), "leak");
+  planner->save = true;
+  w()->TB_Sch->click();
+  ASSERT_EQ(planner->seeds.size(), 2u);
+  const schema::MemoryRow& seed = planner->seeds.back();
+  EXPECT_EQ(appState().ModeSchedule, 1);
+  EXPECT_EQ(seed.text("CLIENT_NUM"), "00000050");
+  EXPECT_EQ(seed.text("CODE_SERV"), "A01");
+  EXPECT_EQ(seed.text("OBJET"), "Leak");
+  EXPECT_EQ(seed.text("ASS_LF_NUM"), "00000061");
+  EXPECT_EQ(seed.text("OTHE_LNAME"), "Boss");
+  EXPECT_EQ(seed.text("NO1"), "");
+  EXPECT_TRUE(w()->MObjet->text().isEmpty());
+  EXPECT_TRUE(w()->DBLookupService->value().isEmpty());
+  EXPECT_EQ(xbase::Table::open(schema::fileIn(folder, "A01REQ.dbf"))->recordCount(), 0u);
+  EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 // A new user on a practice database files a request from the menu and finds
