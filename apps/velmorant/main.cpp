@@ -1,6 +1,7 @@
 #include "directory/ui/DirectoryWindows.h"
 #include "mail/ui/MailWindows.h"
 #include "planning/Generation.h"
+#include "planning/ui/PlanningWindows.h"
 #include "platform/dialogs.h"
 #include "platform/drives.h"
 #include "requests/ui/RequestWindows.h"
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   velm::requests::registerRequestWindows();
   velm::services::registerServiceWindows();
   velm::mail::registerMailWindows();
+  velm::planning::registerPlanningWindows();
   velm::planning::installPlannedRequestGeneration();
   int rc = 0;
   if (velm::shell::startUp(options)) rc = QApplication::exec();

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+
+#include "widgets/datagrid.h"
 
 namespace velm::testing {
 
@@ -18,6 +22,21 @@ void onModal(std::function<void(QWidget*)> act) {
       w->hide();
     }
   });
+}
+
+::testing::AssertionResult pick(widgets::LookupCombo* box, const char* field, const QString& value) {
+  widgets::DatasetModel* m = box->lookupModel();
+  for (int r = 0; r < m->rowCount(); ++r) {
+    if (field && m->fieldValue(r, field).trimmed() != value) continue;
+    box->setCurrentIndex(r);
+    box->showPopup();
+    box->hidePopup();
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure()
+         << box->objectName().toStdString() << " lists no such row (" << m->rowCount() << " rows)";
 }
 
 }  // namespace velm::testing

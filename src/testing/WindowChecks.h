@@ -1,8 +1,15 @@
 #pragma once
 // Drivers that window tests share.
+#include <gtest/gtest.h>
+
+#include <QString>
 #include <functional>
 
 class QWidget;
+
+namespace velm::widgets {
+class LookupCombo;
+}
 
 namespace velm::testing {
 
@@ -10,5 +17,10 @@ namespace velm::testing {
 // Should `act` leave it open, the test fails and the window is hidden so
 // that the test goes on.
 void onModal(std::function<void(QWidget*)> act);
+
+// Chooses the first row of a lookup whose `field` is `value` (any row when
+// `field` is null), as picking it in the drop-down does.
+::testing::AssertionResult pick(widgets::LookupCombo* box, const char* field = nullptr,
+                                const QString& value = {});
 
 }  // namespace velm::testing

@@ -367,8 +367,29 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   });
   connect(SeeTransferItem, &QAction::triggered, this, &TAdminSeeRequestDet::BtSeeTransClick);
   connect(BtSeeTrans, &QPushButton::clicked, SeeTransferItem, &QAction::trigger);
-  connect(ScheduleItem, &QAction::triggered, this, [this] { openRegistered(shell::windowName::Shc_edDef); });
-  connect(SeeScheduleItem, &QAction::triggered, this, [this] { openRegistered(shell::windowName::SHC_REQ); });
+  connect(ScheduleItem, &QAction::triggered, this, [this] {
+    // A confirmed save in the editor marks the request with the new
+    // schedule's number, stored as the detail's own save stores it.
+    xbase::Dataset* request = CurrentRequest();
+    auto* planner = shell::windows().as<shell::StaffRequestPlanner>(shell::windowName::Shc_edDef);
+    if (!request || !planner) return;
+    storePosition();
+    appState().ModeSchedule = 3;
+    const int priority = DBComboPriority->currentText().isEmpty() ? -1 : DBComboPriority->currentIndex();
+    planner->planRequest(
+        appState().CodeService, DatasetRow(*request), priority, DBCheckCharge->isChecked(),
+        [this, request](const QString& no1) {
+          if (write([&](schema::RequestRow& row) { schema::markPlanned(row, cp1252::fromUnicodeStd(no1)); }))
+            shell::succeeded(saveRequest(*request, opened_, schema::TimeReqWriter::SaveCommand));
+        });
+  });
+  connect(SeeScheduleItem, &QAction::triggered, this, [this] {
+    xbase::Dataset* request = CurrentRequest();
+    auto* viewer = shell::windows().as<shell::PlannedRequestViewer>(shell::windowName::SHC_REQ);
+    if (!request || !viewer) return;
+    storePosition();
+    viewer->showPlannedRequest(appState().CodeService, request->text("SCHEDU_NO").trimmed());
+  });
   connect(TB_Expedition, &QAction::triggered, this,
           [this] { openRegistered(shell::windowName::frmMessageEditor); });
   connect(TransfertReqType1, &QAction::triggered, this,

@@ -94,6 +94,9 @@ struct AppState {
   bool ModeleDepuisDemande = false;
   // The service list was shown: the request windows search from it.
   bool RechercheDansDemandes = false;
+  // The schedule (NO1) the planned-request detail or the periodicity editor
+  // is to show; the editor's ModeSchedule is 2 for it, 3 for a staff request.
+  QString NoSchedule;
 
   // The folder of the delivered shared data under a root: root + "Velmor/DATA53/".
   static QString dataFolderUnder(const QString& root);

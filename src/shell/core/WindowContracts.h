@@ -5,6 +5,7 @@
 // skipped, and a changed signature no longer overrides and fails the build.
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 #include "schema/outcome.h"
 
@@ -224,6 +225,36 @@ class RequestPlanner {
  public:
   virtual ~RequestPlanner() = default;
   virtual bool planFromNewRequest(const schema::MemoryRow& seed) = 0;
+};
+
+}  // namespace velm::shell
+
+namespace velm::schema {
+class RequestRow;
+}
+
+namespace velm::shell {
+
+// The periodicity editor as the staff detail sees it (ModeSchedule 3): a
+// planned request made of the detail's request `request` of service
+// `serviceCode`, with the detail's priority (-1: none shown) and billing,
+// shown modally. A confirmed save stores it and hands its number to `mark`,
+// for the detail to mark its request and store it; the detail then lays
+// itself out again (RequestDetailLayout), whatever the answer.
+class StaffRequestPlanner {
+ public:
+  virtual ~StaffRequestPlanner() = default;
+  virtual void planRequest(const QString& serviceCode, const schema::RequestRow& request, int priorityIndex,
+                           bool billable, const std::function<void(const QString& no1)>& mark) = 0;
+};
+
+// The planned-request detail as the staff detail sees it: the planned
+// request `no1` of service `serviceCode` shown over the caller, which shows
+// again when it closes; a message instead when it is not there any more.
+class PlannedRequestViewer {
+ public:
+  virtual ~PlannedRequestViewer() = default;
+  virtual void showPlannedRequest(const QString& serviceCode, const QString& no1) = 0;
 };
 
 }  // namespace velm::shell

@@ -62,9 +62,7 @@ inline const QStringList& notBuiltYet() {
   static const QStringList names = {AdminEmail,       ExportForm,         frmSMTPAuthentication,
                                     frmMessageEditor, frmAdvancedOptions, EmailSelect,
                                     FTPGestForm,      FTPExpForm,         ReqInt,
-                                    FTPForm,          ImportClient,       Shc_Cal,
-                                    Shc1er,           Shc_edDef,          SHC_REQ,
-                                    MaintenanceForm};
+                                    FTPForm,          ImportClient,       MaintenanceForm};
   return names;
 }
 
@@ -96,7 +94,11 @@ inline const QStringList& builtElsewhere() {
                                     ClientSeeRequestDet,
                                     AdminSeeRequestDet,
                                     PrintReqChoice,
-                                    ClientRequestNew};
+                                    ClientRequestNew,
+                                    Shc_Cal,
+                                    Shc1er,
+                                    Shc_edDef,
+                                    SHC_REQ};
   return names;
 }
 

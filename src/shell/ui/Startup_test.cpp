@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "directory/ui/DirectoryWindows.h"
+#include "planning/ui/PlanningWindows.h"
 #include "requests/ui/RequestWindows.h"
 #include "services/ui/ServiceWindows.h"
 #include "shell/core/Language.h"
@@ -57,6 +58,7 @@ TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
   requests::registerRequestWindows();
   directory::registerDirectoryWindows();
   services::registerServiceWindows();
+  planning::registerPlanningWindows();
   for (const QString& name : WindowRegistry::creationOrder()) {
     if (!windows().hasFactory(name)) continue;
     const QObject* w = windows().create(name);
@@ -129,6 +131,18 @@ TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
        [](const char* n) { return windows().as<StaffLookupClient>(n) != nullptr; }, "staff lookup"},
       {windowName::FicheFournisDet,
        [](const char* n) { return windows().as<SupplierCardViewer>(n) != nullptr; }, "supplier card"},
+      {windowName::Shc1er, [](const char* n) { return windows().as<MenuTarget>(n) != nullptr; },
+       "menu target"},
+      {windowName::Shc1er, [](const char* n) { return windows().as<ServiceTarget>(n) != nullptr; },
+       "service target"},
+      {windowName::Shc_edDef, [](const char* n) { return windows().as<RequestPlanner>(n) != nullptr; },
+       "request planner"},
+      {windowName::Shc_edDef, [](const char* n) { return windows().as<StaffRequestPlanner>(n) != nullptr; },
+       "staff request planner"},
+      {windowName::SHC_REQ, [](const char* n) { return windows().as<PlannedRequestViewer>(n) != nullptr; },
+       "planned request viewer"},
+      {windowName::SHC_REQ, [](const char* n) { return windows().as<StaffLookupClient>(n) != nullptr; },
+       "staff lookup"},
   };
   for (const auto& c : cases) EXPECT_TRUE(c.answers(c.window)) << c.window << " " << c.contract;
 }

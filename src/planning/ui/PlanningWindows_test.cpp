@@ -1,0 +1,460 @@
+// The planned-request windows as staff use them on a practice database.
+#include "planning/ui/PlanningWindows.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "directory/ui/DirectoryWindows.h"
+#include "planning/Generation.h"
+#include "planning/Schedule.h"
+#include "planning/ui/TSHC_REQ.h"
+#include "planning/ui/TShc1er.h"
+#include "planning/ui/TShc_Cal.h"
+#include "planning/ui/TShc_edDef.h"
+#include "platform/cp1252.h"
+#include "platform/dates.h"
+#include "platform/settings.h"
+#include "requests/RequestList.h"
+#include "requests/ui/RequestGrid.h"
+#include "requests/ui/RequestWindows.h"
+#include "requests/ui/TAdminReqtSee.h"
+#include "requests/ui/TAdminSeeRequestDet.h"
+#include "requests/ui/TClientRequestNew.h"
+#include "schema/datafolder.h"
+#include "services/ui/ServiceWindows.h"
+#include "services/ui/TServices.h"
+#include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
+#include "shell/ui/TMain.h"
+#include "testing/WindowChecks.h"
+#include "testing/WindowTest.h"
+#include "testing/textfit.h"
+#include "widgets/datagrid.h"
+#include "widgets/richmemo.h"
+
+namespace velm::planning {
+namespace {
+
+using shell::appState;
+using shell::windows;
+namespace windowName = shell::windowName;
+using testing::onModal;
+using testing::pick;
+
+// A row of a table of the practice folder, by field name.
+struct StoredRow {
+  std::map<std::string, QString> fields;
+  QString operator[](const char* f) const {
+    auto it = fields.find(f);
+    return it == fields.end() ? QString() : it->second;
+  }
+};
+
+std::vector<StoredRow> rowsOf(const QString& data, const char* table,
+                              const std::function<bool(const StoredRow&)>& keep = {}) {
+  auto t = xbase::Table::open(schema::fileIn(data, table));
+  std::vector<StoredRow> out;
+  for (xbase::Scanner s(*t); s.next();) {
+    if (s.view().deleted()) continue;
+    StoredRow r;
+    for (int i = 0; i < t->fieldCount(); ++i) r.fields[t->field(i).name] = s.view().text(i).trimmed();
+    if (!keep || keep(r)) out.push_back(std::move(r));
+  }
+  return out;
+}
+
+StoredRow scheduleOf(const QString& data, const QString& service, const QString& no1) {
+  const auto rows = rowsOf(data, (service + "SCH.dbf").toLatin1().constData(),
+                           [&](const StoredRow& r) { return r["NO1"] == no1; });
+  return rows.empty() ? StoredRow{} : rows.front();
+}
+
+std::vector<StoredRow> generatedFrom(const QString& data, const QString& service, const QString& no1) {
+  return rowsOf(data, (service + "REQ.dbf").toLatin1().constData(),
+                [&](const StoredRow& r) { return r["SCHEDU_NO"] == no1; });
+}
+
+QString ymd(DayCount d) { return platform::dateOf(d).toString(Qt::ISODate); }
+
+class AsStaff : public testing::WindowTest {
+ protected:
+  void logIn(const QString& clientNum) {
+    requests::registerRequestWindows();
+    directory::registerDirectoryWindows();
+    services::registerServiceWindows();
+    registerPlanningWindows();
+    requests::requestListFilter() = requests::RequestListFilter{};
+    ASSERT_TRUE(startPracticeAndLogIn(clientNum, &data));
+    menu = windows().get<shell::TMain>(windowName::Main);
+    editor = windows().get<TShc_edDef>(windowName::Shc_edDef);
+    list = windows().get<TShc1er>(windowName::Shc1er);
+    detail = windows().get<TSHC_REQ>(windowName::SHC_REQ);
+    ASSERT_TRUE(menu && editor && list && detail);
+  }
+  // The planned-request action of the menu.
+  void openPlannedRequests() {
+    menu->GroupeMouseMove(1);
+    menu->ActionClick(4);
+  }
+  // The list's current row moved to schedule `no1`.
+  void selectSchedule(const QString& no1) { ASSERT_TRUE(editor->CBTSchedule.locate({"NO1"}, {no1})); }
+  // A director's planned-request list, and the detail of its schedule
+  // `no1` opened from it; returns the service.
+  QString openDetailAsDirector(const QString& no1) {
+    logIn("00000006");
+    openPlannedRequests();
+    selectSchedule(no1);
+    list->B_REQ_SHC->click();
+    return appState().CodeService;
+  }
+  // The rows the list shows.
+  int listed() {
+    list->Grid_Schedule1->datasetModel()->reload();
+    return list->Grid_Schedule1->datasetModel()->rowCount();
+  }
+  QString today() const { return QDate::currentDate().toString(Qt::ISODate); }
+
+  QString data;
+  shell::TMain* menu = nullptr;
+  TShc_edDef* editor = nullptr;
+  TShc1er* list = nullptr;
+  TSHC_REQ* detail = nullptr;
+};
+
+// A director plans a weekly request from the request he is typing in the
+// new-request window, previews it, saves and closes: today's request is
+// generated at once and shows in his staff list, and the window starts a
+// blank entry. From the planned-request list he then lowers its frequency to
+// every other week, which keeps the last generated date.
+TEST_F(AsStaff, ADirectorPlansAWeeklyRequestAndLowersItsFrequency) {
+  logIn("00000006");
+  shell::AppState& s = appState();
+  ASSERT_EQ(s.StatutUsager, "D");
+  const QString service = s.CodeService;
+  const int weekday = QDate::currentDate().dayOfWeek() % 7;  // 0 Sunday
+
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(1);
+  auto* entry = windows().get<requests::TClientRequestNew>(windowName::ClientRequestNew);
+  ASSERT_TRUE(entry && entry->isVisible());
+  ASSERT_TRUE(pick(entry->DBLookupClient));
+  ASSERT_TRUE(pick(entry->DBLookupService, "CODE_SER", service));
+  if (entry->wwDBLookupCombo1->lookupModel()->rowCount() == 0)
+    QTest::mouseClick(entry->wwCheckLocation, Qt::LeftButton);
+  ASSERT_TRUE(pick(entry->wwDBLookupCombo1));
+  entry->MObjet->setFocus();
+  QTest::keyClicks(entry->MObjet, "Water the plants");
+  entry->DBRichDemande->setFocus();
+
+  onModal([&](QWidget* w) {
+    auto* e = qobject_cast<TShc_edDef*>(w);
+    ASSERT_TRUE(e);
+    EXPECT_TRUE(testing::textsFit(e));
+    EXPECT_EQ(e->mode(), ScheduleMode::New);
+    EXPECT_TRUE(e->kinds_->button(Daily)->isChecked());
+    EXPECT_EQ(e->L_Obj->text(), "Water the plants");
+    e->kinds_->button(Weekly)->click();
+    EXPECT_TRUE(e->Jour[0]->isVisible());
+    EXPECT_FALSE(e->FinSemaine->isVisible());
+    e->Jour[static_cast<std::size_t>(weekday)]->click();
+    onModal([&](QWidget* c) {
+      auto* cal = qobject_cast<TShc_Cal*>(c);
+      ASSERT_TRUE(cal);
+      EXPECT_EQ(cal->TxtDateSch[0]->text(), platform::formatDateTime(u"mmmm d, yyyy ", platform::today()));
+      EXPECT_EQ(cal->TxtDateSch[1]->text(),
+                platform::formatDateTime(u"mmmm d, yyyy ", platform::today() + 7));
+      EXPECT_EQ(cal->TxtDateSch_6->text(), "(...)");
+      cal->accept();
+    });
+    e->VoirSch->click();
+    dialogs.answerYes();  // Would you like to save this periodicity?
+    e->B_OK->click();
+  });
+  entry->TB_Sch->click();
+  EXPECT_EQ(dialogs.lastText(), "Would you like to save this periodicity?");
+  EXPECT_FALSE(editor->CBTSchedule.isOpen());
+  EXPECT_TRUE(entry->isVisible());
+  EXPECT_TRUE(entry->MObjet->text().isEmpty());  // a blank entry
+  entry->TB_Exit->click();
+  ASSERT_TRUE(menu->isVisible());
+
+  // The practice service has three schedules: this one is the fourth.
+  const StoredRow planned = scheduleOf(data, service, "000004");
+  ASSERT_EQ(planned["OBJET"], "Water the plants");
+  EXPECT_EQ(planned["DIF_SCHED"], "2");
+  EXPECT_EQ(planned["DATE_SCHE"], today());
+  const auto generated = generatedFrom(data, service, "000004");
+  ASSERT_EQ(generated.size(), 1u);
+  EXPECT_EQ(generated[0]["DATEREQ"], today());
+  EXPECT_EQ(platform::settings::SharedSettings(data).lastGeneration(service),
+            QByteArray::number(QDate::currentDate().toJulianDay()));
+
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(2);
+  auto* staffList = windows().get<requests::TAdminReqtSee>(windowName::AdminReqtSee);
+  ASSERT_TRUE(staffList && staffList->isVisible());
+  bool inStaffList = false;
+  for (int r = 0; r < staffList->gridModel()->rowCount() && !inStaffList; ++r)
+    inStaffList = staffList->gridModel()->text(r, "NO1") == generated[0]["NO1"];
+  EXPECT_TRUE(inStaffList);
+  staffList->close();
+
+  openPlannedRequests();
+  ASSERT_TRUE(list->isVisible());
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_TRUE(testing::textsFit(list));
+  EXPECT_EQ(listed(), 4);
+  selectSchedule("000004");
+  onModal([&](QWidget* w) {
+    auto* e = qobject_cast<TShc_edDef*>(w);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->mode(), ScheduleMode::Modify);
+    EXPECT_TRUE(e->kinds_->button(Weekly)->isChecked());
+    e->BFreq->setValue(2);
+    dialogs.answerYes();
+    e->B_OK->click();
+  });
+  list->B_ReSchedule->click();
+  EXPECT_EQ(dialogs.lastText(), "Would you like to save the new\r\nparameters of the periodicity? ");
+  const StoredRow lowered = scheduleOf(data, service, "000004");
+  EXPECT_EQ(lowered["SH_DATE"], "2");
+  EXPECT_EQ(lowered["DATE_SCHE"], today());                      // kept
+  EXPECT_EQ(lowered["SH_D_COMP"], ymd(platform::today() + 13));  // two weeks on, a day ahead
+  EXPECT_EQ(generatedFrom(data, service, "000004").size(), 1u);
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_EQ(listed(), 4);
+
+  list->BTQuitter->click();
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_FALSE(editor->CBTSchedule.isOpen());
+}
+
+// An administrator picks a service in the service list and re-plans one of
+// its schedules to start today: the close generates the service whose
+// schedule table was edited and claims that service's day, whichever
+// service the hand-over value of the request windows still names.
+TEST_F(AsStaff, AnAdministratorReplansAScheduleOfThePickedService) {
+  logIn("00000005");
+  shell::AppState& s = appState();
+  openPlannedRequests();
+  auto* services = windows().get<services::TServices>(windowName::Services);
+  ASSERT_TRUE(services && services->isVisible());
+  const QModelIndex second = services->DBGrid1->model()->index(1, 0);
+  services->DBGrid1->setCurrentIndex(second);
+  emit services->DBGrid1->doubleClicked(second);
+  ASSERT_TRUE(list->isVisible());
+  EXPECT_FALSE(services->isVisible());
+  const QString picked = editor->scheduleService();
+  ASSERT_EQ(picked, s.CodeService);
+  const QString other = picked == "A01" ? "B01" : "A01";
+  s.CodeServiceDemande = other;
+  platform::settings::SharedSettings shared(data);
+  const QByteArray otherDay = shared.lastGeneration(other);
+
+  selectSchedule("000002");  // monthly, from next month
+  onModal([&](QWidget* w) {
+    auto* e = qobject_cast<TShc_edDef*>(w);
+    ASSERT_TRUE(e);
+    e->kinds_->button(Daily)->click();
+    e->FinSemaine->click();
+    e->ScD_Debut->setDate(QDate::currentDate());
+    e->DBNJoursAvant->setValue(0);  // today's occurrence only
+    dialogs.answerYes();
+    e->B_OK->click();
+  });
+  list->B_ReSchedule->click();
+  const auto generated = generatedFrom(data, picked, "000002");
+  ASSERT_EQ(generated.size(), 1u);
+  EXPECT_EQ(generated[0]["DATEREQ"], today());
+  EXPECT_TRUE(generatedFrom(data, other, "000002").empty());
+  EXPECT_EQ(shared.lastGeneration(picked), QByteArray::number(QDate::currentDate().toJulianDay()));
+  EXPECT_EQ(shared.lastGeneration(other), otherDay);
+
+  list->close();
+  EXPECT_TRUE(services->isVisible());  // an administrator goes back to the service list
+}
+
+// A director plans a request of his staff list from its detail: only the
+// confirmed save marks the request with the new schedule's number, and the
+// detail then opens that planned request.
+TEST_F(AsStaff, ADirectorPlansARequestFromItsDetail) {
+  logIn("00000006");
+  const QString service = appState().CodeService;
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(2);
+  auto* staffList = windows().get<requests::TAdminReqtSee>(windowName::AdminReqtSee);
+  ASSERT_TRUE(staffList && staffList->isVisible());
+  requests::RequestGridModel* m = staffList->gridModel();
+  int row = -1;
+  for (int r = 0; r < m->rowCount() && row < 0; ++r)
+    if (m->text(r, "SCHEDU_NO").isEmpty() && m->text(r, "SEE_REQ") != "7") row = r;
+  ASSERT_GE(row, 0);
+  const QString number = m->text(row, "NO1");
+  staffList->DBGridReq->setCurrentIndex(m->index(row, 0));
+  QTest::mouseClick(staffList->B_See_Request, Qt::LeftButton);
+  auto* staffDetail = windows().get<requests::TAdminSeeRequestDet>(windowName::AdminSeeRequestDet);
+  ASSERT_TRUE(staffDetail && staffDetail->isVisible());
+  const auto requestRow = [&] {
+    return rowsOf(data, (service + "REQ.dbf").toLatin1().constData(),
+                  [&](const StoredRow& r) { return r["NO1"] == number; })
+        .front();
+  };
+
+  // Declined: nothing stored, the request unmarked.
+  onModal([&](QWidget* w) {
+    auto* e = qobject_cast<TShc_edDef*>(w);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->mode(), ScheduleMode::FromRequest);
+    EXPECT_EQ(e->L_No->text(), "000004");
+    e->FinSemaine->click();
+    dialogs.answerNo();
+    e->B_OK->click();
+  });
+  staffDetail->ScheduleItem->trigger();
+  EXPECT_EQ(dialogs.lastText(), "Would you like to save the new periodicity?");
+  EXPECT_TRUE(scheduleOf(data, service, "000004").fields.empty());
+  EXPECT_TRUE(requestRow()["SCHEDU_NO"].isEmpty());
+
+  onModal([&](QWidget* w) {
+    auto* e = qobject_cast<TShc_edDef*>(w);
+    ASSERT_TRUE(e);
+    e->FinSemaine->click();
+    dialogs.answerYes();
+    e->B_OK->click();
+  });
+  staffDetail->ScheduleItem->trigger();
+  const StoredRow request = requestRow();
+  EXPECT_EQ(request["SCHEDU_NO"], "000004");
+  EXPECT_EQ(request["SCHEDULE"], "1");
+  const StoredRow planned = scheduleOf(data, service, "000004");
+  EXPECT_EQ(planned["OBJET"], request["OBJET"]);
+  EXPECT_EQ(planned["CLIENT_NUM"], request["CLIENT_NUM"]);
+  EXPECT_EQ(planned["DATEREQDEB"], today());
+  EXPECT_TRUE(staffDetail->isVisible());
+
+  staffDetail->SeeScheduleItem->trigger();
+  ASSERT_TRUE(detail->isVisible());
+  EXPECT_EQ(detail->DBText8->text(), "000004");
+  detail->close();
+  EXPECT_TRUE(staffDetail->isVisible());
+}
+
+// The detail of a planned request opened from the list: its periodicity
+// read out; the assignee switched and the close answered No leaves the row
+// as stored, and the list comes back on the same schedule.
+TEST_F(AsStaff, TheDetailSwitchedAndClosedWithNoLeavesTheRow) {
+  const QString service = openDetailAsDirector("000001");
+  ASSERT_TRUE(detail->isVisible());
+  const StoredRow before = scheduleOf(data, service, "000001");
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_TRUE(testing::textsFit(detail));
+  EXPECT_EQ(detail->DBText8->text(), "000001");
+  EXPECT_EQ(detail->L_Heading->text(), "Weekly periodicity :");
+  EXPECT_EQ(detail->L_Frequency->text(), "Every lundi on each 1 week(s)");
+  EXPECT_EQ(detail->L_FinishesValue->text(), "No end ");
+
+  detail->DBComboFourEmpl->setCurrentIndex(1);
+  emit detail->DBComboFourEmpl->activated(1);
+  EXPECT_TRUE(detail->DBComboFouExt->isVisible());
+  EXPECT_EQ(detail->edits().valueOr("SEE_REQ", schema::MemoryRow{}).number, 1);
+  dialogs.answerNo();
+  detail->close();
+  EXPECT_EQ(dialogs.lastText(), "Would you like to save the modifications\r\nbefore quitting?");
+  EXPECT_EQ(scheduleOf(data, service, "000001").fields, before.fields);
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_EQ(editor->CBTSchedule.text("NO1").trimmed(), "000001");
+}
+
+class NoBar : public shell::GenerationProgress {
+ public:
+  bool menuVisible() const override { return false; }
+  void begin(int, const QString&) override {}
+  void step() override {}
+  void end() override {}
+};
+
+// While the detail is open another workstation's generation advances the
+// schedule; the detail's save writes the object it changed and keeps the
+// dates the generation moved.
+TEST_F(AsStaff, ASaveKeepsWhatAGenerationAdvancedMeanwhile) {
+  const QString service = openDetailAsDirector("000001");
+  ASSERT_TRUE(detail->isVisible());
+  const StoredRow before = scheduleOf(data, service, "000001");
+
+  // Generated from a second process on the day after its first Monday.
+  const DayCount start = platform::toDayCount(QDate::fromString(before["DATEREQDEB"], Qt::ISODate));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    NoBar bar;
+    const GenerationResult r = GenereSchedule(data, service, start + 1.5, bar);
+    _exit(r.error.isEmpty() && r.written >= 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const StoredRow advanced = scheduleOf(data, service, "000001");
+  ASSERT_NE(advanced["DATE_SCHE"], before["DATE_SCHE"]);
+
+  detail->EObjet->setText("Check the fire extinguishers");
+  emit detail->EObjet->textEdited(detail->EObjet->text());
+  detail->TB_Save->click();
+  const StoredRow saved = scheduleOf(data, service, "000001");
+  EXPECT_EQ(saved["OBJET"], "Check the fire extinguishers");
+  EXPECT_EQ(saved["DATE_SCHE"], advanced["DATE_SCHE"]);
+  EXPECT_EQ(saved["SH_D_COMP"], advanced["SH_D_COMP"]);
+  detail->close();  // nothing left to save: no question
+  EXPECT_TRUE(list->isVisible());
+}
+
+// Deleting asks first and deletes only a row the selection shows.
+TEST_F(AsStaff, SelectionsAndDeletion) {
+  logIn("00000006");
+  const QString service = appState().CodeService;
+  openPlannedRequests();
+  const auto shown = [&] { return listed(); };
+  EXPECT_EQ(shown(), 3);
+  const auto pick = [&](const char* code) {
+    list->ComboSelect->setCurrentIndex(list->ComboSelect->findData(QString::fromLatin1(code)));
+    emit list->ComboSelect->activated(list->ComboSelect->currentIndex());
+  };
+  pick("X");
+  EXPECT_EQ(shown(), 1);
+  EXPECT_EQ(editor->CBTSchedule.text("NO1").trimmed(), "000003");
+  pick("Z");  // nothing finished
+  EXPECT_EQ(shown(), 0);
+  dialogs.answerYes();
+  list->B_Supp->click();
+  EXPECT_EQ(dialogs.lastText(), "Would you like to delete this periodical request?");
+  EXPECT_EQ(rowsOf(data, (service + "SCH.dbf").toLatin1().constData()).size(), 3u);
+  pick("T");
+  EXPECT_EQ(shown(), 3);
+  pick("C");  // a keyed selection waits for its key
+  EXPECT_TRUE(list->wwDBLookupCLient->isVisible());
+  EXPECT_EQ(shown(), 3);
+  pick("X");
+  dialogs.answerYes();
+  list->B_Supp->click();
+  EXPECT_TRUE(scheduleOf(data, service, "000003").fields.empty());
+  EXPECT_EQ(generatedFrom(data, service, "000001").size(), 2u);  // generated requests stay
+}
+
+}  // namespace
+}  // namespace velm::planning
