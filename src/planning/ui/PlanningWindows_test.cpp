@@ -431,25 +431,32 @@ TEST_F(AsStaff, SelectionsAndDeletion) {
   openPlannedRequests();
   const auto shown = [&] { return listed(); };
   EXPECT_EQ(shown(), 3);
-  const auto pick = [&](const char* code) {
+  const auto pickSelection = [&](const char* code) {
     list->ComboSelect->setCurrentIndex(list->ComboSelect->findData(QString::fromLatin1(code)));
     emit list->ComboSelect->activated(list->ComboSelect->currentIndex());
   };
-  pick("X");
+  pickSelection("X");
   EXPECT_EQ(shown(), 1);
   EXPECT_EQ(editor->CBTSchedule.text("NO1").trimmed(), "000003");
-  pick("Z");  // nothing finished
+  pickSelection("Z");  // nothing finished
   EXPECT_EQ(shown(), 0);
   dialogs.answerYes();
   list->B_Supp->click();
   EXPECT_EQ(dialogs.lastText(), "Would you like to delete this periodical request?");
   EXPECT_EQ(rowsOf(data, (service + "SCH.dbf").toLatin1().constData()).size(), 3u);
-  pick("T");
+  pickSelection("T");
   EXPECT_EQ(shown(), 3);
-  pick("C");  // a keyed selection waits for its key
+  pickSelection("C");  // a keyed selection waits for its key
   EXPECT_TRUE(list->wwDBLookupCLient->isVisible());
   EXPECT_EQ(shown(), 3);
-  pick("X");
+  const QString client = scheduleOf(data, service, "000001")["CLIENT_NUM"];
+  const auto his = rowsOf(data, (service + "SCH.dbf").toLatin1().constData(),
+                          [&](const StoredRow& r) { return r["CLIENT_NUM"] == client; });
+  list->wwDBLookupCLient->lookupModel()->reload();
+  ASSERT_TRUE(pick(list->wwDBLookupCLient, "CLIENT_NUM", client));
+  EXPECT_EQ(list->keys().client, client);
+  EXPECT_EQ(shown(), static_cast<int>(his.size()));
+  pickSelection("X");
   dialogs.answerYes();
   list->B_Supp->click();
   EXPECT_TRUE(scheduleOf(data, service, "000003").fields.empty());
