@@ -1,4 +1,5 @@
 #include "directory/ui/DirectoryWindows.h"
+#include "exchange/ui/ExchangeWindows.h"
 #include "mail/ui/MailWindows.h"
 #include "planning/Generation.h"
 #include "planning/ui/PlanningWindows.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   velm::services::registerServiceWindows();
   velm::mail::registerMailWindows();
   velm::planning::registerPlanningWindows();
+  velm::exchange::registerExchangeWindows();
   velm::planning::installPlannedRequestGeneration();
   int rc = 0;
   if (velm::shell::startUp(options)) rc = QApplication::exec();

@@ -21,6 +21,7 @@ bool MemorySource::next(std::vector<QString>& values) {
 struct TableSource::Open {
   std::unique_ptr<xbase::Table> table;
   std::vector<int> fields;
+  std::unique_ptr<xbase::Row> row;
 };
 
 TableSource::TableSource(const QString& folder, const char* table, std::vector<ExportColumn> columns,
@@ -29,13 +30,14 @@ TableSource::TableSource(const QString& folder, const char* table, std::vector<E
   open_->table = directory::openShared(folder, table);
   for (const ExportColumn& c : columns_)
     open_->fields.push_back(open_->table->requireField(c.field.toStdString()));
+  open_->row = std::make_unique<xbase::Row>(*open_->table);
 }
 
 TableSource::~TableSource() = default;
 
 bool TableSource::next(std::vector<QString>& values) {
   if (at_ >= recnos_.size()) return false;
-  xbase::Row row(*open_->table);
+  xbase::Row& row = *open_->row;
   open_->table->readRecord(recnos_[at_++], row);
   values.resize(columns_.size());
   for (std::size_t i = 0; i < columns_.size(); ++i) values[i] = row.text(open_->fields[i]);
@@ -150,10 +152,15 @@ void tick(const ExportOptions& options, qint64 rows) {
 }
 
 QString oneLine(const QString& value) {
+  const auto control = [](QChar c) { return c != u'\t' && c.category() == QChar::Other_Control; };
+  // Most values hold no control character: shared, not copied.
+  if (std::none_of(value.begin(), value.end(),
+                   [](QChar c) { return c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() < 0xA0); }))
+    return value;
   QString out;
   out.reserve(value.size());
   for (QChar c : value)
-    if (c == u'\t' || c.category() != QChar::Other_Control) out += c;
+    if (!control(c)) out += c;
   return out;
 }
 

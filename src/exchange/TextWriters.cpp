@@ -94,7 +94,6 @@ class XmlWriter : public Writer {
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
       throw std::runtime_error(file.errorString().toStdString());
     QXmlStreamWriter x(&file);
-    x.setAutoFormatting(true);
     x.writeStartDocument();  // version 1.0, encoding UTF-8
     x.writeStartElement(QStringLiteral("export"));
     x.writeAttribute(QStringLiteral("title"), xmlText(o.title));
@@ -108,8 +107,10 @@ class XmlWriter : public Writer {
     }
     x.writeEndElement();
     x.writeStartElement(QStringLiteral("rows"));
+    // One row a line: readable, without the cost of indenting every field.
     std::vector<QString> values;
     for (qint64 n = 1; source.next(values); ++n) {
+      x.writeCharacters(QStringLiteral("\n"));
       x.writeStartElement(QStringLiteral("row"));
       for (std::size_t i = 0; i < values.size(); ++i)
         x.writeTextElement(source.columns()[i].field, xmlText(values[i]));
@@ -183,15 +184,18 @@ class SylkWriter : public Writer {
     qint64 y = 1;
     auto row = [&](const std::vector<QString>& values) {
       bool first = true;
+      QByteArray rec;
       for (int x = 0; x < static_cast<int>(values.size()); ++x) {
-        QString v = oneLine(values[static_cast<std::size_t>(x)]);
+        const QString v = oneLine(values[static_cast<std::size_t>(x)]);
         if (v.isEmpty()) continue;
-        QByteArray rec = first ? QStringLiteral("C;Y%1;X%2;K\"").arg(y).arg(x + 1).toLatin1()
-                               : QStringLiteral("C;X%1;K\"").arg(x + 1).toLatin1();
+        rec += "C;";
+        if (first) rec += 'Y' + QByteArray::number(y) + ';';
+        rec += 'X' + QByteArray::number(x + 1) + ";K\"";
         rec += cp1252::fromUnicode(v).replace(";", ";;");
-        out.put(rec + "\"\r\n");
+        rec += "\"\r\n";
         first = false;
       }
+      out.put(rec);
       ++y;
     };
     titlesThenRows(source, o, [&](const std::vector<QString>& v, qint64) { row(v); });

@@ -59,10 +59,9 @@ inline constexpr char fmSetup[] = "fmSetup";
 // and a dispatch to one of them opens nothing. A window leaves this list in
 // the change that registers it (a test holds the two in step).
 inline const QStringList& notBuiltYet() {
-  static const QStringList names = {AdminEmail,       ExportForm,         frmSMTPAuthentication,
-                                    frmMessageEditor, frmAdvancedOptions, EmailSelect,
-                                    FTPGestForm,      FTPExpForm,         ReqInt,
-                                    FTPForm,          ImportClient,       MaintenanceForm};
+  static const QStringList names = {AdminEmail,  frmSMTPAuthentication, frmMessageEditor, frmAdvancedOptions,
+                                    EmailSelect, FTPGestForm,           FTPExpForm,       ReqInt,
+                                    FTPForm,     MaintenanceForm};
   return names;
 }
 
@@ -98,7 +97,9 @@ inline const QStringList& builtElsewhere() {
                                     Shc_Cal,
                                     Shc1er,
                                     Shc_edDef,
-                                    SHC_REQ};
+                                    SHC_REQ,
+                                    ImportClient,
+                                    ExportForm};
   return names;
 }
 

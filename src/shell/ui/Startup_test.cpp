@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "directory/ui/DirectoryWindows.h"
+#include "exchange/ui/ExchangeWindows.h"
 #include "planning/ui/PlanningWindows.h"
 #include "requests/ui/RequestWindows.h"
 #include "services/ui/ServiceWindows.h"
@@ -59,6 +60,7 @@ TEST_F(Windows, RegisteredWindowsAnswerTheirNamesAndContracts) {
   directory::registerDirectoryWindows();
   services::registerServiceWindows();
   planning::registerPlanningWindows();
+  exchange::registerExchangeWindows();
   for (const QString& name : WindowRegistry::creationOrder()) {
     if (!windows().hasFactory(name)) continue;
     const QObject* w = windows().create(name);

@@ -1,0 +1,254 @@
+// The import and export windows, opened from the main menu on a practice
+// database as a new administrator would, and their lists and wizard.
+#include "exchange/ui/ExchangeWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTest>
+
+#include "directory/Places.h"
+#include "exchange/ui/TExportForm.h"
+#include "exchange/ui/TExportWizard.h"
+#include "exchange/ui/TImportClient.h"
+#include "exchange/ui/TickList.h"
+#include "report/testpdf.h"
+#include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
+#include "shell/ui/TMain.h"
+#include "testing/WindowTest.h"
+#include "testing/textfit.h"
+
+namespace velm::exchange {
+namespace {
+
+using shell::windows;
+namespace windowName = shell::windowName;
+
+QString run(const QString& program, const QStringList& args) {
+  QProcess p;
+  p.start(program, args);
+  const bool ok = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  if (!ok) ADD_FAILURE() << program.toStdString() << ": " << p.readAllStandardError().toStdString();
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// Live rows of `table` whose `field` is `value`.
+int count(const QString& folder, const char* table, const char* field, const QString& value) {
+  auto t = directory::openShared(folder, table);
+  int n = 0;
+  for (xbase::Scanner s(*t); s.next();)
+    n += !s.view().deleted() && s.view().text(t->requireField(field)) == value;
+  return n;
+}
+
+class AsANewUser : public testing::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    registerExchangeWindows();
+    ASSERT_TRUE(startPracticeAndLogIn("00000005", &data));  // the administrator
+    menu = windows().get<shell::TMain>(windowName::Main);
+    ASSERT_TRUE(menu && menu->isVisible());
+  }
+  void TearDown() override {
+    setFileOpener({});
+    WindowTest::TearDown();
+  }
+  // The menu's action `action` of group 4 (keys 41, 42).
+  template <class W>
+  W* open(int action, const char* name) {
+    menu->GroupeMouseMove(4);
+    menu->ActionClick(action);
+    auto* w = windows().get<W>(name);
+    EXPECT_TRUE(w && w->isVisible());
+    EXPECT_FALSE(menu->isVisible());
+    return w;
+  }
+
+  QString data;
+  shell::TMain* menu = nullptr;
+};
+
+// A French sheet of clients laid out as the English set reads it (A last
+// name, B first name, G address, R e-mail), made by another spreadsheet
+// program.
+QString clientWorkbook(const QString& folder) {
+  QFile csv(folder + "clients.csv");
+  EXPECT_TRUE(csv.open(QIODevice::WriteOnly));
+  csv.write(
+      "Nom,Prénom,No,Fonction,Compagnie,No "
+      "comp,Adresse,Lieu,Ville,Province,Pays,CP,Tél,Poste,Fax,Cell,Dom,Courriel\n"
+      "Lavoie,Julie,,Analyst,,,12 Rue Nord,,Laval,QC,Canada,H7N,,,,,,julie@x.ca\n"
+      "Caron,Marc,,,,,,,,,,,,,,,,marc@x.ca\n");
+  csv.close();
+  run("ssconvert", {"-T", "Gnumeric_Excel:excel_biff8", folder + "clients.csv", folder + "clients.xls"});
+  return folder + "clients.xls";
+}
+
+TEST_F(AsANewUser, ImportsClientsIntoACompanyCancelsAndImportsAgain) {
+  auto* w = open<TImportClient>(1, windowName::ImportClient);
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(testing::textsFit(w));
+  EXPECT_FALSE(w->B_Next->isVisible());
+  EXPECT_TRUE(w->ComboImportComp->isVisible());
+  const QString book = clientWorkbook(root());
+
+  // The file before the company: the company is asked for.
+  dialogs.chooseFile(book);
+  QTest::mouseClick(w->B_Open, Qt::LeftButton);
+  EXPECT_EQ(dialogs.lastText(), kSelectCompanyMessage);
+  EXPECT_FALSE(w->B_Next->isVisible());
+  ASSERT_GT(w->ComboImportComp->count(), 0);
+  w->ComboImportComp->setCurrentIndex(0);
+  w->ComboImportCompCloseUp();
+  const QString company = w->ComboImportComp->currentData().toString();
+  ASSERT_TRUE(w->B_Next->isVisible());
+
+  const int before = count(data, "clients", "COMP_NUMB", company);
+  auto importOnce = [&] {
+    QTest::mouseClick(w->B_Next, Qt::LeftButton);
+    ASSERT_EQ(w->step(), 1);
+    EXPECT_EQ(w->PageExcel->count(), 1);
+    EXPECT_EQ(w->DBGridExcel->rowCount(), 18);
+    QTest::mouseClick(w->B_Next, Qt::LeftButton);
+    ASSERT_EQ(w->step(), 2);
+    EXPECT_EQ(w->B_Next->text(), "To process");
+    ASSERT_EQ(w->ListImport->rowCount(), 3);
+    QTest::mouseClick(w->B_SelClientImpot, Qt::LeftButton);
+    QTest::mouseClick(w->B_Next, Qt::LeftButton);
+    ASSERT_EQ(w->step(), 3);
+    EXPECT_EQ(w->B_Next->text(), "Finished");
+    EXPECT_TRUE(w->B_Supp->isVisible());
+  };
+  importOnce();
+  // The title row "Nom" is not a client.
+  EXPECT_EQ(count(data, "clients", "COMP_NUMB", company), before + 2);
+  EXPECT_EQ(count(data, "clients", "L_NAME", "Nom"), 0);
+  EXPECT_EQ(count(data, "clients", "CITY", "Laval"), 1);
+  EXPECT_EQ(w->ListExist->marked().size(), 2);
+
+  QTest::mouseClick(w->B_Supp, Qt::LeftButton);
+  EXPECT_EQ(count(data, "clients", "COMP_NUMB", company), before);
+  EXPECT_TRUE(w->ListExist->marked().isEmpty());
+
+  QTest::mouseClick(w->B_Next, Qt::LeftButton);  // back to the choices
+  EXPECT_EQ(w->step(), 0);
+  dialogs.chooseFile(book);
+  QTest::mouseClick(w->B_Open, Qt::LeftButton);
+  importOnce();
+  EXPECT_EQ(count(data, "clients", "COMP_NUMB", company), before + 2);
+
+  QTest::mouseClick(w->TBExit, Qt::LeftButton);
+  EXPECT_TRUE(menu->isVisible());
+}
+
+TEST_F(AsANewUser, ABrokenWorkbookStopsAtTheChoices) {
+  auto* w = open<TImportClient>(1, windowName::ImportClient);
+  ASSERT_TRUE(w);
+  w->DBComTypeImp->setCurrentIndex(2);
+  w->DBComTypeImpCloseUp();
+  EXPECT_FALSE(w->ComboImportComp->isVisible());
+  QFile bad(root() + "suppliers.slk");
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("ID;P\r\nC;Y1;X1;K\"Acme\r\nE\r\n");
+  bad.close();
+  dialogs.chooseFile(bad.fileName());
+  QTest::mouseClick(w->B_Open, Qt::LeftButton);
+  QTest::mouseClick(w->B_Next, Qt::LeftButton);
+  EXPECT_EQ(w->step(), 0);
+  EXPECT_EQ(
+      dialogs.lastText(),
+      "The file \"suppliers.slk\" cannot be read:\r\nSYLK fault on line 2: a text value is not closed by a "
+      "quote.");
+}
+
+TEST_F(AsANewUser, ExportsTickedSuppliersToAnExcelWorkbook) {
+  auto* w = open<TExportForm>(2, windowName::ExportForm);
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(testing::textsFit(w));
+  w->today = [] { return QDate(2005, 3, 14); };
+
+  // Ticks made on the clients go when another kind is chosen.
+  w->ListExist->toggle(0);
+  w->ListExist->toggle(1);
+  w->DBComTypeImp->setCurrentIndex(2);
+  w->DBComTypeImpCloseUp();
+  EXPECT_TRUE(w->ListExist->ticked().empty());
+  ASSERT_GE(w->ListExist->rowCount(), 3);
+
+  // A double click ticks, a second one unticks.
+  w->DBGridExist->selectRow(1);
+  w->DBGridExistDblClick();
+  w->DBGridExistDblClick();
+  EXPECT_TRUE(w->ListExist->ticked().empty());
+  w->DBGridExist->selectRow(2);
+  w->DBGridExistDblClick();
+  w->DBGridExist->selectRow(0);
+  w->DBGridExistDblClick();
+  const QString first = w->ListExist->data(w->ListExist->index(2, 1), Qt::DisplayRole).toString();
+  const QString contact = w->ListExist->data(w->ListExist->index(2, 12), Qt::DisplayRole).toString();
+
+  QString opened;
+  setFileOpener([&](const QString& path) { opened = path; });
+  const QString target = root() + "suppliers.xlsx";
+  w->runWizard = [&](TExportWizard& wizard) {
+    EXPECT_EQ(wizard.format(), Format::Text);
+    EXPECT_TRUE(wizard.EditFile->text().endsWith("/Velmor/Export/ExportFourn 03 14, 2005.txt"))
+        << wizard.EditFile->text().toStdString();
+    wizard.selectFormat(Format::Excel);
+    EXPECT_TRUE(wizard.EditFile->text().endsWith("ExportFourn 03 14, 2005.xlsx"));
+    wizard.EditFile->setText(target);
+    QTest::mouseClick(wizard.B_Export, Qt::LeftButton);
+  };
+  QTest::mouseClick(w->B_Export, Qt::LeftButton);
+  EXPECT_EQ(dialogs.lastText(), QString::fromLatin1(kExportDoneMessage).arg(2).arg(target));
+  EXPECT_EQ(opened, target);
+  const QString rows =
+      run("/usr/bin/python3",
+          {"-c",
+           "import openpyxl,sys; ws=openpyxl.load_workbook(sys.argv[1]).active;"
+           "print(ws.max_row, ws.cell(1,1).value, ws.cell(2,1).value, ws.oddHeader.left.text)",
+           target});
+  EXPECT_EQ(rows, QStringLiteral("3 Supplier %1 Velmorant = Suppliers list : 03 14, 2005\n").arg(first));
+
+  // The same rows to PDF and to the clipboard.
+  w->runWizard = [&](TExportWizard& wizard) {
+    wizard.selectFormat(Format::Pdf);
+    wizard.EditFile->setText(root() + "suppliers.pdf");
+    QTest::mouseClick(wizard.B_Export, Qt::LeftButton);
+  };
+  QTest::mouseClick(w->B_Export, Qt::LeftButton);
+  const QString pdf = report::testpdf::text(root() + "suppliers.pdf");
+  for (const QString& piece : {QStringLiteral("Exporting the Suppliers of Velmorant"),
+                               QStringLiteral("Velmorant = Suppliers list : 03 14, 2005"), contact})
+    EXPECT_TRUE(pdf.contains(piece)) << piece.toStdString() << " in " << pdf.toStdString();
+  w->runWizard = [&](TExportWizard& wizard) {
+    wizard.selectFormat(Format::Clipboard);
+    QTest::mouseClick(wizard.B_Export, Qt::LeftButton);
+  };
+  QTest::mouseClick(w->B_Export, Qt::LeftButton);
+  EXPECT_EQ(dialogs.lastText(), QString::fromLatin1(kClipboardDoneMessage).arg(2));
+  const QStringList lines = QApplication::clipboard()->text().split("\r\n");
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_TRUE(lines[0].startsWith("Supplier\tNo. supp.\tAddress"));
+  EXPECT_TRUE(lines[1].startsWith(first + "\t"));
+
+  QTest::mouseClick(w->TB_Exit, Qt::LeftButton);
+  EXPECT_TRUE(menu->isVisible());
+}
+
+}  // namespace
+}  // namespace velm::exchange

@@ -1,0 +1,68 @@
+#include "exchange/ui/Pieces.h"
+
+#include <QColor>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+
+#include "exchange/ui/TickList.h"
+
+namespace velm::exchange {
+
+void setHint(QWidget* w, const QString& hint) {
+  if (hint.isEmpty()) return;
+  const QString shortPart = hint.section(u'|', 0, 0).trimmed(), longPart = hint.section(u'|', 1).trimmed();
+  w->setToolTip(shortPart.isEmpty() ? longPart : shortPart);
+  w->setStatusTip(longPart);
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(name);
+  b->setAccessibleName(QString(text).remove(u'&'));
+  b->setAutoDefault(false);
+  setHint(b, hint);
+  return b;
+}
+
+QComboBox* kindList(QWidget* parent, const QString& hint) {
+  auto* c = new QComboBox(parent);
+  c->setObjectName("DBComTypeImp");
+  c->setAccessibleName(QStringLiteral("Kind"));
+  c->addItems({QStringLiteral("Clients"), QStringLiteral("Customer companies"),
+               QStringLiteral("External suppliers")});
+  setHint(c, hint);
+  return c;
+}
+
+QTableView* listView(QWidget* parent, const char* name, const QString& accessible, TickList* model) {
+  auto* v = new QTableView(parent);
+  v->setObjectName(name);
+  v->setAccessibleName(accessible);
+  v->setModel(model);
+  v->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  v->setSelectionBehavior(QAbstractItemView::SelectRows);
+  v->setSelectionMode(QAbstractItemView::SingleSelection);
+  v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
+  v->verticalHeader()->hide();
+  return v;
+}
+
+void sizeColumns(QTableView* view) {
+  auto* model = qobject_cast<TickList*>(view->model());
+  if (!model) return;
+  const int ch = view->fontMetrics().averageCharWidth();
+  const int offset = model->columnCount() - static_cast<int>(model->columns().size());
+  if (offset) view->setColumnWidth(0, 8 * ch);
+  for (int i = 0; i < static_cast<int>(model->columns().size()); ++i)
+    view->setColumnWidth(i + offset, model->columns()[i].widthChars * ch + 8);
+}
+
+QColor kindColour(int kind) {
+  // Values of the system's colour format: blue in the high byte, red low.
+  const int value = kind == 0 ? 12423524 : kind == 1 ? 16705204 : 111;
+  return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+}  // namespace velm::exchange

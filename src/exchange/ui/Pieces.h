@@ -1,0 +1,28 @@
+#pragma once
+// What the import and export windows build alike.
+#include <QColor>
+#include <QString>
+
+class QComboBox;
+class QPushButton;
+class QTableView;
+class QWidget;
+
+namespace velm::exchange {
+
+class TickList;
+
+// A button named for the registry of controls and, by its text without the
+// mnemonic, for assistive tools; `hint` is "short| long".
+QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint = {});
+// The kind list: "Clients", "Customer companies", "External suppliers".
+QComboBox* kindList(QWidget* parent, const QString& hint = {});
+// Short and long parts of a hint as tool tip and status tip.
+void setHint(QWidget* w, const QString& hint);
+// A read-only list over `model`, its columns sized by their characters.
+QTableView* listView(QWidget* parent, const char* name, const QString& accessible, TickList* model);
+void sizeColumns(QTableView* view);
+// Kind colours of the lists (red-green-blue values of the system's format).
+QColor kindColour(int kind);
+
+}  // namespace velm::exchange
