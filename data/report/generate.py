@@ -717,6 +717,45 @@ REPORTS = [
 ]
 
 
+# The work orders of the compose window's preview: the message typed, the
+# request, its requester and who sends it; the external forms open with the
+# supplier. The new-request window's forms read the sender's telephone under
+# USER_PHOME, the staff detail's under USER_PHONE; the window answers both.
+def mail_work_order(stem, external, phone):
+    issued = (("Émis par", "Issued by"), [
+        (("Nom", "Name"), raw("[USER_F_NAME] [USER_L_NAME]")),
+        (("Téléphone", "Telephone"), raw("[%s] [%sEXT]" % (phone, phone))),
+    ])
+    supplier = [(("Fournisseur", "Supplier"), [
+        (("Nom", "Name"), F("supplier", "SUPPL_NAME"), "wide"),
+        (("Adresse", "Address"), F("supplier", "ADRESS"), "wide"),
+        (("Ville", "City"), F("supplier", "CITY")),
+        (("Téléphone", "Telephone"), F("supplier", "PHONE_OFFI", "tel")),
+    ])] if external else []
+    # The supplier is sent the request, not what the service wrote about it.
+    request_body = [sec for sec in request_sections("request", None)
+                    if not (external and sec[0][1] == "Action(s) taken")]
+    return dict(kind="card", name=stem, file=stem + ".frf", source="request",
+                sources=["request", "clients"] + (["supplier"] if external else []),
+                title={"FR": "Bon de travail externe", "EN": "External work order"} if external
+                else {"FR": "Bon de travail", "EN": "Work order"},
+                subtitles=[(by_lang("Service : [DIRSER] ([DIRCOMP])", "Service: [DIRSER] ([DIRCOMP])"), None)],
+                banner=lambda c: '[LEFT(TRIM(request."CODE_SERV"), 3) + request."NO1"]  —  [request."OBJET"]',
+                sections=[(("Message", "Message"), ["memo", raw("[VENTETE]")])] + supplier
+                + request_body + [REQUESTER_DETAILS, issued])
+
+
+MAIL_WORK_ORDERS = [
+    mail_work_order("ClientReqEmail", False, "USER_PHOME"),
+    mail_work_order("ClientReqEmailFournExt", True, "USER_PHOME"),
+    mail_work_order("ClientEmailEx_0", False, "USER_PHONE"),
+    mail_work_order("ClientEmailEx_1", False, "USER_PHONE"),
+    mail_work_order("ClientEmailFourEx_0", True, "USER_PHONE"),
+    mail_work_order("ClientReqEmailFourEx", True, "USER_PHONE"),
+]
+REPORTS += MAIL_WORK_ORDERS
+
+
 # The staff request list's reports: one per selection mode, in a summary and
 # a full form, over the list's rows in its order. A mode with a key groups
 # its rows under that key's name.
@@ -978,6 +1017,7 @@ def work_order_page(lang, paper, kind):
     return p.html()
 
 
+EMPTY_PAGE = "<!DOCTYPE html>\r\n<html><head><meta charset=\"us-ascii\"><title></title></head><body></body></html>\r\n"
 WORK_ORDER_PAGES = [("int", "Demande int.htm"), ("ext", "Demande ext.htm")]
 
 
@@ -994,6 +1034,11 @@ def generate(root):
                 with open(path, "w", encoding="utf-8", newline="\n") as f:
                     f.write(xml)
                 written.append(path)
+            # The mail log shows it when no mail is listed.
+            path = os.path.join(folder, "EmptyPage.HTML")
+            with open(path, "w", encoding="ascii", newline="") as f:
+                f.write(EMPTY_PAGE)
+            written.append(path)
             for kind, name in WORK_ORDER_PAGES:
                 path = os.path.join(folder, name)
                 with open(path, "w", encoding="ascii", newline="") as f:

@@ -23,6 +23,9 @@ const QStringList kReports = {
     "ResolveReq2", "ClientReq", "ClientReqInt",
     // The work order, internal and external.
     "ClientEmailExPrint", "ClientReqEmailExBB",
+    // The compose window's previews: after a new request and from the staff detail.
+    "ClientReqEmail", "ClientReqEmailFournExt", "ClientEmailEx_0", "ClientEmailEx_1", "ClientEmailFourEx_0",
+    "ClientReqEmailFourEx",
     // The staff request list's, per selection mode.
     "RapReqAbr1", "RapReqAll", "ReqClientAbr", "ReqClientAll", "ReqCompAbr", "ReqCompAll", "ReqDepAbr",
     "ReqDepAll", "ReqlocAbr", "ReqlocAll", "ReqFourExtAbr", "ReqFourExtAll", "ReqEmployAbr", "ReqEmployAll"};
@@ -237,6 +240,17 @@ TEST(ReportTemplates, EveryFixedTextPrintsWhole) {
       }
     }
   }
+}
+
+// The mail log shows this page when no mail is listed: nothing in it runs or
+// loads anything.
+TEST(ReportTemplates, EveryReportFolderHasTheEmptyPage) {
+  for (const QString lang : {"FR", "EN"})
+    for (const QString paper : {"Letter", "A4"}) {
+      const QByteArray page = testing::readFile(reportRoot() + "/" + lang + "/" + paper + "/EmptyPage.HTML");
+      EXPECT_TRUE(page.contains("<body></body>")) << (lang + paper).toStdString();
+      EXPECT_FALSE(page.contains("script") || page.contains("http")) << (lang + paper).toStdString();
+    }
 }
 
 TEST(ReportTemplates, FrenchAndEnglishDiffer) {
