@@ -7,14 +7,13 @@
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velcourier"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Velmorant Zidedizu"));
   // Hidden in the notification area it is still running.
   QApplication::setQuitOnLastWindowClosed(false);
   velm::widgets::MessageBoxDialogs dialogs;
   velm::platform::setDialogs(&dialogs);
   int rc = 0;
   {
-    velm::rezuzezov::TFTPForm FTPForm(QCoreApplication::applicationDirPath());
+    velm::rezuzezov::TFTPForm FTPForm(velm::rezuzezov::settingsPath(QCoreApplication::applicationDirPath()));
     QObject::connect(&FTPForm, &velm::rezuzezov::TFTPForm::programEnds, &app, &QApplication::quit,
                      Qt::QueuedConnection);
     FTPForm.show();

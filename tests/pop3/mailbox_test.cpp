@@ -209,9 +209,14 @@ TEST_F(MailboxTest, StuffedAndEncodedBodiesGiveExactRows) {
       "MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=b\r\n");
   const CheckReport r = check();
   EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
-  EXPECT_EQ(rows(), (QStringList{"Plain", "Qp", QStringLiteral("Ünïcødé").left(15), "Win", "Multi"}));
-  EXPECT_EQ(rows("DESCRIPT"), (QStringList{". starts with a dot", QStringLiteral("Café très"),
-                                           QStringLiteral("€ – ?"), QStringLiteral("€ “q”"), "Fix it"}));
+  // The server's order of the mails is its own: rows compared as a set.
+  QStringList got;
+  for (qsizetype i = 0; i < rows().size(); ++i) got << rows()[i] + " | " + rows("DESCRIPT")[i];
+  got.sort();
+  QStringList want = {"Plain | . starts with a dot", QStringLiteral("Qp | Café très"),
+                      QStringLiteral("Ünïcødé | € – ?"), QStringLiteral("Win | € “q”"), "Multi | Fix it"};
+  want.sort();
+  EXPECT_EQ(got, want);
   EXPECT_EQ(r.lines.rejected, 2);
   const QByteArray rejected = testing::readFile(rejectedFilePath(folder_));
   EXPECT_TRUE(rejected.contains("\r\n.hidden\r\n"));
@@ -339,7 +344,9 @@ TEST_F(CutTest, ACutAnywhereBeforeQuitLeavesTheMailboxAndImportsNothingTwice) {
     r = check(settings(proxyPort()));
     EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
     EXPECT_EQ(inMailbox(), 0);
-    EXPECT_EQ(rows(), (QStringList{"First", "Third"}));
+    QStringList imported = rows();
+    imported.sort();
+    EXPECT_EQ(imported, (QStringList{"First", "Third"}));
   }
 }
 

@@ -41,8 +41,8 @@ void colour(QLabel* label, const QColor& c) {
 
 }  // namespace
 
-TFTPForm::TFTPForm(const QString& programFolder, QWidget* parent)
-    : QMainWindow(parent), settings_(settingsPath(programFolder)) {
+TFTPForm::TFTPForm(const QString& settingsFile, QWidget* parent)
+    : QMainWindow(parent), settings_(settingsFile) {
   setObjectName("FTPForm");
   auto* central = new QWidget(this);
   setCentralWidget(central);
@@ -89,11 +89,14 @@ TFTPForm::TFTPForm(const QString& programFolder, QWidget* parent)
   delay->addSpacing(10);
   delay->addWidget(ComboTime);
   delay->addStretch();
-  delay->addWidget(L_Next);
-  delay->addWidget(L_hour);
-  delay->addWidget(L_Min);
-  delay->addWidget(L_Sec);
   v->addLayout(delay);
+  auto* next = new QHBoxLayout;
+  next->addWidget(L_Next);
+  next->addWidget(L_hour);
+  next->addWidget(L_Min);
+  next->addWidget(L_Sec);
+  next->addStretch();
+  v->addLayout(next);
   v->addWidget(L_Requests);
   v->addWidget(DBGridImport, 3);
   v->addWidget(L_Mails);
@@ -105,6 +108,7 @@ TFTPForm::TFTPForm(const QString& programFolder, QWidget* parent)
   statusBar()->addWidget(StatusPanel0);
   statusBar()->addWidget(StatusPanel1, 1);
 
+  resize(800, 600);
   QMenu* file = menuBar()->addMenu("&File");
   FileMinimizeItem = file->addAction("&Minimize", this, &TFTPForm::HideToTray);
   FileExitItem = file->addAction("&Exit", this, &TFTPForm::FileExitItemClick);

@@ -30,8 +30,8 @@ class TFTPForm : public QMainWindow {
   Q_OBJECT
 
  public:
-  // `programFolder`: where !Rezuzezov.INI may lie beside the program.
-  explicit TFTPForm(const QString& programFolder, QWidget* parent = nullptr);
+  // `settingsFile`: the messenger's !Rezuzezov.INI (settingsPath() of the program folder).
+  explicit TFTPForm(const QString& settingsFile, QWidget* parent = nullptr);
   ~TFTPForm() override;
 
   QLabel *L_Connect, *AdrData5, *ImportDemFreq, *L_Next, *L_hour, *L_Min, *L_Sec, *L_Requests, *L_Mails;

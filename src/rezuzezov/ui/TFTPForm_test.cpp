@@ -22,6 +22,7 @@
 #include "shell/core/MainMenu.h"
 #include "testing/WindowTest.h"
 #include "testing/testutil.h"
+#include "testing/textfit.h"
 #include "xbase/table.h"
 
 namespace velm::rezuzezov {
@@ -41,17 +42,15 @@ class MessengerTest : public testing::WindowTest {
   void SetUp() override {
     WindowTest::SetUp();
     // A new user: no settings of his own, no drive holding the data.
-    QFile::remove(settingsPath(program()));
     platform::DriveTable::setCurrent(platform::DriveTable(QStringList{root() + "empty/"}));
-    QDir(root()).mkpath("program");
     data_ = seedDelivered(root() + "data");
   }
   void TearDown() override {
-    QFile::remove(settingsPath(program()));
     platform::DriveTable::resetCurrent();
     WindowTest::TearDown();
   }
-  QString program() const { return root() + "program"; }
+  // The messenger's settings, in the user's configuration folder of this test.
+  QString settingsFile() const { return root() + "config/Velmorant/!Rezuzezov.INI"; }
   QString data_;
 };
 
@@ -62,7 +61,7 @@ TEST_F(MessengerTest, FirstStartAsksForTheDataFolderKeepsItAndOpensTheMainProgra
   dialogs.answerYes();
   dialogs.chooseFile(data_ + "Inter.dbf");
   {
-    TFTPForm form(program());
+    TFTPForm form(settingsFile());
     bool ended = false;
     QObject::connect(&form, &TFTPForm::programEnds, [&] { ended = true; });
     form.show();
@@ -72,12 +71,12 @@ TEST_F(MessengerTest, FirstStartAsksForTheDataFolderKeepsItAndOpensTheMainProgra
     EXPECT_TRUE(dialogs.allAnswersUsed());
     EXPECT_EQ(form.windowTitle(), "Velmorant Rezuzezov");
   }
-  EXPECT_EQ(MessengerSettings(settingsPath(program())).adrData(), data_);
+  EXPECT_EQ(MessengerSettings(settingsFile()).adrData(), data_);
   EXPECT_FALSE(shell::messengerVersionWarning(data_).has_value());
   EXPECT_EQ(platform::settings::SharedSettings(data_).rezuzezov().computer.isEmpty(), false);
   // The next start asks nothing.
   dialogs.clear();
-  TFTPForm again(program());
+  TFTPForm again(settingsFile());
   again.show();
   EXPECT_EQ(again.DataFolder(), data_);
   EXPECT_TRUE(dialogs.shown().isEmpty());
@@ -92,13 +91,13 @@ TEST_F(MessengerTest, NoFolderEndsTheProgramWritingNothing) {
       dialogs.chooseFile(i == 1 ? QString() : root() + "nothing.txt");
     }
     if (answers == 0) dialogs.answerNo();
-    TFTPForm form(program());
+    TFTPForm form(settingsFile());
     bool ended = false;
     QObject::connect(&form, &TFTPForm::programEnds, [&] { ended = true; });
     form.show();
     EXPECT_TRUE(ended);
     EXPECT_TRUE(dialogs.allAnswersUsed());
-    EXPECT_FALSE(QFile::exists(settingsPath(program())));
+    EXPECT_FALSE(QFile::exists(settingsFile()));
     EXPECT_TRUE(shell::messengerVersionWarning(data_).has_value());
   }
 }
@@ -107,8 +106,8 @@ class RunningMessenger : public MessengerTest {
  protected:
   void SetUp() override {
     MessengerTest::SetUp();
-    ASSERT_TRUE(MessengerSettings(settingsPath(program())).writeAdrData(data_));
-    form_ = std::make_unique<TFTPForm>(program());
+    ASSERT_TRUE(MessengerSettings(settingsFile()).writeAdrData(data_));
+    form_ = std::make_unique<TFTPForm>(settingsFile());
     form_->show();
     ASSERT_FALSE(form_->ended());
   }
@@ -129,9 +128,9 @@ TEST_F(RunningMessenger, ANewDelayRestartsTheCountdown) {
   EXPECT_EQ(form_->L_hour->text(), "23 Hrs ");
   EXPECT_EQ(form_->L_Min->text(), ": 59 min ");
   EXPECT_EQ(form_->L_Sec->text(), ": 59 sec");
-  EXPECT_EQ(MessengerSettings(settingsPath(program())).freq(), 9);
+  EXPECT_EQ(MessengerSettings(settingsFile()).freq(), 9);
   // The next start takes the delay chosen.
-  TFTPForm next(program());
+  TFTPForm next(settingsFile());
   EXPECT_EQ(next.ComboTime->currentIndex(), 9);
   EXPECT_EQ(next.countdown().delayMinutes(), 1440);
 }
@@ -206,6 +205,16 @@ TEST_F(RunningMessenger, RequestDialogPostsOnCloseUnlessTheRowWasTransferred) {
   });
   form_->DBGridImportDblClick();
   EXPECT_EQ(dialogs.lastText(), TReqInt::transferredText());
+}
+
+TEST_F(RunningMessenger, TextsFit) {
+  EXPECT_TRUE(testing::textsFit(form_.get()));
+  TCloseDlg question;
+  question.show();
+  EXPECT_TRUE(testing::textsFit(&question));
+  form_->ReqInt->show();
+  EXPECT_TRUE(testing::textsFit(form_->ReqInt));
+  form_->ReqInt->hide();
 }
 
 TEST_F(RunningMessenger, AboutBoxShowsTheMessengersVariant) {
