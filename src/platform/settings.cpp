@@ -231,6 +231,18 @@ bool UserSettings::writeOnClose(const UserCloseValues& v) {
          stored;
 }
 
+std::optional<QString> UserSettings::emailListBy() const {
+  const auto v = readFile(path_).value("EMail", "By ");
+  if (!v) return std::nullopt;
+  return text(*v);
+}
+
+bool UserSettings::writeEmailListBy(const QString& value) {
+  bool stored = false;
+  return updateFile(path_, [&](IniFile& ini) { stored = ini.writeString("EMail", "By ", bytes(value)); }) &&
+         stored;
+}
+
 // ---- USERS.INI
 
 LocalUsers::LocalUsers(const QString& disqueLocal) : path_(usersIniPath(disqueLocal).value_or(QString())) {}

@@ -192,6 +192,11 @@ class UserSettings {
   UserValues read(const LanguageValues& inForce) const;
   bool writeOnClose(const UserCloseValues& values);
 
+  // Section EMail, key "By ": how the work-order e-mail's chooser lists
+  // people; nullopt when never written. Written and saved at once.
+  std::optional<QString> emailListBy() const;
+  bool writeEmailListBy(const QString& value);
+
  private:
   QString path_;
 };

@@ -147,6 +147,19 @@ TEST_F(Settings, PerUserFileDefaultsAndClose) {
   EXPECT_FALSE(escape.writeOnClose(close));
 }
 
+TEST_F(Settings, PerUserMailListChoice) {
+  vs::UserSettings user(data_, "alice");
+  EXPECT_EQ(user.emailListBy(), std::nullopt);  // never chosen
+  ASSERT_TRUE(user.writeOnClose({}));
+  EXPECT_EQ(user.emailListBy(), std::nullopt);  // the close leaves it alone
+  ASSERT_TRUE(user.writeEmailListBy("Cl"));
+  EXPECT_EQ(user.emailListBy(), QString("Cl"));
+  EXPECT_TRUE(readFile(data_ + "INI/alice.INI").contains("[EMail]\r\nBy =Cl\r\n"));
+  ASSERT_TRUE(user.writeOnClose({}));
+  EXPECT_EQ(user.emailListBy(), QString("Cl"));
+  EXPECT_FALSE(vs::UserSettings(data_, "../../x").writeEmailListBy("Co"));
+}
+
 TEST_F(Settings, UsersIniFoundInAnyCaseAndWrittenPerLogin) {
   writeFile(root_ + "Velmor/INI/users.ini", "[Computer User]\r\nPC2=00000009\r\n");
   vs::LocalUsers users(root_);
