@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <memory>
 
 #include "rezuzezov/MailboxCheck.h"
 #include "schema/datafolder.h"
@@ -44,10 +45,15 @@ struct Dovecot {
   }
 };
 
+// Stopped in main, while the application object still exists.
+std::unique_ptr<Dovecot> dovecot;
+
 Dovecot& server() {
-  static Dovecot d;
-  if (!d.started) d.start();
-  return d;
+  if (!dovecot) {
+    dovecot = std::make_unique<Dovecot>();
+    dovecot->start();
+  }
+  return *dovecot;
 }
 
 QByteArray requestLine(int n, int k) {
@@ -147,5 +153,6 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  dovecot.reset();
   return 0;
 }
