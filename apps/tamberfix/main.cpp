@@ -1,12 +1,20 @@
+// The database maintenance program: one window over the data dictionary.
 #include <QApplication>
-#include <QMainWindow>
+
+#include "maintenance/ui/TMainForm.h"
+#include "platform/dialogs.h"
+#include "widgets/messagedialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tamberfix"));
-  QMainWindow w;
-  w.setWindowTitle(QStringLiteral("Tamberfix"));
-  w.resize(800, 600);
-  w.show();
-  return QApplication::exec();
+  velm::widgets::MessageBoxDialogs dialogs;
+  velm::platform::ScopedDialogs installed(dialogs);
+  int rc = 0;
+  {
+    velm::maintenance::TMainForm MainForm(QApplication::applicationFilePath());
+    MainForm.show();
+    rc = QApplication::exec();
+  }
+  return rc;
 }
