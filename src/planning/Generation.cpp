@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
-#include <stdexcept>
 
 #include "planning/Schedule.h"
 #include "platform/cp1252.h"
@@ -110,6 +109,8 @@ QString GenerationResult::message() const {
     lines << QStringLiteral("These planned requests were not generated:");
     for (const SkippedRow& s : skipped) lines << QStringLiteral("%1: %2").arg(s.no1, s.reason);
   }
+  // Said only beside something else: a run that went well is silent.
+  if (!lines.isEmpty()) lines << QStringLiteral("Requests written: %1").arg(written);
   return lines.join(QStringLiteral("\r\n"));
 }
 
@@ -220,8 +221,7 @@ void installPlannedRequestGeneration() {
   shell::plannedRequestGeneration() = [](shell::AppState& state, shell::GenerationProgress& progress) {
     const GenerationResult r =
         GenereSchedule(state.CheminData, state.CodeServiceDemande, platform::now(), progress);
-    const QString message = r.message();
-    if (!message.isEmpty()) throw std::runtime_error(message.toStdString());
+    return shell::GenerationReport{r.written, r.message(), !r.error.isEmpty()};
   };
 }
 

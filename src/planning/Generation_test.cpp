@@ -4,8 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "planning/Schedule.h"
 #include "schema/datafolder.h"
@@ -248,6 +252,55 @@ TEST_F(Generation, AStoppedRunRunAgainGivesEachOccurrenceOnce) {
   EXPECT_EQ(run().written, 3);
   EXPECT_EQ(occurrences("000001"), (QStringList{"2025-03-07", "2025-03-08", "2025-03-09", "2025-03-10"}));
   EXPECT_EQ(dates("000001"), std::pair(QString("2025-03-10"), QString("2025-03-11")));
+}
+
+// A write refused half-way (a full disk, a dropped share), at every write the
+// run makes in turn: the run stops with its message, and the next run gives
+// every occurrence once and advances both rows.
+TEST_F(Generation, AFailingWriteStopsTheRunAndTheNextRunCompletesIt) {
+  schedule("000001", [](schema::RequestRow& r) { r.set("DATE_SCHE", dateValue(at(2025, 3, 7))); });
+  schedule("000002", [](schema::RequestRow& r) { r.set("DATE_SCHE", dateValue(at(2025, 3, 8))); });
+  const QDir data(folder);
+  const QStringList tables = data.entryList({"A01SCH.*", "A01REQ.*"}, QDir::Files);
+  std::map<QString, QByteArray> before;
+  for (const QString& f : tables) {
+    QFile file(data.filePath(f));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    before[f] = file.readAll();
+  }
+  const QStringList all1 = {"2025-03-08", "2025-03-09", "2025-03-10"};
+  const QStringList all2 = {"2025-03-09", "2025-03-10"};
+  for (int n = 1;; ++n) {
+    SCOPED_TRACE(n);
+    for (const auto& [f, bytes] : before) {
+      QFile file(data.filePath(f));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      file.write(bytes);
+    }
+    xbase::FaultEnv faults(*xbase::Env::posix());
+    faults.failWrite(n);
+    xbase::OpenOptions options;
+    options.env = &faults;
+    Progress progress;
+    const GenerationResult stopped = GenereSchedule(folder, "A01", testNow(), progress, options);
+    if (stopped.error.isEmpty()) {
+      EXPECT_EQ(stopped.written, 5);
+      EXPECT_GT(n, 10);  // the faults did hit the run's writes
+      break;
+    }
+    EXPECT_TRUE(stopped.message().startsWith("The generation of the planned requests stopped:"));
+    EXPECT_TRUE(stopped.message().contains("cannot be read or written")) << stopped.message().toStdString();
+    EXPECT_EQ(progress.ends, progress.maximum > 0 ? 1 : 0);  // the bar is taken down
+    const GenerationResult again = run();
+    EXPECT_TRUE(again.error.isEmpty()) << again.error.toStdString();
+    EXPECT_EQ(occurrences("000001"), all1);
+    EXPECT_EQ(occurrences("000002"), all2);
+    EXPECT_EQ(dates("000001"), std::pair(QString("2025-03-10"), QString("2025-03-11")));
+    EXPECT_EQ(dates("000002"), std::pair(QString("2025-03-10"), QString("2025-03-11")));
+    std::set<QString> numbers;
+    for (const auto& g : requests()) EXPECT_TRUE(numbers.insert(g.no1).second) << g.no1.toStdString();
+    ASSERT_LT(n, 500);
+  }
 }
 
 TEST_F(Generation, TwoProcessesAtOnceGenerateEachOccurrenceOnce) {

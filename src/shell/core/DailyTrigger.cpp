@@ -8,7 +8,9 @@
 namespace velm::shell {
 
 PlannedRequestGeneration& plannedRequestGeneration() {
-  static PlannedRequestGeneration generation = [](AppState&, GenerationProgress&) {};
+  static PlannedRequestGeneration generation = [](AppState&, GenerationProgress&) {
+    return GenerationReport{};
+  };
   return generation;
 }
 
@@ -24,24 +26,27 @@ DailyTriggerResult runDailyTrigger(AppState& state, qint64 julianDay, Generation
     // An unwritable file must not let every entry of the day generate again.
     r.outcome = error.isEmpty() ? DailyTrigger::AlreadyDone : DailyTrigger::Failed;
     if (!error.isEmpty())
-      r.error = QStringLiteral(
-                    "The planned requests of today were not generated: the shared settings could not "
-                    "be written.\r\n%1")
-                    .arg(error);
+      r.message = QStringLiteral(
+                      "The planned requests of today were not generated: the shared settings could not "
+                      "be written.\r\n%1")
+                      .arg(error);
     return r;
   }
   if (beforeGeneration) beforeGeneration();
-  const schema::Outcome generated = schema::attempt([&] {
-    if (const auto& generate = plannedRequestGeneration()) generate(state, progress);
+  const auto generated = schema::attempt([&] {
+    const auto& generate = plannedRequestGeneration();
+    return generate ? generate(state, progress) : GenerationReport{};
   });
+  // A stopped run leaves the day claimed: what was generated before the error
+  // is not generated a second time by the next entry.
   if (!generated) {
-    // The day stays claimed: what was generated before the error is not
-    // generated a second time by the next entry.
     r.outcome = DailyTrigger::Failed;
-    r.error = generated.message();
+    r.message = generated.message();
     return r;
   }
-  r.outcome = DailyTrigger::Generated;
+  r.outcome = generated->stopped ? DailyTrigger::Failed : DailyTrigger::Generated;
+  r.written = generated->written;
+  r.message = generated->message;
   return r;
 }
 

@@ -23,10 +23,20 @@ class GenerationProgress {
   virtual void end() = 0;
 };
 
+// What a run of the generation tells the menu.
+struct GenerationReport {
+  int written = 0;       // requests written
+  QString message;       // the one message to show (rows skipped and why, the
+                         // error that stopped the run), empty when all went well
+  bool stopped = false;  // an error stopped the run
+};
+
 // The one entry point of the planned-request generation for the service of
 // `state` (CodeServiceDemande in its data folder). Does nothing until the
-// planned requests are built; they replace it.
-using PlannedRequestGeneration = std::function<void(AppState& state, GenerationProgress& progress)>;
+// planned requests are built; they replace it. What it throws counts as an
+// error that stopped the run.
+using PlannedRequestGeneration =
+    std::function<GenerationReport(AppState& state, GenerationProgress& progress)>;
 PlannedRequestGeneration& plannedRequestGeneration();
 
 // Today's Julian day number.
@@ -35,14 +45,15 @@ qint64 todayJulianDay();
 enum class DailyTrigger {
   NotApplicable,  // a requester, or no service: nothing to do
   AlreadyDone,    // this service's day is already today's
-  Generated,      // claimed and generated
+  Generated,      // claimed and generated (rows may have been skipped: see the message)
   Failed,         // the settings file could not be written (nothing generated), or the
                   // generation stopped on an error of the tables (the day stays claimed)
 };
 
 struct DailyTriggerResult {
   DailyTrigger outcome = DailyTrigger::NotApplicable;
-  QString error;  // the message of a failure, for the menu to show
+  int written = 0;  // requests the generation wrote
+  QString message;  // the one message for the menu to show, empty when none
 };
 
 // The trigger of the menu's layout: for staff in a service, claims `julianDay`

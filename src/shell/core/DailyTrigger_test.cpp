@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
+#include <stdexcept>
 
 #include "platform/ini.h"
 #include "testing/testutil.h"
@@ -32,8 +34,9 @@ struct NoProgress : GenerationProgress {
 void countGenerationsIn(const QString& file) {
   plannedRequestGeneration() = [file](AppState& s, GenerationProgress&) {
     QFile f(file);
-    ASSERT_TRUE(f.open(QIODevice::Append));
+    EXPECT_TRUE(f.open(QIODevice::Append));
     f.write(s.CodeServiceDemande.toLatin1() + "\n");
+    return GenerationReport{1, {}, false};
   };
 }
 
@@ -45,7 +48,7 @@ class Trigger : public ::testing::Test {
     countGenerationsIn(generations());
   }
   void TearDown() override {
-    plannedRequestGeneration() = [](AppState&, GenerationProgress&) {};
+    plannedRequestGeneration() = [](AppState&, GenerationProgress&) { return GenerationReport{}; };
   }
   QString generations() const { return dir.path() + "/generations.txt"; }
   QByteArray generated() const { return testing::readFile(generations()); }
@@ -96,12 +99,56 @@ TEST_F(Trigger, DayIsStoredBeforeTheGenerationRuns) {
   plannedRequestGeneration() = [&](AppState&, GenerationProgress&) {
     EXPECT_TRUE(buttonsHidden);
     seen << stored("A01");
+    return GenerationReport{};
   };
   state.StatutUsager = "D";
   state.CodeService = "A01";
   NoProgress progress;
   runDailyTrigger(state, kDay1, progress, [&] { buttonsHidden = true; });
   EXPECT_EQ(seen, QList<QByteArray>{"2461000"});
+}
+
+// What the run reports reaches the menu as one message; only a run that an
+// error stopped is a failure.
+TEST_F(Trigger, TheRunsReportIsPassedOn) {
+  struct Case {
+    const char* name;
+    std::function<GenerationReport()> run;
+    DailyTrigger outcome;
+    int written;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"all went well",
+       [] {
+         return GenerationReport{4, {}, false};
+       },
+       DailyTrigger::Generated, 4, ""},
+      {"rows skipped",
+       [] {
+         return GenerationReport{2, "000007: it names no service", false};
+       },
+       DailyTrigger::Generated, 2, "000007: it names no service"},
+      {"stopped",
+       [] {
+         return GenerationReport{1, "The generation stopped", true};
+       },
+       DailyTrigger::Failed, 1, "The generation stopped"},
+      {"thrown", []() -> GenerationReport { throw std::runtime_error("disk gone"); }, DailyTrigger::Failed, 0,
+       "The operation could not be completed:\r\ndisk gone"},
+  };
+  qint64 day = kDay1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plannedRequestGeneration() = [&](AppState&, GenerationProgress&) { return c.run(); };
+    state.StatutUsager = "D";
+    state.CodeService = "A01";
+    NoProgress progress;
+    const DailyTriggerResult r = runDailyTrigger(state, day++, progress);
+    EXPECT_EQ(r.outcome, c.outcome);
+    EXPECT_EQ(r.written, c.written);
+    EXPECT_EQ(r.message, c.message);
+  }
 }
 
 TEST_F(Trigger, UnwritableSettingsGenerateNothing) {
@@ -111,7 +158,7 @@ TEST_F(Trigger, UnwritableSettingsGenerateNothing) {
   NoProgress progress;
   const DailyTriggerResult r = runDailyTrigger(state, kDay1, progress);
   EXPECT_EQ(r.outcome, DailyTrigger::Failed);
-  EXPECT_FALSE(r.error.isEmpty());
+  EXPECT_FALSE(r.message.isEmpty());
   EXPECT_EQ(generated(), "");
 }
 

@@ -201,15 +201,18 @@ TEST(RuleFaults, EveryEntryPointGivesTheErrorBackAsAMessage) {
        [](World& w, const AppState& before) { EXPECT_EQ(w.state.CheminData, before.CheminData); }},
       {"the day's generation", "clients", 0, "clients.dbf",
        [](World& w) {
-         plannedRequestGeneration() = [&](AppState&, GenerationProgress&) { (void)w.store.clients(); };
+         plannedRequestGeneration() = [&](AppState&, GenerationProgress&) {
+           (void)w.store.clients();
+           return GenerationReport{};
+         };
          w.state.StatutUsager = "D";
          w.state.CodeService = "A01";
          NoProgress progress;
          const DailyTriggerResult r = runDailyTrigger(w.state, 2461000, progress);
-         plannedRequestGeneration() = [](AppState&, GenerationProgress&) {};
+         plannedRequestGeneration() = [](AppState&, GenerationProgress&) { return GenerationReport{}; };
          EXPECT_EQ(r.outcome, DailyTrigger::Failed);
-         if (r.error.isEmpty()) return schema::Outcome();
-         return schema::Outcome(schema::Fault{std::nullopt, {}, r.error});
+         if (r.message.isEmpty()) return schema::Outcome();
+         return schema::Outcome(schema::Fault{std::nullopt, {}, r.message});
        }},
   };
   // Each kind of error says what happened in its own words.

@@ -518,7 +518,13 @@ void TMain::GroupeButtonAffiche() {
   highlightAction(1);
   focusNextChild();
   // Told once the menu is up: the menu works without the day's generation.
-  if (daily.outcome == DailyTrigger::Failed) platform::dialogs().warning(daily.error);
+  // Rows skipped by a run that went on are news, not a failure.
+  if (!daily.message.isEmpty()) {
+    if (daily.outcome == DailyTrigger::Failed)
+      platform::dialogs().warning(daily.message);
+    else
+      platform::dialogs().information(daily.message);
+  }
 }
 
 void TMain::setStatusLine() {

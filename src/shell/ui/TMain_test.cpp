@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/dialogs.h"
@@ -92,7 +93,7 @@ class MainMenuWindow : public testing::WindowTest {
     windows().add("Main", menu);
   }
   void TearDown() override {
-    plannedRequestGeneration() = [](AppState&, GenerationProgress&) {};
+    plannedRequestGeneration() = [](AppState&, GenerationProgress&) { return GenerationReport{}; };
     WindowTest::TearDown();
   }
   void enterAs(char role, const QString& service = {}) {
@@ -339,6 +340,7 @@ TEST_F(MainMenuWindow, DailyTriggerGeneratesOnceWithItsProgress) {
     barShown = menu->ProgressBarSch->isVisible() && menu->ProgressBarSch->value() == 1 &&
                menu->ProgressBarSchTxt->text() == "Generate the planned requests!";
     progress.end();
+    return GenerationReport{3, {}, false};
   };
   enterAs('D', "A01");
   EXPECT_TRUE(barShown);
@@ -354,7 +356,7 @@ TEST_F(MainMenuWindow, DailyTriggerGeneratesOnceWithItsProgress) {
 // A table that fails the generation half-way: the menu is laid out, then
 // says why the day's requests were not all generated.
 TEST_F(MainMenuWindow, DailyTriggerFailureIsShownOverTheMenu) {
-  plannedRequestGeneration() = [](AppState&, GenerationProgress&) {
+  plannedRequestGeneration() = [](AppState&, GenerationProgress&) -> GenerationReport {
     throw xbase::Error(xbase::ErrorCode::Locked, "table A01SCH.dbf is opened exclusively by another user");
   };
   enterAs('D', "A01");
@@ -362,6 +364,35 @@ TEST_F(MainMenuWindow, DailyTriggerFailureIsShownOverTheMenu) {
   EXPECT_EQ(dialogs.lastKind(), platform::DialogKind::Warning);
   EXPECT_TRUE(dialogs.lastText().startsWith("The shared table A01SCH.dbf is in use by another workstation:"));
   EXPECT_TRUE(menu->btGroupe[0].E->isVisible());
+}
+
+// Rows the run skipped are told once, as news rather than a failure; a run
+// with nothing to tell is silent.
+TEST_F(MainMenuWindow, DailyTriggerReportIsShownOnce) {
+  const struct {
+    GenerationReport report;
+    std::optional<platform::DialogKind> kind;
+  } cases[] = {
+      {{2, {}, false}, std::nullopt},
+      {{2, "These planned requests were not generated:\r\n000007: it names no service", false},
+       platform::DialogKind::Information},
+      {{1, "The generation of the planned requests stopped", true}, platform::DialogKind::Warning},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    plannedRequestGeneration() = [&](AppState&, GenerationProgress&) { return c.report; };
+    dialogs.clear();
+    enterAs('D', QString("S%1").arg(n++));
+    if (!c.kind) {
+      EXPECT_TRUE(dialogs.shown().empty());
+      continue;
+    }
+    ASSERT_EQ(dialogs.shown().size(), 1);
+    EXPECT_EQ(dialogs.lastKind(), *c.kind);
+    EXPECT_EQ(dialogs.lastText(), c.report.message);
+    EXPECT_TRUE(menu->btGroupe[0].E->isVisible());
+  }
 }
 
 // Settings that cannot be written: the message names the file's folder.
