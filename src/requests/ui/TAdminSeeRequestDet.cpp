@@ -1,6 +1,7 @@
 #include "requests/ui/TAdminSeeRequestDet.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "directory/ui/TFicheFournisDet.h"
 #include "platform/cp1252.h"
 #include "platform/dialogs.h"
 #include "report/engine.h"
@@ -38,6 +40,7 @@
 #include "widgets/datagrid.h"
 #include "widgets/layout.h"
 #include "widgets/look.h"
+#include "widgets/richmemo.h"
 #include "widgets/windowkeys.h"
 
 namespace velm::requests {
@@ -83,6 +86,30 @@ const QColor kNavy(0, 0, 0x80), kFutureRed = widgets::fromBgr(0x2828D2);
 
 void hideRegistered(const char* name) {
   if (auto* w = qobject_cast<QWidget*>(shell::windows().find(name))) w->hide();
+}
+
+enum class Clip { Cut, Copy, Paste };
+
+// The clipboard commands act on the control that has the focus; a read-only
+// one keeps its text.
+void onFocusedControl(Clip op) {
+  QWidget* w = QApplication::focusWidget();
+  if (auto* e = qobject_cast<QLineEdit*>(w)) {
+    if (op == Clip::Copy) e->copy();
+    if (e->isReadOnly()) return;
+    if (op == Clip::Cut) e->cut();
+    if (op == Clip::Paste) e->paste();
+  } else if (auto* t = qobject_cast<QTextEdit*>(w)) {
+    if (op == Clip::Copy) t->copy();
+    if (t->isReadOnly()) return;
+    if (op == Clip::Cut) t->cut();
+    if (op == Clip::Paste) t->paste();
+  }
+}
+
+xbase::DateTime nowMoment() {
+  const QDateTime now = QDateTime::currentDateTime();
+  return {static_cast<std::int32_t>(now.date().toJulianDay()), now.time().msecsSinceStartOfDay()};
 }
 
 }  // namespace
@@ -132,10 +159,16 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
                         QStringLiteral("Make a periodical request of this request."));
   SeeScheduleItem =
       action(QStringLiteral("See the p&eriodical request"), QStringLiteral("Show the periodical request."));
+  CutItem = action(QStringLiteral("Cu&t"), QStringLiteral("Cut the selected text."), QKeySequence::Cut);
+  CopyItem = action(QStringLiteral("&Copy"), QStringLiteral("Copy the selected text."), QKeySequence::Copy);
+  PasteItem = action(QStringLiteral("&Paste"), QStringLiteral("Paste the text of the clipboard."),
+                     QKeySequence::Paste);
   QMenu* file = menus->addMenu(QStringLiteral("&File"));
   for (QAction* a : {FileSaveItem, ApercuAvImprimer, Imprimer1}) file->addAction(a);
   file->addSeparator();
   file->addAction(FileExitItem);
+  QMenu* edit = menus->addMenu(QStringLiteral("&Edit"));
+  for (QAction* a : {CutItem, CopyItem, PasteItem}) edit->addAction(a);
   QMenu* options = menus->addMenu(QStringLiteral("&Options"));
   for (QAction* a : {TransferItem, SeeTransferItem, TransfertReqType1, ChercheResoudre1, ScheduleItem,
                      SeeScheduleItem, Client1, Employ1, fournisseur1})
@@ -157,6 +190,9 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   TB_AppImp = tool(ApercuAvImprimer, "TB_AppImp");
   B_Imprime = tool(Imprimer1, "B_Imprime");
   TB_Mail = tool(TB_Expedition, "TB_Expedition");
+  TB_Copier = tool(CutItem, "TB_Copier");
+  TB_Copy = tool(CopyItem, "TB_Copy");
+  TB_Paste = tool(PasteItem, "TB_Paste");
   TB_VoirReqTrans = tool(SeeTransferItem, "TB_VoirReqTrans");
   TB_Transfert = tool(TransferItem, "TB_Transfert");
   TB_Req_Type = tool(TransfertReqType1, "TB_Req_Type");
@@ -188,16 +224,22 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   AskLName = label(this, "AskLName");
   LTransf_par = label(this, "LTransf_par", QStringLiteral("Transferred by :"));
   DBETrans_Par = label(this, "DBETrans_Par");
+  DBText7 = label(this, "DBText7");
   DBTel = label(this, "DBTel");
+  L_AdressLoca = label(this, "L_AdressLoca");
+  ECompagnie = label(this, "ECompagnie");
 
   EObjet = named(new QLineEdit(this), "EObjet", QStringLiteral("Object"));
   EObjet->setReadOnly(true);
   // Takes the focus so that the control being edited hands its text over.
   DBESet = named(new QLineEdit(this), "DBESet", QStringLiteral("Focus keeper"));
   DBESet->setFixedSize(1, 1);
-  wwDBRichEdit1 = named(new QPlainTextEdit(this), "wwDBRichEdit1", QStringLiteral("Request description"));
+  wwDBRichEdit1 = named(new widgets::RichMemo(this), "wwDBRichEdit1", QStringLiteral("Request description"));
   wwDBRichEdit1->setReadOnly(true);
-  RichComent = named(new QPlainTextEdit(this), "RichComent", QStringLiteral("Description of taken action"));
+  wwDBRichEdit1->setEditorCaption(QStringLiteral("Request description"));
+  RichComent =
+      named(new widgets::RichMemo(this), "RichComent", QStringLiteral("Description of taken action"));
+  RichComent->setEditorCaption(QStringLiteral("Description of taken action"));
   DBComboPriority = named(new QComboBox(this), "DBComboPriority", QStringLiteral("Priority"));
   widgets::setMappedItems(DBComboPriority, {"Immediate\t0", "Urgent\t1", "Normal\t2", "Rejected\t3"});
   DBComboFourEmpl = named(new QComboBox(this), "DBComboFourEmpl", QStringLiteral("Kind of assignee"));
@@ -275,7 +317,8 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
     lefts_[static_cast<std::size_t>(c)] = left;
 
   auto* toolbar = new QHBoxLayout;
-  for (QToolButton* b : {TB_Save, TB_Mail, TB_AppImp, B_Imprime}) toolbar->addWidget(b);
+  for (QToolButton* b : {TB_Save, TB_Mail, TB_AppImp, B_Imprime, TB_Copier, TB_Copy, TB_Paste})
+    toolbar->addWidget(b);
   variableBar_ = new QHBoxLayout;
   toolbar->addLayout(variableBar_);
   toolbar->addStretch();
@@ -292,10 +335,16 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   head->addWidget(L_Name, 1, 0, 1, 2);
   head->addWidget(DBTel, 1, 2, 1, 2);
   head->addWidget(L_AdrLocComp, 2, 0, 1, 2);
+  head->addWidget(L_AdressLoca, 2, 2);
+  head->addWidget(ECompagnie, 2, 3);
   head->addWidget(LabelDemanderPar, 3, 0);
   head->addWidget(AskLName, 3, 1);
   head->addWidget(LTransf_par, 3, 2);
-  head->addWidget(DBETrans_Par, 3, 3);
+  auto* origin = new QHBoxLayout;
+  origin->addWidget(DBETrans_Par);
+  origin->addWidget(DBText7);
+  origin->addStretch();
+  head->addLayout(origin, 3, 3);
   auto* assign = new QGridLayout;
   auto* priority = new QHBoxLayout;
   priority->addWidget(DBComboPriority);
@@ -354,8 +403,10 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   connect(Imprimer1, &QAction::triggered, this, &TAdminSeeRequestDet::B_ImprimeClick);
   connect(Client1, &QAction::triggered, this, &TAdminSeeRequestDet::TB_FicheClientClick);
   connect(Employ1, &QAction::triggered, this, &TAdminSeeRequestDet::BT_Fourn_IntClick);
-  connect(fournisseur1, &QAction::triggered, this,
-          [this] { openRegistered(shell::windowName::FicheFournisDet); });
+  connect(fournisseur1, &QAction::triggered, this, &TAdminSeeRequestDet::TB_Fourn_ExtClick);
+  connect(CutItem, &QAction::triggered, this, [] { onFocusedControl(Clip::Cut); });
+  connect(CopyItem, &QAction::triggered, this, [] { onFocusedControl(Clip::Copy); });
+  connect(PasteItem, &QAction::triggered, this, [] { onFocusedControl(Clip::Paste); });
   connect(TransferItem, &QAction::triggered, this, [this] {
     // The service list in its transfer mode; its choice comes back through
     // transferRequestTo.
@@ -383,28 +434,13 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
             shell::succeeded(saveRequest(*request, opened_, schema::TimeReqWriter::SaveCommand));
         });
   });
-  connect(SeeScheduleItem, &QAction::triggered, this, [this] {
-    xbase::Dataset* request = CurrentRequest();
-    auto* viewer = shell::windows().as<shell::PlannedRequestViewer>(shell::windowName::SHC_REQ);
-    if (!request || !viewer) return;
-    storePosition();
-    viewer->showPlannedRequest(appState().CodeService, request->text("SCHEDU_NO").trimmed());
-  });
+  connect(SeeScheduleItem, &QAction::triggered, this, &TAdminSeeRequestDet::TB_Voir_Req_SchClick);
   connect(TB_Expedition, &QAction::triggered, this,
           [this] { openRegistered(shell::windowName::frmMessageEditor); });
-  connect(TransfertReqType1, &QAction::triggered, this,
-          [this] { openRegistered(shell::windowName::Resolve); });
-  connect(ChercheResoudre1, &QAction::triggered, this,
-          [this] { openRegistered(shell::windowName::Resolve_2); });
-  connect(B_NewClient, &QPushButton::clicked, this, [this] {
-    appState().EcranAppelant = QString::fromLatin1(shell::windowName::AdminSeeRequestDet);
-    appState().CodeEcran = appState().role() == u'A' ? 1 : 2;
-    openRegistered(appState().role() == u'A' ? shell::windowName::Services : shell::windowName::Poste);
-  });
-  connect(B_NewSuppl, &QPushButton::clicked, this, [this] {
-    appState().EcranAppelant = QString::fromLatin1(shell::windowName::AdminSeeRequestDet);
-    openRegistered(shell::windowName::Supplier);
-  });
+  connect(TransfertReqType1, &QAction::triggered, this, &TAdminSeeRequestDet::TB_Req_TypeClick);
+  connect(ChercheResoudre1, &QAction::triggered, this, &TAdminSeeRequestDet::TB_QuoiFaireClick);
+  connect(B_NewClient, &QPushButton::clicked, this, &TAdminSeeRequestDet::B_NewClientClick);
+  connect(B_NewSuppl, &QPushButton::clicked, this, &TAdminSeeRequestDet::B_NewSupplClick);
   connect(DBComboFourEmpl, &QComboBox::activated, this, [this] { kindChosen(); });
   connect(DBComboFourInt, &widgets::LookupCombo::closeUp, this, [this](bool changed) {
     if (changed) employeeChosen();
@@ -413,6 +449,11 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
     if (changed) supplierChosen();
   });
   connect(DateTimePickExec, &QDateEdit::userDateChanged, this, &TAdminSeeRequestDet::DateTimePickExecCloseUp);
+  // A day clicked in the calendar counts even when it is the one shown.
+  connect(DateTimePickExec->calendarWidget(), &QCalendarWidget::clicked, this,
+          &TAdminSeeRequestDet::DateTimePickExecCloseUp);
+  DateTimePickExec->installEventFilter(this);
+  connect(SpinHour, &QComboBox::currentIndexChanged, this, &TAdminSeeRequestDet::SpinHourChange);
   connect(SpinHour, &QComboBox::activated, this, &TAdminSeeRequestDet::SpinHourCloseUp);
   connect(SpinMinute, &QComboBox::activated, this, &TAdminSeeRequestDet::SpinHourCloseUp);
   for (QSpinBox* s : {DB_Time, DBSpinTimeDoM, DB_TimeDeplace, SpiTra_M})
@@ -448,8 +489,8 @@ void TAdminSeeRequestDet::bindOnce(xbase::Dataset& request) {
   link_ = new widgets::DataLink(&request, this);
   bound_ = &request;
   widgets::bindEdit(EObjet, link_, QStringLiteral("OBJET"));
-  widgets::bindPlainMemo(wwDBRichEdit1, link_, QStringLiteral("DESCRIPTIO"));
-  widgets::bindPlainMemo(RichComent, link_, QStringLiteral("COMMENT"));
+  widgets::bindMemo(wwDBRichEdit1, link_, QStringLiteral("DESCRIPTIO"));
+  widgets::bindMemo(RichComent, link_, QStringLiteral("COMMENT"));
   widgets::bindComboBox(DBComboPriority, link_, QStringLiteral("PRIORITY"));
   widgets::bindCheckBox(DBCheckCharge, link_, QStringLiteral("CHARGE"), QStringLiteral("1"),
                         QStringLiteral("0"));
@@ -483,12 +524,27 @@ bool TAdminSeeRequestDet::openTables() {
     t.employees.first();
     open(t.suppliers, "supplier", "SUPPL_NAME");
     t.suppliers.first();
-    open(t.companies, "comp_cli", nullptr);
+    open(t.companies, "comp_cli", "CO_NU_LFNA");
     open(t.clients, "clients", nullptr);
     DBComboFourInt->lookupModel()->reload();
     DBComboFouExt->lookupModel()->reload();
   }));
 }
+
+void TAdminSeeRequestDet::reloadAssignees() {
+  Tables& t = *tables_;
+  shell::succeeded(schema::attempt([&] {
+    for (xbase::Dataset* d : {&t.employees, &t.suppliers}) {
+      if (!d->isOpen()) continue;
+      d->refresh();
+      d->first();
+    }
+    DBComboFourInt->lookupModel()->reload();
+    DBComboFouExt->lookupModel()->reload();
+  }));
+}
+
+void TAdminSeeRequestDet::refreshStaff() { reloadAssignees(); }
 
 void TAdminSeeRequestDet::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
@@ -590,9 +646,10 @@ void TAdminSeeRequestDet::fillLabels() {
   LabelDemanderPar->setVisible(!f("OTHE_LNAME").isEmpty());
   AskLName->setVisible(!f("OTHE_LNAME").isEmpty());
   AskLName->setText(f("OTHE_LNAME") + QStringLiteral("  ") + f("OTHE_FNAME"));
-  LTransf_par->setVisible(!f("TR_PROVSNA").isEmpty());
-  DBETrans_Par->setVisible(!f("TR_PROVSNA").isEmpty());
-  DBETrans_Par->setText(f("TR_PROVSNA") + QStringLiteral("  ") + f("TR_PROCOMP"));
+  // Where a request received by transfer came from.
+  for (QLabel* l : {LTransf_par, DBETrans_Par, DBText7}) l->setVisible(!f("TR_PROVSNA").isEmpty());
+  DBETrans_Par->setText(f("TR_PROVSNA"));
+  DBText7->setText(f("TR_PROCOMP"));
   const xbase::DateTime entered = DatasetRow(r).moment("DATEREQTIM");
   L_Date->setText(detailMomentText(entered));
   const QDateTime when(QDate::fromJulianDay(entered.julian), QTime::fromMSecsSinceStartOfDay(entered.millis));
@@ -607,12 +664,19 @@ void TAdminSeeRequestDet::fillLabels() {
   shell::succeeded(schema::attempt([&] {
     if (!client.isEmpty() && t.clients.locate({"CLIENT_NUM"}, {client}, {.caseInsensitive = true}))
       DBTel->setText(t.clients.text("PHONE_OFFI").trimmed() + u' ' + t.clients.text("PHONE_EXT").trimmed());
-    const QString company = f("LOC_COMPNO");
-    if (!company.isEmpty() && t.companies.locate({"CUST_NUM"}, {company}))
-      L_AdrLocComp->setText(L_AdrLocComp->text() + QStringLiteral("   ") +
-                            t.companies.text("ADRESS").trimmed() + QStringLiteral("  (") +
-                            t.companies.text("CITY").trimmed() + u')');
   }));
+  // The workplace's company, by its number.
+  const QString company = f("LOC_COMPNO");
+  bool found = false;
+  ECompagnie->clear();
+  shell::succeeded(schema::attempt([&] {
+    found = !company.isEmpty() && t.companies.locate({"CUST_NUM"}, {company});
+    if (!found) return;
+    L_AdressLoca->setText(t.companies.text("ADRESS").trimmed() + QStringLiteral("  (") +
+                          t.companies.text("CITY").trimmed() + u')');
+    ECompagnie->setText(t.companies.text("CUST_NAME").trimmed());
+  }));
+  if (!found) L_AdressLoca->setText(QStringLiteral("Not found"));
 }
 
 void TAdminSeeRequestDet::DeplaceBouton() {
@@ -634,7 +698,7 @@ void TAdminSeeRequestDet::DeplaceBouton() {
     if (p.readOnly) {
       if (auto* s = qobject_cast<QSpinBox*>(w))
         s->setReadOnly(*p.readOnly);
-      else if (auto* e = qobject_cast<QPlainTextEdit*>(w))
+      else if (auto* e = qobject_cast<QTextEdit*>(w))
         e->setReadOnly(*p.readOnly);
       else
         setReadOnlyLook(w, *p.readOnly);
@@ -731,12 +795,7 @@ void TAdminSeeRequestDet::employeeChosen() {
     return cp1252::fromUnicodeStd(m->fieldValue(r, QLatin1String(f)).trimmed());
   };
   const schema::Employee e{v("CLIENT_NUM"), v("L_NAME"), v("F_NAME"), v("COMPAGNY")};
-  const QDateTime now = QDateTime::currentDateTime();
-  if (!write([&](schema::RequestRow& row) {
-        schema::assignEmployee(
-            row, e, {static_cast<std::int32_t>(now.date().toJulianDay()), now.time().msecsSinceStartOfDay()});
-      }))
-    return;
+  if (!write([&](schema::RequestRow& row) { schema::assignEmployee(row, e, nowMoment()); })) return;
   DBL_NAME->show();
   DeplaceBouton();
   for (QWidget* w : std::initializer_list<QWidget*>{L_A, SpinHour, SpinMinute}) w->hide();
@@ -757,13 +816,7 @@ void TAdminSeeRequestDet::supplierChosen() {
     return cp1252::fromUnicodeStd(m->fieldValue(r, QLatin1String(f)).trimmed());
   };
   const schema::Supplier sup{v("SUP_NUM"), v("SUPPL_NAME")};
-  const QDateTime now = QDateTime::currentDateTime();
-  if (!write([&](schema::RequestRow& row) {
-        schema::assignSupplier(
-            row, sup,
-            {static_cast<std::int32_t>(now.date().toJulianDay()), now.time().msecsSinceStartOfDay()});
-      }))
-    return;
+  if (!write([&](schema::RequestRow& row) { schema::assignSupplier(row, sup, nowMoment()); })) return;
   DeplaceBouton();
   DBComboFouExt->setCurrentIndex(-1);
   DBEFournisseurExt->show();
@@ -779,10 +832,29 @@ void TAdminSeeRequestDet::DateTimePickExecCloseUp() {
     return;
   execDate_ = date;
   for (QWidget* w : std::initializer_list<QWidget*>{L_A, SpinHour, SpinMinute}) w->show();
+  const QSignalBlocker quiet(SpinHour);
   widgets::setMappedItems(SpinHour, hourItems(countryCode(QLocale())));
   widgets::setMappedItems(SpinMinute, minuteItems());
   SpinHour->setCurrentIndex(0);
   SpinMinute->setCurrentIndex(0);
+}
+
+void TAdminSeeRequestDet::SpinHourChange() {
+  xbase::Dataset* request = CurrentRequest();
+  if (loading_ || closing_ || !request) return;
+  const xbase::DateTime exec = DatasetRow(*request).moment("DATE_EXEC");
+  if (exec.julian <= 0) return;  // no date chosen: nothing to keep
+  const int hour = exec.millis / 3600000, minute = widgets::mappedValue(SpinMinute).toInt();
+  write([&](schema::RequestRow& row) { schema::chooseExecution(row, exec.julian, hour, minute); });
+}
+
+bool TAdminSeeRequestDet::eventFilter(QObject* watched, QEvent* event) {
+  // Entering the date picker offers today.
+  if (watched == DateTimePickExec && event->type() == QEvent::FocusIn) {
+    const QSignalBlocker quiet(DateTimePickExec);
+    DateTimePickExec->setDate(QDate::currentDate());
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 void TAdminSeeRequestDet::SpinHourCloseUp() {
@@ -838,6 +910,8 @@ void TAdminSeeRequestDet::closeEvent(QCloseEvent* e) {
     modified_ = false;
   }
   closing_ = true;
+  if (auto* bank = shell::windows().as<shell::ModelBankCommands>(shell::windowName::Resolve))
+    bank->detailClosed();
   s.FreshOpen = false;
   s.EcranAppelant = QString::fromLatin1(shell::windowName::AdminSeeRequestDet);
   storePosition();
@@ -902,7 +976,111 @@ void TAdminSeeRequestDet::BtSeeTransClick() {
         "This service has been deleted!\r\n Hence, you cannot access these work orders anymore."));
     return;
   }
-  openRegistered(shell::windowName::ClientSeeRequestDet);
+  if (auto* viewer = shell::windows().as<shell::RequestViewer>(shell::windowName::ClientSeeRequestDet))
+    viewer->showRequest();
+}
+
+// ---- the model bank
+
+QByteArray TAdminSeeRequestDet::descriptionText() const { return wwDBRichEdit1->memo(); }
+QByteArray TAdminSeeRequestDet::actionText() const { return RichComent->memo(); }
+
+void TAdminSeeRequestDet::replaceActionText(const QByteArray& rtf) {
+  // As if typed: the row takes it, and it is saved with the detail's save.
+  RichComent->replaceMemo(rtf);
+}
+
+void TAdminSeeRequestDet::TB_Req_TypeClick() {
+  xbase::Dataset* request = CurrentRequest();
+  auto* bank = shell::windows().as<shell::ModelBankCommands>(shell::windowName::Resolve);
+  if (!request || !bank) return;
+  storePosition();
+  // What is being typed goes along into the model.
+  DBESet->setFocus();
+  shell::succeeded(schema::attempt([this] { link_->updateRecord(); }));
+  bank->copyIntoBank(*request);
+  // The bank posted the request: later saves are checked against what it stored.
+  const auto now = openRequest(*request, appState().role());
+  if (shell::succeeded(now)) opened_ = now.value();
+}
+
+void TAdminSeeRequestDet::TB_QuoiFaireClick() {
+  auto* bank = shell::windows().as<shell::ModelBankCommands>(shell::windowName::Resolve);
+  if (!CurrentRequest() || !bank) return;
+  storePosition();
+  bank->consultFromDetail();
+}
+
+// ---- cards, staff and suppliers
+
+void TAdminSeeRequestDet::TB_Fourn_ExtClick() {
+  xbase::Dataset* request = CurrentRequest();
+  if (!request) return;
+  storePosition();
+  directory::showSupplierCard(
+      request->text("SUPPLI_NUM").trimmed(),
+      [] {
+        platform::dialogs().information(
+            QStringLiteral("You must select the external supplier\r\n before viewing its information!"),
+            QStringLiteral("Message"));
+      },
+      Commands);
+}
+
+void TAdminSeeRequestDet::B_NewClientClick() {
+  shell::AppState& s = appState();
+  s.EcranAppelant = QString::fromLatin1(shell::windowName::AdminSeeRequestDet);
+  if (s.role() == u'A') {
+    // An administrator chooses the service first, then its staff.
+    s.CodeEcran = 1;
+    if (auto* services = shell::windows().as<shell::MenuTarget>(shell::windowName::Services))
+      services->prepareForMenu(0);
+    openRegistered(shell::windowName::Services);
+  } else {
+    s.CodeEcran = 2;
+    openRegistered(shell::windowName::Poste);
+  }
+  reloadAssignees();
+}
+
+void TAdminSeeRequestDet::B_NewSupplClick() {
+  appState().EcranAppelant = QString::fromLatin1(shell::windowName::AdminSeeRequestDet);
+  openRegistered(shell::windowName::Supplier);
+  reloadAssignees();
+}
+
+// ---- the planned request
+
+void TAdminSeeRequestDet::TB_Voir_Req_SchClick() {
+  xbase::Dataset* request = CurrentRequest();
+  if (!request) return;
+  shell::AppState& s = appState();
+  const QString schedule = request->text("SCHEDU_NO").trimmed();
+  // Not planned yet: the command plans it.
+  if (schedule.isEmpty()) {
+    ScheduleItem->trigger();
+    return;
+  }
+  auto* viewer = shell::windows().as<shell::PlannedRequestViewer>(shell::windowName::SHC_REQ);
+  if (!viewer) return;
+  storePosition();
+  s.NoDemandeDetail = request->text("NO1").trimmed();
+  QString code = request->text("CODE_SERV").trimmed();
+  if (code.isEmpty()) code = s.CodeService;
+  bool found = false;
+  if (!shell::succeeded(schema::attempt([&] {
+        xbase::Dataset schedules;
+        schedules.setDatabasePath(s.CheminData);
+        schedules.setTableName(code + QStringLiteral("SCH"));
+        schedules.open();
+        found = schedules.locate({"NO1"}, {schedule}, {.caseInsensitive = true});
+      })))
+    return;
+  if (!found) {
+    platform::dialogs().information(QStringLiteral("This periodical request has been deleted!"));
+    return;
+  }
+  viewer->showPlannedRequest(code, schedule);
 }
 
 void TAdminSeeRequestDet::transferRequestTo(const QString& code) {
@@ -928,10 +1106,7 @@ void TAdminSeeRequestDet::transferRequestTo(const QString& code) {
     return;
   // What was typed here goes along with the request.
   shell::succeeded(schema::attempt([this] { link_->updateRecord(); }));
-  const QDateTime now = QDateTime::currentDateTime();
-  const auto moved = transferRequest(
-      *request, s.CheminData, to,
-      {static_cast<std::int32_t>(now.date().toJulianDay()), now.time().msecsSinceStartOfDay()});
+  const auto moved = transferRequest(*request, s.CheminData, to, nowMoment());
   if (!shell::succeeded(moved)) return;
   s.CodeServiceDetail = to.code;
   s.NoDemandeDetail = moved.value();

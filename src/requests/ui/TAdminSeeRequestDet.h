@@ -35,11 +35,16 @@ class ModuleCommands;
 namespace velm::widgets {
 class DataLink;
 class LookupCombo;
+class RichMemo;
 }  // namespace velm::widgets
 
 namespace velm::requests {
 
-class TAdminSeeRequestDet : public QDialog, public shell::RequestDetailLayout, public shell::RequestTransfer {
+class TAdminSeeRequestDet : public QDialog,
+                            public shell::RequestDetailLayout,
+                            public shell::RequestTransfer,
+                            public shell::RequestDetailTexts,
+                            public shell::StaffLookupClient {
   Q_OBJECT
  public:
   explicit TAdminSeeRequestDet(QWidget* parent = nullptr);
@@ -51,9 +56,10 @@ class TAdminSeeRequestDet : public QDialog, public shell::RequestDetailLayout, p
 
   QLabel *L_CodSer, *L_Name, *EService, *L_AdrLocComp, *LDate, *L_Date, *LDecription, *L_Objet, *L_Prior,
       *L_Int_Ext, *DBL_NAME, *DBEFournisseurExt, *DBEDateAssgn, *L_Terminer, *Exec, *L_A, *L_TimeTot,
-      *LabelDemanderPar, *AskLName, *LTransf_par, *DBETrans_Par, *DBTel;
+      *LabelDemanderPar, *AskLName, *LTransf_par, *DBETrans_Par, *DBText7, *DBTel, *L_AdressLoca, *ECompagnie;
   QLineEdit *EObjet, *DBESet;
-  QPlainTextEdit *wwDBRichEdit1, *RichComent;
+  // A double-click opens the full rich-text editor.
+  widgets::RichMemo *wwDBRichEdit1, *RichComent;
   QComboBox *DBComboPriority, *DBComboFourEmpl, *SpinHour, *SpinMinute;
   widgets::LookupCombo *DBComboFourInt, *DBComboFouExt;
   QCheckBox* DBCheckCharge;
@@ -64,10 +70,10 @@ class TAdminSeeRequestDet : public QDialog, public shell::RequestDetailLayout, p
   // disabling the button also takes its shortcut away.
   QAction *FileSaveItem, *FileExitItem, *ApercuAvImprimer, *Imprimer1, *TB_Expedition, *TransfertReqType1,
       *ChercheResoudre1, *Client1, *Employ1, *fournisseur1, *TransferItem, *SeeTransferItem, *ScheduleItem,
-      *SeeScheduleItem;
-  QToolButton *TB_Save, *TB_Exit, *TB_AppImp, *B_Imprime, *TB_Mail, *TB_VoirReqTrans, *TB_Transfert,
-      *TB_Req_Type, *BT_Schedule, *TB_Voir_Req_Sch, *TB_Fourn_Ext, *BT_Fourn_Int, *TB_FicheClient,
-      *TB_QuoiFaire;
+      *SeeScheduleItem, *CutItem, *CopyItem, *PasteItem;
+  QToolButton *TB_Save, *TB_Exit, *TB_AppImp, *B_Imprime, *TB_Mail, *TB_Copier, *TB_Copy, *TB_Paste,
+      *TB_VoirReqTrans, *TB_Transfert, *TB_Req_Type, *BT_Schedule, *TB_Voir_Req_Sch, *TB_Fourn_Ext,
+      *BT_Fourn_Int, *TB_FicheClient, *TB_QuoiFaire;
   shell::ModuleCommands* Commands;
   QStatusBar* StatusBar1;
 
@@ -78,6 +84,12 @@ class TAdminSeeRequestDet : public QDialog, public shell::RequestDetailLayout, p
   void transferRequestTo(const QString& code) override;
   // The work and travel times added up in L_TimeTot.
   void CompteTemps();
+  // The model bank's view of the two rich-text editors, saved or not.
+  QByteArray descriptionText() const override;
+  QByteArray actionText() const override;
+  void replaceActionText(const QByteArray& rtf) override;
+  // The service's staff, read again when the staff window closes over it.
+  void refreshStaff() override;
   // The execution moment being edited: the date, hour and minute chosen.
   QDate executionDate() const { return execDate_; }
   bool isModified() const { return modified_; }
@@ -93,6 +105,15 @@ class TAdminSeeRequestDet : public QDialog, public shell::RequestDetailLayout, p
   void BT_Fourn_IntClick();
   void DateTimePickExecCloseUp();
   void SpinHourCloseUp();
+  // The hour list's text being edited: the execution moment keeps its date
+  // and hour and takes the minute list's minutes.
+  void SpinHourChange();
+  void TB_Req_TypeClick();
+  void TB_QuoiFaireClick();
+  void TB_Fourn_ExtClick();
+  void TB_Voir_Req_SchClick();
+  void B_NewClientClick();
+  void B_NewSupplClick();
   void BtSeeTransClick();
   void TB_AppImpClick();
   void B_ImprimeClick();
@@ -100,11 +121,14 @@ class TAdminSeeRequestDet : public QDialog, public shell::RequestDetailLayout, p
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QObject* control(DetailControl c) const { return controls_[static_cast<std::size_t>(c)]; }
   void bindOnce(xbase::Dataset& request);
   bool openTables();
+  // The pick lists of the service's staff and of the suppliers read again.
+  void reloadAssignees();
   void fillLabels();
   void kindChosen();
   void employeeChosen();

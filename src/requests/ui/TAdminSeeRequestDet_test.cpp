@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialog>
@@ -15,6 +16,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "directory/ui/DirectoryWindows.h"
 #include "report/engine.h"
 #include "report/testpdf.h"
 #include "requests/RequestTransfer.h"
@@ -23,14 +25,18 @@
 #include "requests/ui/TAdminReqtSee.h"
 #include "schema/RequestTable.h"
 #include "schema/datafolder.h"
+#include "services/ui/ServiceWindows.h"
+#include "services/ui/TServices.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/TMain.h"
+#include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
 #include "testing/testutil.h"
 #include "testing/textfit.h"
 #include "widgets/datagrid.h"
+#include "widgets/richmemo.h"
 
 namespace velm::requests {
 namespace {
@@ -62,6 +68,43 @@ void setFields(const QString& folder, std::initializer_list<std::pair<const char
   for (auto [field, value] : fields) r.setText(t->requireField(field), QString::fromLatin1(value));
   t->update(1, r);
 }
+
+// The model bank as the detail sees it: it copies what the detail's editors
+// hold and posts the request, as the bank does.
+class BankStandIn : public QWidget, public shell::ModelBankCommands {
+ public:
+  void copyIntoBank(xbase::Dataset& request) override {
+    auto* texts = windows().as<shell::RequestDetailTexts>(windowName::AdminSeeRequestDet);
+    description = texts ? texts->descriptionText() : QByteArray();
+    action = texts ? texts->actionText() : QByteArray();
+    request.post();
+    request.edit();
+    ++copies;
+  }
+  void consultFromDetail() override { ++consults; }
+  void detailClosed() override { ++closings; }
+  QByteArray description, action;
+  int copies = 0, consults = 0, closings = 0;
+};
+
+// The read-only request detail, counting what it was asked to show.
+class ViewerStandIn : public QWidget, public shell::RequestViewer {
+ public:
+  void showRequest() override {
+    const shell::AppState& s = appState();
+    shown << s.CodeServiceDetail + "/" + s.NoDemandeDetail + "/" + s.NoClientDetail;
+  }
+  QStringList shown;
+};
+
+// The planned-request detail, counting what it was asked to show.
+class PlannedViewerStandIn : public QWidget, public shell::PlannedRequestViewer {
+ public:
+  void showPlannedRequest(const QString& serviceCode, const QString& no1) override {
+    shown << serviceCode + "/" + no1;
+  }
+  QStringList shown;
+};
 
 // Counts its showings and closes at once.
 class Shown : public QDialog {
@@ -200,7 +243,7 @@ TEST_F(RequestDetail, TextBeingTypedReachesTheRowOnSave) {
   detail()->SpiTra_M->setValue(20);
   EXPECT_EQ(detail()->L_TimeTot->text(), "2      hour(s)    10             min.");
   detail()->TB_Save->click();
-  EXPECT_EQ(storedText("COMMENT"), "Washer changed");
+  EXPECT_TRUE(storedText("COMMENT").contains("Washer changed")) << storedText("COMMENT").toStdString();
   EXPECT_EQ(stored("TIME_TOTAL"), 2);
   EXPECT_EQ(stored("TIME_TOTMI"), 10);
   EXPECT_EQ(stored("SEE_REQ"), 5);
@@ -231,7 +274,7 @@ TEST_F(RequestDetail, AnExecutionDateChosenFinishesItWhenClosingSaves) {
 
 TEST_F(RequestDetail, AReceptionistOnlyLooks) {
   addRequest(folder, 5, "Gagnon");
-  auto* bank = new Shown;
+  auto* bank = new BankStandIn;
   windows().add(windowName::Resolve, bank);
   openList("R");
   openFirst();
@@ -240,7 +283,7 @@ TEST_F(RequestDetail, AReceptionistOnlyLooks) {
   QApplication::setActiveWindow(detail());
   ASSERT_TRUE(QTest::qWaitForWindowActive(detail()));
   QTest::keyClick(detail(), Qt::Key_R, Qt::ControlModifier);
-  EXPECT_EQ(bank->shown, 0);
+  EXPECT_EQ(bank->copies, 0);
   EXPECT_FALSE(detail()->FileSaveItem->isEnabled());
   EXPECT_TRUE(detail()->RichComent->isReadOnly());
   EXPECT_FALSE(detail()->DB_Time->isEnabled());
@@ -256,7 +299,7 @@ TEST_F(RequestDetail, AReceptionistOnlyLooks) {
   QApplication::setActiveWindow(detail());
   ASSERT_TRUE(QTest::qWaitForWindowActive(detail()));
   QTest::keyClick(detail(), Qt::Key_R, Qt::ControlModifier);
-  EXPECT_EQ(bank->shown, 1);
+  EXPECT_EQ(bank->copies, 1);
   detail()->close();
 }
 
@@ -318,7 +361,7 @@ TEST_F(RequestDetail, TheWorkOrderPrintsTheRequestItsRequesterAndItsOwnSupplier)
 TEST_F(RequestDetail, TheTransferredCopyIsTheOneTheRowNames) {
   addRequest(folder, 7);
   setFields(folder, {{"TR_NO_SERV", "Z09"}, {"TR_NUM_REQ", "000004"}, {"TR_NAM_SER", "Gone"}});
-  auto* copy = new Shown;
+  auto* copy = new ViewerStandIn;
   windows().add(windowName::ClientSeeRequestDet, copy);
   openList("D");
   openFirst();
@@ -331,14 +374,14 @@ TEST_F(RequestDetail, TheTransferredCopyIsTheOneTheRowNames) {
   EXPECT_EQ(appState().NoDemandeDetail, "000004");
   EXPECT_EQ(dialogs.lastText(),
             "This service has been deleted!\r\n Hence, you cannot access these work orders anymore.");
-  EXPECT_EQ(copy->shown, 0);
+  EXPECT_TRUE(copy->shown.isEmpty());
   detail()->close();
 
   setFields(folder, {{"TR_NO_SERV", "A01"}});
   list()->show();
   openFirst();
   detail()->SeeTransferItem->trigger();
-  EXPECT_EQ(copy->shown, 1);
+  EXPECT_EQ(copy->shown, QStringList{"A01/000004/00000020"});
   detail()->close();
 }
 
@@ -366,6 +409,244 @@ TEST_F(RequestDetail, ATransferIntoItsOwnServiceShowsBothRowsAndLocksTheRequest)
   dialogs.clear();
   detail()->close();
   EXPECT_TRUE(dialogs.shown().isEmpty());  // nothing left to save
+}
+
+void setDescription(const QString& folder, const char* text) {
+  auto t = xbase::Table::open(schema::fileIn(folder, "A01REQ.dbf"));
+  xbase::Row r(*t);
+  t->readRecord(1, r);
+  r.setMemoText(t->requireField("DESCRIPTIO"), QString::fromLatin1(text));
+  t->update(1, r);
+}
+
+// The bank takes what the editors hold, saved or not; its post of the
+// request does not make the detail's own save look like another
+// workstation's, and a model's action copied back is saved with the request.
+TEST_F(RequestDetail, TheModelBankTakesTheEditorsTextsAndClosesWithTheDetail) {
+  addRequest(folder, 5, "Gagnon");
+  setDescription(folder, "The kitchen tap drips");
+  auto* bank = new BankStandIn;
+  windows().add(windowName::Resolve, bank);
+  openList("D");
+  openFirst();
+  detail()->RichComent->setFocus();
+  QTest::keyClicks(detail()->RichComent, "Washer changed");
+  detail()->TransfertReqType1->trigger();
+  ASSERT_EQ(bank->copies, 1);
+  EXPECT_TRUE(bank->description.contains("The kitchen tap drips"));
+  EXPECT_TRUE(bank->action.contains("Washer changed"));
+
+  detail()->replaceActionText("{\\rtf1 Seal replaced}");
+  EXPECT_TRUE(detail()->isModified());
+  detail()->TB_Save->click();
+  EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+  EXPECT_TRUE(storedText("COMMENT").contains("Seal replaced"));
+
+  detail()->ChercheResoudre1->trigger();
+  EXPECT_EQ(bank->consults, 1);
+  detail()->close();
+  EXPECT_EQ(bank->closings, 1);
+}
+
+TEST_F(RequestDetail, TheSupplierCardOpensOnTheRequestsOwnSupplier) {
+  directory::registerDirectoryWindows();
+  windows().create(windowName::FicheFournisDet);
+  testing::appendTextRow(folder, "supplier", {{"SUP_NUM", "S77"}, {"SUPPL_NAME", "Plumbers Co"}});
+  addRequest(folder, 5);
+  for (const char* supplier : {"s77", "S99", ""}) {
+    SCOPED_TRACE(supplier);
+    setFields(folder, {{"SUPPLI_NUM", supplier}, {"SUPLI_NAME", "Plumbers Co"}});
+    dialogs.clear();
+    openList("D");
+    openFirst();
+    const bool known = QString(supplier).toUpper() == "S77";
+    bool shown = false;
+    if (known)
+      testing::onModal([&](QWidget* w) {
+        shown = w->objectName() == windowName::FicheFournisDet;
+        qobject_cast<QDialog*>(w)->reject();
+      });
+    detail()->fournisseur1->trigger();
+    EXPECT_EQ(appState().NoFournisseurFiche, supplier);
+    EXPECT_EQ(shown, known);
+    if (!known) {
+      ASSERT_EQ(dialogs.shown().size(), 1);
+      EXPECT_EQ(dialogs.lastText(),
+                "You must select the external supplier\r\n before viewing its information!");
+      EXPECT_EQ(dialogs.shown().back().title, "Message");
+    }
+    detail()->close();
+  }
+}
+
+TEST_F(RequestDetail, APlannedRequestDeletedMeanwhileIsSaidAndNothingOpens) {
+  addRequest(folder, 5, "Gagnon");
+  setFields(folder, {{"SCHEDU_NO", "000009"}});
+  auto* planned = new PlannedViewerStandIn;
+  windows().add(windowName::SHC_REQ, planned);
+  openList("D");
+  openFirst();
+  detail()->SeeScheduleItem->trigger();
+  EXPECT_EQ(dialogs.lastText(), "This periodical request has been deleted!");
+  EXPECT_TRUE(planned->shown.isEmpty());
+  testing::appendTextRow(folder, "A01SCH", {{"NO1", "000009"}});
+  dialogs.clear();
+  detail()->SeeScheduleItem->trigger();
+  EXPECT_TRUE(dialogs.shown().isEmpty());
+  EXPECT_EQ(planned->shown, QStringList{"A01/000009"});
+  EXPECT_EQ(appState().NoDemandeDetail, "000001");
+  detail()->close();
+}
+
+// Entering the picker offers today without writing; the hour list's value
+// check keeps the chosen date and hour and takes the minute list's minutes.
+TEST_F(RequestDetail, TheExecutionMomentKeepsItsDateThroughTheHourListsValueCheck) {
+  addRequest(folder, 5, "Gagnon");
+  openList("D");
+  openFirst();
+  QApplication::setActiveWindow(detail());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(detail()));
+  const QDate today = QDate::currentDate();
+  detail()->DateTimePickExec->setFocus();
+  EXPECT_EQ(detail()->DateTimePickExec->date(), today);
+  const auto exec = [&] { return DatasetRow(list()->CBQRequest).moment("DATE_EXEC"); };
+  EXPECT_EQ(exec().julian, 0);
+
+  const QDate day = today.addDays(-3);
+  detail()->DateTimePickExec->setDate(day);
+  detail()->DateTimePickExecCloseUp();
+  detail()->SpinHour->setCurrentIndex(14);
+  detail()->SpinHourCloseUp();
+  detail()->SpinMinute->setCurrentIndex(6);
+  detail()->SpinHourCloseUp();
+  EXPECT_EQ(exec().millis, (14 * 3600 + 30 * 60) * 1000 + 1);
+  detail()->SpinMinute->setCurrentIndex(9);
+  detail()->SpinHour->setCurrentIndex(16);  // being edited: the value check
+  EXPECT_EQ(exec().julian, day.toJulianDay());
+  EXPECT_EQ(exec().millis, (14 * 3600 + 45 * 60) * 1000 + 1);
+  dialogs.answerNo();
+  detail()->close();
+}
+
+TEST_F(RequestDetail, RequesterTransferOriginAndWorkplaceCompanyLabels) {
+  testing::appendTextRow(
+      folder, "comp_cli",
+      {{"CUST_NUM", "C1"}, {"CUST_NAME", "Acme"}, {"ADRESS", "1 Main St"}, {"CITY", "Hull"}});
+  addRequest(folder, 5, "Gagnon");
+  const struct {
+    const char *otherName, *fromService, *company;
+    const char *requestedBy, *address, *companyName;
+  } cases[] = {
+      {"", "", "", "", "Not found", ""},
+      {"Roy", "", "C1", "Roy  Marie", "1 Main St  (Hull)", "Acme"},
+      {"", "Grounds", "C9", "", "Not found", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.otherName + std::string("/") + c.fromService + "/" + c.company);
+    setFields(folder, {{"OTHE_LNAME", c.otherName},
+                       {"OTHE_FNAME", *c.otherName ? "Marie" : ""},
+                       {"TR_PROVSNA", c.fromService},
+                       {"TR_PROCOMP", *c.fromService ? "Org" : ""},
+                       {"LOC_COMPNO", c.company}});
+    openList("D");
+    openFirst();
+    EXPECT_EQ(detail()->LabelDemanderPar->isVisible(), *c.otherName != 0);
+    EXPECT_EQ(detail()->AskLName->text(), QString(c.requestedBy).isEmpty() ? "  " : c.requestedBy);
+    for (QLabel* l : {detail()->LTransf_par, detail()->DBETrans_Par, detail()->DBText7})
+      EXPECT_EQ(l->isVisible(), *c.fromService != 0) << l->objectName().toStdString();
+    EXPECT_EQ(detail()->DBETrans_Par->text(), c.fromService);
+    EXPECT_EQ(detail()->L_AdressLoca->text(), c.address);
+    EXPECT_EQ(detail()->ECompagnie->text(), c.companyName);
+    detail()->close();
+  }
+}
+
+// Cut, copy and paste act on the focused text (a read-only one keeps its
+// text); a double-click opens the full editor, whose OK writes back.
+TEST_F(RequestDetail, ClipboardCommandsAndTheFullEditorEditTheFocusedText) {
+  addRequest(folder, 5, "Gagnon");
+  setDescription(folder, "The kitchen tap drips");
+  openList("D");
+  openFirst();
+  QApplication::setActiveWindow(detail());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(detail()));
+  QApplication::clipboard()->clear();
+  widgets::RichMemo* description = detail()->wwDBRichEdit1;
+  description->setFocus();
+  description->selectAll();
+  detail()->TB_Copier->click();
+  EXPECT_TRUE(description->toPlainText().contains("The kitchen tap drips"));
+  detail()->TB_Copy->click();
+  EXPECT_EQ(QApplication::clipboard()->text(), "The kitchen tap drips");
+  widgets::RichMemo* action = detail()->RichComent;
+  action->setFocus();
+  detail()->TB_Paste->click();
+  EXPECT_EQ(action->toPlainText(), "The kitchen tap drips");
+  action->selectAll();
+  detail()->TB_Copier->click();
+  EXPECT_EQ(action->toPlainText(), "");
+
+  QObject::connect(action, &widgets::RichMemo::editorOpened, action, [](widgets::RichEditDialog* editor) {
+    QTimer::singleShot(0, editor, [editor] {
+      QTest::keyClicks(editor->editor(), "Seal replaced");
+      editor->accept();
+    });
+  });
+  QTest::mouseDClick(action->viewport(), Qt::LeftButton);
+  EXPECT_EQ(action->toPlainText(), "Seal replaced");
+  detail()->TB_Save->click();
+  EXPECT_TRUE(storedText("COMMENT").contains("Seal replaced"));
+  detail()->close();
+  EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+// The transfer as it is clicked: the detail's transfer command, the service
+// list in its transfer mode, another service chosen and the list's transfer
+// button. The copy lands there, the list is closed, and the detail shows the
+// request transferred.
+TEST_F(RequestDetail, ATransferClickedThroughTheServiceList) {
+  services::registerServiceWindows();
+  windows().create(windowName::Services);
+  windows().create(windowName::Services_2);
+  schema::createServiceTables(folder, "B02", schema::TagSet::SavePath);
+  testing::appendTextRow(folder, "services",
+                         {{"CODE_SER", "A01"}, {"SERVIC_NAM", "Buildings"}, {"COMPAGNY", "Org"}});
+  testing::appendTextRow(folder, "services",
+                         {{"CODE_SER", "B02"}, {"SERVIC_NAM", "Grounds"}, {"COMPAGNY", "Org"}});
+  addRequest(folder, 5, "Gagnon");
+  openList("D");
+  openFirst();
+  detail()->TB_Transfert->click();
+  auto* serviceList = windows().get<services::TServices>(windowName::Services);
+  ASSERT_TRUE(serviceList && serviceList->isVisible());
+  EXPECT_TRUE(serviceList->BtTransert->isVisible());
+  widgets::DatasetModel* m = serviceList->DBGrid1->datasetModel();
+  int grounds = -1;
+  for (int r = 0; r < m->rowCount(); ++r)
+    if (m->fieldValue(r, "CODE_SER").trimmed() == "B02") grounds = r;
+  ASSERT_GE(grounds, 0);
+  serviceList->DBGrid1->setCurrentIndex(m->index(grounds, 0));
+  QTest::mouseClick(serviceList->BtTransert, Qt::LeftButton);
+
+  EXPECT_FALSE(serviceList->isVisible());
+  EXPECT_TRUE(detail()->isVisible());
+  EXPECT_TRUE(detail()->BtSeeTrans->isVisible());
+  EXPECT_EQ(appState().CodeServiceDetail, "B02");
+  EXPECT_EQ(appState().NoDemandeDetail, "000001");
+  EXPECT_EQ(stored("SEE_REQ"), 7);
+  EXPECT_EQ(storedText("TR_NO_SERV"), "B02");
+  EXPECT_EQ(list()->gridModel()->rowCount(), 1);  // the copy is not in the list's service
+  xbase::Dataset copy;
+  copy.setDatabasePath(folder);
+  copy.setTableName("B02REQ");
+  copy.open();
+  ASSERT_EQ(copy.recordCount(), 1u);
+  copy.first();
+  EXPECT_EQ(copy.text("OBJET").trimmed(), "Leaking tap");
+  EXPECT_EQ(copy.text("TR_PROVNUR").trimmed(), "000001");
+  EXPECT_EQ(copy.text("ASSIGN_L_N").trimmed(), "");
+  detail()->close();
+  EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
 }
 
 // A new user on a practice database: a director logs in, opens the list from
