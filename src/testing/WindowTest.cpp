@@ -74,7 +74,8 @@ void WindowTest::useDeliveredReports(std::initializer_list<const char*> names) {
   shell::appState().DossierRapports = "Velmor/Report/EN/Letter/";
 }
 
-::testing::AssertionResult WindowTest::startPracticeAndLogIn(const QString& clientNum, QString* data) {
+::testing::AssertionResult WindowTest::startPracticeAndLogIn(
+    const QString& clientNum, QString* data, const std::function<void(const QString& folder)>& beforeLogIn) {
   const QString local = root() + "local/", share = root() + "share/";
   QDir().mkpath(local + "Velmor/Report/EN/Letter");
   writeFile(local + "Velmor/Report/EN/Letter/ClientReq.frf", "template");
@@ -83,6 +84,7 @@ void WindowTest::useDeliveredReports(std::initializer_list<const char*> names) {
   if (data) *data = folder;
   if (!shell::startUp({platform::DriveTable({local, share}), dir.path()}))
     return ::testing::AssertionFailure() << "the program did not start";
+  if (beforeLogIn) beforeLogIn(folder);
   auto* login = shell::windows().get<shell::TLogin>(shell::windowName::Login);
   auto* menu = shell::windows().get<shell::TMain>(shell::windowName::Main);
   if (!login || !menu) return ::testing::AssertionFailure() << "no login or main menu";

@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -38,8 +39,11 @@ class WindowTest : public ::testing::Test {
   // under root() + "local/", a practice database on root() + "share/") and
   // logs `clientNum` in with the practice password. Register the other
   // subsystems' windows first. Success when the main menu shows; the
-  // practice data folder in `data`.
-  ::testing::AssertionResult startPracticeAndLogIn(const QString& clientNum, QString* data = nullptr);
+  // practice data folder in `data`. `beforeLogIn` runs once the program is
+  // up, before the name is chosen, with the practice data folder.
+  ::testing::AssertionResult startPracticeAndLogIn(
+      const QString& clientNum, QString* data = nullptr,
+      const std::function<void(const QString& folder)>& beforeLogIn = {});
   // Copies the delivered English Letter templates `names` into a local
   // installation under root() and points the working language's report
   // folder at them.
