@@ -46,20 +46,31 @@ class PdfWriter : public Writer {
       y += p.fontMetrics().height() * 13 / 10;
       p.drawText(0, y, detail::oneLine(s));
     };
-    // Each cell's text cut to what its width holds, drawn at a point, and
-    // the grid drawn as lines: a long list stays quick to paint.
+    // Each cell's text cut to what its width holds and drawn at a point; the
+    // grid's columns drawn once per page rather than once per row: painting
+    // and compressing the page's lines is most of a long list's cost.
     const int charWidth = std::max(1, p.fontMetrics().averageCharWidth());
+    int gridTop = -1;
+    auto closeGrid = [&] {
+      if (gridTop < 0) return;
+      QVector<QLine> columns;
+      for (int at : x) columns.append(QLine(at, gridTop, at, y));
+      p.drawLines(columns);
+      gridTop = -1;
+    };
     auto row = [&](const std::vector<QString>& values, bool titles) {
+      if (gridTop < 0) {
+        gridTop = y;
+        p.drawLine(0, y, x.back(), y);
+      }
       p.setFont(titles ? bold : body);
       const int baseline = y + line - line / 4;
-      QVector<QLine> grid{QLine(0, y, x.back(), y), QLine(0, y + line, x.back(), y + line)};
       for (std::size_t i = 0; i < values.size() && i + 1 < x.size(); ++i) {
         const int fits = (x[i + 1] - x[i] - 8) / charWidth;
         if (!values[i].isEmpty()) p.drawText(x[i] + 4, baseline, detail::oneLine(values[i]).left(fits));
       }
-      for (int at : x) grid.append(QLine(at, y, at, y + line));
-      p.drawLines(grid);
       y += line;
+      p.drawLine(0, y, x.back(), y);
     };
     std::vector<QString> titles;
     for (const ExportColumn& c : cols) titles.push_back(c.title);
@@ -70,6 +81,7 @@ class PdfWriter : public Writer {
     std::vector<QString> values;
     for (qint64 n = 1; source.next(values); ++n) {
       if (y + line > height - 2 * line) {
+        closeGrid();
         if (!pdf.newPage()) throw std::runtime_error("the PDF file cannot be written.");
         y = 0;
         row(titles, true);
@@ -77,6 +89,7 @@ class PdfWriter : public Writer {
       row(values, false);
       detail::tick(o, n);
     }
+    closeGrid();
     if (!o.footer.isEmpty()) text(body, o.footer);
     if (!p.end()) throw std::runtime_error("the PDF file cannot be written.");
   }
