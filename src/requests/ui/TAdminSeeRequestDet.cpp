@@ -125,44 +125,41 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   setWindowTitle(QStringLiteral("Management of the work order"));
 
   auto* menus = new QMenuBar(this);
-  const auto action = [this](const QString& text, const QString& hint, QKeySequence key = {}) {
-    auto* a = new QAction(text, this);
-    a->setShortcut(key);
-    a->setShortcutContext(Qt::WindowShortcut);
-    a->setStatusTip(hint);
-    a->setToolTip(QString(text).remove(u'&'));
-    addAction(a);
-    return a;
-  };
-  FileSaveItem =
-      action(QStringLiteral("&Save"), QStringLiteral("Save the work order."), Qt::CTRL | Qt::Key_S);
-  FileExitItem = action(QStringLiteral("&Exit"), QStringLiteral("Quit the module."), Qt::CTRL | Qt::Key_Q);
-  ApercuAvImprimer = action(QStringLiteral("Show it &before printing"),
-                            QStringLiteral("Show the work order before printing."));
-  Imprimer1 = action(QStringLiteral("&Print"), QStringLiteral("Print the work order."));
-  TB_Expedition =
-      action(QStringLiteral("Send by &e-mail"), QStringLiteral("Send a copy of the work order by e-mail."));
-  TransfertReqType1 = action(QStringLiteral("Put into the &model bank"),
-                             QStringLiteral("Copy the request into the model bank."), Qt::CTRL | Qt::Key_R);
-  ChercheResoudre1 = action(QStringLiteral("&Consult the model bank"),
-                            QStringLiteral("Look for a model of this request."), Qt::CTRL | Qt::Key_D);
-  Client1 = action(QStringLiteral("&Client's card"), QStringLiteral("Information on the client."));
-  Employ1 =
-      action(QStringLiteral("E&mployee's card"), QStringLiteral("Information on the assigned employee."));
-  fournisseur1 =
-      action(QStringLiteral("&Supplier's card"), QStringLiteral("Information on the external supplier."));
-  TransferItem =
-      action(QStringLiteral("&Transfer"), QStringLiteral("Transfer the request to another service."));
-  SeeTransferItem = action(QStringLiteral("See the &transferred request"),
-                           QStringLiteral("Show the copy in the other service."));
-  ScheduleItem = action(QStringLiteral("&Periodical request"),
-                        QStringLiteral("Make a periodical request of this request."));
-  SeeScheduleItem =
-      action(QStringLiteral("See the p&eriodical request"), QStringLiteral("Show the periodical request."));
-  CutItem = action(QStringLiteral("Cu&t"), QStringLiteral("Cut the selected text."), QKeySequence::Cut);
-  CopyItem = action(QStringLiteral("&Copy"), QStringLiteral("Copy the selected text."), QKeySequence::Copy);
-  PasteItem = action(QStringLiteral("&Paste"), QStringLiteral("Paste the text of the clipboard."),
-                     QKeySequence::Paste);
+  FileSaveItem = shell::windowAction(this, QStringLiteral("&Save"), QStringLiteral("Save the work order."),
+                                     Qt::CTRL | Qt::Key_S);
+  FileExitItem = shell::windowAction(this, QStringLiteral("&Exit"), QStringLiteral("Quit the module."),
+                                     Qt::CTRL | Qt::Key_Q);
+  ApercuAvImprimer = shell::windowAction(this, QStringLiteral("Show it &before printing"),
+                                         QStringLiteral("Show the work order before printing."));
+  Imprimer1 = shell::windowAction(this, QStringLiteral("&Print"), QStringLiteral("Print the work order."));
+  TB_Expedition = shell::windowAction(this, QStringLiteral("Send by &e-mail"),
+                                      QStringLiteral("Send a copy of the work order by e-mail."));
+  TransfertReqType1 =
+      shell::windowAction(this, QStringLiteral("Put into the &model bank"),
+                          QStringLiteral("Copy the request into the model bank."), Qt::CTRL | Qt::Key_R);
+  ChercheResoudre1 =
+      shell::windowAction(this, QStringLiteral("&Consult the model bank"),
+                          QStringLiteral("Look for a model of this request."), Qt::CTRL | Qt::Key_D);
+  Client1 = shell::windowAction(this, QStringLiteral("&Client's card"),
+                                QStringLiteral("Information on the client."));
+  Employ1 = shell::windowAction(this, QStringLiteral("E&mployee's card"),
+                                QStringLiteral("Information on the assigned employee."));
+  fournisseur1 = shell::windowAction(this, QStringLiteral("&Supplier's card"),
+                                     QStringLiteral("Information on the external supplier."));
+  TransferItem = shell::windowAction(this, QStringLiteral("&Transfer"),
+                                     QStringLiteral("Transfer the request to another service."));
+  SeeTransferItem = shell::windowAction(this, QStringLiteral("See the &transferred request"),
+                                        QStringLiteral("Show the copy in the other service."));
+  ScheduleItem = shell::windowAction(this, QStringLiteral("&Periodical request"),
+                                     QStringLiteral("Make a periodical request of this request."));
+  SeeScheduleItem = shell::windowAction(this, QStringLiteral("See the p&eriodical request"),
+                                        QStringLiteral("Show the periodical request."));
+  CutItem = shell::windowAction(this, QStringLiteral("Cu&t"), QStringLiteral("Cut the selected text."),
+                                QKeySequence::Cut);
+  CopyItem = shell::windowAction(this, QStringLiteral("&Copy"), QStringLiteral("Copy the selected text."),
+                                 QKeySequence::Copy);
+  PasteItem = shell::windowAction(this, QStringLiteral("&Paste"),
+                                  QStringLiteral("Paste the text of the clipboard."), QKeySequence::Paste);
   QMenu* file = menus->addMenu(QStringLiteral("&File"));
   for (QAction* a : {FileSaveItem, ApercuAvImprimer, Imprimer1}) file->addAction(a);
   file->addSeparator();
@@ -176,32 +173,23 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   Commands = new shell::ModuleCommands(this, menus);
   StatusBar1 = Commands->StatusBar;
 
-  const auto tool = [this](QAction* a, const char* name) {
-    auto* b = new QToolButton(this);
-    b->setDefaultAction(a);
-    b->setObjectName(QLatin1String(name));
-    b->setAccessibleName(a->toolTip());
-    // A hidden command hides its button as well as its menu item.
-    connect(a, &QAction::changed, b, [a, b] { b->setVisible(a->isVisible()); });
-    return b;
-  };
-  TB_Save = tool(FileSaveItem, "TB_Save");
-  TB_Exit = tool(FileExitItem, "TB_Exit");
-  TB_AppImp = tool(ApercuAvImprimer, "TB_AppImp");
-  B_Imprime = tool(Imprimer1, "B_Imprime");
-  TB_Mail = tool(TB_Expedition, "TB_Expedition");
-  TB_Copier = tool(CutItem, "TB_Copier");
-  TB_Copy = tool(CopyItem, "TB_Copy");
-  TB_Paste = tool(PasteItem, "TB_Paste");
-  TB_VoirReqTrans = tool(SeeTransferItem, "TB_VoirReqTrans");
-  TB_Transfert = tool(TransferItem, "TB_Transfert");
-  TB_Req_Type = tool(TransfertReqType1, "TB_Req_Type");
-  BT_Schedule = tool(ScheduleItem, "BT_Schedule");
-  TB_Voir_Req_Sch = tool(SeeScheduleItem, "TB_Voir_Req_Sch");
-  TB_Fourn_Ext = tool(fournisseur1, "TB_Fourn_Ext");
-  BT_Fourn_Int = tool(Employ1, "BT_Fourn_Int");
-  TB_FicheClient = tool(Client1, "TB_FicheClient");
-  TB_QuoiFaire = tool(ChercheResoudre1, "TB_QuoiFaire");
+  TB_Save = shell::commandButton(this, FileSaveItem, "TB_Save");
+  TB_Exit = shell::commandButton(this, FileExitItem, "TB_Exit");
+  TB_AppImp = shell::commandButton(this, ApercuAvImprimer, "TB_AppImp");
+  B_Imprime = shell::commandButton(this, Imprimer1, "B_Imprime");
+  TB_Mail = shell::commandButton(this, TB_Expedition, "TB_Expedition");
+  TB_Copier = shell::commandButton(this, CutItem, "TB_Copier");
+  TB_Copy = shell::commandButton(this, CopyItem, "TB_Copy");
+  TB_Paste = shell::commandButton(this, PasteItem, "TB_Paste");
+  TB_VoirReqTrans = shell::commandButton(this, SeeTransferItem, "TB_VoirReqTrans");
+  TB_Transfert = shell::commandButton(this, TransferItem, "TB_Transfert");
+  TB_Req_Type = shell::commandButton(this, TransfertReqType1, "TB_Req_Type");
+  BT_Schedule = shell::commandButton(this, ScheduleItem, "BT_Schedule");
+  TB_Voir_Req_Sch = shell::commandButton(this, SeeScheduleItem, "TB_Voir_Req_Sch");
+  TB_Fourn_Ext = shell::commandButton(this, fournisseur1, "TB_Fourn_Ext");
+  BT_Fourn_Int = shell::commandButton(this, Employ1, "BT_Fourn_Int");
+  TB_FicheClient = shell::commandButton(this, Client1, "TB_FicheClient");
+  TB_QuoiFaire = shell::commandButton(this, ChercheResoudre1, "TB_QuoiFaire");
 
   L_CodSer = label(this, "L_CodSer");
   L_Name = label(this, "L_Name");

@@ -88,35 +88,30 @@ TClientRequestNew::TClientRequestNew(QWidget* parent) : QDialog(parent) {
   setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint & ~Qt::WindowContextHelpButtonHint);
 
   auto* menus = new QMenuBar(this);
-  const auto action = [this](const QString& text, const QString& hint, QKeySequence key = {}) {
-    auto* a = new QAction(text, this);
-    a->setShortcut(key);
-    a->setShortcutContext(Qt::WindowShortcut);
-    a->setStatusTip(hint);
-    a->setToolTip(QString(text).remove(u'&'));
-    addAction(a);
-    return a;
-  };
-  FileSendItem =
-      action(QStringLiteral("S&end"), QStringLiteral("Save and send the work order."), Qt::CTRL | Qt::Key_E);
-  FileExitItem = action(QStringLiteral("&Exit"), QStringLiteral("Quit the module."), Qt::CTRL | Qt::Key_Q);
-  CutItem =
-      action(QStringLiteral("&Cut"), QStringLiteral("Delete the selection and put it on the Clipboard."));
-  CopyItem =
-      action(QStringLiteral("&Copy"), QStringLiteral("Copy the selection and put it on the Clipboard."));
-  PasteItem = action(QStringLiteral("&Paste"), QStringLiteral("Insert Clipbord contents."));
-  ScheduleItem =
-      action(QStringLiteral("Make a &schedule"),
-             QStringLiteral("Replicate this work order under a certain periodicity or defer it to an "
-                            "undetermined date."));
-  SupplierItem =
-      action(QStringLiteral("Supplier &information"), QStringLiteral("Show supplier contact information."));
-  EmployeeItem =
-      action(QStringLiteral("E&mployee information"),
-             QStringLiteral("Show the contact information of the employee assigned to this work order."));
-  ClientItem = action(QStringLiteral("See &client's form information"),
-                      QStringLiteral("Display the informations of selected client."), Qt::CTRL | Qt::Key_I);
-  EraseItem = action(QStringLiteral("E&rase"), QStringLiteral("Erase the work order in preparation."));
+  FileSendItem = shell::windowAction(this, QStringLiteral("S&end"),
+                                     QStringLiteral("Save and send the work order."), Qt::CTRL | Qt::Key_E);
+  FileExitItem = shell::windowAction(this, QStringLiteral("&Exit"), QStringLiteral("Quit the module."),
+                                     Qt::CTRL | Qt::Key_Q);
+  CutItem = shell::windowAction(this, QStringLiteral("&Cut"),
+                                QStringLiteral("Delete the selection and put it on the Clipboard."));
+  CopyItem = shell::windowAction(this, QStringLiteral("&Copy"),
+                                 QStringLiteral("Copy the selection and put it on the Clipboard."));
+  PasteItem =
+      shell::windowAction(this, QStringLiteral("&Paste"), QStringLiteral("Insert Clipbord contents."));
+  ScheduleItem = shell::windowAction(
+      this, QStringLiteral("Make a &schedule"),
+      QStringLiteral("Replicate this work order under a certain periodicity or defer it to an "
+                     "undetermined date."));
+  SupplierItem = shell::windowAction(this, QStringLiteral("Supplier &information"),
+                                     QStringLiteral("Show supplier contact information."));
+  EmployeeItem = shell::windowAction(
+      this, QStringLiteral("E&mployee information"),
+      QStringLiteral("Show the contact information of the employee assigned to this work order."));
+  ClientItem = shell::windowAction(this, QStringLiteral("See &client's form information"),
+                                   QStringLiteral("Display the informations of selected client."),
+                                   Qt::CTRL | Qt::Key_I);
+  EraseItem = shell::windowAction(this, QStringLiteral("E&rase"),
+                                  QStringLiteral("Erase the work order in preparation."));
   QMenu* file = menus->addMenu(QStringLiteral("&File"));
   file->addAction(FileSendItem);
   file->addSeparator();
@@ -128,25 +123,16 @@ TClientRequestNew::TClientRequestNew(QWidget* parent) : QDialog(parent) {
   Commands = new shell::ModuleCommands(this, menus);
   StatusBar1 = Commands->StatusBar;
 
-  const auto tool = [this](QAction* a, const char* name) {
-    auto* b = new QToolButton(this);
-    b->setDefaultAction(a);
-    b->setObjectName(QLatin1String(name));
-    b->setAccessibleName(a->toolTip());
-    // A hidden command hides its button as well as its menu item.
-    connect(a, &QAction::changed, b, [a, b] { b->setVisible(a->isVisible()); });
-    return b;
-  };
-  TB_Expedition = tool(FileSendItem, "TB_Expedition");
-  TB_Copier = tool(CutItem, "TB_Copier");
-  TB_Copy = tool(CopyItem, "TB_Copy");
-  TB_Paste = tool(PasteItem, "TB_Paste");
-  TB_Sch = tool(ScheduleItem, "TB_Sch");
-  TB_Fournis = tool(SupplierItem, "TB_Fournis");
-  TB_FicheEmpl = tool(EmployeeItem, "TB_FicheEmpl");
-  TB_FicheClient = tool(ClientItem, "TB_FicheClient");
-  TB_Annul = tool(EraseItem, "TB_Annul");
-  TB_Exit = tool(FileExitItem, "TB_Exit");
+  TB_Expedition = shell::commandButton(this, FileSendItem, "TB_Expedition");
+  TB_Copier = shell::commandButton(this, CutItem, "TB_Copier");
+  TB_Copy = shell::commandButton(this, CopyItem, "TB_Copy");
+  TB_Paste = shell::commandButton(this, PasteItem, "TB_Paste");
+  TB_Sch = shell::commandButton(this, ScheduleItem, "TB_Sch");
+  TB_Fournis = shell::commandButton(this, SupplierItem, "TB_Fournis");
+  TB_FicheEmpl = shell::commandButton(this, EmployeeItem, "TB_FicheEmpl");
+  TB_FicheClient = shell::commandButton(this, ClientItem, "TB_FicheClient");
+  TB_Annul = shell::commandButton(this, EraseItem, "TB_Annul");
+  TB_Exit = shell::commandButton(this, FileExitItem, "TB_Exit");
 
   LF_Name = namedLabel(this, "LF_Name");
   LF_Name->setAutoFillBackground(true);

@@ -34,23 +34,7 @@ using shell::appState;
 using shell::windows;
 namespace windowName = shell::windowName;
 
-// Chooses the first row of a lookup whose `field` is `value` (any row when
-// `value` is empty), as picking it in the drop-down does.
-::testing::AssertionResult pick(widgets::LookupCombo* box, const char* field = nullptr,
-                                const QString& value = {}) {
-  widgets::DatasetModel* m = box->lookupModel();
-  for (int r = 0; r < m->rowCount(); ++r) {
-    if (field && m->fieldValue(r, field).trimmed() != value) continue;
-    box->setCurrentIndex(r);
-    box->showPopup();
-    box->hidePopup();
-    QTest::qWait(0);
-    QCoreApplication::processEvents();
-    return ::testing::AssertionSuccess();
-  }
-  return ::testing::AssertionFailure()
-         << box->objectName().toStdString() << " lists no such row (" << m->rowCount() << " rows)";
-}
+using velm::testing::pick;
 
 std::map<std::string, QString> savedRow(const QString& folder, const QString& code, const QString& no1) {
   auto t = xbase::Table::open(schema::fileIn(folder, code.toStdString() + "REQ.dbf"));

@@ -1,10 +1,12 @@
 #include "shell/ui/ModuleCommands.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolButton>
 
 #include "shell/ui/TAboutBox.h"
 #include "shell/ui/TChoisirLangue.h"
@@ -79,6 +81,25 @@ void ModuleCommands::HelpAboutItemClick() {
 void minimizeApplication() {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->isVisible()) w->showMinimized();
+}
+
+QAction* windowAction(QWidget* window, const QString& text, const QString& hint, QKeySequence key) {
+  auto* a = new QAction(text, window);
+  a->setShortcut(key);
+  a->setShortcutContext(Qt::WindowShortcut);
+  a->setStatusTip(hint);
+  a->setToolTip(QString(text).remove(u'&'));
+  window->addAction(a);
+  return a;
+}
+
+QToolButton* commandButton(QWidget* window, QAction* command, const char* name) {
+  auto* b = new QToolButton(window);
+  b->setDefaultAction(command);
+  b->setObjectName(QLatin1String(name));
+  b->setAccessibleName(command->toolTip());
+  QObject::connect(command, &QAction::changed, b, [command, b] { b->setVisible(command->isVisible()); });
+  return b;
 }
 
 }  // namespace velm::shell

@@ -3,6 +3,7 @@
 // item and F1), the minimise button, the language chooser and the about box
 // from its menus, the long part of hints in its own status bar, and the
 // picture of the user's role behind its controls.
+#include <QKeySequence>
 #include <QObject>
 #include <functional>
 
@@ -11,6 +12,7 @@ class QDialog;
 class QMenuBar;
 class QPushButton;
 class QStatusBar;
+class QToolButton;
 class QWidget;
 
 namespace velm::shell {
@@ -49,6 +51,16 @@ class ModuleCommands : public QObject {
   QWidget* window_;
   std::function<void()> afterLanguage_;
 };
+
+// A command of `window` (added to it, so its shortcut works anywhere in the
+// window and nowhere else), its hint in the status bar and its text without
+// the accelerator as its tool tip.
+QAction* windowAction(QWidget* window, const QString& text, const QString& hint, QKeySequence key = {});
+
+// The picture button of `command`, named `name` and with the command's tool
+// tip as its accessible name. Hiding the command hides the button too, so a
+// command hidden by the window's layout cannot be reached by either.
+QToolButton* commandButton(QWidget* window, QAction* command, const char* name);
 
 // Minimises every visible window of the program.
 void minimizeApplication();
