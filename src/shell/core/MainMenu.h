@@ -54,6 +54,15 @@ std::optional<QString> messengerVersionWarning(const QString& cheminData);
 std::optional<QString> structureToolPath(const QString& disqueLocal);
 // The missing-folders warning, filled with the installation's TOOLS folder.
 QString missingToolText(const QString& disqueLocal);
+// Shown before the structure tool runs.
+inline const QString kMaintenanceWarning = QStringLiteral(
+    " WARNING!\r\n\r\n 1)  Do a backup before doing management tasks\r\n     on the databases. \r\n\r\n 2)  "
+    "Make "
+    "sure there is no other user of\r\n     Velmorant before doing the management tasks\r\n     on the "
+    "databases.\r\n     Otherwise, the management tasks will not be possible\r\n\r\n 3)  Do not shut down "
+    "the "
+    "computer or server during these tasks.\r\n\r\n     You must first update the file STRU.TXT\r\n     by "
+    "clicking on the button Create in the following window.\r\n\r\n");
 inline const QString kNoStructureFileText =
     QStringLiteral("You didn't create the file STRU.TXT\r\nby clicking on the button Create");
 // `CheminData` + "STRU.TXT" when it exists.

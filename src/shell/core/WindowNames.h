@@ -61,7 +61,7 @@ inline constexpr char fmSetup[] = "fmSetup";
 inline const QStringList& notBuiltYet() {
   static const QStringList names = {AdminEmail,  frmSMTPAuthentication, frmMessageEditor, frmAdvancedOptions,
                                     EmailSelect, FTPGestForm,           FTPExpForm,       ReqInt,
-                                    FTPForm,     MaintenanceForm};
+                                    FTPForm};
   return names;
 }
 

@@ -15,6 +15,7 @@
 #include "shell/ui/TFormCopierFichiers.h"
 #include "shell/ui/TLogin.h"
 #include "shell/ui/TMain.h"
+#include "shell/ui/TMaintenanceForm.h"
 #include "shell/ui/TPratique.h"
 #include "shell/ui/TSplashScreen.h"
 
@@ -26,6 +27,7 @@ void registerShellWindows() {
   if (!w.hasFactory(windowName::Main)) w.setFactory(windowName::Main, [] { return new TMain; });
   w.setFactory(windowName::CustomerData, [] { return new TCustomerData; });
   w.setFactory(windowName::Pratique, [] { return new TPratique; });
+  w.setFactory(windowName::MaintenanceForm, [] { return new TMaintenanceForm; });
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include "maintenance/Settings.h"
 #include "platform/dialogs.h"
+#include "platform/paths.h"
 #include "shell/core/AppState.h"
 #include "shell/core/Login.h"
 #include "shell/core/MailConfig.h"
@@ -881,6 +884,35 @@ TMain::StructureToolRun& TMain::structureToolRun() {
   return run;
 }
 
+void TMain::CallStruExec() {
+  const AppState& s = appState();
+  const auto tool = structureToolPath(s.DisqueLocal);
+  if (!tool) return;
+  const QString tools = QFileInfo(*tool).absolutePath();
+  QString fault;
+  if (!velm::maintenance::writeToolSettings(tools, s.CheminData, &fault)) platform::dialogs().error(fault);
+  platform::dialogs().information(kMaintenanceWarning);
+  // A structure file of an earlier run must not pass for the tool's.
+  if (auto old = structureFile(s.CheminData)) QFile::remove(*old);
+  {
+    widgets::BusyCursor busy;
+    if (structureToolRun()) structureToolRun()(*tool, s.CheminData);
+  }
+  repaint();
+  // The copy beside the program; a program folder we may not write to keeps
+  // the one it has.
+  if (auto stru = structureFile(s.CheminData)) {
+    const QString copy = platform::childPath(s.CheminProgramme, u"STRU.TXT")
+                             .value_or(s.CheminProgramme + QStringLiteral("STRU.TXT"));
+    const QString tmp = copy + QStringLiteral(".new");
+    QFile::remove(tmp);
+    if (QFile::copy(*stru, tmp)) {
+      QFile::remove(copy);
+      if (!QFile::rename(tmp, copy)) QFile::remove(tmp);
+    }
+  }
+}
+
 void TMain::maintenance() {
   AppState& s = appState();
   const auto tool = structureToolPath(s.DisqueLocal);
@@ -889,12 +921,7 @@ void TMain::maintenance() {
     return;
   }
   CloseTable();
-  // A structure file of an earlier run must not pass for the tool's.
-  if (auto old = structureFile(s.CheminData)) QFile::remove(*old);
-  {
-    widgets::BusyCursor busy;
-    if (structureToolRun()) structureToolRun()(*tool, s.CheminData);
-  }
+  CallStruExec();
   if (auto stru = structureFile(s.CheminData)) {
     if (auto* form = windows().get<QDialog>(windowName::MaintenanceForm)) form->exec();
     ButtonsEfface();

@@ -93,6 +93,10 @@ class TMain : public QWidget, public DataFolderClient, public MenuResetTarget, p
   void Boutons5Vertical();
   void Boutons4ou5relatif();
   void AppelEcrans();
+  // Before the maintenance window: the settings of the structure tool and of
+  // the maintenance program, the warning, the tool run and awaited, and its
+  // structure file copied beside the program.
+  void CallStruExec();
   void ButtonsEfface();
   void CloseTable();
   void hideServiceChoice() override;

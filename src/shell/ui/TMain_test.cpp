@@ -297,12 +297,13 @@ TEST_F(MainMenuWindow, MaintenanceNeedsTheStructureTool) {
   testing::writeFile(tool, "#!/bin/sh\n");
   QFile::setPermissions(tool, QFile::permissions(tool) | QFile::ExeOwner);
   QStringList runs;
+  const TMain::StructureToolRun program = TMain::structureToolRun();
   TMain::structureToolRun() = [&](const QString& t, const QString& data) {
     runs << t;
     testing::writeFile(data + "STRU.TXT", "structure");
   };
   menu->ActionClick(3);
-  TMain::structureToolRun() = {};
+  TMain::structureToolRun() = program;
   EXPECT_EQ(runs, QStringList{tool});
   EXPECT_FALSE(QFile::exists(s.CheminData + "STRU.TXT"));  // no developer marker
   EXPECT_TRUE(login->isVisible());                         // the user logs in again
