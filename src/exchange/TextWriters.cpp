@@ -93,8 +93,15 @@ class XmlWriter : public Writer {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
       throw std::runtime_error(file.errorString().toStdString());
-    QXmlStreamWriter x(&file);
-    x.writeStartDocument();  // version 1.0, encoding UTF-8
+    // The writer fills a text that goes to the file in large UTF-8 pieces:
+    // writing to the file directly encodes and writes every small token.
+    QString text;
+    QXmlStreamWriter x(&text);
+    auto flush = [&] {
+      if (file.write(text.toUtf8()) < 0) throw std::runtime_error(file.errorString().toStdString());
+      text.clear();
+    };
+    text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
     x.writeStartElement(QStringLiteral("export"));
     x.writeAttribute(QStringLiteral("title"), xmlText(o.title));
     x.writeAttribute(QStringLiteral("header"), xmlText(o.header));
@@ -116,11 +123,12 @@ class XmlWriter : public Writer {
         x.writeTextElement(source.columns()[i].field, xmlText(values[i]));
       x.writeEndElement();
       tick(o, n);
-      if (x.hasError()) throw std::runtime_error(file.errorString().toStdString());
+      if (text.size() > 1 << 20) flush();
     }
     x.writeEndElement();
     x.writeEndElement();
     x.writeEndDocument();
+    flush();
     if (x.hasError() || !file.flush()) throw std::runtime_error(file.errorString().toStdString());
   }
 };
