@@ -7,22 +7,16 @@
 #include <QTableView>
 
 #include "exchange/ui/TickList.h"
+#include "widgets/hints.h"
 
 namespace velm::exchange {
-
-void setHint(QWidget* w, const QString& hint) {
-  if (hint.isEmpty()) return;
-  const QString shortPart = hint.section(u'|', 0, 0).trimmed(), longPart = hint.section(u'|', 1).trimmed();
-  w->setToolTip(shortPart.isEmpty() ? longPart : shortPart);
-  w->setStatusTip(longPart);
-}
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(name);
   b->setAccessibleName(QString(text).remove(u'&'));
   b->setAutoDefault(false);
-  setHint(b, hint);
+  if (!hint.isEmpty()) widgets::setHint(b, hint);
   return b;
 }
 
@@ -32,7 +26,7 @@ QComboBox* kindList(QWidget* parent, const QString& hint) {
   c->setAccessibleName(QStringLiteral("Kind"));
   c->addItems({QStringLiteral("Clients"), QStringLiteral("Customer companies"),
                QStringLiteral("External suppliers")});
-  setHint(c, hint);
+  if (!hint.isEmpty()) widgets::setHint(c, hint);
   return c;
 }
 

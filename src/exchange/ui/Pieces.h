@@ -17,8 +17,6 @@ class TickList;
 QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint = {});
 // The kind list: "Clients", "Customer companies", "External suppliers".
 QComboBox* kindList(QWidget* parent, const QString& hint = {});
-// Short and long parts of a hint as tool tip and status tip.
-void setHint(QWidget* w, const QString& hint);
 // A read-only list over `model`, its columns sized by their characters.
 QTableView* listView(QWidget* parent, const char* name, const QString& accessible, TickList* model);
 void sizeColumns(QTableView* view);

@@ -18,6 +18,7 @@
 #include "shell/core/WindowNames.h"
 #include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
+#include "widgets/hints.h"
 #include "widgets/layout.h"
 
 namespace velm::exchange {
@@ -45,8 +46,8 @@ TExportForm::TExportForm(QWidget* parent) : QDialog(parent) {
       button(this, "B_SelClientImpot", QStringLiteral("Select all"), "Select all| Select all tags.");
   B_DelAll = button(this, "B_DelAll", QStringLiteral("Deselect all"), "Deselect all| Deselect all tags.");
   TB_Exit = button(this, "TB_Exit", QStringLiteral("Close"), "Close| Quit and ask to save if necessary.");
-  setHint(Commands->btMinimize, QStringLiteral("Minimize| Minimize."));
-  setHint(Commands->btHelp, QStringLiteral("Help| Help to use Velmorant."));
+  widgets::setHint(Commands->btMinimize, QStringLiteral("Minimize| Minimize."));
+  widgets::setHint(Commands->btHelp, QStringLiteral("Help| Help to use Velmorant."));
 
   auto* tools = new QHBoxLayout;
   for (QPushButton* b : {B_SelClientImpot, B_DelAll, SpeedButton1}) tools->addWidget(b);

@@ -25,6 +25,7 @@
 #include "shell/core/WindowNames.h"
 #include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
+#include "widgets/hints.h"
 #include "widgets/layout.h"
 #include "xbase/dataset.h"
 
@@ -101,8 +102,8 @@ TImportClient::TImportClient(QWidget* parent) : QDialog(parent) {
   QAction* exit = file->addAction(QStringLiteral("&Exit"));
   exit->setStatusTip(QStringLiteral("Quit the windows."));
   Commands = new shell::ModuleCommands(this, menus);
-  setHint(Commands->btHelp, QStringLiteral("Help| Help to use Velmorant."));
-  setHint(Commands->btMinimize, QStringLiteral("Minimize| Minimize."));
+  widgets::setHint(Commands->btHelp, QStringLiteral("Help| Help to use Velmorant."));
+  widgets::setHint(Commands->btMinimize, QStringLiteral("Minimize| Minimize."));
 
   StaticTitre = new QLabel(this);
   StaticTitre->setObjectName("StaticTitre");
@@ -115,7 +116,7 @@ TImportClient::TImportClient(QWidget* parent) : QDialog(parent) {
   ComboImportComp = new QComboBox(this);
   ComboImportComp->setObjectName("ComboImportComp");
   ComboImportComp->setAccessibleName(QStringLiteral("Company"));
-  setHint(ComboImportComp, QStringLiteral("| Select the company witch you to do process import."));
+  widgets::setHint(ComboImportComp, QStringLiteral("| Select the company witch you to do process import."));
   LabelCompany->setBuddy(ComboImportComp);
   LabelFile = new QLabel(this);
   DBEFichier = new QLineEdit(this);
@@ -129,7 +130,7 @@ TImportClient::TImportClient(QWidget* parent) : QDialog(parent) {
   PageExcel = new QTabWidget(this);
   PageExcel->setObjectName("PageExcel");
   PageExcel->setAccessibleName(QStringLiteral("Your Excel file"));
-  setHint(PageExcel, QStringLiteral("| Your Excel file to import."));
+  widgets::setHint(PageExcel, QStringLiteral("| Your Excel file to import."));
   BoxExcel = new QGroupBox(QStringLiteral("Your Excel file"), this);
   (new QVBoxLayout(BoxExcel))->addWidget(PageExcel);
   DBGridExcel = new QTableWidget(this);
@@ -139,18 +140,18 @@ TImportClient::TImportClient(QWidget* parent) : QDialog(parent) {
   DBGridExcel->setHorizontalHeaderLabels({QString(), QStringLiteral("Excel")});
   DBGridExcel->verticalHeader()->hide();
   DBGridExcel->installEventFilter(this);
-  setHint(DBGridExcel, QStringLiteral("| Enter the matching Excel's colons"));
+  widgets::setHint(DBGridExcel, QStringLiteral("| Enter the matching Excel's colons"));
   BoxMatching = new QGroupBox(QStringLiteral("Enter the matching Excel's colons"), this);
   (new QVBoxLayout(BoxMatching))->addWidget(DBGridExcel);
 
   ListImport = new TickList(this);
   DBGridImport = listView(this, "DBGridImport", QStringLiteral("Rows to import"), ListImport);
   DBGridImport->installEventFilter(this);
-  setHint(DBGridImport, QStringLiteral("| Select the record to import in Velmorant."));
+  widgets::setHint(DBGridImport, QStringLiteral("| Select the record to import in Velmorant."));
   BoxImport = new QGroupBox(this);
   ListExist = new TickList(this);
   DBGridExist = listView(this, "DBGridExist", QStringLiteral("Existing rows"), ListExist);
-  setHint(DBGridExist, QStringLiteral("| Existing list in Velmorant."));
+  widgets::setHint(DBGridExist, QStringLiteral("| Existing list in Velmorant."));
   BoxExist = new QGroupBox(this);
   B_SelClientImpot =
       button(this, "B_SelClientImpot", QStringLiteral("Select all"), "Select all| Select all items.");
