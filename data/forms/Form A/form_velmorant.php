@@ -6,7 +6,7 @@
 // The page writes no file.
 
 $mailbox = 'velmorant.requests@example.com';
-$errorsTo = 'postmaster@example.net';
+$errorsTo = 'postmaster@example.org';
 $languages = 'en1';        // "en", "fr" or "b" (both)
 $defaultLanguage = 'fr1';  // "en" or "fr"
 $subjectTitle = 'Demande1';
@@ -227,7 +227,7 @@ header('Content-Type: text/html; charset=UTF-8');
 <p><button type="submit" id="send"><?php echo velm_html($t['send']); ?></button></p>
 </form>
 <?php } ?>
-<p class="address">Sample Company Ltd. 100 Main Street, Springfield, Ontario, Canada A1A 1A1<br>Telephone: 555-0100 Fax: 555-0199</p>
+<p class="address">Sample Organisation Ltd, 100 Main Street, Springfield, State (Country) ZIP 00000<br>Tel. 555-0100 Fax 555-0199</p>
 </div>
 </body>
 </html>
