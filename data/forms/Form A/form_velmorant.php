@@ -186,6 +186,7 @@ header('Content-Type: text/html; charset=UTF-8');
 </head>
 <body>
 <div class="frame">
+<div class="page">
 <h1 class="company"><?php if ($lang === 'fr') { ?>Votre compagnie<?php } else { ?>Your company<?php } ?></h1>
 <h2 class="title">Demande1</h2>
 <?php if ($state === 'sent') { ?>
@@ -228,6 +229,7 @@ header('Content-Type: text/html; charset=UTF-8');
 </form>
 <?php } ?>
 <p class="address">Sample Organisation Ltd, 100 Main Street, Springfield, State (Country) ZIP 00000<br>Tel. 555-0100 Fax 555-0199</p>
+</div>
 </div>
 </body>
 </html>
