@@ -187,7 +187,7 @@ header('Content-Type: text/html; charset=UTF-8');
 <body>
 <div class="frame">
 <div class="page">
-<h1 class="company"><?php if ($lang === 'fr') { ?>Votre compagnie<?php } else { ?>Your company<?php } ?></h1>
+<h1 class="company" id="company"><?php if ($lang === 'fr') { ?>Votre compagnie<?php } else { ?>Your company<?php } ?></h1>
 <h2 class="title">Demande1</h2>
 <?php if ($state === 'sent') { ?>
 <p class="message" id="sent"><?php echo velm_html($t['sent']); ?></p>
@@ -228,7 +228,7 @@ header('Content-Type: text/html; charset=UTF-8');
 <p><button type="submit" id="send"><?php echo velm_html($t['send']); ?></button></p>
 </form>
 <?php } ?>
-<p class="address">Sample Organisation Ltd, 100 Main Street, Springfield, State (Country) ZIP 00000<br>Tel. 555-0100 Fax 555-0199</p>
+<p class="address" id="address">Sample Organisation Ltd, 100 Main Street, Springfield, State (Country) ZIP 00000<br>Tel. 555-0100 Fax 555-0199</p>
 </div>
 </div>
 </body>
