@@ -258,3 +258,27 @@ class PlannedRequestViewer {
 };
 
 }  // namespace velm::shell
+
+namespace velm::shell {
+
+// One request's work order to mail, as its openers hand it over.
+struct WorkOrderMail {
+  bool fromNewRequest = false;  // the confirmation after a new request; else the staff detail
+  QString serviceCode;          // names the request table (code + "REQ") and prefixes the mail's number
+  QString no1;                  // the request
+  bool external = false;        // the request goes to an external supplier: it is the recipient
+  QString priorityText;         // the request's priority as the work order prints it
+  QString returnTo;             // the window shown again when the editor closes
+};
+
+// The message editor as the windows that mail a work order see it (the staff
+// detail, the confirmation after a new request): shown modeless and fresh
+// on the stored request, its recipient and language preset; closing it
+// without sending stores nothing.
+class WorkOrderMailer {
+ public:
+  virtual ~WorkOrderMailer() = default;
+  virtual void mailWorkOrder(const WorkOrderMail& mail) = 0;
+};
+
+}  // namespace velm::shell
