@@ -178,7 +178,9 @@ std::vector<TableDef> buildTables() {
         D("TIME")},
        {tag("CUST_NUM", "CUST_NUM"), tag("NAMECOMP", "UPPER(CUST_NAME)"), tag("CUST_NAME", "CUST_NAME"),
         // Sought by company number alone (a partial key).
-        tag("CO_NU_LFNA", "CUST_NUM+UPPER(L_NAME+F_NAME)"), tag("NO_COMPAGN", "NO_COMPAGN")}});
+        tag("CO_NU_LFNA", "CUST_NUM+UPPER(L_NAME+F_NAME)"), tag("NO_COMPAGN", "NO_COMPAGN"),
+        // Internet requesters' companies are found by telephone.
+        tag("PHONE_OFF", "UPPER(PHONE_OFF)")}});
 
   t.push_back({"location",
                {C("NO_LOC", 8), C("LOCATION", 25), C("COMPAGNY", 40), C("COMP_NUMB", 10), C("CK", 2),

@@ -1,0 +1,509 @@
+#include "exchange/InternetTransfer.h"
+
+#include <memory>
+
+#include "directory/People.h"
+#include "directory/Places.h"
+#include "platform/cp1252.h"
+#include "platform/vlmfonctions.h"
+#include "schema/RequestTable.h"
+#include "schema/datafolder.h"
+#include "schema/seed.h"
+#include "xbase/cdx_index.h"
+#include "xbase/keyalloc.h"
+#include "xbase/tag_ordering.h"
+
+namespace velm::exchange {
+
+namespace {
+
+using xbase::Row;
+using xbase::RowView;
+using xbase::Table;
+
+QByteArray rtrimmed(QByteArray b) {
+  while (!b.isEmpty() && b.back() == ' ') b.chop(1);
+  return b;
+}
+
+// A character field as stored, trailing blanks dropped.
+QByteArray get(const RowView& r, const char* field) {
+  return rtrimmed(r.bytes(r.table().requireField(field)));
+}
+
+void put(Row& r, const char* field, const QByteArray& bytes) {
+  r.setBytes(r.table().requireField(field), std::string_view(bytes.constData(), bytes.size()));
+}
+
+// NettoieChaine in capitals: how names and addresses are compared.
+QByteArray cleanUpper(const QByteArray& b) { return cp1252::upper(platform::NettoieChaine(b)); }
+
+bool sameUpper(const QByteArray& a, const QByteArray& b) { return cp1252::upper(a) == cp1252::upper(b); }
+
+// The live records whose key in one index tag equals a probe row's, read by
+// seeking the tag. A table whose index lacks the tag (a folder not yet
+// repaired by the maintenance) is scanned with the equivalent test instead.
+class Seeker {
+ public:
+  Seeker(Table& table, const char* tag) : table_(table), row_(table) {
+    if (xbase::StructuralIndex* index = xbase::StructuralIndex::of(table)) tag_ = index->tag(tag);
+    if (tag_) {
+      order_ = std::make_unique<xbase::TagOrdering>(table, *tag_);
+      want_.resize(static_cast<std::size_t>(tag_->keyLen()));
+      have_.resize(want_.size());
+    }
+  }
+
+  // The first record, in tag order, with the probe's key that `accept`
+  // takes; it is left in row(). 0 when none.
+  template <class Same, class Accept>
+  std::uint32_t find(const Row& probe, Same&& sameKey, Accept&& accept) {
+    if (!tag_) {
+      for (std::uint32_t n = 1, count = table_.recordCount(); n <= count; ++n) {
+        table_.readRecord(n, row_);
+        if (!row_.deleted() && sameKey(static_cast<const RowView&>(row_)) &&
+            accept(static_cast<const RowView&>(row_)))
+          return n;
+      }
+      return 0;
+    }
+    tag_->keyOf(probe, want_.data());
+    const std::string_view key(reinterpret_cast<const char*>(want_.data()), want_.size());
+    for (std::uint32_t n = order_->seek(key); n != 0; n = order_->next()) {
+      table_.readRecord(n, row_);
+      tag_->keyOf(row_, have_.data());
+      if (have_ != want_) break;
+      if (!row_.deleted() && accept(static_cast<const RowView&>(row_))) return n;
+    }
+    return 0;
+  }
+
+  Row& probe() {
+    probe_ = std::make_unique<Row>(table_);
+    return *probe_;
+  }
+  const Row& row() const { return row_; }
+
+ private:
+  Table& table_;
+  Row row_;
+  std::unique_ptr<Row> probe_;
+  xbase::IndexTag* tag_ = nullptr;
+  std::unique_ptr<xbase::TagOrdering> order_;
+  std::vector<std::uint8_t> want_, have_;
+};
+
+std::unique_ptr<Table> open(const QString& folder, const std::string& name) {
+  return Table::open(schema::fileIn(folder, name + ".dbf"));
+}
+
+QByteArray bytesOf(const QString& s) { return cp1252::fromUnicode(s); }
+
+// The tables of one transfer, opened shared once for all its rows.
+struct Transfer {
+  Transfer(const QString& folder, const QString& code, const DescriptionWriter& writer)
+      : description(writer),
+        imports(open(folder, "Import")),
+        requests(open(folder, bytesOf(code.trimmed()).toStdString() + "REQ")),
+        clients(open(folder, "clients")),
+        companies(open(folder, "comp_cli")),
+        workplaces(open(folder, "location")),
+        workgroups(open(folder, "departe")),
+        byPhone(*clients, "PHONE_OFFI"),
+        byName(*clients, "NOM_PRE"),
+        byNumber(*companies, "CUST_NUM"),
+        byCompanyPhone(*companies, "PHONE_OFF"),
+        byCompanyName(*companies, "CUST_NAME"),
+        placesOf(*workplaces, "COMP_NUMB"),
+        groupsOf(*workgroups, "COMP_NUMB"),
+        in(*imports),
+        client(*clients),
+        company(*companies) {
+    services = open(folder, "services");
+    const QByteArray wanted = cp1252::upper(bytesOf(code.trimmed()));
+    service = std::make_unique<Row>(*services);
+    for (xbase::Scanner s(*services); s.next();) {
+      const RowView r = s.view();
+      if (r.deleted() || cp1252::upper(get(r, "CODE_SER")) != wanted) continue;
+      service->load(r.data());
+      break;
+    }
+  }
+
+  const DescriptionWriter& description;
+  std::unique_ptr<Table> imports, requests, clients, companies, workplaces, workgroups, services;
+  Seeker byPhone, byName, byNumber, byCompanyPhone, byCompanyName, placesOf, groupsOf;
+  std::unique_ptr<Row> service;
+  Row in, client, company;
+};
+
+// The company's own place (" 0000X", or `number` first when given) of
+// location or departe; 0 when it has none.
+std::uint32_t placeOf(Seeker& seeker, const char* numberField, const QByteArray& custNum,
+                      const QByteArray& number = {}) {
+  Row& probe = seeker.probe();
+  put(probe, "COMP_NUMB", custNum);
+  auto sameCompany = [&](const RowView& r) { return get(r, "COMP_NUMB") == custNum; };
+  auto numbered = [&](const QByteArray& n) {
+    return seeker.find(probe, sameCompany,
+                       [&](const RowView& r) { return sameUpper(get(r, numberField), n); });
+  };
+  if (!number.isEmpty())
+    if (const std::uint32_t n = numbered(number)) return n;
+  return numbered(schema::kOtherNumber);
+}
+
+bool findCompanyByNumber(Transfer& t, const QByteArray& custNum) {
+  Row& probe = t.byNumber.probe();
+  put(probe, "CUST_NUM", custNum);
+  const std::uint32_t n = t.byNumber.find(
+      probe, [&](const RowView& r) { return get(r, "CUST_NUM") == custNum; },
+      [](const RowView&) { return true; });
+  if (n) t.company.load(t.byNumber.row().data());
+  return n != 0;
+}
+
+// Appends the company of the Import row with its own workplace and
+// workgroup; it becomes the company in hand.
+void addInternetCompany(Transfer& t, const QByteArray& phone) {
+  const Row& in = t.in;
+  Row c(*t.companies);
+  put(c, "F_NAME", get(in, "F_NAME"));
+  put(c, "L_NAME", get(in, "L_NAME"));
+  put(c, "FONCTION", get(in, "TITRE"));
+  put(c, "CUST_NAME", get(in, "COMPAGNY"));
+  for (const char* f : {"ADRESS", "OFFICE_NUM", "CITY", "ETAT", "COUNTRY", "CP", "EMAIL"})
+    put(c, f, get(in, f));
+  put(c, "PHONE_OFF", phone);
+  put(c, "PHONE_EXT", platform::NettoieChaine(get(in, "PHONE_EXT")));
+  auto source = xbase::TagKeySource::over(*t.companies, "CUST_NUM", "CUST_NUM");
+  const QByteArray custNum =
+      QByteArray::fromStdString(xbase::KeyAllocator(*t.companies, "CUST_NUM", source.get()).appendNext(c));
+  put(c, "CUST_NUM", custNum);
+  t.company = c;
+  for (const directory::PlaceTable* kind : {&directory::kWorkplaceTable, &directory::kWorkgroupTable}) {
+    Table& places = kind == &directory::kWorkplaceTable ? *t.workplaces : *t.workgroups;
+    Row p(places);
+    put(p, kind->numberField, schema::kOtherNumber);
+    put(p, kind->nameField, schema::kOtherName);
+    put(p, "COMPAGNY", get(c, "CUST_NAME"));
+    put(p, "COMP_NUMB", custNum);
+    directory::appendPlace(places, *kind, p);
+  }
+}
+
+// Appends the requester of the Import row under the company in hand; he
+// becomes the client in hand.
+void addInternetClient(Transfer& t, const QByteArray& phone, const QDateTime& now) {
+  const Row& in = t.in;
+  const Row& co = t.company;
+  const QByteArray custNum = get(co, "CUST_NUM"), custName = get(co, "CUST_NAME");
+  Row c(*t.clients);
+  c.setLogical(t.clients->requireField("CHARGE"), true);
+  put(c, "USER_TYPE", "C");
+  put(c, "F_NAME", get(in, "F_NAME"));
+  put(c, "L_NAME", get(in, "L_NAME"));
+  put(c, "FUNCTION", get(in, "TITRE"));
+  const QByteArray office = get(in, "OFFICE_NUM");
+  if (custNum == directory::kOtherCompany) {
+    // No workplace in the reserved company: the office goes with the address.
+    put(c, "ADRESS", office.isEmpty() ? get(in, "ADRESS") : get(in, "ADRESS") + ", " + office);
+  } else {
+    put(c, "ADRESS", get(in, "ADRESS"));
+    put(c, "OFFICE_NUM", office);
+  }
+  for (const char* f : {"CITY", "ETAT", "COUNTRY", "CP", "EMAIL"}) put(c, f, get(in, f));
+  put(c, "PHONE_OFFI", phone);
+  put(c, "PHONE_EXT", platform::NettoieChaine(get(in, "PHONE_EXT")));
+  put(c, "LOG_COMPUT", kInternetComputer);
+  c.setDateTime(t.clients->requireField("LOG_DATE"), now);
+  for (const char* f : {"OFFIC_CONO", "COMP_NUMB"}) put(c, f, custNum);
+  for (const char* f : {"OFFICE_COM", "COMPAGNY"}) put(c, f, custName);
+  put(c, "PHONE_FAX", platform::NettoieChaine(get(co, "PHONE_FAX")));
+  if (placeOf(t.groupsOf, "DAPART_NUM", custNum)) {
+    const RowView g = t.groupsOf.row();
+    put(c, "DEP_AUTO", get(g, "DEP_NO_AUT"));
+    put(c, "DEPART_NUM", get(g, "DAPART_NUM"));
+    put(c, "DEPARTEMEN", get(g, "DEPARTEMEN"));
+    put(c, "DEP_CONO", get(g, "COMP_NUMB"));
+    put(c, "DEP_COMP", get(g, "COMPAGNY"));
+  }
+  if (placeOf(t.placesOf, "NO_LOC", custNum, office)) {
+    const RowView p = t.placesOf.row();
+    put(c, "OFFICE_NUM", get(p, "NO_LOC"));
+    put(c, "OFFICE_NAM", get(p, "LOCATION"));
+    put(c, "OFFIC_CONO", get(p, "COMP_NUMB"));
+    put(c, "OFFICE_COM", get(p, "COMPAGNY"));
+  }
+  put(c, "CLIENT_NUM", QByteArray::fromStdString(directory::appendPerson(*t.clients, c)));
+  t.client = c;
+}
+
+// Appends the request of the client in hand; returns its number.
+QString addInternetRequest(Transfer& t, const QDateTime& when) {
+  const Row& cl = t.client;
+  const Row& sv = *t.service;
+  Table& rt = *t.requests;
+  Row r(rt);
+  for (const char* f :
+       {"CLIENT_NUM", "L_NAME", "F_NAME", "COMPAGNY", "DEPART_NUM", "DEP_AUTO", "DEP_COMP", "DEP_CONO"})
+    put(r, f, get(cl, f));
+  const QByteArray compNumb = get(cl, "COMP_NUMB");
+  put(r, "NO_COMPAGN", compNumb);
+  put(r, "DEPART_NAM", get(cl, "DEPARTEMEN"));
+  if (placeOf(t.placesOf, "NO_LOC", compNumb)) {
+    put(r, "LOC_AUTO", get(t.placesOf.row(), "LOC_NO_AUT"));
+    put(r, "LOCATION", schema::kOtherName);
+    put(r, "LOCAT_NUMB", schema::kOtherNumber);
+  }
+  put(r, "LOC_COMP", get(cl, "COMPAGNY"));
+  put(r, "LOC_COMPNO", compNumb);
+  for (const char* f : {"SERVICE_NU", "CODE_SERV"}) put(r, f, get(sv, "CODE_SER"));
+  put(r, "SERVICE", get(sv, "SERVIC_NAM"));
+  put(r, "COMP_SERV", get(sv, "SUPPLI_NAM"));
+  put(r, "COMP_NOSE", get(sv, "SUPPLI_NUM"));
+  r.setNumber(rt.requireField("PRIORITY"), 2);
+  for (const char* f : {"TIME_TRAVE", "TIME_TRA_M", "TIME_DO", "TIME_DO_M", "TIME_TOTAL", "TIME_TOTMI",
+                        "TIME_REQ", "CHARGE", "SCHEDULE"})
+    r.setNumber(rt.requireField(f), 0);
+  r.setLogical(rt.requireField("RESOLUTION"), false);
+  r.setNumber(rt.requireField("SEE_REQ"), 1);
+  r.setDate(rt.requireField("DATEREQ"), when.date());
+  r.setDateTime(rt.requireField("DATEREQTIM"), when.date(), when.time());
+  put(r, "OBJET", get(t.in, "OBJET"));
+  const Row& in = t.in;
+  r.setMemo(rt.requireField("DESCRIPTIO"), t.description(in.memoText(in.table().requireField("DESCRIPT"))));
+  return QString::fromStdString(schema::appendRequest(rt, r)).trimmed();
+}
+
+// Steps 5 to 10 for the Import row in hand, whose date is valid.
+QString transferRow(Transfer& t, const QDateTime& when, const QDateTime& now, TransferReport& report) {
+  const Row& in = t.in;
+  const QByteArray lastName = get(in, "L_NAME"), firstName = get(in, "F_NAME"), email = get(in, "EMAIL");
+  const QByteArray phone = normalisedTelephone(get(in, "PHONE_OFFI"));
+  QByteArray companyName = get(in, "COMPAGNY"), companyNumber, address = get(in, "ADRESS");
+  if (companyName.isEmpty()) {
+    companyName = schema::kOtherName;
+    companyNumber = directory::kOtherCompany;
+    if (const QByteArray office = get(in, "OFFICE_NUM"); !office.isEmpty()) address += ", " + office;
+  }
+
+  // The requester: by telephone and names, then by names and address, then
+  // by names and e-mail address.
+  bool clientFound = false;
+  {
+    Row& probe = t.byPhone.probe();
+    put(probe, "PHONE_OFFI", phone);
+    const QByteArray names = cleanUpper(lastName + firstName);
+    clientFound = t.byPhone.find(
+        probe, [&](const RowView& r) { return get(r, "PHONE_OFFI") == phone; },
+        [&](const RowView& r) { return cleanUpper(get(r, "L_NAME") + get(r, "F_NAME")) == names; });
+    if (clientFound) t.client.load(t.byPhone.row().data());
+  }
+  if (!clientFound) {
+    Row& probe = t.byName.probe();
+    put(probe, "L_NAME", lastName);
+    put(probe, "F_NAME", firstName);
+    const QByteArray ln = cp1252::upper(lastName), fn = cp1252::upper(firstName);
+    auto sameNames = [&](const RowView& r) {
+      return cp1252::upper(get(r, "L_NAME")) == ln && cp1252::upper(get(r, "F_NAME")) == fn;
+    };
+    const QByteArray cleanAddress = cleanUpper(address);
+    for (auto accept : {std::function<bool(const RowView&)>(
+                            [&](const RowView& r) { return cleanUpper(get(r, "ADRESS")) == cleanAddress; }),
+                        std::function<bool(const RowView&)>(
+                            [&](const RowView& r) { return sameUpper(get(r, "EMAIL"), email); })}) {
+      if (t.byName.find(probe, sameNames, accept)) {
+        t.client.load(t.byName.row().data());
+        clientFound = true;
+        break;
+      }
+    }
+  }
+  // A known requester stays in his own company.
+  if (clientFound) companyNumber = get(t.client, "COMP_NUMB");
+
+  bool companyFound = false;
+  if (!companyNumber.isEmpty()) {
+    companyFound = findCompanyByNumber(t, companyNumber);
+  } else {
+    if (phone.size() == 10) {
+      Row& probe = t.byCompanyPhone.probe();
+      put(probe, "PHONE_OFF", phone);
+      companyFound = t.byCompanyPhone.find(
+          probe, [&](const RowView& r) { return sameUpper(get(r, "PHONE_OFF"), phone); },
+          [](const RowView&) { return true; });
+      if (companyFound) t.company.load(t.byCompanyPhone.row().data());
+    }
+    if (!companyFound) {
+      Row& probe = t.byCompanyName.probe();
+      put(probe, "CUST_NAME", companyName);
+      const QByteArray cleanAddress = cleanUpper(address);
+      companyFound = t.byCompanyName.find(
+          probe, [&](const RowView& r) { return get(r, "CUST_NAME") == companyName; },
+          [&](const RowView& r) { return cleanUpper(get(r, "ADRESS")) == cleanAddress; });
+      if (companyFound) t.company.load(t.byCompanyName.row().data());
+    }
+  }
+
+  // A known requester is never written again, whatever became of his company.
+  if (!clientFound) {
+    if (!companyFound) {
+      addInternetCompany(t, phone);
+      ++report.companiesCreated;
+    }
+    addInternetClient(t, phone, now);
+    ++report.clientsCreated;
+  }
+  return addInternetRequest(t, when);
+}
+
+}  // namespace
+
+QByteArray normalisedTelephone(const QByteArray& phoneOffi) {
+  const QByteArray clean = platform::NettoieChaine(phoneOffi);
+  return clean.size() > 10 ? clean.right(10) : clean;
+}
+
+QDateTime importDateTime(const QString& date) {
+  auto number = [&](int from, int length) {
+    const QString part = date.mid(from, length);
+    bool ok = part.size() == length;
+    for (QChar c : part) ok = ok && c >= u'0' && c <= u'9';
+    return ok ? part.toInt() : -1;
+  };
+  const QDate d(number(0, 4), number(5, 2), number(8, 2));
+  const int hour = number(11, 2), minute = number(14, 2);
+  if (!d.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59) return {};
+  return QDateTime(d, QTime(hour, minute));
+}
+
+schema::Outcome transferRequests(const QString& folder, const QString& codeService,
+                                 const std::vector<std::uint32_t>& selection, const QDateTime& now,
+                                 const DescriptionWriter& description, TransferReport& report,
+                                 const std::function<void()>& step) {
+  return schema::attempt([&] {
+    Transfer t(folder, codeService, description);
+    Table& imports = *t.imports;
+    const QByteArray code = cp1252::upper(bytesOf(codeService.trimmed()));
+    for (const std::uint32_t recno : selection) {
+      // Locked and read again: another station may have taken, changed or
+      // deleted the row since the list was read.
+      imports.lockRecord(recno);
+      try {
+        imports.readRecord(recno, t.in);
+        if (t.in.deleted() || cp1252::upper(get(t.in, "CODE_SERV")) != code) {
+          report.gone.push_back(recno);
+        } else if (const QDateTime when = importDateTime(t.in.text(imports.requireField("DATE")));
+                   !when.isValid()) {
+          report.refusals.push_back(
+              QString::fromLatin1(kDateNotValidMessage)
+                  .replace(QLatin1String("%s"), t.in.text(imports.requireField("DATE"))));
+          report.kept.push_back(recno);
+        } else {
+          report.numbers.push_back(transferRow(t, when, now, report));
+          imports.setDeleted(recno, true);
+        }
+      } catch (...) {
+        imports.unlockRecord(recno);
+        throw;
+      }
+      imports.unlockRecord(recno);
+      if (step) step();
+    }
+  });
+}
+
+schema::RuleResult<std::vector<std::uint32_t>> importRowsOf(const QString& folder,
+                                                            const QString& codeService) {
+  return schema::attempt([&] {
+    auto imports = open(folder, "Import");
+    const int field = imports->requireField("CODE_SERV");
+    const QByteArray code = cp1252::upper(bytesOf(codeService.trimmed()));
+    std::vector<std::uint32_t> rows;
+    for (xbase::Scanner s(*imports); s.next();) {
+      const RowView r = s.view();
+      if (!r.deleted() && cp1252::upper(rtrimmed(r.bytes(field))) == code) rows.push_back(s.recno());
+    }
+    return rows;
+  });
+}
+
+schema::RuleResult<TransferReport> transferAllRequests(const QString& folder, const QString& codeService,
+                                                       const DescriptionWriter& description) {
+  const auto rows = importRowsOf(folder, codeService);
+  if (!rows) return rows.fault();
+  TransferReport report;
+  const schema::Outcome done =
+      transferRequests(folder, codeService, rows.value(), QDateTime::currentDateTime(), description, report);
+  if (!done) return done.fault();
+  return report;
+}
+
+schema::RuleResult<QString> servicePanelText(const QString& folder, const QString& codeService) {
+  return schema::attempt([&] {
+    auto services = open(folder, "services");
+    const QByteArray wanted = cp1252::upper(bytesOf(codeService.trimmed()));
+    QString name, company;
+    for (xbase::Scanner s(*services); s.next();) {
+      const RowView r = s.view();
+      if (r.deleted() || cp1252::upper(get(r, "CODE_SER")) != wanted) continue;
+      name = r.text(services->requireField("SERVIC_NAM"));
+      company = r.text(services->requireField("COMPAGNY"));
+      break;
+    }
+    return QStringLiteral("Service :  ") + name + QStringLiteral(",  ") + company;
+  });
+}
+
+schema::RuleResult<ImportRequest> readImportRow(const QString& folder, std::uint32_t recno) {
+  return schema::attempt([&] {
+    auto imports = open(folder, "Import");
+    Row r(*imports);
+    imports->readRecord(recno, r);
+    ImportRequest out;
+    for (const char* f : kEditedFields) out.values.push_back(r.text(imports->requireField(f)));
+    out.date = r.text(imports->requireField("DATE"));
+    return out;
+  });
+}
+
+schema::RuleResult<bool> saveImportRow(const QString& folder, std::uint32_t recno,
+                                       const ImportRequest& request) {
+  return schema::attempt([&] {
+    auto imports = open(folder, "Import");
+    imports->lockRecord(recno);
+    try {
+      Row r(*imports);
+      imports->readRecord(recno, r);
+      const bool there = !r.deleted();
+      if (there) {
+        int i = 0;
+        for (const char* f : kEditedFields) {
+          const int field = imports->requireField(f);
+          const QString v = request.values.value(i++);
+          if (std::string_view(f) == "DESCRIPT")
+            r.setMemoText(field, v.left(kDescriptionLimit));
+          else
+            r.setText(field, v);
+        }
+        imports->update(recno, r);
+      }
+      imports->unlockRecord(recno);
+      return there;
+    } catch (...) {
+      imports->unlockRecord(recno);
+      throw;
+    }
+  });
+}
+
+schema::Outcome deleteImportRows(const QString& folder, const std::vector<std::uint32_t>& selection) {
+  return schema::attempt([&] {
+    auto imports = open(folder, "Import");
+    for (const std::uint32_t recno : selection)
+      if (recno <= imports->recordCount()) imports->setDeleted(recno, true);
+  });
+}
+
+}  // namespace velm::exchange

@@ -1,0 +1,104 @@
+#pragma once
+// Internet requests (rows of table Import, written by the messenger) moved
+// into a service's request table: the requester is found among the known
+// people and his company among the customer companies, or both are
+// created, and one request is appended per row.
+//
+// Each Import row is locked, read again and deleted as soon as its request
+// is written, so two workstations transferring the same rows write each
+// request once, and a transfer stopped half-way leaves exactly the rows it
+// did not write. A row whose DATE is not a valid date and time is refused
+// before anything is created for it, and stays in Import to be corrected.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "schema/outcome.h"
+
+namespace velm::exchange {
+
+inline constexpr char kDateNotValidMessage[] = "Sorry, the %s date is not valid!\r\n";
+inline constexpr char kNothingSelectedMessage[] =
+    "Select the Internet requests before transferring them\r\nto the Velmorant database.";
+inline constexpr char kDeleteQuestion[] =
+    " WARNING! All work orders will be deleted without the possibility of restoring them.\r\n\r\n Would you "
+    "still like to proceed with the deletion of these work orders?\r\n";
+// LOG_COMPUT of the people a transfer creates.
+inline constexpr char kInternetComputer[] = "Internet";
+
+// What a transfer did, filled as it goes (a fault half-way still says what
+// was written).
+struct TransferReport {
+  QStringList numbers;              // NO1 of each request written, in order
+  QStringList refusals;             // the message of each refused row
+  std::vector<std::uint32_t> kept;  // Import records refused (still there)
+  std::vector<std::uint32_t> gone;  // selected records another station took
+  int companiesCreated = 0, clientsCreated = 0;
+};
+
+// The telephone as matched and stored: NettoieChaine, then its last ten
+// characters.
+QByteArray normalisedTelephone(const QByteArray& phoneOffi);
+
+// The date and time of an Import DATE text ("yyyy-mm-dd hh:mm" by
+// position); invalid when the date or the time (hour 0-23, minute 0-59) is
+// not valid.
+QDateTime importDateTime(const QString& date);
+
+// The request's DESCRIPTIO (rich text) made from Import's plain DESCRIPT;
+// the windows give rtf::fromPlainText, which needs Qt's text documents.
+using DescriptionWriter = std::function<QByteArray(const QString& plain)>;
+
+// Transfers the Import records `selection` (record numbers, in selection
+// order) of service `codeService` into its request table in `folder`.
+// `now` stamps the people created; `step` is called after each row.
+// Records of another service are left alone.
+schema::Outcome transferRequests(const QString& folder, const QString& codeService,
+                                 const std::vector<std::uint32_t>& selection, const QDateTime& now,
+                                 const DescriptionWriter& description, TransferReport& report,
+                                 const std::function<void()>& step = {});
+
+// Every Import row of `codeService`, in the order they were received.
+schema::RuleResult<std::vector<std::uint32_t>> importRowsOf(const QString& folder,
+                                                            const QString& codeService);
+
+// Transfers every Import row of `codeService` as of now, in the order
+// received.
+schema::RuleResult<TransferReport> transferAllRequests(const QString& folder, const QString& codeService,
+                                                       const DescriptionWriter& description);
+
+// "Service :  " + name + ",  " + company of the service (case-insensitive
+// code); the name and company are empty when there is no such service.
+schema::RuleResult<QString> servicePanelText(const QString& folder, const QString& codeService);
+
+// ---- one Import row, as the edit dialog reads and writes it
+
+// The fields the dialog edits, DESCRIPT (plain text) last.
+inline constexpr const char* kEditedFields[] = {"L_NAME",     "F_NAME",    "TITRE", "COMPAGNY", "ADRESS",
+                                                "OFFICE_NUM", "CITY",      "ETAT",  "COUNTRY",  "CP",
+                                                "PHONE_OFFI", "PHONE_EXT", "EMAIL", "OBJET",    "DESCRIPT"};
+inline constexpr int kDescriptionLimit = 10000;
+inline constexpr char kDescriptionTooLongMessage[] =
+    "La case mémo est contient trop de caractères. Elle sera tronqué à 10k ";
+inline constexpr char kRowGoneMessage[] =
+    "This request was transferred or deleted meanwhile.\r\nYour changes are not kept.";
+
+struct ImportRequest {
+  QStringList values;  // in the order of kEditedFields
+  QString date;        // DATE, shown only
+};
+schema::RuleResult<ImportRequest> readImportRow(const QString& folder, std::uint32_t recno);
+// Writes the edited values onto the row, read again under its lock (each
+// cut to its field; DESCRIPT to kDescriptionLimit characters). False when
+// the row is gone (transferred or deleted meanwhile): nothing is written.
+schema::RuleResult<bool> saveImportRow(const QString& folder, std::uint32_t recno,
+                                       const ImportRequest& request);
+
+// Deletes the Import records `selection`; a record gone already is passed.
+schema::Outcome deleteImportRows(const QString& folder, const std::vector<std::uint32_t>& selection);
+
+}  // namespace velm::exchange

@@ -1,0 +1,382 @@
+#include "exchange/InternetTransfer.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <map>
+#include <set>
+
+#include "directory/Places.h"
+#include "schema/datafolder.h"
+#include "xbase/table.h"
+
+namespace velm::exchange {
+namespace {
+
+using Values = std::map<std::string, QString>;
+
+// Stands in for the rich-text writer the windows give: what DESCRIPTIO gets
+// is visibly made from DESCRIPT.
+QByteArray marked(const QString& plain) { return "{rtf:" + plain.toUtf8() + "}"; }
+
+class Transferring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    folder = dir.path() + "/";
+    schema::buildDataFolder(folder);
+  }
+
+  std::vector<Values> rows(const char* table, bool withDeleted = false) {
+    auto t = directory::openShared(folder, table);
+    std::vector<Values> out;
+    for (xbase::Scanner s(*t); s.next();) {
+      const xbase::RowView r = s.view();
+      if (r.deleted() && !withDeleted) continue;
+      Values v;
+      for (int i = 0; i < t->fieldCount(); ++i) {
+        const char type = t->field(i).type;
+        if (type == 'C' || type == 'M') v[t->field(i).name] = r.text(i);
+        if (type == 'T') v[t->field(i).name] = r.dateTime(i).toString("yyyy-MM-dd hh:mm:ss");
+        if (type == 'D') v[t->field(i).name] = r.date(i).toString(Qt::ISODate);
+        if (type == 'I' || type == 'F') v[t->field(i).name] = QString::number(r.integer(i));
+      }
+      v["#recno"] = QString::number(s.recno());
+      out.push_back(v);
+    }
+    return out;
+  }
+  std::size_t count(const char* table) { return rows(table).size(); }
+  std::vector<Values> where(const char* table, const char* field, const QString& value) {
+    std::vector<Values> out;
+    for (auto& r : rows(table))
+      if (r[field] == value) out.push_back(r);
+    return out;
+  }
+  std::uint32_t add(const char* table, const Values& v) {
+    auto t = directory::openShared(folder, table);
+    xbase::Row r(*t);
+    for (const auto& [f, x] : v) {
+      const int i = t->requireField(f);
+      if (t->field(i).type == 'M')
+        r.setMemoText(i, x);
+      else
+        r.setText(i, x);
+    }
+    return t->append(r);
+  }
+  // An Internet request of service A01 received on 2004-05-12 14:30.
+  std::uint32_t request(Values v) {
+    v.try_emplace("CODE_SERV", "A01");
+    v.try_emplace("DATE", "2004-05-12 14:30");
+    v.try_emplace("OBJET", "Broken window");
+    v.try_emplace("DESCRIPT", "The window of room 12\r\nis broken {really}.");
+    return add("Import", v);
+  }
+  TransferReport transfer(const std::vector<std::uint32_t>& selection) {
+    TransferReport report;
+    const schema::Outcome done = transferRequests(folder, "A01", selection, now, marked, report);
+    EXPECT_TRUE(done.ok()) << done.message().toStdString();
+    return report;
+  }
+
+  QTemporaryDir dir;
+  QString folder;
+  QDateTime now{QDate(2004, 5, 13), QTime(9, 15)};
+};
+
+TEST(InternetDates, DateAndTimeAreCheckedByPosition) {
+  const struct {
+    const char* text;
+    const char* expected;  // empty: refused
+  } cases[] = {
+      {"2004-05-12 14:30", "2004-05-12 14:30"},
+      {"2004-05-12 00:00", "2004-05-12 00:00"},
+      {"2004-05-12 23:59:17", "2004-05-12 23:59"},
+      {"2004-02-29 10:00", "2004-02-29 10:00"},
+      {"2004-02-30 10:00", ""},
+      {"2003-02-29 10:00", ""},
+      {"2004-05-12 25:00", ""},
+      {"2004-05-12 24:00", ""},
+      {"2004-05-12 14:60", ""},
+      {"2004-05-12 1a:30", ""},
+      {"2004-05-12", ""},
+      {"2004/05/12 14:30", "2004-05-12 14:30"},  // separators are not looked at
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const QDateTime t = importDateTime(QString::fromLatin1(c.text));
+    EXPECT_EQ(t.isValid() ? t.toString("yyyy-MM-dd hh:mm") : QString(), QString::fromLatin1(c.expected))
+        << c.text;
+  }
+}
+
+TEST(InternetTelephones, CleanedThenCutToTheirLastTenCharacters) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"+1 (613) 555-0142", "6135550142"},
+      {"613.555.0142", "6135550142"},
+      {"+33 1 45 67 89 10", "3145678910"},
+      {"555-0142", "5550142"},
+      {"", ""},
+  };
+  for (const auto& [typed, stored] : cases)
+    EXPECT_EQ(normalisedTelephone(typed), QByteArray(stored)) << typed;
+}
+
+TEST_F(Transferring, ANewRequesterOfANewCompanyMakesOneOfEach) {
+  const auto companies = count("comp_cli"), places = count("location"), groups = count("departe"),
+             people = count("clients");
+  const std::uint32_t recno = request({{"L_NAME", "Tremblay"},
+                                       {"F_NAME", "Marc"},
+                                       {"TITRE", "Janitor"},
+                                       {"COMPAGNY", "Maple Works"},
+                                       {"ADRESS", "40 Bank St"},
+                                       {"OFFICE_NUM", "B-12"},
+                                       {"CITY", "Ottawa"},
+                                       {"PHONE_OFFI", "+1 (613) 555-0142"},
+                                       {"PHONE_EXT", "12-3"},
+                                       {"EMAIL", "marc@maple.example"}});
+  const TransferReport report = transfer({recno});
+  EXPECT_EQ(report.numbers, QStringList{"000001"});
+  EXPECT_EQ(report.companiesCreated, 1);
+  EXPECT_EQ(report.clientsCreated, 1);
+  ASSERT_EQ(count("comp_cli"), companies + 1);
+  ASSERT_EQ(count("location"), places + 1);
+  ASSERT_EQ(count("departe"), groups + 1);
+  ASSERT_EQ(count("clients"), people + 1);
+
+  const auto co = where("comp_cli", "CUST_NAME", "Maple Works");
+  ASSERT_EQ(co.size(), 1u);
+  EXPECT_EQ(co[0].at("PHONE_OFF"), "6135550142");
+  EXPECT_EQ(co[0].at("PHONE_EXT"), "123");
+  EXPECT_EQ(co[0].at("FONCTION"), "Janitor");
+  EXPECT_EQ(co[0].at("OFFICE_NUM"), "B-12");
+  const QString custNum = co[0].at("CUST_NUM");
+  EXPECT_EQ(custNum.size(), 8);
+
+  const auto place = where("location", "COMP_NUMB", custNum);
+  ASSERT_EQ(place.size(), 1u);
+  EXPECT_EQ(place[0].at("NO_LOC"), " 0000X");
+  EXPECT_EQ(place[0].at("LOCATION"), " Autre / Other");
+  const auto group = where("departe", "COMP_NUMB", custNum);
+  ASSERT_EQ(group.size(), 1u);
+  EXPECT_EQ(group[0].at("DAPART_NUM"), " 0000X");
+
+  const auto cl = where("clients", "L_NAME", "Tremblay");
+  ASSERT_EQ(cl.size(), 1u);
+  const Values& c = cl[0];
+  EXPECT_EQ(c.at("PHONE_OFFI"), "6135550142");
+  EXPECT_EQ(c.at("COMP_NUMB"), custNum);
+  EXPECT_EQ(c.at("COMPAGNY"), "Maple Works");
+  EXPECT_EQ(c.at("FUNCTION"), "Janitor");
+  EXPECT_EQ(c.at("ADRESS"), "40 Bank St");
+  EXPECT_EQ(c.at("USER_TYPE"), "C");
+  EXPECT_EQ(c.at("LOG_COMPUT"), "Internet");
+  EXPECT_EQ(c.at("LOG_DATE"), "2004-05-13 09:15:00");
+  EXPECT_EQ(c.at("DEP_AUTO"), group[0].at("DEP_NO_AUT"));
+  EXPECT_EQ(c.at("DEPART_NUM"), " 0000X");
+  // No workplace B-12: the company's own one.
+  EXPECT_EQ(c.at("OFFICE_NUM"), " 0000X");
+  EXPECT_EQ(c.at("OFFICE_NAM"), " Autre / Other");
+  EXPECT_EQ(c.at("OFFIC_CONO"), custNum);
+
+  const auto req = rows("A01REQ");
+  ASSERT_EQ(req.size(), 1u);
+  const Values& r = req[0];
+  EXPECT_EQ(r.at("NO1"), "000001");
+  EXPECT_EQ(r.at("CLIENT_NUM"), c.at("CLIENT_NUM"));
+  EXPECT_EQ(r.at("NO_COMPAGN"), custNum);
+  EXPECT_EQ(r.at("LOC_AUTO"), place[0].at("LOC_NO_AUT"));
+  EXPECT_EQ(r.at("LOCAT_NUMB"), " 0000X");
+  EXPECT_EQ(r.at("DEP_AUTO"), group[0].at("DEP_NO_AUT"));
+  EXPECT_EQ(r.at("CODE_SERV"), "A01");
+  EXPECT_EQ(r.at("SERVICE"), "Buildings");
+  EXPECT_EQ(r.at("PRIORITY"), "2");
+  EXPECT_EQ(r.at("SEE_REQ"), "1");
+  EXPECT_EQ(r.at("DATEREQ"), "2004-05-12");
+  EXPECT_EQ(r.at("DATEREQTIM"), "2004-05-12 14:30:00");
+  EXPECT_EQ(r.at("OBJET"), "Broken window");
+  EXPECT_EQ(r.at("DESCRIPTIO"), "{rtf:The window of room 12\r\nis broken {really}.}");
+  EXPECT_TRUE(rows("Import").empty());
+}
+
+TEST_F(Transferring, AReturningRequesterMakesNothingNew) {
+  const Values marc{{"L_NAME", "Tremblay"},
+                    {"F_NAME", "Marc"},
+                    {"COMPAGNY", "Maple Works"},
+                    {"ADRESS", "40 Bank St"},
+                    {"PHONE_OFFI", "613-555-0142"}};
+  transfer({request(marc)});
+  const auto companies = count("comp_cli"), places = count("location"), people = count("clients");
+  // The same person, found by telephone, then by address, then by e-mail
+  // address, each time under his own company.
+  Values byAddress = marc, byEmail = marc;
+  byAddress["PHONE_OFFI"] = "";
+  byEmail["PHONE_OFFI"] = "";
+  byEmail["ADRESS"] = "Somewhere else";
+  byEmail["EMAIL"] = "";
+  byEmail["COMPAGNY"] = "Another name";
+  const TransferReport report = transfer({request(marc), request(byAddress), request(byEmail)});
+  EXPECT_EQ(report.numbers, (QStringList{"000002", "000003", "000004"}));
+  EXPECT_EQ(report.companiesCreated, 0);
+  EXPECT_EQ(report.clientsCreated, 0);
+  EXPECT_EQ(count("comp_cli"), companies);
+  EXPECT_EQ(count("location"), places);
+  EXPECT_EQ(count("clients"), people);
+  const auto req = rows("A01REQ");
+  for (const Values& r : req) {
+    EXPECT_EQ(r.at("CLIENT_NUM"), req[0].at("CLIENT_NUM"));
+    EXPECT_EQ(r.at("COMPAGNY"), "Maple Works");
+  }
+}
+
+TEST_F(Transferring, NamesAreMatchedWithoutAccentsBlanksOrApostrophes) {
+  add("clients", {{"CLIENT_NUM", "00000500"},
+                  {"L_NAME", "DAMOUR"},
+                  {"F_NAME", "HELENE"},
+                  {"PHONE_OFFI", "6135550142"},
+                  {"COMP_NUMB", "00000015"},
+                  {"COMPAGNY", " Autre / Other"}});
+  const auto people = count("clients");
+  transfer({request({{"L_NAME", "D'Amour"}, {"F_NAME", "Hélène"}, {"PHONE_OFFI", "+1 613 555 0142"}})});
+  EXPECT_EQ(count("clients"), people);
+  EXPECT_EQ(rows("A01REQ").at(0).at("CLIENT_NUM"), "00000500");
+}
+
+TEST_F(Transferring, ASharedTelephoneFindsThePersonByName) {
+  for (const auto& [num, first] : {std::pair{"00000500", "Anne"}, std::pair{"00000501", "Paul"}})
+    add("clients", {{"CLIENT_NUM", num},
+                    {"L_NAME", "Roy"},
+                    {"F_NAME", first},
+                    {"PHONE_OFFI", "6135550142"},
+                    {"COMP_NUMB", "00000015"}});
+  transfer({request({{"L_NAME", "Roy"}, {"F_NAME", "Paul"}, {"PHONE_OFFI", "613 555 0142"}})});
+  EXPECT_EQ(rows("A01REQ").at(0).at("CLIENT_NUM"), "00000501");
+}
+
+TEST_F(Transferring, NoCompanyPutsTheRequesterInTheReservedOneWithTheOfficeInHisAddress) {
+  const auto companies = count("comp_cli");
+  transfer(
+      {request({{"L_NAME", "Gagnon"}, {"F_NAME", "Lise"}, {"ADRESS", "12 Main St"}, {"OFFICE_NUM", "305"}})});
+  EXPECT_EQ(count("comp_cli"), companies);
+  const auto cl = where("clients", "L_NAME", "Gagnon");
+  ASSERT_EQ(cl.size(), 1u);
+  EXPECT_EQ(cl[0].at("COMP_NUMB"), "00000015");
+  EXPECT_EQ(cl[0].at("ADRESS"), "12 Main St, 305");
+  // The office went into the address: the workplace is the company's own.
+  EXPECT_EQ(cl[0].at("OFFICE_NUM"), " 0000X");
+  EXPECT_EQ(rows("A01REQ").at(0).at("NO_COMPAGN"), "00000015");
+
+  // She comes back: found by her names and the address with its office.
+  const auto people = count("clients");
+  transfer(
+      {request({{"L_NAME", "Gagnon"}, {"F_NAME", "Lise"}, {"ADRESS", "12 Main St"}, {"OFFICE_NUM", "305"}})});
+  EXPECT_EQ(count("clients"), people);
+}
+
+TEST_F(Transferring, AKnownCompanyIsFoundByItsTelephoneOrItsNameAndAddress) {
+  add("comp_cli", {{"CUST_NUM", "00000300"},
+                   {"CUST_NAME", "Maple Works"},
+                   {"ADRESS", "40, Bank St."},
+                   {"PHONE_OFF", "6135550100"}});
+  add("location",
+      {{"NO_LOC", "B-12"}, {"LOCATION", "Block B"}, {"COMP_NUMB", "00000300"}, {"LOC_NO_AUT", "0000900"}});
+  const auto companies = count("comp_cli");
+  const struct {
+    const char* last;
+    const char* company;
+    const char* address;
+    const char* phone;
+  } cases[] = {
+      {"ByPhone", "Whatever Inc", "Elsewhere", "(613) 555-0100"},
+      // Seven characters never find a company by telephone: name and address do.
+      {"ByName", "Maple Works", "40 BANK ST", "555-0100"},
+  };
+  for (const auto& c : cases) {
+    transfer({request({{"L_NAME", c.last},
+                       {"F_NAME", "X"},
+                       {"COMPAGNY", c.company},
+                       {"ADRESS", c.address},
+                       {"OFFICE_NUM", "b-12"},
+                       {"PHONE_OFFI", c.phone}})});
+    const auto cl = where("clients", "L_NAME", c.last);
+    ASSERT_EQ(cl.size(), 1u) << c.last;
+    EXPECT_EQ(cl[0].at("COMP_NUMB"), "00000300") << c.last;
+    // His office is a workplace of the company.
+    EXPECT_EQ(cl[0].at("OFFICE_NUM"), "B-12") << c.last;
+    EXPECT_EQ(cl[0].at("OFFICE_NAM"), "Block B") << c.last;
+  }
+  EXPECT_EQ(count("comp_cli"), companies);
+}
+
+TEST_F(Transferring, ABadDateOrTimeIsRefusedAndKeptAndTakesNoNumber) {
+  add("A01REQ", {{"NO1", "000041"}});
+  const std::uint32_t good1 = request({{"L_NAME", "One"}, {"COMPAGNY", "First Co"}});
+  const std::uint32_t badDate =
+      request({{"L_NAME", "Two"}, {"COMPAGNY", "Second Co"}, {"DATE", "2004-02-30 10:00"}});
+  const std::uint32_t badTime =
+      request({{"L_NAME", "Three"}, {"COMPAGNY", "Third Co"}, {"DATE", "2004-05-12 25:00"}});
+  const std::uint32_t good2 = request({{"L_NAME", "Four"}, {"COMPAGNY", "Fourth Co"}});
+  const TransferReport report = transfer({good1, badDate, badTime, good2});
+  EXPECT_EQ(report.numbers, (QStringList{"000042", "000043"}));
+  EXPECT_EQ(report.refusals, (QStringList{"Sorry, the 2004-02-30 10:00 date is not valid!\r\n",
+                                          "Sorry, the 2004-05-12 25:00 date is not valid!\r\n"}));
+  EXPECT_EQ(report.kept, (std::vector<std::uint32_t>{badDate, badTime}));
+  EXPECT_TRUE(where("clients", "L_NAME", "Two").empty());
+  EXPECT_TRUE(where("comp_cli", "CUST_NAME", "Third Co").empty());
+  const auto left = rows("Import");
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0].at("L_NAME"), "Two");
+  EXPECT_EQ(left[1].at("L_NAME"), "Three");
+  EXPECT_EQ(where("A01REQ", "NO1", "000043").at(0).at("L_NAME"), "Four");
+}
+
+TEST_F(Transferring, RowsOfAnotherServiceOrGoneAreLeftAlone) {
+  const std::uint32_t other = request({{"L_NAME", "Other"}, {"CODE_SERV", "B02"}});
+  const std::uint32_t gone = request({{"L_NAME", "Gone"}});
+  ASSERT_TRUE(deleteImportRows(folder, {gone}).ok());
+  const TransferReport report = transfer({other, gone});
+  EXPECT_TRUE(report.numbers.isEmpty());
+  EXPECT_EQ(report.gone, (std::vector<std::uint32_t>{other, gone}));
+  EXPECT_EQ(where("Import", "L_NAME", "Other").size(), 1u);
+  EXPECT_TRUE(rows("A01REQ").empty());
+}
+
+TEST_F(Transferring, TwoProcessesTransferringTheSameRowsWriteEachRequestOnce) {
+  std::vector<std::uint32_t> all;
+  for (int i = 0; i < 40; ++i)
+    all.push_back(request({{"L_NAME", QString("Person%1").arg(i)},
+                           {"COMPAGNY", QString("Company %1").arg(i % 7)},
+                           {"PHONE_OFFI", QString("61355501%1").arg(i % 7, 2, 10, QChar('0'))}}));
+  auto run = [&] {
+    const auto report = transferAllRequests(folder, "A01", marked);
+    return report.ok() ? 0 : 1;
+  };
+  pid_t children[2];
+  for (pid_t& child : children) {
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(run());
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_TRUE(rows("Import").empty());
+  const auto req = rows("A01REQ");
+  ASSERT_EQ(req.size(), 40u);
+  std::set<QString> numbers, people;
+  for (const Values& r : req) {
+    EXPECT_TRUE(numbers.insert(r.at("NO1")).second) << r.at("NO1").toStdString();
+    EXPECT_TRUE(people.insert(r.at("L_NAME")).second) << r.at("L_NAME").toStdString();
+  }
+  EXPECT_EQ(*numbers.rbegin(), "000040");
+  std::set<QString> clientNumbers;
+  for (const Values& c : rows("clients")) EXPECT_TRUE(clientNumbers.insert(c.at("CLIENT_NUM")).second);
+}
+
+}  // namespace
+}  // namespace velm::exchange
