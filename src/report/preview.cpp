@@ -73,7 +73,7 @@ ReportPreview::ReportPreview(QWidget* parent) : QDialog(parent) {
   setWindowFlag(Qt::WindowMaximizeButtonHint);
   resize(900, 760);
 
-  auto* bar = new QToolBar(this);
+  auto* bar = bar_ = new QToolBar(this);
   auto button = [&](const QString& text, const QString& tip, auto slot) {
     auto* b = new QToolButton(bar);
     b->setText(text);
@@ -114,6 +114,7 @@ ReportPreview::ReportPreview(QWidget* parent) : QDialog(parent) {
   button("Close", "Close the preview (Escape)", &QDialog::reject);
 
   view_ = new PageView(this);
+  view_->setAccessibleName("Page");
   scroll_ = new QScrollArea(this);
   scroll_->setWidget(view_);
   scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -237,6 +238,8 @@ bool ReportPreview::findNext(const QString& text) {
 void ReportPreview::updateView() {
   const Page* page = pages_.empty() ? nullptr : &pages_[current_];
   view_->set(page, zoom_ * logicalDpiX() / 25.4, hitRect());
+  // What the page says, for screen readers.
+  view_->setAccessibleDescription(page ? page->text() : QString());
   pageLabel_->setText(pages_.empty() ? QString()
                                      : QString("Page %1 of %2").arg(current_ + 1).arg(pageCount()));
 }

@@ -17,6 +17,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class QToolBar;
 class QToolButton;
 
 namespace velm::report {
@@ -34,6 +35,10 @@ class ReportPreview : public QDialog {
   void setPageSetupVisible(bool visible);
 
   int pageCount() const { return int(pages_.size()); }
+  const std::vector<Page>& pages() const { return pages_; }
+  QPageLayout pageLayout() const { return printer_.pageLayout(); }
+  // For a caller that adds its own commands.
+  QToolBar* toolBar() const { return bar_; }
   int currentPage() const { return current_; }  // 0-based
   void setCurrentPage(int index);
 
@@ -77,6 +82,7 @@ class ReportPreview : public QDialog {
   QLabel* pageLabel_ = nullptr;
   QLabel* status_ = nullptr;
   QToolButton* setupButton_ = nullptr;
+  QToolBar* bar_ = nullptr;
 };
 
 // Prepares the report and shows it in a modal preview. A report that cannot
