@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -58,6 +60,26 @@ QWidget* activeModal() {
   return qobject_cast<T*>(QApplication::activeModalWidget());
 }
 
+// Types `path` into a file dialog's name field, as a user would, and
+// accepts. QFileDialog::selectFile is no use here: once the name field has
+// the focus (it takes it as the dialog becomes active, so a loaded machine
+// gets there first) it leaves the field as it was. A dialog that cannot take
+// the path (a file to open that is not there would even raise a message box
+// of its own) or stays open is rejected: the test fails instead of waiting.
+void choose(QWidget* w, const QString& path) {
+  auto* fd = static_cast<QFileDialog*>(w);
+  auto* name = fd->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  const bool missing = fd->acceptMode() == QFileDialog::AcceptOpen && !QFileInfo::exists(path);
+  if (name && !missing) {
+    name->setText(path);
+    static_cast<QDialog*>(fd)->accept();
+    if (!fd->isVisible()) return;
+  }
+  ADD_FAILURE() << fd->windowTitle().toStdString() << ": cannot choose " << path.toStdString()
+                << (missing ? " (no such file)" : "");
+  fd->reject();
+}
+
 QToolButton* toolButton(QWidget* w, const QString& text) {
   for (auto* b : w->findChildren<QToolButton*>())
     if (b->text() == text) return b;
@@ -100,18 +122,10 @@ TEST(Quillrep, PreviewTwiceAlikeSavedAsPdfAndClosingReturnsFalse) {
       EXPECT_TRUE(toolButton(preview, b)) << b;
     if (previews == 1) {
       for (const QString& path : {pdf, saved}) {
-        whenShown(activeModal<QFileDialog>, [path](QWidget* w) {
-          auto* fd = static_cast<QFileDialog*>(w);
-          fd->selectFile(path);
-          static_cast<QDialog*>(fd)->accept();
-        });
+        whenShown(activeModal<QFileDialog>, [path](QWidget* w) { choose(w, path); });
         toolButton(preview, "Save...")->click();
       }
-      whenShown(activeModal<QFileDialog>, [saved](QWidget* w) {
-        auto* fd = static_cast<QFileDialog*>(w);
-        fd->selectFile(saved);
-        static_cast<QDialog*>(fd)->accept();
-      });
+      whenShown(activeModal<QFileDialog>, [saved](QWidget* w) { choose(w, saved); });
       toolButton(preview, "Load...")->click();
       reloaded = pageText(preview) == texts.front();
     }
