@@ -1,6 +1,7 @@
 #include "mail/ui/MailWindows.h"
 
 #include "mail/ui/TEmailExp.h"
+#include "mail/ui/TExpedition.h"
 #include "mail/ui/TfmSetup.h"
 #include "rtf/rtf.h"
 #include "shell/core/WindowNames.h"
@@ -13,6 +14,7 @@ void registerMailWindows() {
   shell::WindowRegistry& w = shell::windows();
   w.setFactory(EmailExp, [] { return new TEmailExp; });
   w.setFactory(fmSetup, [] { return new TfmSetup; });
+  w.setFactory(Expedition, [] { return new TExpedition; });
 }
 
 RichTextConverter rtfConverter() {

@@ -1,6 +1,7 @@
 #pragma once
 // The work-order e-mail's windows: the progress window of a sending
-// (TEmailExp) and the mail-server settings (TfmSetup).
+// (TEmailExp), the mail-server settings (TfmSetup) and the confirmation of
+// a new request (TExpedition).
 #include "mail/WorkOrder.h"
 
 namespace velm::mail {

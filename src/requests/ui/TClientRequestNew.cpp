@@ -724,6 +724,24 @@ bool TClientRequestNew::saveRequest() {
   return true;
 }
 
+void TClientRequestNew::confirmSaved() {
+  // A new confirmation for each save; none while the mail windows are not built.
+  const std::unique_ptr<QObject> window(shell::windows().create(wn::Expedition));
+  auto* confirmation = dynamic_cast<shell::SavedRequestConfirmation*>(window.get());
+  if (!confirmation) return;
+  // The fields still show the request: the confirmation names it and a copy
+  // mailed from there reads it.
+  const ChosenService service = serviceOf(TService);
+  confirmation->confirmSavedRequest({.firstName = requester_.firstName,
+                                     .lastName = requester_.lastName,
+                                     .company = requester_.company,
+                                     .serviceName = service.name,
+                                     .serviceCompany = service.suppliNam,
+                                     .serviceCode = service.noStat,
+                                     .no1 = lastSaved_,
+                                     .toSupplier = widgets::mappedValue(DBComboFourEmpl) == QLatin1String("1")});
+}
+
 void TClientRequestNew::clearFields() {
   widgets::selectMappedValue(DBComboPriority, QStringLiteral("2"));
   DBComboPriority->setCurrentIndex(-1);
@@ -755,6 +773,7 @@ void TClientRequestNew::TB_ExpeditionClick() {
   }
   if (!saveRequest()) return;
   appendScratch();
+  confirmSaved();
   const QChar role = s.role();
   applyLayout(shownLayout(role));
   EmployeeItem->setVisible(false);

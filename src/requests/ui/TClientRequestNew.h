@@ -116,6 +116,8 @@ class TClientRequestNew : public QDialog, public shell::DataFolderClient, public
   NewRequestEntry entry() const;
   // SaveReq and SaveRequest; false when the save was refused (shown).
   bool saveRequest();
+  // The confirmation of the request just saved, shown modally.
+  void confirmSaved();
   // The fields emptied for the next request.
   void clearFields();
   void storePosition();

@@ -282,3 +282,24 @@ class WorkOrderMailer {
 };
 
 }  // namespace velm::shell
+
+namespace velm::shell {
+
+// A request the new-request window has just saved, as the confirmation
+// shown over it names it and as a copy mailed from there finds it.
+struct SavedRequest {
+  QString firstName, lastName, company;  // the requester
+  QString serviceName, serviceCompany;   // the chosen service and the company that provides it
+  QString serviceCode, no1;              // the request's table and number
+  bool toSupplier = false;               // assigned to an external supplier
+};
+
+// The confirmation of a new request, as the new-request window sees it:
+// shown modally over it; staff may mail a copy of the request from there.
+class SavedRequestConfirmation {
+ public:
+  virtual ~SavedRequestConfirmation() = default;
+  virtual void confirmSavedRequest(const SavedRequest& saved) = 0;
+};
+
+}  // namespace velm::shell

@@ -53,6 +53,8 @@ inline constexpr char SHC_REQ[] = "SHC_REQ";
 inline constexpr char MaintenanceForm[] = "MaintenanceForm";
 // Made anew for each visit, not at start-up.
 inline constexpr char ClientSeeReqest1er[] = "ClientSeeReqest1er";
+// Made anew by the new-request window after each save.
+inline constexpr char Expedition[] = "Expedition";
 inline constexpr char fmSetup[] = "fmSetup";
 
 // The windows named above that no library builds yet: creation skips them
