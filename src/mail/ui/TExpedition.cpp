@@ -148,22 +148,32 @@ std::array<Picture, 13> pictures() {
   const auto flyer = [](qreal tilt) { return [tilt](QPainter& p, QSize s) { flying(p, s, tilt); }; };
   return {{
       // 1: the envelope opens under the letter.
-      {{60, 40}, {56, 54}, [body](QPainter& p, QSize s) {
+      {{60, 40},
+       {56, 54},
+       [body](QPainter& p, QSize s) {
          envelopeBody(p, body(s), false);
          openFlap(p, body(s), 14);
        }},
       // 2: the letter goes in.
-      {{60, 40}, {56, 54}, [body](QPainter& p, QSize s) {
+      {{60, 40},
+       {56, 54},
+       [body](QPainter& p, QSize s) {
          openFlap(p, body(s), 14);
          letter(p, QRectF(15, 4, 26, 30));
          envelopeBody(p, body(s).adjusted(0, 12, 0, 0), false);
        }},
       // 3: closed.
-      {{60, 56}, {56, 38}, [](QPainter& p, QSize s) { envelopeBody(p, QRectF(1, 1, s.width() - 2, 36), true); }},
+      {{60, 56},
+       {56, 38},
+       [](QPainter& p, QSize s) { envelopeBody(p, QRectF(1, 1, s.width() - 2, 36), true); }},
       // 4: the stamp comes down on it.
-      {{99, 59}, {13, 15}, [](QPainter& p, QSize s) { stamp(p, QRectF(1, 1, s.width() - 2, s.height() - 2)); }},
+      {{99, 59},
+       {13, 15},
+       [](QPainter& p, QSize s) { stamp(p, QRectF(1, 1, s.width() - 2, s.height() - 2)); }},
       // 5: stamped.
-      {{60, 56}, {56, 38}, [](QPainter& p, QSize s) {
+      {{60, 56},
+       {56, 38},
+       [](QPainter& p, QSize s) {
          envelopeBody(p, QRectF(1, 1, s.width() - 2, 36), true);
          stamp(p, QRectF(s.width() - 16, 4, 12, 14));
        }},
@@ -174,7 +184,9 @@ std::array<Picture, 13> pictures() {
       {{232, 20}, {60, 40}, flyer(8)},
       {{266, 34}, {60, 40}, flyer(14)},
       // 11: the letter; the sender keeps his copy.
-      {{75, 23}, {26, 32}, [](QPainter& p, QSize s) { letter(p, QRectF(0.5, 0.5, s.width() - 1, s.height() - 1)); }},
+      {{75, 23},
+       {26, 32},
+       [](QPainter& p, QSize s) { letter(p, QRectF(0.5, 0.5, s.width() - 1, s.height() - 1)); }},
       // 12: in the service's mailbox.
       {{310, 30}, {62, 74}, [](QPainter& p, QSize s) { mailbox(p, s); }},
       // 13: received.
@@ -193,9 +205,9 @@ struct Step {
 
 // After each pause, the pictures shown and hidden; about 1.5 s in all.
 const Step kAnimation[TExpedition::kSteps] = {
-    {200, {1}, {}},     {200, {2}, {1, 11}}, {200, {3}, {2}},    {100, {4}, {}},
-    {100, {5}, {4, 3}}, {100, {6}, {5}},     {100, {7}, {6}},    {100, {8}, {7}},
-    {100, {9}, {8}},    {100, {10}, {9}},    {100, {12}, {10}},  {100, {13}, {}},
+    {200, {1}, {}},     {200, {2}, {1, 11}}, {200, {3}, {2}},   {100, {4}, {}},
+    {100, {5}, {4, 3}}, {100, {6}, {5}},     {100, {7}, {6}},   {100, {8}, {7}},
+    {100, {9}, {8}},    {100, {10}, {9}},    {100, {12}, {10}}, {100, {13}, {}},
 };
 
 QLabel* label(QWidget* parent, const char* name, const QString& text = {}) {
@@ -291,7 +303,8 @@ void TExpedition::placeNames() {
   for (QLabel* l : {LVotreReqExpedier, LDe, LPrenom, LNom, LCompagnie, LAuService, LService, LCompService})
     if (l != LVotreReqExpedier) l->adjustSize();
   // The last name follows the first name's text.
-  LNom->move(LPrenom->x() + QFontMetrics(LPrenom->font()).horizontalAdvance(LPrenom->text()) + 5, LPrenom->y());
+  LNom->move(LPrenom->x() + QFontMetrics(LPrenom->font()).horizontalAdvance(LPrenom->text()) + 5,
+             LPrenom->y());
 }
 
 void TExpedition::FormShow() {
@@ -364,7 +377,16 @@ void TExpedition::B_EmailClick() {
     platform::dialogs().warning(*refused);
     return;
   }
-  // The message editor's contract goes here.
+  auto* editor = shell::windows().as<shell::WorkOrderMailer>(shell::windowName::frmMessageEditor);
+  if (!editor) return;
+  editor->mailWorkOrder({.fromNewRequest = true,
+                         .serviceCode = saved_.serviceCode,
+                         .no1 = saved_.no1,
+                         .external = saved_.toSupplier,
+                         .priorityText = s.TextePriorite,
+                         .returnTo = s.EcranAppelant});
+  // The editor shows the new-request window again when it closes.
+  if (auto* w = shell::windows().get<QWidget>(shell::windowName::ClientRequestNew)) w->hide();
   accept();
 }
 

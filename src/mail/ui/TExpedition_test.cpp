@@ -3,18 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "mail/ui/MailWindows.h"
+#include "requests/ui/RequestWindows.h"
+#include "requests/ui/TClientRequestNew.h"
 #include "shell/core/AppState.h"
 #include "shell/core/MailConfig.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/TMain.h"
+#include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
 #include "testing/textfit.h"
+#include "widgets/datagrid.h"
+#include "xbase/dataset.h"
 
 namespace velm::mail {
 namespace {
@@ -30,6 +39,18 @@ const shell::SavedRequest kSaved = {.firstName = "Marc",
                                     .serviceCompany = "Velmorant Inc.",
                                     .serviceCode = "A01",
                                     .no1 = "000007"};
+
+// The message editor, as far as the confirmation asks it.
+class EditorStandIn : public QWidget, public shell::WorkOrderMailer {
+ public:
+  void mailWorkOrder(const shell::WorkOrderMail& mail) override { mails.push_back(mail); }
+  std::vector<shell::WorkOrderMail> mails;
+};
+
+// The animation reaches its last picture (its pauses are not waited for).
+bool finishes(TExpedition* window) {
+  return QTest::qWaitFor([window] { return window->animationFinished(); }, 5000);
+}
 
 class Confirmation : public testing::WindowTest {
  protected:
@@ -69,7 +90,7 @@ class Confirmation : public testing::WindowTest {
 
 TEST_F(Confirmation, NamesTheRequesterAndTheServiceWithNamedControlsAndFittingTexts) {
   open();
-  QTRY_VERIFY(window->animationFinished());
+  ASSERT_TRUE(finishes(window));
   EXPECT_TRUE(windows().as<shell::SavedRequestConfirmation>(windowName::Expedition));
   EXPECT_EQ(window->windowTitle(), "Confirmation of the work order");
   EXPECT_EQ(window->LVotreReqExpedier->text(), "Your request has been successfully sent!");
@@ -103,7 +124,7 @@ TEST_F(Confirmation, TheEnvelopeTravelsForASecondAndAHalfThenTheTextShows) {
   EXPECT_FALSE(window->LVotreReqExpedier->isVisible());
   EXPECT_EQ(visiblePictures(), QStringList({"11"}));
   EXPECT_EQ(window->Images[10]->pos(), QPoint(75, 23));
-  QTRY_VERIFY(window->animationFinished());
+  ASSERT_TRUE(finishes(window));
   EXPECT_EQ(pauses, std::vector<int>({200, 200, 200, 100, 100, 100, 100, 100, 100, 100, 100, 100}));
   EXPECT_EQ(visiblePictures(), QStringList({"11", "12", "13"}));
   EXPECT_EQ(window->Images[10]->pos(), QPoint(75, 40));
@@ -112,7 +133,7 @@ TEST_F(Confirmation, TheEnvelopeTravelsForASecondAndAHalfThenTheTextShows) {
 
 TEST_F(Confirmation, EachActivationAfterAnotherWindowReplaysIt) {
   open();
-  QTRY_VERIFY(window->animationFinished());
+  ASSERT_TRUE(finishes(window));
   QApplication::setActiveWindow(window);
   EXPECT_TRUE(window->animationFinished()) << "the same activation again replays nothing";
   QWidget other;
@@ -121,7 +142,7 @@ TEST_F(Confirmation, EachActivationAfterAnotherWindowReplaysIt) {
   QApplication::setActiveWindow(window);
   EXPECT_FALSE(window->animationFinished());
   EXPECT_FALSE(window->LVotreReqExpedier->isVisible());
-  QTRY_VERIFY(window->animationFinished());
+  ASSERT_TRUE(finishes(window));
   EXPECT_EQ(pauses.size(), 24u);
 }
 
@@ -137,12 +158,120 @@ TEST_F(Confirmation, TheCopyWaitsForTheLastPictureAndForCompleteSettings) {
   TExpedition::setPause([](int) { return 0; });
   delete window;
   open();
-  QTRY_VERIFY(window->animationFinished());
+  ASSERT_TRUE(finishes(window));
   window->B_Email->click();
   EXPECT_TRUE(window->isVisible()) << "a refused check leaves it open";
   ASSERT_EQ(dialogs.shown().size(), 1);
   EXPECT_EQ(dialogs.shown().front().kind, platform::DialogKind::Warning);
-  EXPECT_TRUE(dialogs.lastText().contains("Outgoing email server SMTP :")) << dialogs.lastText().toStdString();
+  EXPECT_TRUE(dialogs.lastText().contains("Outgoing email server SMTP :"))
+      << dialogs.lastText().toStdString();
+}
+
+TEST_F(Confirmation, TheCopyOpensTheEditorOnTheSavedRequestAndHidesTheNewRequestWindow) {
+  shell::MailConfig& c = shell::mailConfig();
+  c.ServeurSmtp = "127.0.0.1";
+  c.UsagerSmtp = "sender";
+  c.MotPasseSmtp = "secret";
+  appState().TextePriorite = "Urgent";
+  EditorStandIn editor;
+  QWidget newRequest;
+  windows().add(windowName::frmMessageEditor, &editor);
+  windows().add(windowName::ClientRequestNew, &newRequest);
+  newRequest.show();
+  shell::SavedRequest toSupplier = kSaved;
+  toSupplier.toSupplier = true;
+  window = qobject_cast<TExpedition*>(windows().create(windowName::Expedition));
+  window->setSavedRequest(toSupplier);
+  window->show();
+  ASSERT_TRUE(finishes(window));
+  window->B_Email->click();
+  EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+  ASSERT_EQ(editor.mails.size(), 1u);
+  const shell::WorkOrderMail& m = editor.mails.front();
+  EXPECT_TRUE(m.fromNewRequest);
+  EXPECT_EQ(m.serviceCode + m.no1, "A01000007");
+  EXPECT_TRUE(m.external);
+  EXPECT_EQ(m.priorityText, "Urgent");
+  EXPECT_EQ(m.returnTo, windowName::ClientRequestNew);
+  EXPECT_FALSE(newRequest.isVisible());
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(window->result(), QDialog::Accepted);
+}
+
+// A new user on a practice database files a request from the menu.
+class ConfirmationAsANewUser : public testing::WindowTest {
+ protected:
+  // A field of the request `no1` as stored in the service `code`'s table.
+  static QString savedField(const QString& code, const QString& no1, const char* field) {
+    xbase::Dataset t;
+    t.setDatabasePath(appState().CheminData);
+    t.setTableName(code + "REQ");
+    t.open();
+    return t.locate({"NO1"}, {no1}) ? t.text(field).trimmed() : QStringLiteral("(no request %1)").arg(no1);
+  }
+  void SetUp() override {
+    WindowTest::SetUp();
+    TExpedition::setPause([](int) { return 0; });
+    requests::registerRequestWindows();
+    registerMailWindows();
+  }
+  void TearDown() override {
+    TExpedition::setPause({});
+    WindowTest::TearDown();
+  }
+  // The new-request window from the menu's first action.
+  requests::TClientRequestNew* openNewRequest() {
+    auto* menu = windows().get<shell::TMain>(windowName::Main);
+    if (appState().role() == u'C') {
+      menu->GroupeClick(1);
+    } else {
+      menu->GroupeMouseMove(1);
+      menu->ActionClick(1);
+    }
+    auto* w = windows().get<requests::TClientRequestNew>(windowName::ClientRequestNew);
+    return w && w->isVisible() ? w : nullptr;
+  }
+  // A service, a workplace and an object, and a client for staff.
+  ::testing::AssertionResult typeRequest(requests::TClientRequestNew* w, const char* objet) {
+    if (appState().role() != u'C' && !testing::pick(w->DBLookupClient)) return ::testing::AssertionFailure();
+    if (!testing::pick(w->DBLookupService, "CODE_SER", appState().CodeService) &&
+        !testing::pick(w->DBLookupService))
+      return ::testing::AssertionFailure() << "no service";
+    if (w->wwDBLookupCombo1->lookupModel()->rowCount() == 0)
+      QTest::mouseClick(w->wwCheckLocation, Qt::LeftButton);
+    if (!testing::pick(w->wwDBLookupCombo1)) return ::testing::AssertionFailure() << "no workplace";
+    w->MObjet->setFocus();
+    QTest::keyClicks(w->MObjet, objet);
+    return ::testing::AssertionSuccess();
+  }
+};
+
+TEST_F(ConfirmationAsANewUser, ARequesterSeesHisRequestConfirmedWithoutTheCopy) {
+  ASSERT_TRUE(startPracticeAndLogIn("00000018"));
+  ASSERT_EQ(appState().StatutUsager, "C");
+  requests::TClientRequestNew* w = openNewRequest();
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(typeRequest(w, "the heating is off"));
+  bool confirmed = false;
+  testing::onModal([&](QWidget* shown) {
+    auto* c = qobject_cast<TExpedition*>(shown);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(finishes(c));
+    EXPECT_FALSE(c->B_Email->isVisible());
+    EXPECT_EQ(c->LPrenom->text() + " " + c->LNom->text(),
+              appState().PrenomUsager + " " + appState().NomUsager);
+    // The request is saved before it is confirmed.
+    ASSERT_FALSE(w->lastSaved().isEmpty()) << dialogs.lastText().toStdString();
+    EXPECT_EQ(c->LService->text(), savedField(appState().CodeServiceSaisie, w->lastSaved(), "SERVICE"));
+    confirmed = true;
+    c->BitBtn1->click();
+  });
+  w->TB_Expedition->click();
+  EXPECT_TRUE(confirmed);
+  // Then the window starts the next request.
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(w->DBLookupService->value().isEmpty());
+  EXPECT_TRUE(w->MObjet->text().isEmpty());
 }
 
 }  // namespace

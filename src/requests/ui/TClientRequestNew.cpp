@@ -732,14 +732,15 @@ void TClientRequestNew::confirmSaved() {
   // The fields still show the request: the confirmation names it and a copy
   // mailed from there reads it.
   const ChosenService service = serviceOf(TService);
-  confirmation->confirmSavedRequest({.firstName = requester_.firstName,
-                                     .lastName = requester_.lastName,
-                                     .company = requester_.company,
-                                     .serviceName = service.name,
-                                     .serviceCompany = service.suppliNam,
-                                     .serviceCode = service.noStat,
-                                     .no1 = lastSaved_,
-                                     .toSupplier = widgets::mappedValue(DBComboFourEmpl) == QLatin1String("1")});
+  confirmation->confirmSavedRequest(
+      {.firstName = requester_.firstName,
+       .lastName = requester_.lastName,
+       .company = requester_.company,
+       .serviceName = service.name,
+       .serviceCompany = service.suppliNam,
+       .serviceCode = service.noStat,
+       .no1 = lastSaved_,
+       .toSupplier = widgets::mappedValue(DBComboFourEmpl) == QLatin1String("1")});
 }
 
 void TClientRequestNew::clearFields() {
