@@ -31,6 +31,19 @@ struct DataFolder {
     t->flush();
   }
 
+  // The reserved workplace and workgroup (" 0000X") of companies 0 to
+  // `companies` - 1, whose numbers `custNum` gives; automatic numbers from 3.
+  void fillReservedPlaces(int companies, const std::function<QString(int)>& custNum) const {
+    for (const bool loc : {true, false})
+      fill(loc ? "location" : "departe", companies, [&](xbase::Table& t, xbase::Row& r, int i) {
+        r.setText(t.requireField(loc ? "NO_LOC" : "DAPART_NUM"), " 0000X");
+        r.setText(t.requireField(loc ? "LOCATION" : "DEPARTEMEN"), " Autre / Other");
+        r.setText(t.requireField(loc ? "LOC_NO_AUT" : "DEP_NO_AUT"),
+                  QString("%1").arg(3 + i, 7, 10, QChar('0')));
+        r.setText(t.requireField("COMP_NUMB"), custNum(i));
+      });
+  }
+
   // `table` opened in the order of `tag`, at its first row, as a list
   // window opens it.
   std::unique_ptr<xbase::Dataset> openOrdered(const char* table, const char* tag) const {

@@ -25,15 +25,7 @@ struct Folder : bench::DataFolder {
       r.setText(t.requireField("CUST_NAME"), QString("Customer company %1").arg(i, 4, 10, QChar('0')));
       r.setText(t.requireField("CITY"), QString("City %1").arg(i % 13));
     });
-    for (const char* table : {"location", "departe"})
-      fill(table, kCompanies, [table](xbase::Table& t, xbase::Row& r, int i) {
-        const bool loc = std::string(table) == "location";
-        r.setText(t.requireField(loc ? "NO_LOC" : "DAPART_NUM"), " 0000X");
-        r.setText(t.requireField(loc ? "LOCATION" : "DEPARTEMEN"), " Autre / Other");
-        r.setText(t.requireField(loc ? "LOC_NO_AUT" : "DEP_NO_AUT"),
-                  QString("%1").arg(3 + i, 7, 10, QChar('0')));
-        r.setText(t.requireField("COMP_NUMB"), custNum(i));
-      });
+    fillReservedPlaces(kCompanies, custNum);
     fill("clients", kCompanies * kPeoplePerCompany, [](xbase::Table& t, xbase::Row& r, int n) {
       r.setText(t.requireField("CLIENT_NUM"), QString("%1").arg(1000 + n, 8, 10, QChar('0')));
       r.setText(t.requireField("L_NAME"), QString("Person%1").arg(n % kPeoplePerCompany));

@@ -1,7 +1,9 @@
 #include "exchange/ui/ExchangeWindows.h"
 
 #include "exchange/ui/TExportForm.h"
+#include "exchange/ui/TFTPForm.h"
 #include "exchange/ui/TImportClient.h"
+#include "exchange/ui/TReqInt.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 
@@ -11,6 +13,8 @@ void registerExchangeWindows() {
   shell::WindowRegistry& w = shell::windows();
   w.setFactory(shell::windowName::ImportClient, [] { return new TImportClient; });
   w.setFactory(shell::windowName::ExportForm, [] { return new TExportForm; });
+  w.setFactory(shell::windowName::FTPForm, [] { return new TFTPForm; });
+  w.setFactory(shell::windowName::ReqInt, [] { return new TReqInt; });
 }
 
 }  // namespace velm::exchange

@@ -43,7 +43,8 @@ void TickList::setRows(int count, std::function<QString(int, int)> cell) {
   endResetModel();
 }
 
-void TickList::setTable(const QString& folder, const char* table, const QString& tag) {
+void TickList::setTable(const QString& folder, const char* table, const QString& tag,
+                        std::shared_ptr<const xbase::Condition> filter) {
   auto rows = std::make_unique<TableRows>();
   {
     xbase::Dataset d;
@@ -51,6 +52,7 @@ void TickList::setTable(const QString& folder, const char* table, const QString&
     d.setTableName(QString::fromLatin1(table));
     d.open();
     d.setIndexTag(tag);
+    if (filter) d.setFilter(std::move(filter));
     for (d.first(); !d.eof(); d.next()) rows->recnos.push_back(d.recno());
     d.close();
   }
@@ -59,14 +61,16 @@ void TickList::setTable(const QString& folder, const char* table, const QString&
     rows->rows.insert(rows->recnos[i], static_cast<int>(i));
   for (const ListColumn& c : columns_) rows->fields.push_back(rows->table->fieldIndex(c.field.toStdString()));
   TableRows* r = rows.get();
-  setRows(static_cast<int>(r->recnos.size()), [r](int row, int col) {
+  setRows(static_cast<int>(r->recnos.size()), [this, r](int row, int col) {
     if (r->cachedRow != row) {
       if (!r->cached) r->cached = std::make_unique<xbase::Row>(*r->table);
       r->table->readRecord(r->recnos[static_cast<std::size_t>(row)], *r->cached);
       r->cachedRow = row;
     }
     const int f = r->fields[static_cast<std::size_t>(col)];
-    return f < 0 ? QString() : r->cached->text(f);
+    if (f < 0) return QString();
+    const QString format = dateFormats_.value(columns_[col].field);
+    return format.isEmpty() ? r->cached->text(f) : r->cached->dateTime(f).toString(format);
   });
   table_ = std::move(rows);
 }

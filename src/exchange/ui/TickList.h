@@ -4,14 +4,16 @@
 // or marked rows drawn light yellow, and one colour for the kind.
 #include <QAbstractTableModel>
 #include <QColor>
+#include <QHash>
 #include <QSet>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace velm::xbase {
+class Condition;
 class Table;
-}
+}  // namespace velm::xbase
 
 namespace velm::exchange {
 
@@ -28,11 +30,15 @@ class TickList : public QAbstractTableModel {
   ~TickList() override;
 
   void setColumns(const QList<ListColumn>& columns, bool tickColumn);
+  // Shows the date and time field `field` of table rows in `format`.
+  void setDateFormat(const QString& field, const QString& format) { dateFormats_.insert(field, format); }
   // Rows read by `cell(row, column)`.
   void setRows(int count, std::function<QString(int, int)> cell);
-  // The rows of `table` (shared, in the order of index tag `tag`), read as
-  // they are shown. Throws the engine's error.
-  void setTable(const QString& folder, const char* table, const QString& tag);
+  // The rows of `table` (shared, in the order of index tag `tag`, those
+  // `filter` accepts when given), read as they are shown. Throws the
+  // engine's error.
+  void setTable(const QString& folder, const char* table, const QString& tag,
+                std::shared_ptr<const xbase::Condition> filter = nullptr);
   void clearRows();
 
   std::uint32_t recnoAt(int row) const;
@@ -59,6 +65,7 @@ class TickList : public QAbstractTableModel {
  private:
   struct TableRows;
   QList<ListColumn> columns_;
+  QHash<QString, QString> dateFormats_;
   bool tickColumn_ = true;
   int count_ = 0;
   std::function<QString(int, int)> cell_;

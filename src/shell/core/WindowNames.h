@@ -62,8 +62,7 @@ inline constexpr char fmSetup[] = "fmSetup";
 // the change that registers it (a test holds the two in step).
 inline const QStringList& notBuiltYet() {
   static const QStringList names = {AdminEmail,  frmSMTPAuthentication, frmMessageEditor, frmAdvancedOptions,
-                                    EmailSelect, FTPGestForm,           FTPExpForm,       ReqInt,
-                                    FTPForm};
+                                    EmailSelect, FTPGestForm,           FTPExpForm};
   return names;
 }
 
@@ -101,7 +100,9 @@ inline const QStringList& builtElsewhere() {
                                     Shc_edDef,
                                     SHC_REQ,
                                     ImportClient,
-                                    ExportForm};
+                                    ExportForm,
+                                    FTPForm,
+                                    ReqInt};
   return names;
 }
 

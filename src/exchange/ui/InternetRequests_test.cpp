@@ -1,0 +1,246 @@
+// The Internet-request window and its edit dialog, opened from the main
+// menu on a practice database as a new director would: requests corrected,
+// deleted and transferred, and the rows written.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include "directory/Places.h"
+#include "exchange/InternetTransfer.h"
+#include "exchange/ui/ExchangeWindows.h"
+#include "exchange/ui/TFTPForm.h"
+#include "exchange/ui/TReqInt.h"
+#include "exchange/ui/TickList.h"
+#include "platform/settings.h"
+#include "rtf/rtf.h"
+#include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
+#include "shell/ui/TMain.h"
+#include "testing/WindowChecks.h"
+#include "testing/WindowTest.h"
+#include "testing/textfit.h"
+#include "xbase/table.h"
+
+namespace velm::exchange {
+namespace {
+
+using shell::windows;
+namespace windowName = shell::windowName;
+
+struct Written {
+  std::uint32_t recno;
+  QString lastName, firstName, no1, description;
+};
+
+class InternetRequestsAsANewDirector : public testing::WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    registerExchangeWindows();
+    ASSERT_TRUE(startPracticeAndLogIn("00000006", &data, [](const QString& folder) {
+      platform::settings::SharedSettings(folder).writeRezuzezovStart("5.3.3", "SERVER-7");
+      platform::settings::SharedSettings(folder).writeRezuzezovLastRead("2004-05-12 14:31");
+    }));
+    menu = windows().get<shell::TMain>(windowName::Main);
+    ASSERT_TRUE(menu && menu->isVisible());
+    code = shell::appState().CodeService;
+    ASSERT_FALSE(code.isEmpty());
+  }
+
+  std::uint32_t received(const QString& last, const QString& date, const QString& service = {}) {
+    auto t = directory::openShared(data, "Import");
+    xbase::Row r(*t);
+    auto set = [&](const char* f, const QString& v) { r.setText(t->requireField(f), v); };
+    set("CODE_SERV", service.isEmpty() ? code : service);
+    set("L_NAME", last);
+    set("F_NAME", "Web");
+    set("COMPAGNY", "Harbour Lights Ltd");
+    set("ADRESS", "7 Quay Road");
+    set("PHONE_OFFI", "+1 (902) 555-0177");
+    set("DATE", date);
+    set("OBJET", "Leaking roof");
+    r.setMemoText(t->requireField("DESCRIPT"), "Water drips {in} the hall\r\nnear door 3.");
+    return t->append(r);
+  }
+
+  TFTPForm* openFromMenu() {
+    menu->GroupeMouseMove(1);
+    menu->ActionClick(7);
+    auto* w = windows().get<TFTPForm>(windowName::FTPForm);
+    EXPECT_TRUE(w && w->isVisible());
+    EXPECT_FALSE(menu->isVisible());
+    return w;
+  }
+
+  // Every control a person clicks or types in is named for assistive tools
+  // (Qt's own parts of menu bars and tables aside).
+  static void expectAccessibleNames(const QWidget* window) {
+    for (const QWidget* c : window->findChildren<QWidget*>()) {
+      const bool qtPart = c->objectName().startsWith("qt_") ||
+                          QByteArray(c->metaObject()->className()) == "QTableCornerButton";
+      if (!qtPart && (qobject_cast<const QAbstractButton*>(c) || qobject_cast<const QLineEdit*>(c) ||
+                      qobject_cast<const QPlainTextEdit*>(c) || qobject_cast<const QTableView*>(c))) {
+        EXPECT_FALSE(c->accessibleName().isEmpty()) << c->objectName().toStdString();
+      }
+    }
+  }
+
+  static int rowOf(TFTPForm& w, std::uint32_t recno) { return w.ListImport->rowOfRecno(recno); }
+
+  // The live rows of the service's request table.
+  std::vector<Written> requests() {
+    auto t = directory::openShared(data, (code + "REQ").toLatin1().constData());
+    std::vector<Written> out;
+    for (xbase::Scanner s(*t); s.next();) {
+      const xbase::RowView r = s.view();
+      if (r.deleted()) continue;
+      out.push_back({s.recno(), r.text(t->requireField("L_NAME")), r.text(t->requireField("F_NAME")),
+                     r.text(t->requireField("NO1")),
+                     rtf::toText(r.memoBytes(t->requireField("DESCRIPTIO")))});
+    }
+    return out;
+  }
+  std::vector<QString> importNames() {
+    auto t = directory::openShared(data, "Import");
+    std::vector<QString> out;
+    for (xbase::Scanner s(*t); s.next();)
+      if (!s.view().deleted()) out.push_back(s.view().text(t->requireField("L_NAME")));
+    return out;
+  }
+
+  QString data, code;
+  shell::TMain* menu = nullptr;
+};
+
+TEST_F(InternetRequestsAsANewDirector, EditsDeletesAndTransfersTheServicesRequests) {
+  const std::uint32_t edited = received("Kowalski", "2004-05-12 14:30");
+  const std::uint32_t doomed = received("Spam", "2004-05-12 14:35");
+  const std::uint32_t badDate = received("Late", "2004-02-30 10:00");
+  const std::uint32_t other = received("Elsewhere", "2004-05-12 14:40", "ZZZ");
+  const std::size_t before = requests().size();
+
+  TFTPForm* w = openFromMenu();
+  ASSERT_TRUE(w);
+  EXPECT_TRUE(w->P_Serv->text().startsWith("Service :  " + shell::appState().NomService));
+  EXPECT_EQ(w->LaDemInternet->text(),
+            "Last requests provided in the online forms reading  by:\nVelmorant Rezuzezov (SERVER-7) at "
+            "2004-05-12 14:31");
+  EXPECT_FALSE(w->ProgressBar1->isVisible());
+  EXPECT_TRUE(w->B_Select->isVisible());
+  EXPECT_TRUE(testing::textsFit(w));
+  expectAccessibleNames(w);
+  // Only the service's own rows.
+  EXPECT_GE(rowOf(*w, edited), 0);
+  EXPECT_EQ(rowOf(*w, other), -1);
+  EXPECT_GT(w->ListOrder->rowCount(), 0);
+
+  // Corrected in the dialog, saved on OK with the question answered Yes.
+  w->DBGridImport->setCurrentIndex(w->ListImport->index(rowOf(*w, edited), 1));
+  bool edits = false;
+  testing::onModal([&](QWidget* modal) {
+    auto* d = qobject_cast<TReqInt*>(modal);
+    ASSERT_TRUE(d);
+    edits = d->edit("L_NAME")->text() == "Kowalski" && d->L_Date->text() == "2004-05-12 14:30" &&
+            d->DBRichDesc->toPlainText() == "Water drips {in} the hall\nnear door 3.";
+    d->edit("L_NAME")->setText("Kowalska");
+    d->DBRichDesc->setPlainText("Water drips in the hall.\nDoor 3: \\par {brace}");
+    dialogs.answerYes();
+    d->BitBtn1->click();
+  });
+  w->DBGridImportDblClick();
+  EXPECT_TRUE(edits);
+  EXPECT_EQ(dialogs.lastText(), "Would you like to save the modifications\r\nbefore quitting?");
+
+  // Nothing ticked: nothing to transfer.
+  dialogs.clear();
+  w->B_ImpData->click();
+  EXPECT_EQ(dialogs.lastText(),
+            "Select the Internet requests before transferring them\r\nto the Velmorant database.");
+  EXPECT_EQ(requests().size(), before);
+
+  // One deleted after the warning.
+  w->ListImport->toggle(rowOf(*w, doomed));
+  dialogs.answerYes();
+  w->D_Del->click();
+  EXPECT_EQ(dialogs.lastText().left(20), " WARNING! All work o");
+  EXPECT_EQ(rowOf(*w, doomed), -1);
+  EXPECT_TRUE(w->ListImport->ticked().empty());
+
+  // The two others ticked and transferred; the bad date refused and kept.
+  dialogs.clear();
+  w->ListImport->toggle(rowOf(*w, badDate));
+  w->ListImport->toggle(rowOf(*w, edited));
+  w->B_ImpData->click();
+  EXPECT_EQ(dialogs.texts(), QStringList{"Sorry, the 2004-02-30 10:00 date is not valid!\r\n"});
+  EXPECT_TRUE(w->ProgressBar1->isVisible());
+  EXPECT_EQ(w->ProgressBar1->value(), 2);
+  w->Timer1Timer();
+  EXPECT_FALSE(w->ProgressBar1->isVisible());
+  EXPECT_TRUE(w->ListImport->ticked().empty());
+
+  const auto after = requests();
+  ASSERT_EQ(after.size(), before + 1);
+  const Written& r = after.back();
+  EXPECT_EQ(r.lastName, "Kowalska");
+  EXPECT_EQ(r.description, "Water drips in the hall.\nDoor 3: \\par {brace}");
+  EXPECT_EQ(r.no1.toInt(), [&] {
+    int highest = 0;
+    for (std::size_t i = 0; i + 1 < after.size(); ++i) highest = std::max(highest, after[i].no1.toInt());
+    return highest + 1;
+  }());
+  // The new request heads the existing list.
+  EXPECT_EQ(w->ListOrder->data(w->ListOrder->index(0, 0), Qt::DisplayRole).toString(), r.no1);
+  EXPECT_EQ(w->ListOrder->data(w->ListOrder->index(0, 1), Qt::DisplayRole).toString(), "2004-05-12 14:30");
+  const auto left = importNames();
+  EXPECT_EQ(std::count(left.begin(), left.end(), "Late"), 1);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "Kowalska"), 0);
+  EXPECT_EQ(std::count(left.begin(), left.end(), "Elsewhere"), 1);
+
+  w->TB_Exit->click();
+  EXPECT_TRUE(menu->isVisible());
+}
+
+TEST_F(InternetRequestsAsANewDirector, TheEditDialogWarnsCancelsAndKnowsARowGone) {
+  const std::uint32_t recno = received("Kowalski", "2004-05-12 14:30");
+  auto* d = windows().get<TReqInt>(windowName::ReqInt);
+  ASSERT_TRUE(d);
+  d->setRow(data, recno);
+  d->show();
+  EXPECT_TRUE(testing::textsFit(d));
+  expectAccessibleNames(d);
+
+  // Too long a description: the warning, and it is cut.
+  d->DBRichDesc->setPlainText(QString(kDescriptionLimit + 1, u'x'));
+  EXPECT_EQ(dialogs.lastText(), "La case mémo est contient trop de caractères. Elle sera tronqué à 10k ");
+  EXPECT_EQ(d->DBRichDesc->toPlainText().size(), kDescriptionLimit);
+
+  // Cancel drops the changes without a question.
+  dialogs.clear();
+  d->edit("OBJET")->setText("Changed");
+  d->BitBtn2->click();
+  EXPECT_TRUE(dialogs.texts().isEmpty());
+  EXPECT_EQ(readImportRow(data, recno).value().values[13], "Leaking roof");
+
+  // Saved while another station transferred it: the change is not written.
+  d->show();
+  d->edit("OBJET")->setText("Changed again");
+  ASSERT_TRUE(deleteImportRows(data, {recno}).ok());
+  d->B_ImpData->click();
+  EXPECT_EQ(dialogs.lastText(),
+            "This request was transferred or deleted meanwhile.\r\nYour changes are not kept.");
+  EXPECT_EQ(readImportRow(data, recno).value().values[13], "Leaking roof");
+  dialogs.clear();
+  d->BitBtn1->click();
+  EXPECT_TRUE(dialogs.texts().isEmpty());
+}
+
+}  // namespace
+}  // namespace velm::exchange
