@@ -1,5 +1,7 @@
 #include "mail/MailLog.h"
 
+#include <QFile>
+
 namespace velm::mail {
 
 namespace {
@@ -110,5 +112,92 @@ QString logTitle(QChar role, const QString& NomService) {
 }
 
 QString logToCaption(int noLangue) { return noLangue > 5 ? QStringLiteral("At :") : QStringLiteral("À :"); }
+
+QList<LogColumn> logColumns(LogOrder order) {
+  const LogColumn date{"DATE", 20, "Date"}, name{"L_NAME", 15, "Name"}, first{"F_NAME", 15, "First name"},
+      company{"COMPAGNY", 30, "Company"}, request{"NO_DEMANDE", 12, "No. Request"},
+      object{"OBJET", 30, "Object"};
+  switch (order) {
+    case LogOrder::SendDate:
+      return {date, name, first, company, request, object};
+    case LogOrder::Companies:
+      return {company, date, name, first, request, object};
+    case LogOrder::Clients:
+      return {name, first, date, company, request, object};
+    case LogOrder::Suppliers:
+      return {{"CUSTOMER", 30, "Supplier"}, date, company, request, object};
+  }
+  return {};
+}
+
+LogLookupTable logLookupTable(LogOrder order) {
+  switch (order) {
+    case LogOrder::SendDate:
+      return {};
+    case LogOrder::Companies:
+      return {LogLookup::Company,
+              "comp_cli",
+              "NAMECOMP",
+              "CUST_NUM",
+              QStringLiteral(" Select the company : "),
+              {{"CUST_NAME", 30, "Company"}, {"ADRESS", 25, "Address"}, {"CITY", 15, "City"}}};
+    case LogOrder::Clients:
+      return {LogLookup::Client,
+              "clients",
+              "NOM_PRE",
+              "CLIENT_NUM",
+              QStringLiteral(" Select the client :"),
+              {{"L_NAME", 15, "Name"}, {"F_NAME", 15, "First name"}, {"COMPAGNY", 25, "Company"}}};
+    case LogOrder::Suppliers:
+      return {LogLookup::Supplier,
+              "supplier",
+              "SUPPL_NAME",
+              "SUP_NUM",
+              QStringLiteral(" Select the supplier :  "),
+              {{"SUPPL_NAME", 30, "Supplier"}, {"ADRESS", 27, "Address"}, {"CITY", 13, "City"}}};
+  }
+  return {};
+}
+
+namespace {
+QString fieldText(const xbase::RowView& row, const char* field) {
+  const int i = row.table().fieldIndex(field);
+  return i < 0 ? QString() : row.text(i);
+}
+}  // namespace
+
+QString logLookupText(LogLookup::Kind kind, const xbase::RowView& r) {
+  const auto f = [&](const char* field) { return fieldText(r, field); };
+  switch (kind) {
+    case LogLookup::None:
+      return {};
+    case LogLookup::Company:
+      return f("CUST_NAME") + "  ,   " + f("ADRESS") + "  ( " + f("CITY") + " )";
+    case LogLookup::Client:
+      return f("L_NAME") + "  " + f("F_NAME") + "   " + f("COMPAGNY") + " ,   " + f("ADRESS");
+    case LogLookup::Supplier:
+      return f("SUPPL_NAME") + "  ,   " + f("ADRESS") + "  ( " + f("CITY") + " )";
+  }
+  return {};
+}
+
+LogHeader logHeader(const xbase::RowView& m) {
+  const auto f = [&](const char* field) { return fieldText(m, field); };
+  return {f("L_NAME_DE") + "  " + f("F_NAME_DE") + " [ " + f("EMAIL_DE") + " ] ", f("OBJET"),
+          f("L_NAME") + "  " + f("F_NAME") + " [ " + f("ADR_EMAIL") + " ] ",
+          f("L_NAME_CC") + "  " + f("F_NAME_CC") + " [ " + f("EMAI_CC") + " ]"};
+}
+
+schema::RuleResult<QString> writeLogPage(const QString& folder, const char* name, const QByteArray& page) {
+  const QString path = folder + QString::fromLatin1(name);
+  QString reason;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(page) == page.size() && f.flush())
+      return path;
+    reason = f.errorString();
+  }
+  return schema::Fault{std::nullopt, path, QStringLiteral("Cannot create file \"%1\". %2").arg(path, reason)};
+}
 
 }  // namespace velm::mail

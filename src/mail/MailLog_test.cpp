@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "mail/LogList.h"
+#include "schema/datafolder.h"
 #include "testing/MemoryRows.h"
 
 namespace velm::mail {
@@ -101,6 +107,179 @@ TEST(MailLogTexts, OrdersTagsAndCaptions) {
   EXPECT_EQ(logBase({u'E', "A01", "00000030"}),
             (QList<LogCondition>{{LogCondition::Equals, "CLI_NUM_DE", "00000030"},
                                  {LogCondition::Equals, "SERVICE_NU", "A01"}}));
+}
+
+TEST(MailLogTexts, ColumnsLookupsAndHeader) {
+  const auto fields = [](LogOrder o) {
+    QStringList out;
+    for (const LogColumn& c : logColumns(o)) out << QString("%1 %2").arg(c.field).arg(c.widthChars);
+    return out.join(", ");
+  };
+  EXPECT_EQ(fields(LogOrder::SendDate),
+            "DATE 20, L_NAME 15, F_NAME 15, COMPAGNY 30, NO_DEMANDE 12, OBJET 30");
+  EXPECT_EQ(fields(LogOrder::Companies),
+            "COMPAGNY 30, DATE 20, L_NAME 15, F_NAME 15, NO_DEMANDE 12, OBJET 30");
+  EXPECT_EQ(fields(LogOrder::Clients), "L_NAME 15, F_NAME 15, DATE 20, COMPAGNY 30, NO_DEMANDE 12, OBJET 30");
+  EXPECT_EQ(fields(LogOrder::Suppliers), "CUSTOMER 30, DATE 20, COMPAGNY 30, NO_DEMANDE 12, OBJET 30");
+  EXPECT_STREQ(logColumns(LogOrder::Suppliers).front().title, "Supplier");
+
+  EXPECT_EQ(logLookupTable(LogOrder::SendDate).kind, LogLookup::None);
+  EXPECT_EQ(logLookupTable(LogOrder::Suppliers).label, " Select the supplier :  ");
+  EXPECT_STREQ(logLookupTable(LogOrder::Clients).key, "CLIENT_NUM");
+
+  testing::MemoryRow company("comp_cli");
+  company.set("CUST_NAME", "Acme").set("ADRESS", "1 Main St").set("CITY", "Lyon");
+  EXPECT_EQ(logLookupText(LogLookup::Company, *company.row()), "Acme  ,   1 Main St  ( Lyon )");
+  testing::MemoryRow client("clients");
+  client.set("L_NAME", "Roy").set("F_NAME", "Anne").set("COMPAGNY", "Acme").set("ADRESS", "1 Main St");
+  EXPECT_EQ(logLookupText(LogLookup::Client, *client.row()), "Roy  Anne   Acme ,   1 Main St");
+
+  testing::MemoryRow mail("email");
+  mail.set("L_NAME_DE", "Tremblay").set("F_NAME_DE", "Elise").set("EMAIL_DE", "elise@example.org");
+  mail.set("OBJET", "Lamp").set("L_NAME", "Roy").set("F_NAME", "Anne").set("ADR_EMAIL", "anne@example.com");
+  const LogHeader h = logHeader(*mail.row());
+  EXPECT_EQ(h.from, "Tremblay  Elise [ elise@example.org ] ");
+  EXPECT_EQ(h.object, "Lamp");
+  EXPECT_EQ(h.to, "Roy  Anne [ anne@example.com ] ");
+  EXPECT_EQ(h.cc, "   [  ]");  // no copy: the frame stays, as the window always wrote it
+}
+
+TEST(MailLogPage, WrittenAsStoredOrAFaultNamingTheFile) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + "/";
+  const QByteArray page("<p>Caf\xe9 \x80</p>");  // cp1252 bytes, kept as they are
+  const auto written = writeLogPage(folder, kShownPage, page);
+  ASSERT_TRUE(written.ok());
+  QFile f(written.value());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), page);
+  f.close();
+  // A second mail replaces the first.
+  ASSERT_TRUE(writeLogPage(folder, kShownPage, "<p>x</p>").ok());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll(), "<p>x</p>");
+
+  const auto missing = writeLogPage(folder + "gone/", kOpenedPage, page);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_TRUE(missing.message().startsWith("Cannot create file \"" + folder + "gone/Resultat1.htm\"."))
+      << missing.message().toStdString();
+}
+
+// The file seam with every read of a memo file counted.
+class MemoReads : public xbase::Env {
+ public:
+  class CountedFile : public xbase::File {
+   public:
+    CountedFile(std::unique_ptr<xbase::File> inner, int* reads) : inner_(std::move(inner)), reads_(reads) {}
+    std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override {
+      if (reads_) ++*reads_;
+      return inner_->readAt(off, buf, n);
+    }
+    void writeAt(std::uint64_t off, const void* buf, std::size_t n) override { inner_->writeAt(off, buf, n); }
+    std::uint64_t size() override { return inner_->size(); }
+    void truncate(std::uint64_t size) override { inner_->truncate(size); }
+    void sync() override { inner_->sync(); }
+    bool tryLock(std::uint64_t off, std::uint64_t len, xbase::LockKind kind) override {
+      return inner_->tryLock(off, len, kind);
+    }
+    void unlock(std::uint64_t off, std::uint64_t len) override { inner_->unlock(off, len); }
+    const QString& path() const override { return inner_->path(); }
+
+   private:
+    std::unique_ptr<xbase::File> inner_;
+    int* reads_;
+  };
+  std::unique_ptr<xbase::File> open(const QString& path, xbase::OpenMode mode) override {
+    return std::make_unique<CountedFile>(xbase::Env::posix()->open(path, mode),
+                                         memo(path) ? &reads : nullptr);
+  }
+  std::unique_ptr<xbase::File> create(const QString& path) override {
+    return std::make_unique<CountedFile>(xbase::Env::posix()->create(path), memo(path) ? &reads : nullptr);
+  }
+  bool exists(const QString& path) override { return xbase::Env::posix()->exists(path); }
+  void remove(const QString& path) override { xbase::Env::posix()->remove(path); }
+  void rename(const QString& from, const QString& to) override { xbase::Env::posix()->rename(from, to); }
+  void sleepMs(int ms) override { xbase::Env::posix()->sleepMs(ms); }
+  static bool memo(const QString& path) { return path.endsWith(".fpt", Qt::CaseInsensitive); }
+  int reads = 0;
+};
+
+// The list reads the log a batch at a time, newest first, without reading
+// a page; the first page read is the one asked for.
+TEST(MailLogList, BatchesInOrderWithoutReadingThePages) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + "/";
+  schema::createTable(folder, *schema::findTable("email"));
+  {
+    auto t = xbase::Table::open(folder + "email.dbf");
+    xbase::Row r(*t);
+    for (int i = 0; i < 150; ++i) {
+      r.clear();
+      r.setText(t->requireField("NO_EMAIL"), QString("%1").arg(i, 9, 10, QChar('0')));
+      r.setText(t->requireField("SERVICE_NU"), i % 3 == 0 ? "B01" : "A01");
+      r.setMemo(t->requireField("HTML1"), QByteArray("<p>mail ") + QByteArray::number(i) + "</p>");
+      t->append(r);
+    }
+    t->flush();
+  }
+  MemoReads env;
+  xbase::OpenOptions options;
+  options.env = &env;
+  LogList list;
+  list.open(folder, options);
+  const int header = env.reads;  // the memo file's header, read as the table opens
+  list.apply(LogOrder::SendDate, logConditions({u'D', "A01", "00000031"}, LogOrder::SendDate));
+  std::vector<std::unique_ptr<xbase::Row>> rows, batch;
+  for (int n : {64, 64, 64}) {
+    batch = list.next(n);
+    for (auto& r : batch) rows.push_back(std::move(r));
+  }
+  EXPECT_TRUE(list.atEnd());
+  ASSERT_EQ(rows.size(), 100u);  // the service's mails only
+  const int no = list.table().requireField("NO_EMAIL");
+  EXPECT_EQ(rows.front()->text(no), "000000149");
+  EXPECT_EQ(rows.back()->text(no), "000000001");
+  EXPECT_EQ(env.reads, header);
+  EXPECT_EQ(rows[1]->memoBytes(list.table().requireField("HTML1")), "<p>mail 148</p>");
+  EXPECT_GT(env.reads, header);
+
+  // Another order starts again from its top.
+  list.apply(LogOrder::SendDate, logConditions({u'A', "", ""}, LogOrder::SendDate));
+  EXPECT_EQ(list.next(1).front()->text(no), "000000149");
+  EXPECT_EQ(list.next(200).size(), 149u);
+}
+
+// A condition that keeps a few mails among thousands: the table is read
+// whole once the walk has read enough for nothing, and the list is the same,
+// in the same order, without the deleted mail.
+TEST(MailLogList, AFewMailsAmongManyComeInOrder) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + "/";
+  schema::createTable(folder, *schema::findTable("email"));
+  const int mails = 3 * LogList::kMissesBeforeScan;
+  {
+    auto t = xbase::Table::open(folder + "email.dbf");
+    xbase::Row r(*t);
+    for (int i = 0; i < mails; ++i) {
+      r.clear();
+      r.setText(t->requireField("NO_EMAIL"), QString("%1").arg(i, 9, 10, QChar('0')));
+      r.setText(t->requireField("CLIENT_NUM"), i % 1000 == 7 ? "00000017" : "00000020");
+      t->append(r);
+    }
+    t->setDeleted(2008, true);  // mail 2007
+    t->flush();
+  }
+  LogList list;
+  list.open(folder);
+  list.apply(LogOrder::SendDate,
+             logConditions({u'A', "", ""}, LogOrder::SendDate, {LogLookup::Client, "00000017"}));
+  QStringList numbers;
+  for (const auto& r : list.next(64)) numbers << r->text(list.table().requireField("NO_EMAIL"));
+  EXPECT_TRUE(list.atEnd());
+  QStringList expected;
+  for (int i = mails - 1; i >= 0; --i)
+    if (i % 1000 == 7 && i != 2007) expected << QString("%1").arg(i, 9, 10, QChar('0'));
+  EXPECT_EQ(numbers, expected);
 }
 
 }  // namespace

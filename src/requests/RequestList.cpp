@@ -395,23 +395,6 @@ schema::Outcome runQuery(xbase::Dataset& list, const ListQuery& query) {
 
 namespace {
 
-// The index's read lock over a batch: the steps inside it take it again
-// without a call to the system.
-class IndexReadLock {
- public:
-  explicit IndexReadLock(xbase::Table& table) : index_(xbase::StructuralIndex::of(table)) {
-    if (index_) index_->file().lock(false);
-  }
-  ~IndexReadLock() {
-    if (index_) index_->file().unlock();
-  }
-  IndexReadLock(const IndexReadLock&) = delete;
-  IndexReadLock& operator=(const IndexReadLock&) = delete;
-
- private:
-  xbase::StructuralIndex* index_;
-};
-
 // Records this far apart or nearer are read in one run.
 constexpr std::uint32_t kRunGap = 16;
 constexpr std::uint32_t kLargestBatch = 4096;
@@ -444,7 +427,7 @@ std::vector<std::unique_ptr<xbase::Row>> RequestWalk::next(int count) {
 void RequestWalk::readBatch() {
   std::vector<std::uint32_t> order;
   {
-    IndexReadLock lock(table_);
+    xbase::IndexReadLock lock(table_);
     std::uint32_t r = started_ ? order_->next() : order_->first();
     started_ = true;
     for (; r != 0; r = order_->next()) {

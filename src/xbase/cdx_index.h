@@ -126,6 +126,23 @@ class StructuralIndex : public IndexHook {
   std::vector<std::unique_ptr<IndexTag>> tags_;
 };
 
+// The index's read lock held over a walk: each step inside it takes the lock
+// again without a call to the system. Nothing when the table has no index.
+class IndexReadLock {
+ public:
+  explicit IndexReadLock(Table& table) : index_(StructuralIndex::of(table)) {
+    if (index_) index_->file().lock(false);
+  }
+  ~IndexReadLock() {
+    if (index_) index_->file().unlock();
+  }
+  IndexReadLock(const IndexReadLock&) = delete;
+  IndexReadLock& operator=(const IndexReadLock&) = delete;
+
+ private:
+  StructuralIndex* index_;
+};
+
 // Gives `dst` a structural index with the tags of `src`'s, built over dst's
 // records (dst open exclusively). Nothing happens when src has none.
 void copyStructuralIndex(Table& src, Table& dst);

@@ -1,5 +1,6 @@
 #include "mail/ui/MailWindows.h"
 
+#include "mail/ui/TAdminEmail.h"
 #include "mail/ui/TEmailExp.h"
 #include "mail/ui/TExpedition.h"
 #include "mail/ui/TfmSetup.h"
@@ -15,6 +16,7 @@ void registerMailWindows() {
   w.setFactory(EmailExp, [] { return new TEmailExp; });
   w.setFactory(fmSetup, [] { return new TfmSetup; });
   w.setFactory(Expedition, [] { return new TExpedition; });
+  w.setFactory(AdminEmail, [] { return new TAdminEmail; });
 }
 
 RichTextConverter rtfConverter() {

@@ -1,7 +1,7 @@
 #pragma once
 // The work-order e-mail's windows: the progress window of a sending
-// (TEmailExp), the mail-server settings (TfmSetup) and the confirmation of
-// a new request (TExpedition).
+// (TEmailExp), the mail-server settings (TfmSetup), the confirmation of a
+// new request (TExpedition) and the mail log (TAdminEmail).
 #include "mail/WorkOrder.h"
 
 namespace velm::mail {

@@ -61,8 +61,8 @@ inline constexpr char fmSetup[] = "fmSetup";
 // and a dispatch to one of them opens nothing. A window leaves this list in
 // the change that registers it (a test holds the two in step).
 inline const QStringList& notBuiltYet() {
-  static const QStringList names = {AdminEmail,  frmSMTPAuthentication, frmMessageEditor, frmAdvancedOptions,
-                                    EmailSelect, FTPGestForm,           FTPExpForm};
+  static const QStringList names = {frmSMTPAuthentication, frmMessageEditor, frmAdvancedOptions,
+                                    EmailSelect,           FTPGestForm,      FTPExpForm};
   return names;
 }
 
@@ -71,6 +71,7 @@ inline const QStringList& notBuiltYet() {
 inline const QStringList& builtElsewhere() {
   static const QStringList names = {EmailExp,
                                     fmSetup,
+                                    AdminEmail,
                                     CompagnyClient,
                                     Location,
                                     Location_2,
