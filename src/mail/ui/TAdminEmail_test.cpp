@@ -213,6 +213,8 @@ TEST_F(LogWindow, OrdersAndLookupsNarrowTheList) {
   EXPECT_FALSE(window->ComboSuppl->isVisible());
   EXPECT_EQ(window->L_Choix->text(), " Select the company : ");
   EXPECT_EQ(window->ComboComp->currentText(), "");
+  QWidget* focus = window->focusWidget();
+  EXPECT_TRUE(focus == window->ComboComp || window->ComboComp->isAncestorOf(focus));  // the lookup waits
   EXPECT_EQ(listed(), (QStringList{internal, other}));  // no supplier mail, by company name
   ASSERT_TRUE(testing::pick(window->ComboComp, "CUST_NUM", "00000100"));
   EXPECT_EQ(listed(), (QStringList{external, internal}));  // the company's, its supplier mail too
