@@ -161,6 +161,14 @@ class PosixFile final : public File {
 
   const QString& path() const override { return path_; }
 
+  bool namedBy(const QString& path) override {
+    struct stat mine {
+    }, named{};
+    if (::fstat(fd_, &mine) != 0) throw Error(ErrorCode::Io, sysMessage("cannot stat", path_, errno));
+    if (::stat(QFile::encodeName(path).constData(), &named) != 0) return false;
+    return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+  }
+
  private:
   bool mappable() {
     if (mapping_ && !localChecked_) {
@@ -307,6 +315,12 @@ class MemFile final : public File {
 
   const QString& path() const override { return path_; }
 
+  bool namedBy(const QString& path) override {
+    std::lock_guard g(st_->mu);
+    auto it = st_->files.find(path);
+    return it != st_->files.end() && it->second == node_;
+  }
+
  private:
   std::shared_ptr<MemState> st_;
   std::shared_ptr<MemNode> node_;
@@ -374,6 +388,7 @@ class FaultFile final : public File {
   }
   void unlock(std::uint64_t off, std::uint64_t len) override { inner_->unlock(off, len); }
   const QString& path() const override { return inner_->path(); }
+  bool namedBy(const QString& path) override { return inner_->namedBy(path); }
 
  private:
   std::unique_ptr<File> inner_;

@@ -46,6 +46,13 @@ class File {
   virtual bool tryLock(std::uint64_t off, std::uint64_t len, LockKind kind) = 0;
   virtual void unlock(std::uint64_t off, std::uint64_t len) = 0;
   virtual const QString& path() const = 0;
+  // True while `path` leads to this very file; false once the file was
+  // moved away from it or another file took the name. A File that cannot
+  // tell says true.
+  virtual bool namedBy(const QString& path) {
+    (void)path;
+    return true;
+  }
   // The first len bytes of the file, mapped shared: reading and writing a
   // header field there costs no system call and is what every process on
   // the machine reads and writes through the file. Null where that does not

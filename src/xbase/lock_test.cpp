@@ -1,10 +1,15 @@
 // Locking between real processes: the test binary starts copies of itself
 // that run LockChild.Run with a task given in the environment.
-#include <QCoreApplication>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <filesystem>
 #include <set>
 
 #include "xbase/keyalloc.h"
@@ -119,6 +124,19 @@ TEST(LockChild, Run) {
     EXPECT_EQ(errorOf([&] { Table::open(path, quick()); }), ErrorCode::Locked);
   } else if (task == "exclusive-ok") {
     Table::open(path, quick(true));
+  } else if (task == "open-through-swap") {
+    OpenOptions o;
+    o.locks = {3000, 1};  // up to 30 s for the parent's swap
+    auto t = Table::open(path, o);
+    ASSERT_EQ(t->recordCount(), 3u);
+    Row r(*t);
+    t->readRecord(3, r);
+    EXPECT_EQ(r.text(0), "N");
+    EXPECT_EQ(r.memoText(2), "new 3");
+    r.clear();
+    r.setText(0, "C");
+    r.setMemoText(2, "child");
+    t->append(r);
   } else {
     FAIL() << "unknown task";
   }
@@ -197,6 +215,70 @@ TEST(Lock, ExclusiveOpenIsRefusedWhileOpenElsewhere) {
   EXPECT_TRUE(runChild("exclusive-ok", path));
 }
 
+// True once process `pid` has `path` open.
+bool holdsOpen(qint64 pid, const QString& path) {
+  const std::filesystem::path want = QFileInfo(path).canonicalFilePath().toStdString();
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    std::error_code gone;
+    if (std::filesystem::read_symlink(fd.path(), gone) == want) return true;
+  }
+  return false;
+}
+
+// A workstation opening a table while a rebuild holds it exclusively waits
+// for the open-mode lock on the file it found. The rebuild moves that file
+// aside as the backup, gives its new files the table's names and lets go:
+// the workstation must then work on the new table and leave the backup alone.
+TEST(Lock, AnOpenWaitingThroughARebuildsSwapGetsTheNewTable) {
+  QTemporaryDir dir;
+  const QString path = makeTable(dir);
+  const QString fresh = dir.filePath("shared__NEW.dbf");
+  {
+    auto t = Table::open(path);
+    Row r(*t);
+    r.setText(0, "O");
+    r.setMemoText(2, "old");
+    t->append(r);
+    auto n = Table::create(fresh, t->fields());
+    Row m(*n);
+    for (int i = 1; i <= 3; ++i) {
+      m.clear();
+      m.setText(0, "N");
+      m.setMemoText(2, QStringLiteral("new %1").arg(i));
+      n->append(m);
+    }
+  }
+  auto rebuild = Table::open(path, quick(true));
+  std::unique_ptr<QProcess> child(startChild("open-through-swap", path));
+  ASSERT_TRUE(child->waitForStarted());
+  QDeadlineTimer deadline(30000);
+  while (!holdsOpen(child->processId(), path) && !deadline.hasExpired()) QThread::msleep(2);
+  ASSERT_TRUE(holdsOpen(child->processId(), path));
+
+  const QString backup = dir.filePath("shared.BAK");
+  for (auto [from, to] : {std::pair{path, backup},
+                          {dir.filePath("shared.fpt"), dir.filePath("shared.TBK")},
+                          {fresh, path},
+                          {dir.filePath("shared__NEW.fpt"), dir.filePath("shared.fpt")}})
+    ASSERT_TRUE(QFile::rename(from, to)) << from.toStdString();
+  QFile old(backup);
+  ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+  const QByteArray before = old.readAll();
+  rebuild.reset();
+
+  ASSERT_TRUE(child->waitForFinished(60000));
+  EXPECT_EQ(child->exitCode(), 0);
+  auto t = Table::open(path);
+  ASSERT_EQ(t->recordCount(), 4u);
+  Row r(*t);
+  t->readRecord(4, r);
+  EXPECT_EQ(r.text(0), "C");
+  EXPECT_EQ(r.memoText(2), "child");
+  old.seek(0);
+  EXPECT_EQ(old.readAll(), before);
+}
+
 TEST(Lock, TwoProcessesAllocatingKeysNeverShareOne) {
   QTemporaryDir dir;
   const QString path = dir.filePath("keys.dbf");
@@ -257,6 +339,69 @@ TEST(Lock, AttemptsAndDelayAreHonoured) {
   again.env = &env;
   EXPECT_EQ(errorOf([&] { Table::create("m.dbf", {{"A", 'C', 1}}, again); }), ErrorCode::Locked);
   EXPECT_EQ(a->recordCount(), 2u);
+}
+
+// Over memory: a swap while the open waits sends it to the new table; a
+// table swapped again at every new start is given up after a few, with a
+// message naming it, instead of being tried for ever.
+TEST(Lock, AnOpenStartsAgainOnASwappedTableAFewTimesAtMost) {
+  // Each wait of the open swaps a new table in under the name and holds it
+  // exclusively, as long as swaps are left; the last one is left free.
+  class SwappingEnv : public Env {
+   public:
+    explicit SwappingEnv(int swaps) : swaps_(swaps) {
+      holder_ = Table::create("m.dbf", {{"A", 'C', 1}}, options());
+    }
+    std::unique_ptr<File> open(const QString& p, OpenMode m) override { return inner_->open(p, m); }
+    std::unique_ptr<File> create(const QString& p) override { return inner_->create(p); }
+    bool exists(const QString& p) override { return inner_->exists(p); }
+    void remove(const QString& p) override { inner_->remove(p); }
+    void rename(const QString& a, const QString& b) override { inner_->rename(a, b); }
+    void sleepMs(int) override {
+      if (!holder_) return;
+      auto fresh = Table::create("new.dbf", {{"A", 'C', 1}}, options());
+      Row r(*fresh);
+      fresh->append(r);
+      fresh->close();
+      inner_->rename("m.dbf", "m.BAK");
+      inner_->rename("new.dbf", "m.dbf");
+      holder_.reset();
+      ++swapped;
+      if (swapped == swaps_) return;
+      OpenOptions o;
+      o.env = inner_.get();
+      o.exclusive = true;
+      holder_ = Table::open("m.dbf", o);
+    }
+    int swapped = 0;
+
+   private:
+    CreateOptions options() {
+      CreateOptions o;
+      o.env = inner_.get();
+      return o;
+    }
+    std::unique_ptr<Env> inner_ = newMemoryEnv();
+    int swaps_;
+    std::unique_ptr<Table> holder_;
+  };
+
+  SwappingEnv once(1);
+  OpenOptions o;
+  o.env = &once;
+  EXPECT_EQ(Table::open("m.dbf", o)->recordCount(), 1u);
+  EXPECT_EQ(once.swapped, 1);
+
+  SwappingEnv always(100);
+  o.env = &always;
+  try {
+    Table::open("m.dbf", o);
+    ADD_FAILURE() << "opened a table swapped at every start";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), ErrorCode::Locked);
+    EXPECT_NE(std::string(e.what()).find("table m.dbf was replaced"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(always.swapped, 10);
 }
 
 }  // namespace

@@ -21,6 +21,9 @@ constexpr std::size_t kAppendBufferBytes = 1 << 20;
 const QString kPackTemp = QStringLiteral(".packtmp");
 const QString kPackMarker = QStringLiteral(".packing");
 const QString kPackOld = QStringLiteral(".packold");
+// Times an open starts again on a table whose files were swapped while it
+// waited for them.
+constexpr int kReopens = 3;
 
 std::string name(const QString& path) { return QFileInfo(path).fileName().toStdString(); }
 
@@ -345,12 +348,25 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
   readOnly_ = options.readOnly && !options.exclusive;
   syncJournal_ = options.syncJournal;
   locks_ = options.locks;
-  file_ = env_->open(path, readOnly_ ? OpenMode::ReadOnly : OpenMode::ReadWrite);
+  const OpenMode access = readOnly_ ? OpenMode::ReadOnly : OpenMode::ReadWrite;
+  file_ = env_->open(path, access);
   const LockKind mode = exclusive_ ? LockKind::Exclusive : LockKind::Shared;
-  if (!retry([&] { return file_->tryLock(kOpenModeLockOffset, 1, mode); }))
-    throw Error(ErrorCode::Locked, exclusive_
-                                       ? "table " + name(path) + " is in use by another user"
-                                       : "table " + name(path) + " is opened exclusively by another user");
+  // A rebuild swaps its new files in while it holds the table exclusively.
+  // An open that found the old file and waited for that lock gets it on the
+  // old file, by then the backup: the name must still lead to the file held,
+  // or the open starts again on the file that has it now.
+  for (int reopened = 0;; ++reopened) {
+    if (!retry([&] { return file_->tryLock(kOpenModeLockOffset, 1, mode); }))
+      throw Error(ErrorCode::Locked, exclusive_
+                                         ? "table " + name(path) + " is in use by another user"
+                                         : "table " + name(path) + " is opened exclusively by another user");
+    if (file_->namedBy(path)) break;
+    if (reopened == kReopens)
+      throw Error(ErrorCode::Locked,
+                  "table " + name(path) + " was replaced by another user each time it was opened; try again");
+    file_.reset();
+    file_ = env_->open(path, access);
+  }
 
   std::string head(32, '\0');
   head.resize(file_->readAt(0, head.data(), 32));
@@ -938,7 +954,8 @@ void Table::finishPack(const QString& path, const OpenOptions& options) {
         throw Error(ErrorCode::Locked, "table " + name(path) + " is in use by another user");
       env.sleepMs(std::max(1, locks.delay * 10));
     }
-    if (!env.exists(marker)) return;  // finished by another
+    if (!env.exists(marker)) return;     // finished by another
+    if (!held->namedBy(path)) continue;  // the packed file took the name meanwhile
     for (const QString& memo : memoNamesFor(path)) {
       if (env.exists(memo + kPackTemp)) env.rename(memo + kPackTemp, memo);
       if (env.exists(memo + kPackOld)) env.remove(memo + kPackOld);

@@ -6,7 +6,9 @@
 // own on one reserved byte of the .dbf, kOpenModeLockOffset (0x7FFFFFFF):
 // shared opens hold a read lock on it, an exclusive open a write lock. The
 // byte lies beyond the data, just past the header lock byte and outside the
-// record-lock range below it, so it meets no lock of another engine.
+// record-lock range below it, so it meets no lock of another engine. Once
+// an open holds that lock it checks that the table's name still leads to
+// the file it holds (files swapped meanwhile send it to the new ones).
 //
 // Lock offsets of the .dbf (the ones other FoxPro engines use):
 //   record n      1 byte at 0x7FFFFFFE - n
