@@ -445,5 +445,20 @@ TEST_F(OnlineForms, AFolderDeletedWholeIsSaidSo) {
   EXPECT_FALSE(QFileInfo::exists(internet() + number));
 }
 
+// The delivered page template holds every placeholder the writer replaces.
+TEST_F(OnlineForms, TheDeliveredPageTemplateIsFilledWhole) {
+  const QString page = program + "Forms/Form A/" + kPageFile;
+  QFile::remove(page);
+  ASSERT_TRUE(QFile::copy(testing::sourceDir() + "/data/forms/Form A/" + kPageFile, page));
+  const QString text = file(written(newForm(kBothFrench, {"A01"})), kPageFile);
+  for (const char* sample : {kSampleReceiveAddress, kSampleErrorAddress, kSampleAddressLine, "Demande1",
+                             "en1", "fr1", "Your company", "Votre compagnie"})
+    EXPECT_FALSE(text.contains(sample, Qt::CaseInsensitive)) << sample;
+  EXPECT_TRUE(text.contains("'forms@example.com'"));
+  EXPECT_TRUE(text.contains("'bounces@example.com'"));
+  EXPECT_TRUE(
+      text.contains("O&#39;Brien &amp; &lt;Sons&gt; ?&gt; 12 Rue Nord Laval QC( Canada ) CP H7N 1A1 Laval"));
+}
+
 }  // namespace
 }  // namespace velm::exchange::forms
