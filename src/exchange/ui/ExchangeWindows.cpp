@@ -1,7 +1,9 @@
 #include "exchange/ui/ExchangeWindows.h"
 
 #include "exchange/ui/TExportForm.h"
+#include "exchange/ui/TFTPExpForm.h"
 #include "exchange/ui/TFTPForm.h"
+#include "exchange/ui/TFTPGestForm.h"
 #include "exchange/ui/TImportClient.h"
 #include "exchange/ui/TReqInt.h"
 #include "shell/core/WindowNames.h"
@@ -15,6 +17,8 @@ void registerExchangeWindows() {
   w.setFactory(shell::windowName::ExportForm, [] { return new TExportForm; });
   w.setFactory(shell::windowName::FTPForm, [] { return new TFTPForm; });
   w.setFactory(shell::windowName::ReqInt, [] { return new TReqInt; });
+  w.setFactory(shell::windowName::FTPGestForm, [] { return new TFTPGestForm; });
+  w.setFactory(shell::windowName::FTPExpForm, [] { return new TFTPExpForm; });
 }
 
 }  // namespace velm::exchange

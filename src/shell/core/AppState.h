@@ -67,6 +67,8 @@ struct AppState {
   bool FreshOpen = false;
   int CodeEcran = 0;
   QString ModeFiche, ModeEdition;
+  // The on-line form the list hands to the wizard to modify.
+  QString NoFormulaire;
   int ModeCompagnies = 0;
   // The company list's choice, read by its workplace and workgroup lists.
   QString NomCompagnieChoisie, NoCompagnieChoisie;

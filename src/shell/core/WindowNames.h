@@ -61,8 +61,7 @@ inline constexpr char fmSetup[] = "fmSetup";
 // and a dispatch to one of them opens nothing. A window leaves this list in
 // the change that registers it (a test holds the two in step).
 inline const QStringList& notBuiltYet() {
-  static const QStringList names = {frmSMTPAuthentication, frmMessageEditor, frmAdvancedOptions,
-                                    EmailSelect,           FTPGestForm,      FTPExpForm};
+  static const QStringList names = {frmSMTPAuthentication, frmMessageEditor, frmAdvancedOptions, EmailSelect};
   return names;
 }
 
@@ -103,7 +102,9 @@ inline const QStringList& builtElsewhere() {
                                     ImportClient,
                                     ExportForm,
                                     FTPForm,
-                                    ReqInt};
+                                    ReqInt,
+                                    FTPGestForm,
+                                    FTPExpForm};
   return names;
 }
 
