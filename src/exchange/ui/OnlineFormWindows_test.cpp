@@ -253,7 +253,7 @@ TEST_F(OnlineFormsAsANewUser, DeletesAFormAfterItsQuestion) {
 
   dialogs.answerNo();
   click(list->B_Sup);
-  EXPECT_EQ(dialogs.lastText(), kDeleteQuestion);
+  EXPECT_EQ(dialogs.lastText(), kDeleteFormQuestion);
   EXPECT_EQ(list->forms().size(), 2u);
 
   dialogs.answerYes();

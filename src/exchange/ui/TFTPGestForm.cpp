@@ -89,10 +89,9 @@ void TFTPGestForm::FormShow() {
   const shell::AppState& s = appState();
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
   Commands->windowShown();
-  const QString internet = QDir(s.CheminData).filePath(QLatin1String(forms::kInternetFolder));
-  if (!platform::resolvePath(s.CheminData, QStringLiteral("Internet")).has_value() ||
-      (!QFileInfo(*platform::resolvePath(s.CheminData, QStringLiteral("Internet"))).isDir() &&
-       !QDir().mkpath(internet))) {
+  const QString internet = platform::resolvePath(s.CheminData, QStringLiteral("Internet"))
+                               .value_or(QDir(s.CheminData).filePath(QLatin1String(forms::kInternetFolder)));
+  if (!QFileInfo(internet).isDir() && !QDir().mkpath(internet)) {
     platform::dialogs().error(QString::fromLatin1(kCannotCreateFolder).arg(internet));
     return;
   }
@@ -143,7 +142,7 @@ void TFTPGestForm::B_ModClick() {
 void TFTPGestForm::B_SupClick() {
   if (forms_.empty()) return;
   platform::Dialogs& d = platform::dialogs();
-  if (d.question(QString::fromLatin1(kDeleteQuestion), QString())) {
+  if (d.question(QString::fromLatin1(kDeleteFormQuestion), QString())) {
     const forms::FormRecord f = forms_[std::size_t(currentRow())];
     auto report = forms::deleteForm(appState().CheminData, f.recno, f.number);
     if (shell::succeeded(report)) {

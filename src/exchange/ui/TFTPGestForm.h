@@ -25,7 +25,7 @@ class TFTPExpForm;
 // The text of the error that stops the opening when the Internet folder
 // cannot be made.
 inline constexpr char kCannotCreateFolder[] = "Cannot create %1INI";
-inline constexpr char kDeleteQuestion[] = "Do you want to delete this form?";
+inline constexpr char kDeleteFormQuestion[] = "Do you want to delete this form?";
 
 class TFTPGestForm : public QDialog {
   Q_OBJECT
