@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -26,6 +25,7 @@
 #include "net/mimereader.h"
 #include "platform/settings.h"
 #include "rezuzezov/MailboxCheck.h"
+#include "rezuzezov/RequestLine.h"
 #include "schema/datafolder.h"
 #include "testing/testutil.h"
 #include "xbase/table.h"
@@ -58,11 +58,6 @@ QString webDir() { return QStringLiteral(VELM_WEB_DIR); }
 constexpr char kMailbox[] = "velcourier@velmorant.test";
 constexpr char kErrorAddress[] = "bounces@velmorant.test";
 
-// Import's field widths that the page cuts to.
-const char* const kImportFields[] = {"DATE",       "CODE_SERV",  "L_NAME", "F_NAME", "TITRE",   "COMPAGNY",
-                                     "ADRESS",     "OFFICE_NUM", "CITY",   "ETAT",   "COUNTRY", "CP",
-                                     "PHONE_OFFI", "PHONE_EXT",  "EMAIL",  "OBJET",  "DESCRIPT"};
-
 // What the administrator chooses in the wizard.
 struct FormSpec {
   forms::Languages languages;
@@ -76,10 +71,18 @@ struct Reply {
   QString body;
 };
 
+// The browser, started by the first test that needs it and ended with the
+// test program, while Qt is still up.
+std::unique_ptr<Browser> theBrowser;
 Browser& browser() {
-  static Browser b;
-  return b;
+  if (!theBrowser) theBrowser = std::make_unique<Browser>();
+  return *theBrowser;
 }
+class BrowserEnd : public ::testing::Environment {
+ public:
+  void TearDown() override { theBrowser.reset(); }
+};
+[[maybe_unused]] const auto* const browserEnd = ::testing::AddGlobalTestEnvironment(new BrowserEnd);
 
 class WebFormTest : public ::testing::Test {
  protected:
@@ -225,7 +228,7 @@ class WebFormTest : public ::testing::Test {
       t->readRecord(n, r);
       if (r.deleted()) continue;
       QStringList row;
-      for (const char* name : kImportFields) {
+      for (const char* name : rezuzezov::kImportFieldOfColumn) {
         const int f = t->requireField(name);
         QString v = t->field(f).type == 'M' ? r.memoText(f) : r.text(f);
         while (v.endsWith(u' ')) v.chop(1);
