@@ -401,21 +401,38 @@ TEST_F(WebFormTest, HostileInputIsOneImportRowAsTypedOrRefused) {
   EXPECT_EQ(QDir(site).entryList(QDir::Files), files);
 }
 
-// A mail host that refuses the message: the requester is told, nothing is kept.
-TEST_F(WebFormTest, AFailedMailShowsTheFailurePage) {
+// Nothing is sent, and the requester is told, when a field he must fill is
+// blank (the form comes back with what he typed) or the mail host refuses.
+TEST_F(WebFormTest, NothingIsSentForAnIncompleteRequestOrARefusingMailHost) {
   FormSpec spec;
   spec.languages = {false, true, false};
   const QString made = makeForm(spec);
   ASSERT_FALSE(made.isEmpty());
-  const QString site = publish(made, "refused");
-  testing::writeFile(webDir() + "/refuse", "");
-  const Fields f = {{"service", "A01"}, {"l_name", "Roy"}, {"f_name", "Luc"}, {"phone", "1"}, {"objet", "x"}};
-  const Reply r = request(url("refused"), &f);
-  EXPECT_EQ(r.status, 500);
-  EXPECT_TRUE(r.body.contains("id=\"failed\"")) << r.body.toStdString();
-  EXPECT_TRUE(r.body.contains(QStringLiteral("Votre demande n'a pu être envoyée").toHtmlEscaped()) ||
-              r.body.contains(QStringLiteral("Votre demande n&#039;a pu être envoyée")));
-  EXPECT_TRUE(mails().isEmpty());
+  publish(made, "unsent");
+  const Fields complete = {
+      {"service", "A01"}, {"l_name", "Roy"}, {"f_name", "Luc"}, {"phone", "1"}, {"objet", "x"}};
+  Fields blankObject = complete;
+  blankObject[4].second = "  \r\n ";
+  blankObject[1].second = "Roy <&>";
+  struct Case {
+    const char* name;
+    const Fields& fields;
+    bool refuse;
+    int status;
+    const char* shows;
+  } cases[] = {
+      {"blank object", blankObject, false, 200, "value=\"Roy &lt;&amp;&gt;\""},
+      {"host refuses", complete, true, 500, "Votre demande n&#039;a pu être envoyée"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.refuse) testing::writeFile(webDir() + "/refuse", "");
+    const Reply r = request(url("unsent"), &c.fields);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(r.body.contains(QString::fromUtf8(c.shows))) << r.body.toStdString();
+    EXPECT_FALSE(r.body.contains("id=\"sent\""));
+    EXPECT_TRUE(mails().isEmpty());
+  }
 }
 
 // Rows of a table of the data folder whose `field` holds `value`, each as
