@@ -78,6 +78,7 @@ ReportPreview::ReportPreview(QWidget* parent) : QDialog(parent) {
     auto* b = new QToolButton(bar);
     b->setText(text);
     b->setToolTip(tip);
+    b->setAccessibleName(tip);
     b->setAutoRaise(true);
     connect(b, &QToolButton::clicked, this, slot);
     bar->addWidget(b);
@@ -87,6 +88,7 @@ ReportPreview::ReportPreview(QWidget* parent) : QDialog(parent) {
   zoomBox_->addItems({"Page width", "Whole page", "50%", "75%", "100%", "150%", "200%"});
   zoomBox_->setCurrentIndex(0);
   zoomBox_->setToolTip("Zoom");
+  zoomBox_->setAccessibleName("Zoom");
   connect(zoomBox_, &QComboBox::activated, this, &ReportPreview::applyZoomChoice);
   bar->addWidget(zoomBox_);
   bar->addSeparator();
@@ -101,7 +103,9 @@ ReportPreview::ReportPreview(QWidget* parent) : QDialog(parent) {
   bar->addSeparator();
   findEdit_ = new QLineEdit(bar);
   findEdit_->setPlaceholderText("Find");
+  findEdit_->setAccessibleName("Find");
   findEdit_->setClearButtonEnabled(true);
+  for (QToolButton* clear : findEdit_->findChildren<QToolButton*>()) clear->setAccessibleName("Clear");
   findEdit_->setMaximumWidth(200);
   connect(findEdit_, &QLineEdit::returnPressed, this, [this] { findNext(findEdit_->text()); });
   bar->addWidget(findEdit_);
@@ -111,7 +115,7 @@ ReportPreview::ReportPreview(QWidget* parent) : QDialog(parent) {
   setupButton_ = button("Page setup...", "Paper and orientation", &ReportPreview::pageSetup);
   setupButton_->setVisible(false);
   bar->addSeparator();
-  button("Close", "Close the preview (Escape)", &QDialog::reject);
+  closeButton_ = button("Close", "Close the preview (Escape)", &QDialog::reject);
 
   view_ = new PageView(this);
   view_->setAccessibleName("Page");
@@ -161,6 +165,7 @@ void ReportPreview::setPages(std::vector<Page> pages, const QPageLayout& layout)
 }
 
 void ReportPreview::setPageSetupVisible(bool visible) { setupButton_->setVisible(visible); }
+void ReportPreview::setCloseVisible(bool visible) { closeButton_->setVisible(visible); }
 
 void ReportPreview::setCurrentPage(int index) {
   if (pages_.empty()) return;

@@ -33,6 +33,8 @@ class ReportPreview : public QDialog {
 
   void setPages(std::vector<Page> pages, const QPageLayout& layout);
   void setPageSetupVisible(bool visible);
+  // A preview placed inside a window offers no Close.
+  void setCloseVisible(bool visible);
 
   int pageCount() const { return int(pages_.size()); }
   const std::vector<Page>& pages() const { return pages_; }
@@ -83,6 +85,7 @@ class ReportPreview : public QDialog {
   QLabel* status_ = nullptr;
   QToolButton* setupButton_ = nullptr;
   QToolBar* bar_ = nullptr;
+  QToolButton* closeButton_ = nullptr;
 };
 
 // Prepares the report and shows it in a modal preview. A report that cannot

@@ -62,6 +62,9 @@ inline constexpr char kChangedElsewhereMessage[] =
     "This work order has been changed at another workstation since you opened it.\r\n"
     "Close it and open it again to see the changes before saving yours.";
 inline constexpr char kCloseQuestion[] = "Would you like to save the modifications\r\nbefore quitting?";
+inline constexpr char kSaveBeforeMailQuestion[] =
+    "You must save the modifications before\r\nsending the email.\r\n\r\nWould you like to save the "
+    "modifications\r\nbefore sending it?";
 
 // Opening: the row in edit state; a director's first look marks a new
 // request seen and stores it at once. Returns the stored row to guard saves.

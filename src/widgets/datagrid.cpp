@@ -270,10 +270,12 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), grid_(new QTableV
 
 void LookupCombo::setLookup(DataLink* lookup, const QList<GridColumn>& columns, const QString& valueField) {
   valueField_ = valueField;
-  auto* old = model_;
+  // The combo box deletes a model it owns when another replaces it; a
+  // second lookup must not delete it again.
+  QPointer<DatasetModel> old = model_;
   model_ = new DatasetModel(lookup, columns, this);
   setModel(model_);
-  delete old;
+  delete old.data();
   setModelColumn(0);
   applyColumnWidths(grid_, columns);
   connect(model_, &QAbstractItemModel::modelReset, this, &LookupCombo::showBoundValue);

@@ -2,8 +2,10 @@
 
 #include "mail/ui/TAdminEmail.h"
 #include "mail/ui/TEmailExp.h"
+#include "mail/ui/TEmailSelect.h"
 #include "mail/ui/TExpedition.h"
 #include "mail/ui/TfmSetup.h"
+#include "mail/ui/TfrmMessageEditor.h"
 #include "rtf/rtf.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
@@ -17,6 +19,8 @@ void registerMailWindows() {
   w.setFactory(fmSetup, [] { return new TfmSetup; });
   w.setFactory(Expedition, [] { return new TExpedition; });
   w.setFactory(AdminEmail, [] { return new TAdminEmail; });
+  w.setFactory(frmMessageEditor, [] { return new TfrmMessageEditor; });
+  w.setFactory(EmailSelect, [] { return new TEmailSelect; });
 }
 
 RichTextConverter rtfConverter() {

@@ -26,6 +26,7 @@
 #include "report/engine.h"
 #include "report/preview.h"
 #include "report/tablesource.h"
+#include "requests/NewRequest.h"
 #include "requests/RequestTransfer.h"
 #include "requests/ui/TAdminReqtSee.h"
 #include "requests/ui/TPrintReqChoice.h"
@@ -423,8 +424,7 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
         });
   });
   connect(SeeScheduleItem, &QAction::triggered, this, &TAdminSeeRequestDet::TB_Voir_Req_SchClick);
-  connect(TB_Expedition, &QAction::triggered, this,
-          [this] { openRegistered(shell::windowName::frmMessageEditor); });
+  connect(TB_Expedition, &QAction::triggered, this, &TAdminSeeRequestDet::TB_ExpeditionClick);
   connect(TransfertReqType1, &QAction::triggered, this, &TAdminSeeRequestDet::TB_Req_TypeClick);
   connect(ChercheResoudre1, &QAction::triggered, this, &TAdminSeeRequestDet::TB_QuoiFaireClick);
   connect(B_NewClient, &QPushButton::clicked, this, &TAdminSeeRequestDet::B_NewClientClick);
@@ -929,6 +929,34 @@ void TAdminSeeRequestDet::BT_Fourn_IntClick() {
     return;
   }
   showPersonCard(true, r->text("ASS_LF_NUM").trimmed());
+}
+
+void TAdminSeeRequestDet::TB_ExpeditionClick() {
+  xbase::Dataset* request = CurrentRequest();
+  auto* mailer = shell::windows().as<shell::WorkOrderMailer>(shell::windowName::frmMessageEditor);
+  if (!request || !mailer) return;
+  DBESet->setFocus();
+  if (!shell::succeeded(schema::attempt([this] { link_->updateRecord(); }))) return;
+  // The mail is made of the stored request: unsaved edits are saved first or nothing is sent.
+  if (modified_) {
+    if (!platform::dialogs().question(QString::fromLatin1(kSaveBeforeMailQuestion), {})) return;
+    if (!shell::succeeded(saveRequest(*request, opened_, schema::TimeReqWriter::SaveCommand))) return;
+    modified_ = false;
+    DeplaceBouton();
+  }
+  const bool external = widgets::mappedValue(DBComboFourEmpl) == QLatin1String("1");
+  if (external && DBEFournisseurExt->text().trimmed().isEmpty()) {
+    platform::dialogs().information(QString::fromLatin1(kSelectSupplierMessage));
+    return;
+  }
+  storePosition();
+  shell::WorkOrderMail mail;
+  mail.serviceCode = appState().CodeService;
+  mail.no1 = request->text("NO1").trimmed();
+  mail.external = external;
+  mail.priorityText = priorityCaption(DBComboPriority->currentIndex());
+  mail.returnTo = QString::fromLatin1(shell::windowName::AdminSeeRequestDet);
+  mailer->mailWorkOrder(mail);
 }
 
 void TAdminSeeRequestDet::openRegistered(const char* window) {

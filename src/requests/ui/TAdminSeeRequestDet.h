@@ -117,6 +117,8 @@ class TAdminSeeRequestDet : public QDialog,
   void BtSeeTransClick();
   void TB_AppImpClick();
   void B_ImprimeClick();
+  // The work order mailed through the message editor.
+  void TB_ExpeditionClick();
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -61,7 +61,7 @@ inline constexpr char fmSetup[] = "fmSetup";
 // and a dispatch to one of them opens nothing. A window leaves this list in
 // the change that registers it (a test holds the two in step).
 inline const QStringList& notBuiltYet() {
-  static const QStringList names = {frmSMTPAuthentication, frmMessageEditor, frmAdvancedOptions, EmailSelect};
+  static const QStringList names = {frmSMTPAuthentication, frmAdvancedOptions};
   return names;
 }
 
@@ -71,6 +71,8 @@ inline const QStringList& builtElsewhere() {
   static const QStringList names = {EmailExp,
                                     fmSetup,
                                     AdminEmail,
+                                    frmMessageEditor,
+                                    EmailSelect,
                                     CompagnyClient,
                                     Location,
                                     Location_2,
