@@ -358,6 +358,19 @@ struct Lookup {
 };
 }  // namespace
 
+TEST(LookupCombo, ALookupSetAgainListsTheNewColumnsAndKeepsTheBox) {
+  Lookup l;
+  Window w;
+  auto* servicesLink = new DataLink(&l.services, &w.window);
+  auto* combo = new LookupCombo(&w.window);
+  combo->setLookup(servicesLink, {{"SERVIC_NAM", "Service", 25}}, "CODE_SER");
+  // A second lookup replaces the first (the combo box has deleted the model it replaced).
+  combo->setLookup(servicesLink, {{"SUPPLI_NAM", "Company", 20}, {"SERVIC_NAM", "Service", 25}}, "CODE_SER");
+  EXPECT_EQ(combo->lookupModel()->columnCount(), 2);
+  EXPECT_TRUE(combo->selectValue("C03"));
+  EXPECT_EQ(combo->currentText(), "Beta");
+}
+
 TEST(LookupCombo, IncrementalSearchAndCloseUp) {
   Lookup l;
   Window w;

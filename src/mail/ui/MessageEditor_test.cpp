@@ -322,6 +322,26 @@ TEST_F(ComposeAsANewUser, TheChooserWritesOnlyOnOkAndItsCancelEmptiesOnlyAClient
   EXPECT_TRUE(compose->edtCC->text().isEmpty());
   EXPECT_TRUE(compose->prepared().text("EMAI_CC").trimmed().isEmpty());
   EXPECT_EQ(compose->edtTo->text(), to);
+
+  // The client list opened from the chooser and closed: the compose window
+  // comes back as it was, and the chooser with it.
+  QTest::keyClicks(compose->MemoEntete, "Kept.");
+  onChooser([](TEmailSelect* chooser) { chooser->B_NewClientClick(); });
+  compose->B_Email->click();
+  auto* list = windows().get<QWidget>(windowName::AdminClient1er);
+  ASSERT_TRUE(list && list->isVisible());
+  EXPECT_FALSE(compose->isVisible());
+  bool back = false;
+  onChooser([&](TEmailSelect* chooser) {
+    back = true;
+    chooser->B_AnnulClick();
+  });
+  list->close();
+  EXPECT_TRUE(back);
+  EXPECT_TRUE(compose->isVisible());
+  EXPECT_EQ(compose->edtTo->text(), to);
+  EXPECT_EQ(compose->MemoEntete->toPlainText(), "Kept.");
+  EXPECT_EQ(compose->prepared().text("ADR_EMAIL").trimmed(), people.toAddress);
   compose->close();
 }
 
