@@ -4,25 +4,39 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
 #include <QFontMetrics>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
+#include "mail/MailSettings.h"
 #include "mail/ui/MailWindows.h"
+#include "mail/ui/TEmailExp.h"
+#include "mail/ui/TEmailSelect.h"
+#include "mail/ui/TfrmMessageEditor.h"
+#include "platform/installation.h"
+#include "report/testpdf.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TClientRequestNew.h"
 #include "shell/core/AppState.h"
 #include "shell/core/MailConfig.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ClickLabel.h"
 #include "shell/ui/TMain.h"
+#include "testing/SmtpServers.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
+#include "testing/testutil.h"
 #include "testing/textfit.h"
 #include "widgets/datagrid.h"
+#include "widgets/richmemo.h"
 #include "xbase/dataset.h"
 
 namespace velm::mail {
@@ -231,9 +245,51 @@ class ConfirmationAsANewUser : public testing::WindowTest {
     auto* w = windows().get<requests::TClientRequestNew>(windowName::ClientRequestNew);
     return w && w->isVisible() ? w : nullptr;
   }
+  // The shared settings' mail server: the test fixture's on `port`, no
+  // authentication.
+  static void useMailServer(const QString& folder, int port) {
+    MailSettingsForm f = formFrom({});
+    f.smtpServer = "127.0.0.1";
+    f.smtpPort = QString::number(port);
+    f.smtpUser = "velm";
+    f.smtpPassword = "unused";
+    f.smtpSecurity = shell::MailSecurity::None;
+    ASSERT_TRUE(saveMailSettings(folder, f, platform::Installation::current().mailPasswordKey()).saved);
+  }
+  static int logRows(const QString& folder) {
+    xbase::Dataset e;
+    e.setDatabasePath(folder);
+    e.setTableName("email");
+    e.open();
+    return static_cast<int>(e.recordCount());
+  }
+  // Sends, and leaves the progress window once its sending has ended; true
+  // when the mail went out.
+  static bool send(TfrmMessageEditor* compose) {
+    auto* progress = windows().get<TEmailExp>(windowName::EmailExp);
+    // The window lives on between sendings: wait for this one's job, not the last one's.
+    const SendJob* last = progress ? progress->lastJob() : nullptr;
+    bool sent = false;
+    testing::onModal([&sent, last](QWidget* shown) {
+      auto* progress = qobject_cast<TEmailExp*>(shown);
+      ASSERT_TRUE(progress);
+      ASSERT_TRUE(QTest::qWaitFor(
+          [progress, last] {
+            const SendJob* job = progress->lastJob();
+            return job && job != last && !job->running() && progress->B_Exit->isVisible();
+          },
+          30000));
+      sent = progress->lastJob()->sent();
+      progress->B_ExitClick();
+    });
+    compose->B_Expedier->click();
+    return sent;
+  }
   // A service, a workplace and an object, and a client for staff.
   ::testing::AssertionResult typeRequest(requests::TClientRequestNew* w, const char* objet) {
-    if (appState().role() != u'C' && !testing::pick(w->DBLookupClient)) return ::testing::AssertionFailure();
+    if (appState().role() != u'C' && w->DBLookupClient->value().isEmpty() &&
+        !testing::pick(w->DBLookupClient))
+      return ::testing::AssertionFailure() << "no client";
     if (!testing::pick(w->DBLookupService, "CODE_SER", appState().CodeService) &&
         !testing::pick(w->DBLookupService))
       return ::testing::AssertionFailure() << "no service";
@@ -272,6 +328,88 @@ TEST_F(ConfirmationAsANewUser, ARequesterSeesHisRequestConfirmedWithoutTheCopy) 
   EXPECT_TRUE(w->isVisible());
   EXPECT_TRUE(w->DBLookupService->value().isEmpty());
   EXPECT_TRUE(w->MObjet->text().isEmpty());
+}
+
+// A director's new request, mailed from its confirmation through the
+// message editor to the test fixture's server.
+TEST_F(ConfirmationAsANewUser, ADirectorMailsACopyOfHisNewRequestAndTheServerDownKeepsTheMessage) {
+  ASSERT_TRUE(testing::SmtpServers::get().error().isEmpty())
+      << testing::SmtpServers::get().error().toStdString();
+  QString data, requester;
+  // Unique across runs: the servers keep what they received.
+  const QString address =
+      QStringLiteral("x%1-to@example.com").arg(QDateTime::currentMSecsSinceEpoch() % 100000000);
+  ASSERT_TRUE(startPracticeAndLogIn("00000006", &data, [&](const QString& folder) {
+    const QString reports = root() + "local/Velmor/Report";
+    ASSERT_TRUE(QDir(reports).removeRecursively());
+    ASSERT_TRUE(QFile::link(testing::sourceDir() + "/data/report", reports));
+    useMailServer(folder, 1);  // nothing listens there: the server is down
+    xbase::Dataset c;
+    c.setDatabasePath(folder);
+    c.setTableName("clients");
+    c.open();
+    for (c.first(); !c.eof() && requester.isEmpty(); c.next())
+      if (c.text("CLIENT_NUM").trimmed() != "00000006") requester = c.text("CLIENT_NUM").trimmed();
+    ASSERT_TRUE(c.locate({"CLIENT_NUM"}, {requester}));
+    c.edit();
+    c.setText("EMAIL", address);
+    c.post();
+  }));
+  ASSERT_EQ(appState().StatutUsager, "D");
+  requests::TClientRequestNew* w = openNewRequest();
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(testing::pick(w->DBLookupClient, "CLIENT_NUM", requester));
+  ASSERT_TRUE(typeRequest(w, "dripping radiator"));
+  testing::onModal([&](QWidget* shown) {
+    auto* c = qobject_cast<TExpedition*>(shown);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->B_Email->isVisible());
+    ASSERT_TRUE(finishes(c));
+    c->B_Email->click();
+  });
+  w->TB_Expedition->click();
+  const QString no1 = w->lastSaved(), code = appState().CodeServiceSaisie;
+  ASSERT_FALSE(no1.isEmpty()) << dialogs.lastText().toStdString();
+  auto* compose = windows().get<TfrmMessageEditor>(windowName::frmMessageEditor);
+  ASSERT_TRUE(compose && compose->isVisible());
+  EXPECT_FALSE(w->isVisible());
+
+  // The preview is the request just saved, mailed to its requester.
+  ASSERT_TRUE(compose->request());
+  EXPECT_EQ(compose->request()->text("NO1").trimmed(), no1);
+  EXPECT_EQ(compose->report().fileName().section('/', -1), "ClientReqEmail.frf");
+  const QString pdf = root() + "preview.pdf";
+  QString error;
+  ASSERT_TRUE(compose->report().exportPdf(pdf, &error)) << error.toStdString();
+  const QString page = report::testpdf::text(pdf);
+  EXPECT_TRUE(page.contains("Dripping radiator")) << page.left(600).toStdString();
+  EXPECT_TRUE(compose->edtTo->text().endsWith("[" + address + "]")) << compose->edtTo->text().toStdString();
+  const int before = logRows(data);
+
+  // The server down: nothing stored, the message kept.
+  QTest::keyClicks(compose->MemoEntete, "Copy for your records.");
+  EXPECT_FALSE(send(compose));
+  EXPECT_EQ(logRows(data), before);
+  EXPECT_EQ(compose->MemoEntete->toPlainText(), "Copy for your records.");
+
+  // The server up again: the requester chosen again goes with the kept message.
+  useMailServer(data, testing::SmtpServers::get().port("plain"));
+  testing::onModal([](QWidget* chooser) { qobject_cast<TEmailSelect*>(chooser)->B_Exit->click(); });
+  compose->B_Email->click();
+  ASSERT_TRUE(send(compose)) << dialogs.lastText().toStdString();
+  EXPECT_EQ(logRows(data), before + 1);
+  const QStringList mails = testing::SmtpServers::get().messagesTo("plain", address);
+  ASSERT_EQ(mails.size(), 1);
+  const QJsonObject mail = testing::parseMailWithPython(mails.front());
+  EXPECT_TRUE(mail["subject"].toString().endsWith(code + no1)) << mail["subject"].toString().toStdString();
+  EXPECT_TRUE(mail["body"].toString().contains("Copy for your records."));
+  EXPECT_TRUE(mail["body"].toString().contains("Dripping radiator"));
+
+  // Closing without sending again stores nothing more and gives the new-request window back.
+  compose->BExit->click();
+  EXPECT_FALSE(compose->isVisible());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(logRows(data), before + 1);
 }
 
 }  // namespace
