@@ -9,7 +9,7 @@ namespace velm::mail {
 
 using xbase::FieldKind;
 
-LogGridModel::LogGridModel(LogList& list, QObject* parent) : QAbstractTableModel(parent), list_(list) {}
+LogGridModel::LogGridModel(LogList& list, QObject* parent) : BatchRowModel(parent), list_(list) {}
 
 void LogGridModel::setColumns(QList<LogColumn> columns) {
   beginResetModel();
@@ -22,14 +22,12 @@ void LogGridModel::setColumns(QList<LogColumn> columns) {
 
 void LogGridModel::reload() {
   beginResetModel();
-  rows_.clear();
+  dropRows();
   fields_.clear();
-  exhausted_ = true;
   try {
     if (list_.isOpen()) {
       for (const LogColumn& c : columns_) fields_.push_back(list_.table().fieldIndex(c.field));
-      rows_ = list_.next(kBatch);
-      exhausted_ = list_.atEnd();
+      takeFirstBatch();
     }
   } catch (...) {
     endResetModel();
@@ -40,55 +38,18 @@ void LogGridModel::reload() {
 
 void LogGridModel::clear() {
   beginResetModel();
-  rows_.clear();
-  exhausted_ = true;
+  dropRows();
   endResetModel();
 }
 
-void LogGridModel::removeRecno(std::uint32_t recno) {
-  for (std::size_t i = 0; i < rows_.size(); ++i) {
-    if (rows_[i]->recno() != recno) continue;
-    beginRemoveRows({}, static_cast<int>(i), static_cast<int>(i));
-    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(i));
-    endRemoveRows();
-    return;
-  }
-}
-
-bool LogGridModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && !exhausted_; }
-
-void LogGridModel::fetchMore(const QModelIndex& parent) {
-  if (parent.isValid() || exhausted_) return;
-  std::vector<std::unique_ptr<xbase::Row>> more;
-  try {
-    more = list_.next(kBatch);
-    exhausted_ = list_.atEnd();
-  } catch (const std::exception&) {
-    // Asked from inside the view: the list stops here; the next order or
-    // lookup chosen shows the fault.
-    exhausted_ = true;
-  }
-  if (more.empty()) return;
-  beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(more.size()) - 1);
-  for (auto& r : more) rows_.push_back(std::move(r));
-  endInsertRows();
-}
-
-int LogGridModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+std::vector<std::unique_ptr<xbase::Row>> LogGridModel::nextRows(int count, bool& atEnd) {
+  auto rows = list_.next(count);
+  atEnd = list_.atEnd();
+  return rows;
 }
 
 int LogGridModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());
-}
-
-const xbase::Row* LogGridModel::rowAt(int row) const {
-  return row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)].get() : nullptr;
-}
-
-std::uint32_t LogGridModel::recnoAt(int row) const {
-  const xbase::Row* r = rowAt(row);
-  return r ? r->recno() : 0;
 }
 
 QString LogGridModel::text(int row, int column) const {
@@ -113,7 +74,7 @@ QVariant LogGridModel::data(const QModelIndex& index, int role) const {
 QVariant LogGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
     return QString::fromLatin1(columns_[section].title);
-  return QAbstractTableModel::headerData(section, orientation, role);
+  return BatchRowModel::headerData(section, orientation, role);
 }
 
 // ----------------------------------------------------------------- LogGrid

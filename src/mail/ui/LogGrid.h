@@ -3,17 +3,16 @@
 // list a screen at a time as the view scrolls to them; the mail view shows a
 // mail's page as text: no script runs and nothing is fetched, from the
 // network or elsewhere, and a link is not followed.
-#include <QAbstractTableModel>
 #include <QTableView>
 #include <QTextBrowser>
-#include <memory>
 #include <vector>
 
 #include "mail/LogList.h"
+#include "widgets/batchmodel.h"
 
 namespace velm::mail {
 
-class LogGridModel : public QAbstractTableModel {
+class LogGridModel : public widgets::BatchRowModel {
   Q_OBJECT
  public:
   explicit LogGridModel(LogList& list, QObject* parent = nullptr);
@@ -24,28 +23,20 @@ class LogGridModel : public QAbstractTableModel {
   // Throws the engine's errors.
   void reload();
   void clear();
-  // Drops the row of a deleted mail.
-  void removeRecno(std::uint32_t recno);
 
-  int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  bool canFetchMore(const QModelIndex& parent) const override;
-  void fetchMore(const QModelIndex& parent) override;
 
-  const xbase::Row* rowAt(int row) const;
-  std::uint32_t recnoAt(int row) const;
   QString text(int row, int column) const;
 
-  static constexpr int kBatch = 64;
+ protected:
+  std::vector<std::unique_ptr<xbase::Row>> nextRows(int count, bool& atEnd) override;
 
  private:
   LogList& list_;
   QList<LogColumn> columns_;
   std::vector<int> fields_;
-  std::vector<std::unique_ptr<xbase::Row>> rows_;
-  bool exhausted_ = true;
 };
 
 class LogGrid : public QTableView {

@@ -10,7 +10,7 @@ namespace velm::requests {
 using xbase::FieldKind;
 
 RequestGridModel::RequestGridModel(xbase::Dataset& list, QObject* parent)
-    : QAbstractTableModel(parent), list_(list) {}
+    : BatchRowModel(parent), list_(list) {}
 
 RequestGridModel::~RequestGridModel() = default;
 
@@ -25,21 +25,19 @@ void RequestGridModel::setColumns(std::vector<ListColumn> columns) {
 
 void RequestGridModel::setRowColour(std::function<QColor(const xbase::RowView&)> colour) {
   colour_ = std::move(colour);
-  if (!rows_.empty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+  if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
 void RequestGridModel::reload(const ListQuery& query) {
   beginResetModel();
-  rows_.clear();
+  dropRows();
   fields_.clear();
   walk_.reset();
-  exhausted_ = true;
   try {
     if (list_.isOpen()) {
       for (const ListColumn& c : columns_) fields_.push_back(list_.fieldIndex(c.field));
       walk_ = std::make_unique<RequestWalk>(list_.table(), query);
-      rows_ = walk_->next(kBatch);
-      exhausted_ = walk_->atEnd();
+      takeFirstBatch();
     }
   } catch (...) {
     endResetModel();
@@ -50,54 +48,20 @@ void RequestGridModel::reload(const ListQuery& query) {
 
 void RequestGridModel::clear() {
   beginResetModel();
-  rows_.clear();
+  dropRows();
   walk_.reset();
-  exhausted_ = true;
   endResetModel();
 }
 
-bool RequestGridModel::canFetchMore(const QModelIndex& parent) const {
-  return !parent.isValid() && !exhausted_;
-}
-
-void RequestGridModel::fetchMore(const QModelIndex& parent) {
-  if (parent.isValid() || exhausted_ || !walk_) return;
-  std::vector<std::unique_ptr<xbase::Row>> more;
-  try {
-    more = walk_->next(kBatch);
-    exhausted_ = walk_->atEnd();
-  } catch (const std::exception&) {
-    // The view asks from inside Qt: the rows stop here; the next refresh
-    // shows the fault.
-    exhausted_ = true;
-  }
-  if (more.empty()) return;
-  beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(more.size()) - 1);
-  for (auto& r : more) rows_.push_back(std::move(r));
-  endInsertRows();
-}
-
-int RequestGridModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+std::vector<std::unique_ptr<xbase::Row>> RequestGridModel::nextRows(int count, bool& atEnd) {
+  if (!walk_) return {};
+  auto rows = walk_->next(count);
+  atEnd = walk_->atEnd();
+  return rows;
 }
 
 int RequestGridModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());
-}
-
-std::uint32_t RequestGridModel::recnoAt(int row) const {
-  const xbase::RowView* r = rowAt(row);
-  return r ? r->recno() : 0;
-}
-
-int RequestGridModel::rowOf(std::uint32_t recno) const {
-  for (std::size_t i = 0; i < rows_.size(); ++i)
-    if (rows_[i]->recno() == recno) return static_cast<int>(i);
-  return -1;
-}
-
-const xbase::RowView* RequestGridModel::rowAt(int row) const {
-  return row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)].get() : nullptr;
 }
 
 QString RequestGridModel::text(int row, const char* field) const {
@@ -139,7 +103,7 @@ QVariant RequestGridModel::data(const QModelIndex& index, int role) const {
 QVariant RequestGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < columnCount())
     return QString::fromLatin1(columns_[static_cast<std::size_t>(section)].title);
-  return QAbstractTableModel::headerData(section, orientation, role);
+  return BatchRowModel::headerData(section, orientation, role);
 }
 
 // ---------------------------------------------------------------- RequestGrid

@@ -2,7 +2,6 @@
 // The staff list's grid. Its rows come from the list's dataset a screen at a
 // time, as the view scrolls to them: opening a list of a hundred thousand
 // requests reads the first screen's records and nothing more.
-#include <QAbstractTableModel>
 #include <QColor>
 #include <QTableView>
 #include <functional>
@@ -10,10 +9,11 @@
 #include <vector>
 
 #include "requests/RequestList.h"
+#include "widgets/batchmodel.h"
 
 namespace velm::requests {
 
-class RequestGridModel : public QAbstractTableModel {
+class RequestGridModel : public widgets::BatchRowModel {
   Q_OBJECT
  public:
   // The rows come from `list`'s table; the list itself is left where it is.
@@ -30,30 +30,22 @@ class RequestGridModel : public QAbstractTableModel {
   void reload(const ListQuery& query);
   // No rows (before the list's table is closed or changed).
   void clear();
-  bool exhausted() const { return exhausted_; }
 
-  int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-  bool canFetchMore(const QModelIndex& parent) const override;
-  void fetchMore(const QModelIndex& parent) override;
 
-  std::uint32_t recnoAt(int row) const;
-  int rowOf(std::uint32_t recno) const;
-  const xbase::RowView* rowAt(int row) const;
   QString text(int row, const char* field) const;
 
-  static constexpr int kBatch = 64;
+ protected:
+  std::vector<std::unique_ptr<xbase::Row>> nextRows(int count, bool& atEnd) override;
 
  private:
   xbase::Dataset& list_;
   std::unique_ptr<RequestWalk> walk_;
   std::vector<ListColumn> columns_;
   std::vector<int> fields_;
-  std::vector<std::unique_ptr<xbase::Row>> rows_;
   std::function<QColor(const xbase::RowView&)> colour_;
-  bool exhausted_ = true;
 };
 
 // The grid: read-only, one row selected, the current row kept as the
