@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <atomic>
 
 #include "bench_folder.h"
 #include "mail/ui/LogGrid.h"
@@ -21,6 +20,7 @@
 #include "platform/dialogs.h"
 #include "schema/datafolder.h"
 #include "shell/core/AppState.h"
+#include "testing/MemoReads.h"
 #include "widgets/datagrid.h"
 
 using namespace velm;
@@ -34,43 +34,9 @@ constexpr int kCompanies = 500;
 constexpr int kSuppliers = 50;
 const char* const kServices[] = {"A01", "B01", "C01", "D01", "E01"};
 
-std::atomic<long> pageReads{0};
-
-// The file seam: tables and indexes as the engine maps them, the memo file
-// read through counted calls.
-class PageCountingEnv : public xbase::Env {
- public:
-  class Pages : public xbase::File {
-   public:
-    explicit Pages(std::unique_ptr<xbase::File> inner) : inner_(std::move(inner)) {}
-    std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override {
-      ++pageReads;
-      return inner_->readAt(off, buf, n);
-    }
-    void writeAt(std::uint64_t off, const void* buf, std::size_t n) override { inner_->writeAt(off, buf, n); }
-    std::uint64_t size() override { return inner_->size(); }
-    void truncate(std::uint64_t size) override { inner_->truncate(size); }
-    void sync() override { inner_->sync(); }
-    bool tryLock(std::uint64_t off, std::uint64_t len, xbase::LockKind kind) override {
-      return inner_->tryLock(off, len, kind);
-    }
-    void unlock(std::uint64_t off, std::uint64_t len) override { inner_->unlock(off, len); }
-    const QString& path() const override { return inner_->path(); }
-
-   private:
-    std::unique_ptr<xbase::File> inner_;
-  };
-  std::unique_ptr<xbase::File> open(const QString& path, xbase::OpenMode mode) override {
-    auto f = posix()->open(path, mode);
-    if (path.endsWith(".fpt", Qt::CaseInsensitive)) return std::make_unique<Pages>(std::move(f));
-    return f;
-  }
-  std::unique_ptr<xbase::File> create(const QString& path) override { return posix()->create(path); }
-  bool exists(const QString& path) override { return posix()->exists(path); }
-  void remove(const QString& path) override { posix()->remove(path); }
-  void rename(const QString& from, const QString& to) override { posix()->rename(from, to); }
-  void sleepMs(int ms) override { posix()->sleepMs(ms); }
-};
+// Tables and indexes as the engine maps them, the memo file read through
+// counted calls.
+testing::MemoReads memoFiles;
 
 QString num(int n, int width) { return QString("%1").arg(n, width, 10, QChar('0')); }
 QString companyName(int i) { return QString("Customer company %1").arg(i, 3, 10, QChar('0')); }
@@ -155,9 +121,8 @@ struct Window {
     s.CodeService = "A01";
     s.NoClient = "00000011";  // an employee of A01: one mail in four of the service
     s.NomService = "Service 0";
-    static PageCountingEnv env;
     xbase::OpenOptions o;
-    o.env = &env;
+    o.env = &memoFiles;
     w.setOpenOptions(o);
   }
   ~Window() { w.close(); }
@@ -176,7 +141,7 @@ struct Window {
 
 void report(benchmark::State& state, long reads, const Window& window) {
   const double runs = static_cast<double>(state.iterations());
-  state.counters["page_reads"] = static_cast<double>(pageReads - reads) / runs;
+  state.counters["page_reads"] = static_cast<double>(memoFiles.reads - reads) / runs;
   state.counters["rows"] = window.w.gridModel()->rowCount();
 }
 
@@ -186,7 +151,7 @@ const char kRoles[] = "ADE";
 void BM_LogOpen(benchmark::State& state) {
   log();
   Window window(kRoles[state.range(0)]);
-  const long reads = pageReads;
+  const long reads = memoFiles.reads;
   long rows = 0;
   for (auto _ : state) {
     window.w.prepareForMenu(15);
@@ -210,7 +175,7 @@ void BM_LogOrderChange(benchmark::State& state) {
   window.w.show();
   const LogOrder orders[] = {LogOrder::Companies, LogOrder::Clients, LogOrder::Suppliers};
   const bool employee = kRoles[state.range(0)] == 'E';
-  const long reads = pageReads;
+  const long reads = memoFiles.reads;
   int n = 0;
   for (auto _ : state) {
     window.chooseOrder(orders[n++ % (employee ? 2 : 3)]);
@@ -231,7 +196,7 @@ void BM_LogLookupChange(benchmark::State& state) {
   window.chooseOrder(kind == 1 ? LogOrder::Clients : LogOrder::Companies);
   widgets::LookupCombo* box = kind == 1 ? window.w.wwDBLookupCLient : window.w.ComboComp;
   const char* key = kind == 1 ? "CLIENT_NUM" : "CUST_NUM";
-  const long reads = pageReads;
+  const long reads = memoFiles.reads;
   long rows = 0;
   int n = 0;
   for (auto _ : state) {

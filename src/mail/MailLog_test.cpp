@@ -9,6 +9,7 @@
 
 #include "mail/LogList.h"
 #include "schema/datafolder.h"
+#include "testing/MemoReads.h"
 #include "testing/MemoryRows.h"
 
 namespace velm::mail {
@@ -165,45 +166,6 @@ TEST(MailLogPage, WrittenAsStoredOrAFaultNamingTheFile) {
       << missing.message().toStdString();
 }
 
-// The file seam with every read of a memo file counted.
-class MemoReads : public xbase::Env {
- public:
-  class CountedFile : public xbase::File {
-   public:
-    CountedFile(std::unique_ptr<xbase::File> inner, int* reads) : inner_(std::move(inner)), reads_(reads) {}
-    std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override {
-      if (reads_) ++*reads_;
-      return inner_->readAt(off, buf, n);
-    }
-    void writeAt(std::uint64_t off, const void* buf, std::size_t n) override { inner_->writeAt(off, buf, n); }
-    std::uint64_t size() override { return inner_->size(); }
-    void truncate(std::uint64_t size) override { inner_->truncate(size); }
-    void sync() override { inner_->sync(); }
-    bool tryLock(std::uint64_t off, std::uint64_t len, xbase::LockKind kind) override {
-      return inner_->tryLock(off, len, kind);
-    }
-    void unlock(std::uint64_t off, std::uint64_t len) override { inner_->unlock(off, len); }
-    const QString& path() const override { return inner_->path(); }
-
-   private:
-    std::unique_ptr<xbase::File> inner_;
-    int* reads_;
-  };
-  std::unique_ptr<xbase::File> open(const QString& path, xbase::OpenMode mode) override {
-    return std::make_unique<CountedFile>(xbase::Env::posix()->open(path, mode),
-                                         memo(path) ? &reads : nullptr);
-  }
-  std::unique_ptr<xbase::File> create(const QString& path) override {
-    return std::make_unique<CountedFile>(xbase::Env::posix()->create(path), memo(path) ? &reads : nullptr);
-  }
-  bool exists(const QString& path) override { return xbase::Env::posix()->exists(path); }
-  void remove(const QString& path) override { xbase::Env::posix()->remove(path); }
-  void rename(const QString& from, const QString& to) override { xbase::Env::posix()->rename(from, to); }
-  void sleepMs(int ms) override { xbase::Env::posix()->sleepMs(ms); }
-  static bool memo(const QString& path) { return path.endsWith(".fpt", Qt::CaseInsensitive); }
-  int reads = 0;
-};
-
 // The list reads the log a batch at a time, newest first, without reading
 // a page; the first page read is the one asked for.
 TEST(MailLogList, BatchesInOrderWithoutReadingThePages) {
@@ -222,12 +184,12 @@ TEST(MailLogList, BatchesInOrderWithoutReadingThePages) {
     }
     t->flush();
   }
-  MemoReads env;
+  testing::MemoReads env;
   xbase::OpenOptions options;
   options.env = &env;
   LogList list;
   list.open(folder, options);
-  const int header = env.reads;  // the memo file's header, read as the table opens
+  const long header = env.reads;  // the memo file's header, read as the table opens
   list.apply(LogOrder::SendDate, logConditions({u'D', "A01", "00000031"}, LogOrder::SendDate));
   std::vector<std::unique_ptr<xbase::Row>> rows, batch;
   for (int n : {64, 64, 64}) {
