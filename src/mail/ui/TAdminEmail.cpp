@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "mail/ui/Controls.h"
 #include "mail/ui/LogGrid.h"
 #include "platform/cp1252.h"
 #include "platform/dates.h"
@@ -39,19 +40,6 @@ namespace {
 BrowserOpener& opener() {
   static BrowserOpener o = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
   return o;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QLatin1String(name));
-  b->setAccessibleName(QString(text).remove(u'&'));
-  return b;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text = {}) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QLatin1String(name));
-  return l;
 }
 
 QList<widgets::GridColumn> gridColumns(const QList<LogColumn>& columns) {
@@ -86,12 +74,12 @@ TAdminEmail::TAdminEmail(QWidget* parent) : QWidget(parent) {
     a->setShortcutContext(Qt::WindowShortcut);
   Commands = new shell::ModuleCommands(this, menus);
 
-  B_SeePrint = button(this, "B_SeePrint", QStringLiteral("&Open"));
-  B_DelEMail = button(this, "B_DelEMail", QStringLiteral("&Delete"));
-  BExit = button(this, "BExit", QStringLiteral("&Close"));
+  B_SeePrint = namedButton(this, "B_SeePrint", QStringLiteral("&Open"));
+  B_DelEMail = namedButton(this, "B_DelEMail", QStringLiteral("&Delete"));
+  BExit = namedButton(this, "BExit", QStringLiteral("&Close"));
   B_SeePrint->setToolTip(QStringLiteral("Open the email in the browser, to print it"));
 
-  EService = label(this, "EService");
+  EService = namedLabel(this, "EService");
   QFont title = EService->font();
   title.setBold(true);
   EService->setFont(title);
@@ -101,7 +89,7 @@ TAdminEmail::TAdminEmail(QWidget* parent) : QWidget(parent) {
   ComboSelect = new QComboBox(this);
   ComboSelect->setObjectName("ComboSelect");
   ComboSelect->setAccessibleName(QStringLiteral("Order"));
-  L_Choix = label(this, "L_Choix");
+  L_Choix = namedLabel(this, "L_Choix");
 
   compLink_ = new widgets::DataLink(&TableComp, this);
   clientLink_ = new widgets::DataLink(&TableClient, this);
@@ -146,14 +134,14 @@ TAdminEmail::TAdminEmail(QWidget* parent) : QWidget(parent) {
   DBGridEmail->setAccessibleName(QStringLiteral("Emails sent"));
   DBGridEmail->setGridModel(model_);
 
-  LaDe = label(this, "LaDe", QStringLiteral("From :"));
-  LaObject = label(this, "LaObject", QStringLiteral("Object :"));
-  LaA = label(this, "LaA", logToCaption(appState().NoLangue));
-  LaCC = label(this, "LaCC", QStringLiteral("Cc :"));
-  L_De = label(this, "L_De");
-  L_Objet = label(this, "L_Objet");
-  L_A = label(this, "L_A");
-  L_CC = label(this, "L_CC");
+  LaDe = namedLabel(this, "LaDe", QStringLiteral("From :"));
+  LaObject = namedLabel(this, "LaObject", QStringLiteral("Object :"));
+  LaA = namedLabel(this, "LaA", logToCaption(appState().NoLangue));
+  LaCC = namedLabel(this, "LaCC", QStringLiteral("Cc :"));
+  L_De = namedLabel(this, "L_De");
+  L_Objet = namedLabel(this, "L_Objet");
+  L_A = namedLabel(this, "L_A");
+  L_CC = namedLabel(this, "L_CC");
   for (QLabel* value : {L_De, L_Objet, L_A, L_CC}) value->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
   WebBrowser1 = new MailView(this);

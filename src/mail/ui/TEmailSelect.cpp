@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "mail/ui/Controls.h"
 #include "mail/ui/TfrmMessageEditor.h"
 #include "platform/settings.h"
 #include "schema/outcome.h"
@@ -31,13 +32,6 @@ shell::ClickLabel* listLabel(QWidget* parent, const char* name, const QString& t
   l->setAccessibleName(text);
   l->setCursor(Qt::PointingHandCursor);
   return l;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& accessible) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  b->setAccessibleName(accessible);
-  return b;
 }
 
 widgets::LookupCombo* lookup(QWidget* parent, const char* name, const QString& accessible) {
@@ -72,10 +66,11 @@ TEmailSelect::TEmailSelect(QWidget* parent) : QDialog(parent) {
   L_Fourn = listLabel(this, "L_Fourn", QStringLiteral("Supplier"));
   ComboClient = lookup(this, "ComboClient", QStringLiteral("Person"));
   DB_Fournis = lookup(this, "DB_Fournis", QStringLiteral("Supplier"));
-  B_NewClient = button(this, "B_NewClient", QStringLiteral("Clients..."), QStringLiteral("Client list"));
-  B_NewSuppl = button(this, "B_NewSuppl", QStringLiteral("Suppliers..."), QStringLiteral("Supplier list"));
-  B_Exit = button(this, "B_Exit", QStringLiteral("&OK"), QStringLiteral("OK"));
-  B_Annul = button(this, "B_Annul", QStringLiteral("&Cancel"), QStringLiteral("Cancel"));
+  B_NewClient = namedButton(this, "B_NewClient", QStringLiteral("Clients..."), QStringLiteral("Client list"));
+  B_NewSuppl =
+      namedButton(this, "B_NewSuppl", QStringLiteral("Suppliers..."), QStringLiteral("Supplier list"));
+  B_Exit = namedButton(this, "B_Exit", QStringLiteral("&OK"), QStringLiteral("OK"));
+  B_Annul = namedButton(this, "B_Annul", QStringLiteral("&Cancel"), QStringLiteral("Cancel"));
   B_Exit->setDefault(true);
 
   auto* lists = new QHBoxLayout;

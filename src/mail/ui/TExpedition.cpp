@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "mail/ui/Controls.h"
 #include "platform/dialogs.h"
 #include "shell/core/AppState.h"
 #include "shell/core/MailConfig.h"
@@ -210,19 +211,6 @@ const Step kAnimation[TExpedition::kSteps] = {
     {100, {9}, {8}},    {100, {10}, {9}},    {100, {12}, {10}}, {100, {13}, {}},
 };
 
-QLabel* label(QWidget* parent, const char* name, const QString& text = {}) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(name);
-  return l;
-}
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& accessible) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  b->setAccessibleName(accessible);
-  return b;
-}
-
 const int kNamesLeft = 100, kButtonsTop = 250;
 
 }  // namespace
@@ -235,7 +223,7 @@ TExpedition::TExpedition(QWidget* parent) : QDialog(parent) {
   const std::array<Picture, 13> drawnPictures = pictures();
   for (int n = 1; n <= 13; ++n) {
     const Picture& pic = drawnPictures[static_cast<std::size_t>(n - 1)];
-    QLabel* l = label(this, qPrintable(QStringLiteral("Image%1").arg(n)));
+    QLabel* l = namedLabel(this, qPrintable(QStringLiteral("Image%1").arg(n)));
     l->setPixmap(drawn(pic.size, [&](QPainter& p) { pic.draw(p, pic.size); }));
     l->setGeometry(QRect(pic.at, pic.size));
     l->hide();
@@ -245,20 +233,20 @@ TExpedition::TExpedition(QWidget* parent) : QDialog(parent) {
   image(11)->lower();
   image(12)->lower();
 
-  LVotreReqExpedier = label(this, "LVotreReqExpedier");
+  LVotreReqExpedier = namedLabel(this, "LVotreReqExpedier");
   QFont bold = LVotreReqExpedier->font();
   bold.setBold(true);
   bold.setPointSizeF(bold.pointSizeF() * 1.15);
   LVotreReqExpedier->setFont(bold);
   LVotreReqExpedier->setAlignment(Qt::AlignCenter);
   LVotreReqExpedier->setGeometry(10, 115, width() - 20, 28);
-  LDe = label(this, "LDe");
-  LPrenom = label(this, "LPrenom");
-  LNom = label(this, "LNom");
-  LCompagnie = label(this, "LCompagnie");
-  LAuService = label(this, "LAuService");
-  LService = label(this, "LService");
-  LCompService = label(this, "LCompService");
+  LDe = namedLabel(this, "LDe");
+  LPrenom = namedLabel(this, "LPrenom");
+  LNom = namedLabel(this, "LNom");
+  LCompagnie = namedLabel(this, "LCompagnie");
+  LAuService = namedLabel(this, "LAuService");
+  LService = namedLabel(this, "LService");
+  LCompService = namedLabel(this, "LCompService");
   QFont names = LPrenom->font();
   names.setBold(true);
   for (QLabel* l : {LPrenom, LNom, LService}) l->setFont(names);
@@ -269,8 +257,8 @@ TExpedition::TExpedition(QWidget* parent) : QDialog(parent) {
   LService->move(kNamesLeft, 198);
   LCompService->move(kNamesLeft, 218);
 
-  BitBtn1 = button(this, "BitBtn1", {}, QStringLiteral("Close"));
-  B_Email = button(this, "B_Email", {}, QStringLiteral("Send a copy by email"));
+  BitBtn1 = namedButton(this, "BitBtn1", {}, QStringLiteral("Close"));
+  B_Email = namedButton(this, "B_Email", {}, QStringLiteral("Send a copy by email"));
   connect(BitBtn1, &QPushButton::clicked, this, &TExpedition::BitBtn1Click);
   connect(B_Email, &QPushButton::clicked, this, &TExpedition::B_EmailClick);
   BitBtn1->setDefault(true);

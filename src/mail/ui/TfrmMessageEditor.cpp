@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "mail/ui/Controls.h"
 #include "mail/ui/MailWindows.h"
 #include "mail/ui/TEmailExp.h"
 #include "platform/dialogs.h"
@@ -55,19 +56,6 @@ shell::ClickLabel* panel(QWidget* parent, const char* name, const QString& acces
   return l;
 }
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(name);
-  b->setAccessibleName(QString(text).remove(u'&'));
-  return b;
-}
-
-QLabel* label(QWidget* parent, const char* name) {
-  auto* l = new QLabel(parent);
-  l->setObjectName(name);
-  return l;
-}
-
 // The preview inside the window: closing it would leave a hole, so it
 // never closes.
 class EmbeddedPreview : public report::ReportPreview {
@@ -93,29 +81,29 @@ TfrmMessageEditor::TfrmMessageEditor(QWidget* parent) : QWidget(parent, Qt::Wind
 
   edtTo = panel(this, "edtTo", QStringLiteral("Recipient"));
   edtCC = panel(this, "edtCC", QStringLiteral("Copy"));
-  B_Email = button(this, "B_Email", QStringLiteral("To... ->"));
-  B_Copy = button(this, "B_Copy", QStringLiteral("Cc... ->"));
-  L_TypeForm = label(this, "L_TypeForm");
+  B_Email = namedButton(this, "B_Email", QStringLiteral("To... ->"));
+  B_Copy = namedButton(this, "B_Copy", QStringLiteral("Cc... ->"));
+  L_TypeForm = namedLabel(this, "L_TypeForm");
   ComboForm = new QComboBox(this);
   ComboForm->setObjectName("ComboForm");
   ComboForm->setAccessibleName(QStringLiteral("Form"));
   ComboForm->addItem(QStringLiteral(" Internal\t0"));
   ComboForm->addItem(QStringLiteral(" External\t1"));
-  L_Language = label(this, "L_Language");
+  L_Language = namedLabel(this, "L_Language");
   ComboLang = new QComboBox(this);
   ComboLang->setObjectName("ComboLang");
   ComboLang->setAccessibleName(QStringLiteral("Communication language"));
-  L_Message = label(this, "L_Message");
+  L_Message = namedLabel(this, "L_Message");
   MemoEntete = new widgets::RichMemo(this);
   MemoEntete->setObjectName("MemoEntete");
   MemoEntete->setAccessibleName(QStringLiteral("Message"));
   MemoEntete->setMaxLength(kMessageLimit);
   MemoEntete->setWarnLength(kMessageLimit);
   MemoEntete->setEditorCaption(QStringLiteral("Message"));
-  B_Expedier = button(this, "B_Expedier", QStringLiteral("&Send"));
+  B_Expedier = namedButton(this, "B_Expedier", QStringLiteral("&Send"));
   B_Expedier->setToolTip(QStringLiteral("Send"));
   B_Expedier->setStatusTip(QStringLiteral("Send the email."));
-  BExit = button(this, "BExit", QStringLiteral("E&xit"));
+  BExit = namedButton(this, "BExit", QStringLiteral("E&xit"));
   frPreview1 = new EmbeddedPreview(this);
   frPreview1->setObjectName("frPreview1");
   DataSourceClient = new widgets::DataLink(&TableClient, this);
