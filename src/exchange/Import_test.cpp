@@ -10,12 +10,13 @@
 
 #include "directory/Places.h"
 #include "schema/datafolder.h"
+#include "testing/TableRows.h"
 #include "xbase/table.h"
 
 namespace velm::exchange {
 namespace {
 
-using Values = std::map<std::string, QString>;
+using Values = testing::RowValues;
 
 ImportRow row(Kind kind, const Values& values) {
   ImportRow r;
@@ -43,19 +44,7 @@ class Importing : public ::testing::Test {
 
   // The live rows of a table, each as field -> trimmed text.
   std::vector<Values> rows(const char* table, bool withDeleted = false) {
-    auto t = directory::openShared(folder, table);
-    std::vector<Values> out;
-    for (xbase::Scanner s(*t); s.next();) {
-      const xbase::RowView r = s.view();
-      if (r.deleted() && !withDeleted) continue;
-      Values v;
-      for (int i = 0; i < t->fieldCount(); ++i)
-        if (t->field(i).type == 'C') v[t->field(i).name] = r.text(i);
-      v["#recno"] = QString::number(s.recno());
-      if (t->fieldIndex("TIME") >= 0) v["TIME"] = r.date(t->fieldIndex("TIME")).toString(Qt::ISODate);
-      out.push_back(v);
-    }
-    return out;
+    return testing::tableRows(*directory::openShared(folder, table), withDeleted);
   }
   std::vector<Values> where(const char* table, const char* field, const QString& value) {
     std::vector<Values> out;

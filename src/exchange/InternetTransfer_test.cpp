@@ -10,12 +10,13 @@
 
 #include "directory/Places.h"
 #include "schema/datafolder.h"
+#include "testing/TableRows.h"
 #include "xbase/table.h"
 
 namespace velm::exchange {
 namespace {
 
-using Values = std::map<std::string, QString>;
+using Values = testing::RowValues;
 
 // Stands in for the rich-text writer the windows give: what DESCRIPTIO gets
 // is visibly made from DESCRIPT.
@@ -30,23 +31,7 @@ class Transferring : public ::testing::Test {
   }
 
   std::vector<Values> rows(const char* table, bool withDeleted = false) {
-    auto t = directory::openShared(folder, table);
-    std::vector<Values> out;
-    for (xbase::Scanner s(*t); s.next();) {
-      const xbase::RowView r = s.view();
-      if (r.deleted() && !withDeleted) continue;
-      Values v;
-      for (int i = 0; i < t->fieldCount(); ++i) {
-        const char type = t->field(i).type;
-        if (type == 'C' || type == 'M') v[t->field(i).name] = r.text(i);
-        if (type == 'T') v[t->field(i).name] = r.dateTime(i).toString("yyyy-MM-dd hh:mm:ss");
-        if (type == 'D') v[t->field(i).name] = r.date(i).toString(Qt::ISODate);
-        if (type == 'I' || type == 'F') v[t->field(i).name] = QString::number(r.integer(i));
-      }
-      v["#recno"] = QString::number(s.recno());
-      out.push_back(v);
-    }
-    return out;
+    return testing::tableRows(*directory::openShared(folder, table), withDeleted);
   }
   std::size_t count(const char* table) { return rows(table).size(); }
   std::vector<Values> where(const char* table, const char* field, const QString& value) {

@@ -10,6 +10,7 @@
 #include "directory/Places.h"
 #include "platform/settings.h"
 #include "schema/datafolder.h"
+#include "testing/TableRows.h"
 #include "testing/testutil.h"
 #include "xbase/table.h"
 
@@ -18,7 +19,7 @@ namespace {
 
 using testing::readFile;
 using testing::writeFile;
-using Values = std::map<std::string, QString>;
+using Values = testing::RowValues;
 
 const QDateTime kNow(QDate(2026, 3, 14), QTime(10, 30));
 
@@ -111,17 +112,7 @@ class OnlineForms : public ::testing::Test {
   }
 
   std::vector<Values> rows(const char* table) {
-    auto t = directory::openShared(data, table);
-    std::vector<Values> out;
-    for (xbase::Scanner s(*t); s.next();) {
-      if (s.view().deleted()) continue;
-      Values v;
-      for (int i = 0; i < t->fieldCount(); ++i)
-        if (t->field(i).type == 'C') v[t->field(i).name] = s.view().text(i);
-      v["#recno"] = QString::number(s.recno());
-      out.push_back(v);
-    }
-    return out;
+    return testing::tableRows(*directory::openShared(data, table));
   }
   QStringList column(const char* table, const char* field) {
     QStringList out;

@@ -23,6 +23,7 @@
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/TMain.h"
+#include "testing/TableRows.h"
 #include "testing/WindowTest.h"
 #include "testing/testutil.h"
 #include "testing/textfit.h"
@@ -33,7 +34,7 @@ namespace {
 
 using shell::windows;
 namespace windowName = shell::windowName;
-using Values = std::map<std::string, QString>;
+using Values = testing::RowValues;
 
 class OnlineFormsAsANewUser : public testing::WindowTest {
  protected:
@@ -90,16 +91,7 @@ class OnlineFormsAsANewUser : public testing::WindowTest {
   }
 
   std::vector<Values> rows(const char* table) {
-    auto t = directory::openShared(data, table);
-    std::vector<Values> out;
-    for (xbase::Scanner s(*t); s.next();) {
-      if (s.view().deleted()) continue;
-      Values v;
-      for (int i = 0; i < t->fieldCount(); ++i)
-        if (t->field(i).type == 'C') v[t->field(i).name] = s.view().text(i);
-      out.push_back(v);
-    }
-    return out;
+    return testing::tableRows(*directory::openShared(data, table));
   }
   QString file(const QString& number, const char* name) {
     return QString::fromUtf8(testing::readFile(data + "Internet/" + number + "/" + name));
