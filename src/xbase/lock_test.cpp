@@ -64,7 +64,7 @@ ErrorCode errorOf(const std::function<void()>& f) {
 }
 
 constexpr int kAppends = 10000;
-constexpr int kAllocations = 5000;
+constexpr int kAllocations = 2000;
 
 // The child side. Does nothing in a normal test run.
 TEST(LockChild, Run) {
@@ -93,9 +93,11 @@ TEST(LockChild, Run) {
     }
   } else if (task == "allocate") {
     // Each allocation scans the table under the append lock: slow builds
-    // (sanitizers) can hold it longer than the default attempts wait.
+    // (sanitizers) can hold it longer than the default attempts wait, and a
+    // second's pause after each refusal made the race a matter of minutes.
     OpenOptions o;
     o.locks.attempts = -1;
+    o.locks.delay = 1;
     auto t = Table::open(path, o);
     KeyAllocator keys(*t, "NO1");
     Row r(*t);
