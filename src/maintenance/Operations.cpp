@@ -23,9 +23,13 @@ const char* verb(Operation op) {
 
 }  // namespace
 
+std::string progressText(const char* verb, const std::string& table, int index, int count) {
+  return std::string(verb) + " " + table + " (" + std::to_string(index + 1) + " of " + std::to_string(count) +
+         ")";
+}
+
 std::string progressText(Operation op, const std::string& table, int index, int count) {
-  return std::string(verb(op)) + " " + table + " (" + std::to_string(index + 1) + " of " +
-         std::to_string(count) + ")";
+  return progressText(verb(op), table, index, count);
 }
 
 schema::Report runTableByTable(const DataDictionary& dd, Operation op, const std::vector<std::string>& names,

@@ -14,6 +14,8 @@ enum class Operation { Reindex, Pack, Rebuild, Update };
 
 // The progress panel's text for a table: "Packing clients (3 of 12)".
 std::string progressText(Operation op, const std::string& table, int index, int count);
+// The same for a step that is not an operation: "Checking clients (3 of 12)".
+std::string progressText(const char* verb, const std::string& table, int index, int count);
 
 using BeforeTable = std::function<void(int index, int count, const std::string& table)>;
 using AfterTable = std::function<void(const schema::TableOutcome& outcome)>;

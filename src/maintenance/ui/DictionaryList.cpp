@@ -64,7 +64,7 @@ Findings DictionaryList::inspect() {
   if (!dd_) return {};
   busy_ = true;
   Findings f = inspectTables(*dd_, [this](int i, int n, const std::string& table) {
-    show("Checking " + table + " (" + std::to_string(i + 1) + " of " + std::to_string(n) + ")", i, n);
+    show(progressText("Checking", table, i, n), i, n);
   });
   busy_ = false;
   bar_->setValue(bar_->maximum());
