@@ -59,31 +59,9 @@ bool isFormNumber(const QString& number) {
 
 QString threeDigits(int n) { return QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0')); }
 
+// Qt's escaping leaves the apostrophe, which a single-quoted attribute needs.
 QString htmlEscaped(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (QChar c : text) {
-    switch (c.unicode()) {
-      case '&':
-        out += QLatin1String("&amp;");
-        break;
-      case '<':
-        out += QLatin1String("&lt;");
-        break;
-      case '>':
-        out += QLatin1String("&gt;");
-        break;
-      case '"':
-        out += QLatin1String("&quot;");
-        break;
-      case '\'':
-        out += QLatin1String("&#39;");
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
+  return text.toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
 }
 
 // A translation as one line of a list: the bar separates the code, a line
