@@ -99,6 +99,19 @@ std::unique_ptr<Table> open(const QString& folder, const std::string& name) {
 
 QByteArray bytesOf(const QString& s) { return cp1252::fromUnicode(s); }
 
+// The first live services row of `code`, letter case ignored, loaded into
+// `into`; false when there is none (`into` stays blank).
+bool findService(Table& services, const QString& code, Row& into) {
+  const QByteArray wanted = cp1252::upper(bytesOf(code.trimmed()));
+  for (xbase::Scanner s(services); s.next();) {
+    const RowView r = s.view();
+    if (r.deleted() || cp1252::upper(get(r, "CODE_SER")) != wanted) continue;
+    into.load(r.data());
+    return true;
+  }
+  return false;
+}
+
 // The tables of one transfer, opened shared once for all its rows.
 struct Transfer {
   Transfer(const QString& folder, const QString& code, const DescriptionWriter& writer)
@@ -120,14 +133,8 @@ struct Transfer {
         client(*clients),
         company(*companies) {
     services = open(folder, "services");
-    const QByteArray wanted = cp1252::upper(bytesOf(code.trimmed()));
     service = std::make_unique<Row>(*services);
-    for (xbase::Scanner s(*services); s.next();) {
-      const RowView r = s.view();
-      if (r.deleted() || cp1252::upper(get(r, "CODE_SER")) != wanted) continue;
-      service->load(r.data());
-      break;
-    }
+    findService(*services, code, *service);
   }
 
   const DescriptionWriter& description;
@@ -443,14 +450,11 @@ schema::RuleResult<TransferReport> transferAllRequests(const QString& folder, co
 schema::RuleResult<QString> servicePanelText(const QString& folder, const QString& codeService) {
   return schema::attempt([&] {
     auto services = open(folder, "services");
-    const QByteArray wanted = cp1252::upper(bytesOf(codeService.trimmed()));
+    Row r(*services);
     QString name, company;
-    for (xbase::Scanner s(*services); s.next();) {
-      const RowView r = s.view();
-      if (r.deleted() || cp1252::upper(get(r, "CODE_SER")) != wanted) continue;
+    if (findService(*services, codeService, r)) {
       name = r.text(services->requireField("SERVIC_NAM"));
       company = r.text(services->requireField("COMPAGNY"));
-      break;
     }
     return QStringLiteral("Service :  ") + name + QStringLiteral(",  ") + company;
   });
