@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "directory/ui/TFicheFournisDet.h"
+#include "directory/ui/WindowPieces.h"
 #include "planning/Summary.h"
 #include "planning/ui/TShc_edDef.h"
 #include "platform/cp1252.h"
@@ -47,11 +48,6 @@ inline constexpr char kCloseQuestion[] = "Would you like to save the modificatio
 inline constexpr char kDeletedMessage[] = "This planned request has been deleted!";
 
 QString textOf(const xbase::Value& v) { return cp1252::toUnicode(std::string_view(v.text)).trimmed(); }
-
-xbase::Predicate staffOf(const xbase::Table& staff, const QString& service) {
-  return (xbase::Predicate::equals(staff, "STATUS", "E") || xbase::Predicate::equals(staff, "STATUS", "D")) &&
-         xbase::Predicate::equals(staff, "CODE_SERV", cp1252::fromUnicodeStd(service.trimmed()));
-}
 
 }  // namespace
 
@@ -322,13 +318,7 @@ void TSHC_REQ::showEvent(QShowEvent* e) {
 bool TSHC_REQ::openLookups() {
   const shell::AppState& s = appState();
   return shell::succeeded(schema::attempt([&] {
-    TEmploye.close();
-    TEmploye.setDatabasePath(s.CheminData);
-    TEmploye.setTableName(QStringLiteral("statusem"));
-    TEmploye.open();
-    TEmploye.setFilter(std::make_shared<xbase::Predicate>(staffOf(TEmploye.table(), s.CodeService)));
-    TEmploye.setIndexTag(QStringLiteral("F_NA_SER"));
-    TEmploye.first();
+    directory::openStaffList(TEmploye, s.CheminData, s.CodeService.trimmed(), "ED", "F_NA_SER");
     suppliers_.close();
     suppliers_.setDatabasePath(s.CheminData);
     suppliers_.setTableName(QStringLiteral("supplier"));

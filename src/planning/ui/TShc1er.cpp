@@ -12,6 +12,7 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include "directory/ui/WindowPieces.h"
 #include "planning/ui/TSHC_REQ.h"
 #include "planning/ui/TShc_edDef.h"
 #include "platform/cp1252.h"
@@ -299,19 +300,16 @@ bool TShc1er::openLookupTable(Lookup lookup) {
     if (t.lookup != lookup) continue;
     const LookupLook& look = looks()[i];
     return shell::succeeded(schema::attempt([&] {
+      if (lookup == Lookup::Employee) {
+        // The employees and directors of the service.
+        directory::openStaffList(t.data, appState().CheminData, appState().CodeService.trimmed(), "ED",
+                                 look.tag);
+        return;
+      }
       t.data.close();
       t.data.setDatabasePath(appState().CheminData);
       t.data.setTableName(QLatin1String(look.table));
       t.data.open();
-      if (lookup == Lookup::Employee) {
-        // The employees and directors of the service.
-        const xbase::Table& staff = t.data.table();
-        const std::string service = cp1252::fromUnicodeStd(appState().CodeService.trimmed());
-        t.data.setFilter(
-            std::make_shared<xbase::Predicate>((xbase::Predicate::equals(staff, "STATUS", "E") ||
-                                                xbase::Predicate::equals(staff, "STATUS", "D")) &&
-                                               xbase::Predicate::equals(staff, "CODE_SERV", service)));
-      }
       t.data.setIndexTag(QLatin1String(look.tag));
       t.data.first();
     }));
