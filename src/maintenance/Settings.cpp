@@ -10,13 +10,21 @@ namespace velm::maintenance {
 
 using platform::IniFile;
 
-QString settingsPathFor(const QString& programFile) {
-  const QFileInfo program(programFile);
-  const QString name = program.completeBaseName() + QStringLiteral(".ini");
-  return platform::childPath(program.absolutePath(), name).value_or(program.absolutePath() + "/" + name);
+namespace {
+
+// `name` in `folder`, found whatever its case; as named when not there yet.
+QString fileIn(const QString& folder, const QString& name) {
+  return platform::childPath(folder, name).value_or(folder + "/" + name);
 }
 
-namespace {
+// The keys both settings files share, in the order they are written.
+void writeKeys(IniFile& ini, const TamberfixSettings& s, bool withCodePage) {
+  ini.writeString(kGeneral, "DataPath", s.DataPath.toLocal8Bit());
+  ini.writeString(kGeneral, "IndexPath", s.IndexPath.toLocal8Bit());
+  ini.writeString(kGeneral, "StruFile", s.StruFile.toLocal8Bit());
+  ini.writeInteger(kGeneral, "FoxProVersion", s.FoxProVersion);
+  if (withCodePage) ini.writeInteger(kGeneral, "CodePage", s.CodePage);
+}
 
 QString withSlash(QString folder) {
   if (!folder.endsWith('/')) folder += '/';
@@ -28,6 +36,11 @@ QString text(const IniFile& ini, const char* key, const QString& def) {
 }
 
 }  // namespace
+
+QString settingsPathFor(const QString& programFile) {
+  const QFileInfo program(programFile);
+  return fileIn(program.absolutePath(), program.completeBaseName() + QStringLiteral(".ini"));
+}
 
 TamberfixSettings readTamberfixSettings(const QString& iniPath, const QString& programFolder) {
   const IniFile ini = IniFile::load(iniPath);
@@ -43,26 +56,20 @@ TamberfixSettings readTamberfixSettings(const QString& iniPath, const QString& p
 
 bool writeTamberfixSettings(const QString& iniPath, const TamberfixSettings& s) {
   IniFile ini = IniFile::load(iniPath);
-  ini.writeString(kGeneral, "DataPath", s.DataPath.toLocal8Bit());
-  ini.writeString(kGeneral, "IndexPath", s.IndexPath.toLocal8Bit());
-  ini.writeString(kGeneral, "StruFile", s.StruFile.toLocal8Bit());
-  ini.writeInteger(kGeneral, "FoxProVersion", s.FoxProVersion);
-  ini.writeInteger(kGeneral, "CodePage", s.CodePage);
+  writeKeys(ini, s, true);
   return ini.save(iniPath);
 }
 
 bool writeToolSettings(const QString& toolsFolder, const QString& cheminData, QString* error) {
-  const QByteArray folder = cheminData.left(cheminData.size() - 1).toLocal8Bit();
-  const QByteArray stru = (cheminData + QStringLiteral("STRU.TXT")).toLocal8Bit();
+  TamberfixSettings s;
+  s.DataPath = s.IndexPath = cheminData.left(cheminData.size() - 1);
+  s.StruFile = cheminData + QStringLiteral("STRU.TXT");
+  s.FoxProVersion = 1;
+  s.CodePage = 2;
   for (const char* file : {"STRU32.INI", "TAMBERFIX.INI"}) {
-    const QString path =
-        platform::childPath(toolsFolder, QString::fromLatin1(file)).value_or(toolsFolder + "/" + file);
+    const QString path = fileIn(toolsFolder, QString::fromLatin1(file));
     IniFile ini = IniFile::load(path);
-    ini.writeString(kGeneral, "DataPath", folder);
-    ini.writeString(kGeneral, "IndexPath", folder);
-    ini.writeString(kGeneral, "StruFile", stru);
-    ini.writeInteger(kGeneral, "FoxProVersion", 1);
-    if (QLatin1String(file) == QLatin1String("TAMBERFIX.INI")) ini.writeInteger(kGeneral, "CodePage", 2);
+    writeKeys(ini, s, QLatin1String(file) == QLatin1String("TAMBERFIX.INI"));
     if (!ini.save(path, error)) return false;
   }
   return true;
