@@ -75,20 +75,6 @@ ListBy listByFromSetting(const std::optional<QString>& stored) {
   return ListBy::None;
 }
 
-QString listByCode(ListBy list) {
-  switch (list) {
-    case ListBy::ByName:
-      return QStringLiteral("Cl");
-    case ListBy::ByCompany:
-      return QStringLiteral("Co");
-    case ListBy::Suppliers:
-      return QStringLiteral("Fo");
-    case ListBy::None:
-      break;
-  }
-  return {};
-}
-
 QString clientText(ListBy list, const xbase::RowView& c) {
   if (list == ListBy::ByName)
     return field(c, "L_NAME") + "  " + field(c, "F_NAME") + " ,  " + field(c, "COMPAGNY") + "  [" +

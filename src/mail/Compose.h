@@ -42,7 +42,6 @@ enum class ListBy { ByName, ByCompany, Suppliers, None };  // EmailListBy "Cl", 
 
 // The per-user setting "By " as read: absent gives "Co".
 ListBy listByFromSetting(const std::optional<QString>& stored);
-QString listByCode(ListBy list);  // "Cl", "Co", "Fo"; empty for None
 
 // The text of a person in the compose window's field.
 QString clientText(ListBy list, const xbase::RowView& client);  // "Cl" or "Co" layout; empty otherwise
