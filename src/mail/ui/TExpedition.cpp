@@ -288,8 +288,7 @@ void TExpedition::confirmSavedRequest(const shell::SavedRequest& saved) {
 }
 
 void TExpedition::placeNames() {
-  for (QLabel* l : {LVotreReqExpedier, LDe, LPrenom, LNom, LCompagnie, LAuService, LService, LCompService})
-    if (l != LVotreReqExpedier) l->adjustSize();
+  for (QLabel* l : {LDe, LPrenom, LNom, LCompagnie, LAuService, LService, LCompService}) l->adjustSize();
   // The last name follows the first name's text.
   LNom->move(LPrenom->x() + QFontMetrics(LPrenom->font()).horizontalAdvance(LPrenom->text()) + 5,
              LPrenom->y());
