@@ -519,7 +519,7 @@ bool TAdminSeeRequestDet::openTables() {
   }));
 }
 
-void TAdminSeeRequestDet::reloadAssignees() {
+void TAdminSeeRequestDet::refreshStaff() {
   Tables& t = *tables_;
   shell::succeeded(schema::attempt([&] {
     for (xbase::Dataset* d : {&t.employees, &t.suppliers}) {
@@ -531,8 +531,6 @@ void TAdminSeeRequestDet::reloadAssignees() {
     DBComboFouExt->lookupModel()->reload();
   }));
 }
-
-void TAdminSeeRequestDet::refreshStaff() { reloadAssignees(); }
 
 void TAdminSeeRequestDet::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
@@ -1056,13 +1054,13 @@ void TAdminSeeRequestDet::B_NewClientClick() {
     s.CodeEcran = 2;
     openRegistered(shell::windowName::Poste);
   }
-  reloadAssignees();
+  refreshStaff();
 }
 
 void TAdminSeeRequestDet::B_NewSupplClick() {
   appState().EcranAppelant = QString::fromLatin1(shell::windowName::AdminSeeRequestDet);
   openRegistered(shell::windowName::Supplier);
-  reloadAssignees();
+  refreshStaff();
 }
 
 // ---- the planned request

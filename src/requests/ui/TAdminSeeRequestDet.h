@@ -88,7 +88,8 @@ class TAdminSeeRequestDet : public QDialog,
   QByteArray descriptionText() const override;
   QByteArray actionText() const override;
   void replaceActionText(const QByteArray& rtf) override;
-  // The service's staff, read again when the staff window closes over it.
+  // The pick lists of the service's staff and of the suppliers read again,
+  // as when the staff or supplier window closes over this one.
   void refreshStaff() override;
   // The execution moment being edited: the date, hour and minute chosen.
   QDate executionDate() const { return execDate_; }
@@ -129,8 +130,6 @@ class TAdminSeeRequestDet : public QDialog,
   QObject* control(DetailControl c) const { return controls_[static_cast<std::size_t>(c)]; }
   void bindOnce(xbase::Dataset& request);
   bool openTables();
-  // The pick lists of the service's staff and of the suppliers read again.
-  void reloadAssignees();
   void fillLabels();
   void kindChosen();
   void employeeChosen();
