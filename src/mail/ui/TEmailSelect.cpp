@@ -52,6 +52,14 @@ QString shownRow(widgets::LookupCombo* box, xbase::Dataset& table, int row,
   return box->itemText(row);
 }
 
+// The drop-down shows the row the list stands on, if it stands on one.
+void showRowOf(widgets::LookupCombo* box, xbase::Dataset::Bookmark at) {
+  if (at == 0) return;
+  const int row = box->lookupModel()->rowOf(at);
+  box->setCurrentIndex(row);
+  if (row >= 0) box->setEditText(box->shownText(row));
+}
+
 }  // namespace
 
 TEmailSelect::TEmailSelect(QWidget* parent) : QDialog(parent) {
@@ -193,12 +201,7 @@ void TEmailSelect::showClients(ListBy list, const std::optional<QString>& tag) {
     return shownRow(ComboClient, *table, row,
                     [list](const xbase::RowView& r) { return clientText(list, r); });
   });
-  // The drop-down shows the row the list stands on.
-  if (at != 0) {
-    const int row = ComboClient->lookupModel()->rowOf(at);
-    ComboClient->setCurrentIndex(row);
-    if (row >= 0) ComboClient->setEditText(ComboClient->shownText(row));
-  }
+  showRowOf(ComboClient, at);
 }
 
 void TEmailSelect::showSuppliers() {
@@ -221,11 +224,7 @@ void TEmailSelect::showSuppliers() {
                         QStringLiteral("SUP_NUM"));
   DB_Fournis->setShownText(
       [this, e](int row) { return shownRow(DB_Fournis, e->TableSupplier, row, supplierPresetText); });
-  if (at != 0) {
-    const int row = DB_Fournis->lookupModel()->rowOf(at);
-    DB_Fournis->setCurrentIndex(row);
-    if (row >= 0) DB_Fournis->setEditText(DB_Fournis->shownText(row));
-  }
+  showRowOf(DB_Fournis, at);
 }
 
 void TEmailSelect::labelClicked(ListBy clicked) {
