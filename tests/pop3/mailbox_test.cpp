@@ -210,8 +210,9 @@ TEST_F(MailboxTest, StuffedAndEncodedBodiesGiveExactRows) {
   const CheckReport r = check();
   EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
   // The server's order of the mails is its own: rows compared as a set.
+  const QStringList names = rows(), descriptions = rows("DESCRIPT");
   QStringList got;
-  for (qsizetype i = 0; i < rows().size(); ++i) got << rows()[i] + " | " + rows("DESCRIPT")[i];
+  for (qsizetype i = 0; i < names.size(); ++i) got << names[i] + " | " + descriptions[i];
   got.sort();
   QStringList want = {"Plain | . starts with a dot", QStringLiteral("Qp | Café très"),
                       QStringLiteral("Ünïcødé | € – ?"), QStringLiteral("Win | € “q”"), "Multi | Fix it"};
