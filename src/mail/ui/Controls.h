@@ -1,23 +1,10 @@
 #pragma once
-// The mail windows' buttons and labels made with their form names. A button
-// is named for the person by `accessible`, or else by its caption.
-#include <QLabel>
-#include <QPushButton>
+// The mail windows' buttons and labels: the program's named controls.
+#include "widgets/namedcontrols.h"
 
 namespace velm::mail {
 
-inline QPushButton* namedButton(QWidget* parent, const char* name, const QString& text,
-                                const QString& accessible = {}) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QLatin1String(name));
-  b->setAccessibleName(accessible.isEmpty() ? QString(text).remove(u'&') : accessible);
-  return b;
-}
-
-inline QLabel* namedLabel(QWidget* parent, const char* name, const QString& text = {}) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QLatin1String(name));
-  return l;
-}
+using widgets::namedButton;
+using widgets::namedLabel;
 
 }  // namespace velm::mail

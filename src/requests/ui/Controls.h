@@ -1,22 +1,10 @@
 #pragma once
-// The request windows' controls made with their form names, and a button
-// with the accessible name of its caption.
-#include <QLabel>
-#include <QPushButton>
+// The requests windows' buttons and labels: the program's named controls.
+#include "widgets/namedcontrols.h"
 
 namespace velm::requests {
 
-inline QPushButton* namedButton(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QLatin1String(name));
-  b->setAccessibleName(QString(text).remove(u'&'));
-  return b;
-}
-
-inline QLabel* namedLabel(QWidget* parent, const char* name, const QString& text = {}) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QLatin1String(name));
-  return l;
-}
+using widgets::namedButton;
+using widgets::namedLabel;
 
 }  // namespace velm::requests

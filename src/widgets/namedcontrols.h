@@ -1,0 +1,23 @@
+#pragma once
+// Buttons and labels made with their form names. A button is named for the
+// person by `accessible`, or else by its caption without its mnemonic.
+#include <QLabel>
+#include <QPushButton>
+
+namespace velm::widgets {
+
+inline QPushButton* namedButton(QWidget* parent, const char* name, const QString& text,
+                                const QString& accessible = {}) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QLatin1String(name));
+  b->setAccessibleName(accessible.isEmpty() ? QString(text).remove(u'&') : accessible);
+  return b;
+}
+
+inline QLabel* namedLabel(QWidget* parent, const char* name, const QString& text = {}) {
+  auto* l = new QLabel(text, parent);
+  l->setObjectName(QLatin1String(name));
+  return l;
+}
+
+}  // namespace velm::widgets
