@@ -11,6 +11,7 @@
 
 #include "platform/cp1252.h"
 #include "xbase/cdx_index.h"
+#include "xbase/share_env.h"
 
 namespace velm::xbase {
 
@@ -321,7 +322,7 @@ void Row::setMemoText(int f, const QString& text) { setMemo(f, cp1252::fromUnico
 QString Table::memoPath() const { return memoPathFor(*env_, path_); }
 
 std::unique_ptr<Table> Table::open(const QString& path, const OpenOptions& options) {
-  Env& env = options.env ? *options.env : *Env::posix();
+  Env& env = options.env ? *options.env : *standardEnv();
   if (env.exists(path + kPackMarker)) finishPack(path, options);
   return openTable(path, options);
 }
@@ -342,7 +343,7 @@ std::unique_ptr<Table> Table::openTable(const QString& path, const OpenOptions& 
 }
 
 void Table::openFiles(const QString& path, const OpenOptions& options) {
-  env_ = options.env ? options.env : Env::posix();
+  env_ = options.env ? options.env : standardEnv();
   path_ = path;
   exclusive_ = options.exclusive;
   readOnly_ = options.readOnly && !options.exclusive;
@@ -399,7 +400,7 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
 
 std::unique_ptr<Table> Table::create(const QString& path, std::vector<FieldDef> fields,
                                      const CreateOptions& options, const LockSettings& locks) {
-  Env* env = options.env ? options.env : Env::posix();
+  Env* env = options.env ? options.env : standardEnv();
   layoutFields(fields, options.version);
   DbfHeader h;
   h.version = options.version;
@@ -942,7 +943,7 @@ void Table::pack() {
 }
 
 void Table::finishPack(const QString& path, const OpenOptions& options) {
-  Env& env = options.env ? *options.env : *Env::posix();
+  Env& env = options.env ? *options.env : *standardEnv();
   const LockSettings& locks = options.locks;
   const QString marker = path + kPackMarker;
   for (;;) {

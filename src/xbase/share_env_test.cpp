@@ -1,0 +1,76 @@
+#include "xbase/share_env.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "xbase/table.h"
+
+namespace velm::xbase {
+
+void checkLocks(Env& env, const QString& path);  // env_test.cpp
+
+TEST(ShareEnv, LocksBehaveTheSameAndEveryCallIsCounted) {
+  QTemporaryDir dir;
+  ShareEnv share;
+  checkLocks(share, dir.filePath("t.dbf"));
+  const ShareEnv::Counts c = share.counts();
+  // create + 2 opens, each closed; one write; two reads of 8 bytes and 3;
+  // 7 tryLock and an unlock.
+  EXPECT_EQ(c.opens, 3);
+  EXPECT_EQ(c.closes, 3);
+  EXPECT_EQ(c.writes, 1);
+  EXPECT_EQ(c.reads, 2);
+  EXPECT_EQ(c.bytesRead, 11);
+  EXPECT_EQ(c.locks, 8);
+  EXPECT_EQ(share.calls(), c.total());
+  share.reset();
+  EXPECT_EQ(share.calls(), 0);
+  EXPECT_TRUE(share.exists(dir.filePath("t.dbf")));
+  EXPECT_EQ(share.counts().other, 1);
+}
+
+TEST(ShareEnv, MapsNothingSoHeadersAreReadThroughTheFile) {
+  QTemporaryDir dir;
+  ShareEnv share;
+  auto f = share.create(dir.filePath("t.dbf"));
+  f->writeAt(0, std::string(8192, 'x').data(), 8192);
+  EXPECT_EQ(f->mapHeader(32), nullptr);
+  EXPECT_EQ(f->mapFile(8192), nullptr);
+}
+
+TEST(ShareEnv, EachCallWaitsTheDelay) {
+  QTemporaryDir dir;
+  ShareEnv share(*Env::posixUnmapped(), std::chrono::milliseconds(5));
+  QElapsedTimer clock;
+  clock.start();
+  auto f = share.create(dir.filePath("t.dbf"));
+  char buf[4];
+  for (int i = 0; i < 3; ++i) f->readAt(0, buf, 4);
+  f.reset();
+  EXPECT_EQ(share.calls(), 5);
+  // A lower bound only: a busy machine makes it longer, never shorter.
+  EXPECT_GE(clock.elapsed(), 5 * share.calls());
+}
+
+TEST(ShareEnv, TablesOpenedWithoutAnEnvTakeTheStandardOne) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("t.dbf");
+  Table::create(path, {FieldDef("NAME", 'C', 10)})->close();
+  ShareEnv share;
+  {
+    ScopedStandardEnv scope(&share);
+    EXPECT_EQ(standardEnv(), &share);
+    Table::open(path)->close();
+    const long opened = share.calls();
+    EXPECT_GT(opened, 0);
+    Table::open(path)->close();
+    EXPECT_EQ(share.calls(), 2 * opened) << "the same open costs the same calls";
+  }
+  EXPECT_NE(standardEnv(), &share);
+  const long before = share.calls();
+  Table::open(path)->close();
+  EXPECT_EQ(share.calls(), before);
+}
+
+}  // namespace velm::xbase
