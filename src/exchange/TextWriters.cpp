@@ -6,6 +6,7 @@
 
 #include "exchange/Export.h"
 #include "platform/cp1252.h"
+#include "platform/richtext.h"
 
 namespace velm::exchange {
 
@@ -236,26 +237,8 @@ class DifWriter : public Writer {
   }
 };
 
-// RTF text: what the code page holds as \'hh, anything else as \uN?.
-QByteArray rtfText(const QString& s) {
-  QByteArray out;
-  for (QChar c : oneLine(s)) {
-    const char16_t u = c.unicode();
-    if (u == u'\\' || u == u'{' || u == u'}') {
-      out += '\\';
-      out += static_cast<char>(u);
-    } else if (u == u'\t') {
-      out += "\\tab ";
-    } else if (u >= 0x20 && u < 0x7F) {
-      out += static_cast<char>(u);
-    } else if (unsigned char b = 0; cp1252::fromChar(c, &b)) {
-      out += "\\'" + QByteArray::number(b, 16).rightJustified(2, '0');
-    } else {
-      out += "\\u" + QByteArray::number(static_cast<qint16>(u)) + "?";
-    }
-  }
-  return out;
-}
+// RTF text on one line: what the code page holds as \'hh, anything else as \uN?.
+QByteArray rtfText(const QString& s) { return platform::rtfText(oneLine(s), false); }
 
 // Word: a table of the rows under the title and the header, the footer
 // below, written straight as RTF so that a long list costs no more than

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/cp1252.h"
+#include "platform/lockfile.h"
 
 namespace velm::platform {
 
@@ -55,39 +56,6 @@ bool writeAll(int fd, const char* data, std::size_t n) {
   }
   return true;
 }
-
-// Held for the few milliseconds of one read-modify-write. An OFD lock on a
-// file of its own: the settings file itself is replaced by rename, so a lock
-// on it would be lost with the old inode. The lock byte is never read or
-// written, which keeps it harmless on shares with mandatory byte-range locks.
-class SidecarLock {
- public:
-  explicit SidecarLock(const QString& path) {
-    const QByteArray native = QFile::encodeName(path);
-    fd_ = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  }
-  ~SidecarLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing the description releases its lock
-  }
-  bool opened() const { return fd_ >= 0; }
-  bool acquire(std::chrono::milliseconds patience) {
-    const auto until = std::chrono::steady_clock::now() + patience;
-    for (;;) {
-      struct flock fl {};
-      fl.l_type = F_WRLCK;
-      fl.l_whence = SEEK_SET;
-      fl.l_start = 0;
-      fl.l_len = 1;
-      if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
-      if (errno != EAGAIN && errno != EACCES && errno != EINTR) return false;
-      if (std::chrono::steady_clock::now() >= until) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
-
- private:
-  int fd_ = -1;
-};
 
 }  // namespace
 
@@ -329,7 +297,9 @@ bool IniFile::update(const QString& path, const std::function<void(IniFile&)>& c
     if (error) *error = QStringLiteral("folder not found: %1").arg(target.absolutePath());
     return false;
   }
-  SidecarLock lock(path + QStringLiteral(".lck"));
+  // The settings file itself is replaced by rename, so a lock on it would be
+  // lost with the old inode: the lock lives on a file of its own.
+  LockFile lock(path + QStringLiteral(".lck"));
   if (!lock.opened()) {
     if (error) *error = sysError("cannot open lock file for", path);
     return false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/cp1252.h"
+#include "platform/richtext.h"
 #include "rtf/rtf.h"
 
 namespace velm::rtf {
@@ -793,11 +794,7 @@ void readPlain(QByteArrayView memo, QTextDocument* doc) {
 
 }  // namespace
 
-bool isRtf(QByteArrayView memo) {
-  qsizetype i = 0;
-  while (i < memo.size() && (memo[i] == ' ' || memo[i] == '\t' || memo[i] == '\r' || memo[i] == '\n')) ++i;
-  return memo.sliced(i).startsWith("{\\rtf");
-}
+bool isRtf(QByteArrayView memo) { return platform::looksLikeRtf(memo); }
 
 void read(QByteArrayView memo, QTextDocument* doc) {
   const bool undo = doc->isUndoRedoEnabled();

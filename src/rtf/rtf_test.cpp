@@ -13,6 +13,7 @@
 #include <QTextFragment>
 
 #include "platform/cp1252.h"
+#include "platform/richtext.h"
 #include "rtf/rtf_testutil.h"
 #include "testing/testutil.h"
 
@@ -270,16 +271,22 @@ TEST(RtfWrite, OutsideTextIsNeverInterpreted) {
       "line one\r\nline two\rline three\n\nafter blank",
       "\\",
       "",
+      "\u0397 \u03C0\u03CC\u03C1\u03C4\u03B1 \U0001F6AA \u674E \u5C0F\u7EA2",
   };
-  for (const char* t : texts) {
-    SCOPED_TRACE(t);
-    const QString text = QString::fromUtf8(t);
-    const QByteArray rtf = fromPlainText(text);
-    EXPECT_TRUE(isRtf(rtf));
-    QString expected = text;
-    expected.replace(QLatin1String("\r\n"), QLatin1String("\n"))
-        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    EXPECT_EQ(toText(rtf), expected);
+  // By the rich-text writer, and by the one code without text documents uses.
+  for (const auto& [writer, write] :
+       {std::pair{"document", &fromPlainText},
+        std::pair{"plain", +[](const QString& t) { return platform::plainTextAsRtf(t); }}}) {
+    for (const char* t : texts) {
+      SCOPED_TRACE(std::string(writer) + ": " + t);
+      const QString text = QString::fromUtf8(t);
+      const QByteArray rtf = write(text);
+      EXPECT_TRUE(isRtf(rtf));
+      QString expected = text;
+      expected.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+          .replace(QLatin1Char('\r'), QLatin1Char('\n'));
+      EXPECT_EQ(toText(rtf), expected);
+    }
   }
 }
 
