@@ -6,8 +6,11 @@
 #include "platform/dates.h"
 #include "platform/settings.h"
 #include "rezuzezov/RequestLine.h"
+#include "schema/datafolder.h"
 
 namespace velm::rezuzezov {
+
+QString checkLockPath(const QString& dataFolder) { return schema::fileIn(dataFolder, "request.lock"); }
 
 MailboxCheck::MailboxCheck(QObject* parent) : QObject(parent) {}
 
@@ -26,6 +29,21 @@ bool MailboxCheck::start(const QString& dataFolder, net::Pop3Settings settings) 
   toDelete_.clear();
   pending_.clear();
   next_ = 0;
+  lock_ = std::make_unique<platform::LockFile>(checkLockPath(folder_));
+  if (!lock_->opened()) {
+    report_.outcome = CheckReport::Outcome::Failed;
+    report_.error = QStringLiteral("%1 cannot be opened.").arg(checkLockPath(folder_));
+    finish();
+    return true;
+  }
+  if (!lock_->acquire()) {
+    // Another messenger is reading the mailbox into this data folder.
+    lock_.reset();
+    running_ = false;
+    report_.outcome = CheckReport::Outcome::Busy;
+    emit finished(report_);
+    return true;
+  }
   seen_ = std::make_unique<SeenMails>(folder_);
   try {
     seen_->load();
@@ -49,6 +67,7 @@ void MailboxCheck::afterOpen(const net::Pop3Reply& r) {
   if (!r.ok) {
     report_.outcome = CheckReport::Outcome::ConnectFailed;
     report_.error = r.error;
+    report_.serverError = r.error;
     client_.drop();
     return finish();
   }
@@ -56,14 +75,14 @@ void MailboxCheck::afterOpen(const net::Pop3Reply& r) {
 }
 
 void MailboxCheck::afterUidl(const net::Pop3Reply& r) {
-  if (r.dropped) return fail(r.error);
+  if (r.dropped) return serverFailed(r);
   // Without UIDL, mails are known again by Message-ID or body hash.
   uids_ = r.ok ? net::parseUniqueIdListing(r.data) : QMap<int, QByteArray>();
   client_.command("LIST", true, [this](const net::Pop3Reply& l) { afterList(l); });
 }
 
 void MailboxCheck::afterList(const net::Pop3Reply& r) {
-  if (!r.ok) return fail(r.error);
+  if (!r.ok) return serverFailed(r);
   sizes_ = net::parseScanListing(r.data);
   order_ = sizes_.keys();
   report_.messages = int(order_.size());
@@ -97,7 +116,7 @@ void MailboxCheck::nextMessage() {
 }
 
 void MailboxCheck::afterRetr(int n, const net::Pop3Reply& r) {
-  if (!r.ok) return fail(r.error);
+  if (!r.ok) return serverFailed(r);
   const net::MailMessage m = net::readMessage(r.data);
   const QByteArray hash = bodyHash(m.bodyText);
   toDelete_ << n;
@@ -106,7 +125,9 @@ void MailboxCheck::afterRetr(int n, const net::Pop3Reply& r) {
   } else if (isRequestMail(m.bodyText)) {
     QString error;
     if (!writer_->writeLines(splitLines(m.bodyText), &error)) return fail(error);
-    pending_.append({uids_.value(n), m.messageId, hash});
+    const MailKey key{uids_.value(n), m.messageId, hash};
+    pending_.append(key);
+    seen_->note(key);
     ++report_.requestMails;
     emit requestMailRead({m.subject, m.date, m.senderName, m.senderAddress});
   } else {
@@ -126,6 +147,7 @@ void MailboxCheck::afterRetrieval() {
     const ImportCount c = importRequestFile(folder_);
     report_.lines.imported += c.imported;
     report_.lines.rejected += c.rejected;
+    report_.lines.keptWhole += c.keptWhole;
   } catch (const std::exception& e) {
     return fail(QString::fromUtf8(e.what()));
   }
@@ -137,16 +159,16 @@ void MailboxCheck::deleteNext() {
   if (toDelete_.isEmpty()) return quit();
   const int n = toDelete_.takeFirst();
   client_.command("DELE " + QByteArray::number(n), false, [this](const net::Pop3Reply& r) {
-    if (!r.ok) return fail(r.error);
+    if (!r.ok) return serverFailed(r);
     deleteNext();
   });
 }
 
 void MailboxCheck::quit() {
   client_.quit([this](const net::Pop3Reply& r) {
-    if (!r.ok) return fail(r.error);
+    if (!r.ok) return serverFailed(r);
     report_.committed = true;
-    seen_->clear();
+    seen_->forgetUids();
     finish();
   });
 }
@@ -160,8 +182,15 @@ void MailboxCheck::fail(const QString& error) {
   finish();
 }
 
+void MailboxCheck::serverFailed(const net::Pop3Reply& r) {
+  report_.serverError = r.error;
+  fail(QString::fromLatin1(kServerStoppedMessage));
+}
+
 void MailboxCheck::finish() {
   running_ = false;
+  // Released before the report goes out: whoever is told may start again.
+  lock_.reset();
   // Every check, whatever its end, tells the main program when it ran.
   platform::settings::SharedSettings(folder_).writeRezuzezovLastRead(
       platform::formatDateTime(u"ddddd tt", platform::now()));

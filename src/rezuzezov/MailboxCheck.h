@@ -16,6 +16,12 @@
 // mailbox (the connection was lost after the import) is known by its unique
 // id, else its Message-ID or body hash, and is deleted without a second
 // import.
+//
+// One check at a time per data folder, whatever the workstation: the check
+// holds an OFD lock on request.lock in the data folder from its start to its
+// end. A check that finds it taken does nothing (outcome Busy); the other
+// messenger's check empties the mailbox, and this one tries again at its next
+// turn.
 #include <QDateTime>
 #include <QList>
 #include <QMap>
@@ -24,6 +30,7 @@
 #include <memory>
 
 #include "net/pop3.h"
+#include "platform/lockfile.h"
 #include "rezuzezov/RequestImport.h"
 #include "rezuzezov/SeenMails.h"
 
@@ -31,6 +38,13 @@ namespace velm::rezuzezov {
 
 // A message over this size (by LIST) is no request mail.
 inline constexpr qint64 kMaxRequestMailBytes = 5 * 1024 * 1024;
+
+// The lock file of the data folder that one check holds.
+QString checkLockPath(const QString& dataFolder);
+
+inline constexpr char kServerStoppedMessage[] =
+    "The mail server stopped the check before it was finished.\r\n"
+    "No mail is lost: the mails not yet imported stay in the mailbox and are read at the next check.";
 
 struct MailListEntry {
   QString subject;
@@ -40,9 +54,10 @@ struct MailListEntry {
 };
 
 struct CheckReport {
-  enum class Outcome { Done, ConnectFailed, Failed };
+  enum class Outcome { Done, ConnectFailed, Failed, Busy };
   Outcome outcome = Outcome::Done;
-  QString error;
+  QString error;            // in the program's words
+  QString serverError;      // the server's or transport's own text, when it gave one
   int messages = 0;         // in the mailbox (LIST)
   int requestMails = 0;     // retrieved and read as request mails
   int otherMails = 0;       // deleted as other mail (too large ones included)
@@ -80,12 +95,15 @@ class MailboxCheck : public QObject {
   void deleteNext();
   void quit();
   void fail(const QString& error);
+  // A failure the server or the connection reported.
+  void serverFailed(const net::Pop3Reply& r);
   void finish();
 
   net::Pop3Client client_;
   bool running_ = false;
   QString folder_;
   CheckReport report_;
+  std::unique_ptr<platform::LockFile> lock_;
   std::unique_ptr<SeenMails> seen_;
   std::unique_ptr<RequestFileWriter> writer_;
   QMap<int, QByteArray> uids_;

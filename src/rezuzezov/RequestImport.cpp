@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/cp1252.h"
+#include "platform/richtext.h"
 #include "schema/datafolder.h"
 #include "xbase/table.h"
 
@@ -61,13 +62,17 @@ QSet<QString> readServiceCodes(const QString& dataFolder) {
   return normalisedServiceCodes(codes);
 }
 
-QByteArray storedText(const QString& text, int width) {
+QString withoutControls(const QString& text) {
   QString clean;
   clean.reserve(text.size());
   for (QChar c : text)
     if (c.unicode() >= 0x20 && c.unicode() != 0x7F && !(c.unicode() >= 0x80 && c.unicode() < 0xA0))
       clean += c;
-  QByteArray bytes = cp1252::fromUnicode(clean);
+  return clean;
+}
+
+QByteArray storedText(const QString& text, int width) {
+  QByteArray bytes = cp1252::fromUnicode(withoutControls(text));
   if (width > 0 && bytes.size() > width) bytes.truncate(width);
   return bytes;
 }
@@ -81,13 +86,35 @@ ImportWriter::ImportWriter(const QString& dataFolder) {
 
 ImportWriter::~ImportWriter() = default;
 
+QStringList ImportWriter::losses(const RequestLine& line) const {
+  QStringList out;
+  for (int i = 0; i < kRequestFieldCount; ++i) {
+    const int f = fields_[static_cast<std::size_t>(i)];
+    if (table_->field(f).type == 'M') continue;  // whole, as RTF when it must
+    const char* name = kImportFieldOfColumn[static_cast<std::size_t>(i)];
+    bool whole = true;
+    const QByteArray bytes =
+        cp1252::fromUnicode(withoutControls(line.fields[static_cast<std::size_t>(i)]), &whole);
+    if (!whole)
+      out << QStringLiteral("field %1 (%2) holds characters Windows-1252 lacks, stored as \"?\"")
+                 .arg(i + 1)
+                 .arg(QLatin1String(name));
+    if (bytes.size() > table_->field(f).width)
+      out << QStringLiteral("field %1 (%2) cut to %3 characters")
+                 .arg(i + 1)
+                 .arg(QLatin1String(name))
+                 .arg(table_->field(f).width);
+  }
+  return out;
+}
+
 void ImportWriter::append(const RequestLine& line) {
   xbase::Row row(*table_);
   for (int i = 0; i < kRequestFieldCount; ++i) {
     const int f = fields_[static_cast<std::size_t>(i)];
     const QString& value = line.fields[static_cast<std::size_t>(i)];
     if (table_->field(f).type == 'M')
-      row.setMemo(f, storedText(value, 0));
+      row.setMemo(f, platform::outsideTextMemo(withoutControls(value)));
     else
       row.setBytes(f, storedText(value, table_->field(f).width).toStdString());
   }
@@ -141,6 +168,13 @@ ImportCount importRequestFile(const QString& dataFolder) {
   std::unique_ptr<ImportWriter> writer;
   QSet<QString> codes;
   bool codesRead = false;
+  auto setAside = [&](const QString& reason, const QString& line) {
+    if (!rejected.isOpen() && !rejected.open(QIODevice::Append)) throw fileError(rejected);
+    const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
+    const QByteArray entry =
+        QStringLiteral("# %1 %2\r\n").arg(stamp, reason).toUtf8() + line.toUtf8() + "\r\n";
+    if (rejected.write(entry) < 0 || !rejected.flush()) throw fileError(rejected);
+  };
   auto keep = [&](qint64 next) {
     posFile.seek(0);
     if (posFile.write(QByteArray::number(next).rightJustified(kPositionDigits, ' ')) < 0)
@@ -163,16 +197,16 @@ ImportCount importRequestFile(const QString& dataFolder) {
       const auto read = readRequestLine(line, codes);
       if (const auto* good = std::get_if<RequestLine>(&read)) {
         if (!writer) writer = std::make_unique<ImportWriter>(dataFolder);
+        // The line as received is kept before its row is written: the mail
+        // it came in is deleted after this import.
+        if (const QStringList lost = writer->losses(*good); !lost.isEmpty()) {
+          setAside(QStringLiteral("imported, but not whole: ") + lost.join(QStringLiteral("; ")), line);
+          ++count.keptWhole;
+        }
         writer->append(*good);
         ++count.imported;
       } else {
-        if (!rejected.isOpen() && !rejected.open(QIODevice::Append)) throw fileError(rejected);
-        const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
-        const QByteArray entry =
-            QStringLiteral("# %1 %2\r\n").arg(stamp, std::get<RejectedLine>(read).reason).toUtf8() +
-            line.toUtf8() + "\r\n";
-        if (rejected.write(entry) < 0) throw fileError(rejected);
-        rejected.flush();
+        setAside(std::get<RejectedLine>(read).reason, line);
         ++count.rejected;
       }
     }

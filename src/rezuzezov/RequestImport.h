@@ -30,12 +30,14 @@ QString rejectedFilePath(const QString& dataFolder);  // request.rejected.txt
 QSet<QString> readServiceCodes(const QString& dataFolder);
 
 // Appends request lines to Import, opened shared: fields to Windows-1252,
-// control characters removed, each cut to its field's width; DESCRIPT as
-// plain text.
+// control characters removed, each cut to its field's width; DESCRIPT whole,
+// as plain text when Windows-1252 holds it, else as RTF.
 class ImportWriter {
  public:
   explicit ImportWriter(const QString& dataFolder);
   ~ImportWriter();
+  // What the row will not hold as sent, one text a field (empty: all of it).
+  QStringList losses(const RequestLine& line) const;
   void append(const RequestLine& line);
 
  private:
@@ -43,6 +45,8 @@ class ImportWriter {
   std::array<int, kRequestFieldCount> fields_{};
 };
 
+// Field text without its control characters.
+QString withoutControls(const QString& text);
 // Field text as it is stored: control characters removed, to Windows-1252
 // (unmappable characters become "?"), cut to `width` bytes (0: no cut).
 QByteArray storedText(const QString& text, int width);
@@ -65,11 +69,15 @@ class RequestFileWriter {
 struct ImportCount {
   int imported = 0;
   int rejected = 0;
+  int keptWhole = 0;  // imported, and kept whole in request.rejected.txt too
 };
 
 // Imports request.txt when it is there: every line from the kept position
 // on; good lines to Import, bad ones to request.rejected.txt with the
-// reason, blank lines skipped. Deletes the file when done. A missing file
+// reason, blank lines skipped. A good line that Import cannot hold whole (a
+// short field with characters Windows-1252 lacks, or longer than its field)
+// is imported and also kept, as received, in request.rejected.txt with what
+// was lost, before its row is written. Deletes the file when done. A missing file
 // imports nothing. Throws (xbase::Error, std::runtime_error) when the table
 // or a file cannot be written; what was imported stays imported.
 ImportCount importRequestFile(const QString& dataFolder);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "platform/richtext.h"
 #include "schema/datafolder.h"
 #include "testing/testutil.h"
 #include "xbase/table.h"
@@ -70,12 +71,42 @@ TEST_F(RequestImportTest, FieldsToCp1252WithoutControlsCutToWidths) {
   const QString longName = QString(30, u'N');
   testing::writeFile(requestFilePath(folder()),
                      line("2026-12-01 10:00", "A01", longName, QStringLiteral("Café\t€ ✓ fin")) + "\r\n");
-  ASSERT_EQ(importRequestFile(folder()).imported, 1);
+  const ImportCount c = importRequestFile(folder());
+  EXPECT_EQ(c.imported, 1);
+  EXPECT_EQ(c.keptWhole, 1);
   const auto r = rows();
   ASSERT_EQ(r.size(), 1);
   EXPECT_EQ(r[0]["L_NAME"], QString(15, u'N'));
-  EXPECT_EQ(r[0]["DESCRIPT"], QStringLiteral("Café€ ? fin"));
+  // The memo keeps every character: RTF, since Windows-1252 has no check mark.
+  EXPECT_EQ(r[0]["DESCRIPT"], QString::fromLatin1(platform::plainTextAsRtf(QStringLiteral("Café€ ✓ fin"))));
   EXPECT_EQ(r[0]["CLIENT_NUM"], "");
+  const QByteArray kept = testing::readFile(rejectedFilePath(folder()));
+  EXPECT_TRUE(kept.contains("imported, but not whole: field 3 (L_NAME) cut to 15 characters")) << kept.data();
+  EXPECT_TRUE(kept.contains(line("2026-12-01 10:00", "A01", longName, QStringLiteral("Café\t€ ✓ fin"))));
+}
+
+// Names in scripts Windows-1252 lacks: the row holds "?" for them, and the
+// line as received is kept before the row is written; a description keeps
+// every character, and one that merely looks like RTF stays that text.
+TEST_F(RequestImportTest, TextTheTablesLackIsKeptWhole) {
+  const QString greek = QStringLiteral("Η πόρτα δεν κλείνει \U0001F6AA");
+  const QByteArray sent = line("2026-12-01 10:00", "A01", QStringLiteral("Γεωργίου"), greek);
+  const QByteArray plain = line("2026-12-01 10:01", "A01", "Plain", "{\\rtf1 not rich}");
+  testing::writeFile(requestFilePath(folder()), sent + "\r\n" + plain + "\r\n");
+  const ImportCount c = importRequestFile(folder());
+  EXPECT_EQ(c.imported, 2);
+  EXPECT_EQ(c.rejected, 0);
+  EXPECT_EQ(c.keptWhole, 1);
+  const auto r = rows();
+  ASSERT_EQ(r.size(), 2);
+  EXPECT_EQ(r[0]["L_NAME"], "????????");
+  EXPECT_EQ(r[0]["DESCRIPT"], QString::fromLatin1(platform::plainTextAsRtf(greek)));
+  EXPECT_EQ(r[1]["DESCRIPT"],
+            QString::fromLatin1(platform::plainTextAsRtf(QStringLiteral("{\\rtf1 not rich}"))));
+  const QByteArray kept = testing::readFile(rejectedFilePath(folder()));
+  EXPECT_TRUE(kept.contains("field 3 (L_NAME) holds characters Windows-1252 lacks")) << kept.data();
+  EXPECT_TRUE(kept.contains("\r\n" + sent + "\r\n"));
+  EXPECT_FALSE(kept.contains("Plain"));
 }
 
 TEST_F(RequestImportTest, AnOlderProgramsCp1252FileReads) {

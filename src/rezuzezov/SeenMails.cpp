@@ -15,8 +15,10 @@ QList<MailKey> readKeys(const QString& path) {
   QList<MailKey> out;
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return out;
-  for (const QByteArray& line : f.readAll().split('\n')) {
-    const QList<QByteArray> parts = line.trimmed().split('\t');
+  for (QByteArray line : f.readAll().split('\n')) {
+    // Not trimmed: an empty unique id leaves the line starting with a tab.
+    if (line.endsWith('\r')) line.chop(1);
+    const QList<QByteArray> parts = line.split('\t');
     if (parts.size() != 3) continue;
     out.append({parts[0], parts[1], parts[2]});
   }
@@ -89,9 +91,16 @@ bool SeenMails::commitPending(QString* error) {
   return true;
 }
 
-void SeenMails::clear() {
-  QFile::remove(seenPath());
-  keys_.clear();
+void SeenMails::note(const MailKey& key) { keys_.append(key); }
+
+void SeenMails::forgetUids() {
+  QList<MailKey> kept = readKeys(seenPath());
+  for (MailKey& k : kept) k.uid.clear();
+  if (kept.size() > kRememberedMails) kept = kept.mid(kept.size() - kRememberedMails);
+  QString error;
+  // Unique ids left behind could match a new mail: without the file, none are.
+  if (!writeKeys(seenPath(), kept, &error)) QFile::remove(seenPath());
+  keys_ = readKeys(seenPath());
 }
 
 }  // namespace velm::rezuzezov

@@ -8,8 +8,12 @@
 //   request.pending  the mails whose lines are in request.txt, written just
 //                    before request.txt itself;
 //   request.seen     the mails imported; the pending ones join it once
-//                    request.txt is imported, and it is emptied when a QUIT
-//                    has removed them from the mailbox.
+//                    request.txt is imported. When a QUIT has removed them
+//                    from the mailbox, their unique ids are forgotten (a
+//                    server may give one again to a new mail) but their
+//                    Message-ID and body hash are kept, the last
+//                    kRememberedMails of them, so a copy of a mail that
+//                    arrives later is not imported a second time.
 // A pending file without request.txt is a check that stopped before writing
 // it: it is dropped.
 #include <QByteArray>
@@ -17,6 +21,8 @@
 #include <QString>
 
 namespace velm::rezuzezov {
+
+inline constexpr int kRememberedMails = 2000;
 
 struct MailKey {
   QByteArray uid;        // UIDL; empty when the server has none
@@ -36,11 +42,16 @@ class SeenMails {
   bool seenUid(const QByteArray& uid) const;
   bool seenContent(const QByteArray& messageId, const QByteArray& hash) const;
 
+  // A mail read in this check: a copy further on in the mailbox (another
+  // unique id, the same Message-ID or body) is known by it.
+  void note(const MailKey& key);
+
   bool writePending(const QList<MailKey>& keys, QString* error);
   // The pending mails join the seen ones (after request.txt was imported).
   bool commitPending(QString* error);
-  // After a QUIT that removed every mail listed.
-  void clear();
+  // After a QUIT that removed every mail listed: the unique ids go, the
+  // contents are remembered.
+  void forgetUids();
 
   QString seenPath() const;
   QString pendingPath() const;

@@ -9,7 +9,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <optional>
 
+#include "platform/lockfile.h"
+#include "platform/richtext.h"
 #include "platform/settings.h"
 #include "rezuzezov/MailboxCheck.h"
 #include "schema/datafolder.h"
@@ -70,11 +73,16 @@ class MailboxTest : public ::testing::Test {
   // A message as a web form sends it; `body` with CR LF line ends.
   void deliver(const QByteArray& body,
                const QByteArray& headers = "Content-Type: text/plain; charset=utf-8\r\n") {
+    const QByteArray n = QByteArray::number(delivered_ + 1);
+    deliverWithId(n + "." + QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "@example.org", body,
+                  headers);
+  }
+  void deliverWithId(const QByteArray& messageId, const QByteArray& body,
+                     const QByteArray& headers = "Content-Type: text/plain; charset=utf-8\r\n") {
     const QByteArray n = QByteArray::number(++delivered_);
     const QByteArray msg =
         "From: Web form <form@example.org>\r\nTo: requests@example.org\r\nSubject: Request " + n +
-        "\r\nDate: Tue, 1 Dec 2026 10:00:00 +0000\r\nMessage-ID: <" + n + "." +
-        QByteArray::number(QDateTime::currentMSecsSinceEpoch()) + "@example.org>\r\n" + headers + "\r\n" +
+        "\r\nDate: Tue, 1 Dec 2026 10:00:00 +0000\r\nMessage-ID: <" + messageId + ">\r\n" + headers + "\r\n" +
         body;
     const QString name =
         QStringLiteral("%1.M%2.test").arg(QDateTime::currentSecsSinceEpoch()).arg(delivered_);
@@ -215,7 +223,9 @@ TEST_F(MailboxTest, StuffedAndEncodedBodiesGiveExactRows) {
   for (qsizetype i = 0; i < names.size(); ++i) got << names[i] + " | " + descriptions[i];
   got.sort();
   QStringList want = {"Plain | . starts with a dot", QStringLiteral("Qp | Café très"),
-                      QStringLiteral("Ünïcødé | € – ?"), QStringLiteral("Win | € “q”"), "Multi | Fix it"};
+                      // No check mark in Windows-1252: the description is kept as RTF.
+                      QStringLiteral("Ünïcødé | ") + QString::fromLatin1(platform::plainTextAsRtf(u"€ – ✓")),
+                      QStringLiteral("Win | € “q”"), "Multi | Fix it"};
   want.sort();
   EXPECT_EQ(got, want);
   EXPECT_EQ(r.lines.rejected, 2);
@@ -304,6 +314,106 @@ TEST_F(MailboxTest, RefusedLoginDeletesNothing) {
   EXPECT_EQ(inMailbox(), 1);
 }
 
+// A request mail the mailbox holds twice (the relay sent it again: another
+// unique id, the same Message-ID, or the same body under another one) is
+// imported once, and so is a copy that arrives after the first was deleted.
+TEST_F(MailboxTest, TheSameRequestMailTwiceGivesOneRow) {
+  struct Case {
+    const char* name;
+    QByteArray secondId;
+  } cases[] = {{"same Message-ID", "twice@example.org"}, {"same body", "other@example.org"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    const QByteArray body = requestLine("Twice") + "\r\n";
+    deliverWithId("twice@example.org", body);
+    deliverWithId(c.secondId, body);
+    CheckReport r = check();
+    EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+    EXPECT_EQ(r.requestMails, 1);
+    EXPECT_EQ(r.alreadyImported, 1);
+    EXPECT_EQ(inMailbox(), 0);
+    EXPECT_EQ(rows(), QStringList{"Twice"});
+
+    deliverWithId(c.secondId, body);
+    r = check();
+    EXPECT_EQ(r.alreadyImported, 1);
+    EXPECT_EQ(inMailbox(), 0);
+    EXPECT_EQ(rows(), QStringList{"Twice"});
+  }
+}
+
+// Another messenger: the same check in a process of its own.
+struct OtherCheck {
+  int outcome = -1, imported = -1;
+  QString error;
+};
+
+class OtherMessenger {
+ public:
+  OtherMessenger(const QString& folder, const Server& s) {
+    process_.start(QStringLiteral(VELM_POP3_CHECK), {folder, QString::number(s.pop3), s.user, s.password});
+  }
+  OtherCheck wait() {
+    OtherCheck out;
+    EXPECT_TRUE(process_.waitForFinished(60000)) << "the other messenger's check never ended";
+    const QList<QByteArray> words = process_.readAllStandardOutput().trimmed().split(' ');
+    if (words.size() == 6) {
+      out.outcome = words[1].toInt();
+      out.imported = words[3].toInt();
+    }
+    out.error = QString::fromUtf8(process_.readAllStandardError().trimmed());
+    return out;
+  }
+
+ private:
+  QProcess process_;
+};
+
+TEST_F(MailboxTest, ACheckOfTheSameDataFolderElsewhereMakesThisOneWait) {
+  deliver(requestLine("Waits") + "\r\n");
+  {
+    platform::LockFile held(checkLockPath(folder_));
+    ASSERT_TRUE(held.acquire());
+    const OtherCheck other = OtherMessenger(folder_, server_).wait();
+    EXPECT_EQ(other.outcome, int(CheckReport::Outcome::Busy)) << other.error.toStdString();
+    MailboxCheck here;
+    std::optional<CheckReport> report;
+    QObject::connect(&here, &MailboxCheck::finished, [&](const CheckReport& r) { report = r; });
+    EXPECT_TRUE(here.start(folder_, settings()));
+    ASSERT_TRUE(report.has_value()) << "a check that must wait ends at once";
+    EXPECT_EQ(report->outcome, CheckReport::Outcome::Busy);
+    EXPECT_FALSE(here.running());
+    EXPECT_EQ(inMailbox(), 1);
+    EXPECT_TRUE(rows().isEmpty());
+  }
+  const OtherCheck other = OtherMessenger(folder_, server_).wait();
+  EXPECT_EQ(other.outcome, int(CheckReport::Outcome::Done)) << other.error.toStdString();
+  EXPECT_EQ(other.imported, 1);
+  EXPECT_EQ(inMailbox(), 0);
+  EXPECT_EQ(rows(), QStringList{"Waits"});
+}
+
+// Two messengers on one data folder pressing Connect together: every
+// request once, whichever of them reads the mailbox.
+TEST_F(MailboxTest, TwoMessengersTogetherImportEachRequestOnce) {
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    fresh();
+    for (const char* name : {"One", "Two", "Three"}) deliver(requestLine(name) + "\r\n");
+    OtherMessenger a(folder_, server_), b(folder_, server_);
+    const OtherCheck first = a.wait(), second = b.wait();
+    for (const OtherCheck& c : {first, second})
+      EXPECT_TRUE(c.outcome == int(CheckReport::Outcome::Done) ||
+                  c.outcome == int(CheckReport::Outcome::Busy))
+          << c.outcome << " " << c.error.toStdString();
+    QStringList imported = rows();
+    imported.sort();
+    EXPECT_EQ(imported, (QStringList{"One", "Three", "Two"}));
+    EXPECT_EQ(inMailbox(), 0);
+  }
+}
+
 // A proxy that cuts the session after a chosen command.
 class CutTest : public MailboxTest {
  protected:
@@ -340,6 +450,11 @@ TEST_F(CutTest, ACutAnywhereBeforeQuitLeavesTheMailboxAndImportsNothingTwice) {
     cutAfter(rule);
     CheckReport r = check(settings(proxyPort()));
     EXPECT_NE(r.outcome, CheckReport::Outcome::Done);
+    if (r.outcome == CheckReport::Outcome::Failed) {
+      // Said in the program's words; the server's own text is kept apart.
+      EXPECT_EQ(r.error, QString::fromLatin1(kServerStoppedMessage));
+      EXPECT_FALSE(r.serverError.isEmpty());
+    }
     EXPECT_EQ(inMailbox(), 3);
     cutAfter("");
     r = check(settings(proxyPort()));

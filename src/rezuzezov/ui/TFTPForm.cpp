@@ -312,9 +312,15 @@ void TFTPForm::addMailRow(const MailListEntry& e) {
 }
 
 QString TFTPForm::finishedText(const CheckReport& r) {
+  if (r.outcome == CheckReport::Outcome::Busy) return QString::fromLatin1(kBusyText);
   QString text = QStringLiteral("Transfer is finished!");
   if (r.lines.rejected > 0)
     text += QStringLiteral("\r\n%1 request line(s) set aside in request.rejected.txt.").arg(r.lines.rejected);
+  if (r.lines.keptWhole > 0)
+    text += QStringLiteral(
+                "\r\n%1 request line(s) did not fit whole in the list: kept as received in "
+                "request.rejected.txt.")
+                .arg(r.lines.keptWhole);
   return text;
 }
 
@@ -325,6 +331,8 @@ void TFTPForm::checkFinished(const CheckReport& r) {
     ShowStatus("No messages on email server.");
   } else if (r.outcome == CheckReport::Outcome::Failed) {
     platform::dialogs().error(r.error);
+  } else if (r.outcome == CheckReport::Outcome::Busy) {
+    ShowStatus(QString::fromLatin1(kBusyText));
   }
   ImportFinished = r.fileWritten && r.outcome == CheckReport::Outcome::Done;
   setConnectButton(true);

@@ -26,6 +26,10 @@ namespace velm::rezuzezov {
 
 class TReqInt;
 
+// Said when another messenger holds the check of this data folder.
+inline constexpr char kBusyText[] =
+    "Another Velcourier is checking this mailbox: this one waits for its next turn.";
+
 class TFTPForm : public QMainWindow {
   Q_OBJECT
 

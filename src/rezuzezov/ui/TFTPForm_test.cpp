@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "platform/drives.h"
+#include "platform/lockfile.h"
 #include "platform/settings.h"
 #include "rezuzezov/ui/TAboutBox.h"
 #include "rezuzezov/ui/TCloseDlg.h"
@@ -159,6 +160,21 @@ TEST_F(RunningMessenger, CloseRefusedDuringACheckMinimizeKeepsItRunning) {
   EXPECT_FALSE(form_->ended());
   EXPECT_TRUE(form_->TimerImport.isActive());
   EXPECT_TRUE(form_->isMinimized() || form_->isHidden());
+}
+
+// Another messenger (another workstation) holds the check of this data
+// folder: this one reads nothing, says why, and keeps its countdown.
+TEST_F(RunningMessenger, AnotherMessengersCheckMakesThisOneWaitAndSaySo) {
+  platform::LockFile other(checkLockPath(data_));
+  ASSERT_TRUE(other.acquire());
+  form_->ConnectButtonClick();
+  EXPECT_FALSE(form_->check().running());
+  EXPECT_EQ(form_->L_Connect->text(), QString::fromLatin1(kBusyText));
+  EXPECT_EQ(form_->StatusPanel1->text(), QString::fromLatin1(kBusyText));
+  EXPECT_TRUE(testing::textsFit(form_.get()));
+  EXPECT_TRUE(form_->ConnectButton->isEnabled());
+  EXPECT_TRUE(dialogs.texts().isEmpty());
+  EXPECT_TRUE(form_->TimerImport.isActive());
 }
 
 TEST_F(RunningMessenger, CloseWithNoCheckEndsTheProgram) {
