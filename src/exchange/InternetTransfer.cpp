@@ -5,6 +5,7 @@
 #include "directory/People.h"
 #include "directory/Places.h"
 #include "platform/cp1252.h"
+#include "platform/richtext.h"
 #include "platform/vlmfonctions.h"
 #include "schema/RequestTable.h"
 #include "schema/datafolder.h"
@@ -39,6 +40,9 @@ void put(Row& r, const char* field, const QByteArray& bytes) {
 QByteArray cleanUpper(const QByteArray& b) { return cp1252::upper(platform::NettoieChaine(b)); }
 
 bool sameUpper(const QByteArray& a, const QByteArray& b) { return cp1252::upper(a) == cp1252::upper(b); }
+
+// False for a value that may stand for characters the code page lacks.
+bool knowable(const QByteArray& value) { return !value.contains('?'); }
 
 // The live records whose key in one index tag equals a probe row's, read by
 // seeking the tag. A table whose index lacks the tag (a folder not yet
@@ -279,7 +283,12 @@ QString addInternetRequest(Transfer& t, const QDateTime& when) {
   r.setDateTime(rt.requireField("DATEREQTIM"), when.date(), when.time());
   put(r, "OBJET", get(t.in, "OBJET"));
   const Row& in = t.in;
-  r.setMemo(rt.requireField("DESCRIPTIO"), t.description(in.memoText(in.table().requireField("DESCRIPT"))));
+  // The messenger stores as RTF a description Windows-1252 cannot hold: it
+  // goes over as it is.
+  const QByteArray description = in.memoBytes(in.table().requireField("DESCRIPT"));
+  r.setMemo(rt.requireField("DESCRIPTIO"), platform::looksLikeRtf(description)
+                                               ? description
+                                               : t.description(cp1252::toUnicode(description)));
   return QString::fromStdString(schema::appendRequest(rt, r)).trimmed();
 }
 
@@ -296,9 +305,12 @@ QString transferRow(Transfer& t, const QDateTime& when, const QDateTime& now, Tr
   }
 
   // The requester: by telephone and names, then by names and address, then
-  // by names and e-mail address.
+  // by names and e-mail address. A value holding "?" may be what the
+  // messenger stored for characters the tables lack ("Μαρία" and "Νίκος"
+  // both arrive as "?"): it matches nobody, and the requester is new.
+  const bool namesKnown = knowable(lastName) && knowable(firstName);
   bool clientFound = false;
-  {
+  if (namesKnown) {
     Row& probe = t.byPhone.probe();
     put(probe, "PHONE_OFFI", phone);
     const QByteArray names = cleanUpper(lastName + firstName);
@@ -307,7 +319,7 @@ QString transferRow(Transfer& t, const QDateTime& when, const QDateTime& now, Tr
         [&](const RowView& r) { return cleanUpper(get(r, "L_NAME") + get(r, "F_NAME")) == names; });
     if (clientFound) t.client.load(t.byPhone.row().data());
   }
-  if (!clientFound) {
+  if (!clientFound && namesKnown) {
     Row& probe = t.byName.probe();
     put(probe, "L_NAME", lastName);
     put(probe, "F_NAME", firstName);
@@ -316,10 +328,12 @@ QString transferRow(Transfer& t, const QDateTime& when, const QDateTime& now, Tr
       return cp1252::upper(get(r, "L_NAME")) == ln && cp1252::upper(get(r, "F_NAME")) == fn;
     };
     const QByteArray cleanAddress = cleanUpper(address);
-    for (auto accept : {std::function<bool(const RowView&)>(
-                            [&](const RowView& r) { return cleanUpper(get(r, "ADRESS")) == cleanAddress; }),
-                        std::function<bool(const RowView&)>(
-                            [&](const RowView& r) { return sameUpper(get(r, "EMAIL"), email); })}) {
+    for (auto accept : {std::function<bool(const RowView&)>([&](const RowView& r) {
+                          return knowable(address) && cleanUpper(get(r, "ADRESS")) == cleanAddress;
+                        }),
+                        std::function<bool(const RowView&)>([&](const RowView& r) {
+                          return knowable(email) && sameUpper(get(r, "EMAIL"), email);
+                        })}) {
       if (t.byName.find(probe, sameNames, accept)) {
         t.client.load(t.byName.row().data());
         clientFound = true;
@@ -342,7 +356,7 @@ QString transferRow(Transfer& t, const QDateTime& when, const QDateTime& now, Tr
           [](const RowView&) { return true; });
       if (companyFound) t.company.load(t.byCompanyPhone.row().data());
     }
-    if (!companyFound) {
+    if (!companyFound && knowable(companyName) && knowable(address)) {
       Row& probe = t.byCompanyName.probe();
       put(probe, "CUST_NAME", companyName);
       const QByteArray cleanAddress = cleanUpper(address);
@@ -468,6 +482,7 @@ schema::RuleResult<ImportRequest> readImportRow(const QString& folder, std::uint
     ImportRequest out;
     for (const char* f : kEditedFields) out.values.push_back(r.text(imports->requireField(f)));
     out.date = r.text(imports->requireField("DATE"));
+    out.descriptionMemo = r.memoBytes(imports->requireField("DESCRIPT"));
     return out;
   });
 }
@@ -486,9 +501,9 @@ schema::RuleResult<bool> saveImportRow(const QString& folder, std::uint32_t recn
         for (const char* f : kEditedFields) {
           const int field = imports->requireField(f);
           const QString v = request.values.value(i++);
-          if (std::string_view(f) == "DESCRIPT")
-            r.setMemoText(field, v.left(kDescriptionLimit));
-          else
+          if (std::string_view(f) == "DESCRIPT") {
+            if (!request.keepDescription) r.setMemo(field, platform::outsideTextMemo(v));
+          } else
             r.setText(field, v);
         }
         imports->update(recno, r);

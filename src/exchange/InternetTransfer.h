@@ -81,20 +81,34 @@ schema::RuleResult<QString> servicePanelText(const QString& folder, const QStrin
 inline constexpr const char* kEditedFields[] = {"L_NAME",     "F_NAME",    "TITRE", "COMPAGNY", "ADRESS",
                                                 "OFFICE_NUM", "CITY",      "ETAT",  "COUNTRY",  "CP",
                                                 "PHONE_OFFI", "PHONE_EXT", "EMAIL", "OBJET",    "DESCRIPT"};
+// The most the edit dialog edits; a longer description (the web form takes
+// 30,000 characters) is shown read-only and kept whole.
 inline constexpr int kDescriptionLimit = 10000;
+// The notice of a description typed past the limit, in the working language.
 inline constexpr char kDescriptionTooLongMessage[] =
     "La case mémo est contient trop de caractères. Elle sera tronqué à 10k ";
+inline constexpr char kDescriptionTooLongMessageEn[] =
+    "The description holds too many characters. It will be cut to 10,000 characters.";
+inline constexpr char kDescriptionReadOnlyMessage[] =
+    "Cette description dépasse les 10 000 caractères que cette fenêtre modifie : elle est affichée en "
+    "lecture seule et gardée entière.";
+inline constexpr char kDescriptionReadOnlyMessageEn[] =
+    "This description is longer than the 10,000 characters this window edits: it is shown read-only and "
+    "kept whole.";
 inline constexpr char kRowGoneMessage[] =
     "This request was transferred or deleted meanwhile.\r\nYour changes are not kept.";
 
 struct ImportRequest {
-  QStringList values;  // in the order of kEditedFields
-  QString date;        // DATE, shown only
+  QStringList values;            // in the order of kEditedFields; DESCRIPT as plain text unless it is RTF
+  QString date;                  // DATE, shown only
+  QByteArray descriptionMemo;    // DESCRIPT as stored (plain Windows-1252 or RTF)
+  bool keepDescription = false;  // a save leaves DESCRIPT as stored
 };
 schema::RuleResult<ImportRequest> readImportRow(const QString& folder, std::uint32_t recno);
 // Writes the edited values onto the row, read again under its lock (each
-// cut to its field; DESCRIPT to kDescriptionLimit characters). False when
-// the row is gone (transferred or deleted meanwhile): nothing is written.
+// short field cut to its width; DESCRIPT whole, as RTF when Windows-1252
+// cannot hold it, or left alone when keepDescription). False when the row
+// is gone (transferred or deleted meanwhile): nothing is written.
 schema::RuleResult<bool> saveImportRow(const QString& folder, std::uint32_t recno,
                                        const ImportRequest& request);
 

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "directory/Places.h"
+#include "platform/richtext.h"
 #include "schema/datafolder.h"
 #include "testing/TableRows.h"
 #include "xbase/table.h"
@@ -239,6 +240,56 @@ TEST_F(Transferring, ASharedTelephoneFindsThePersonByName) {
                     {"COMP_NUMB", "00000015"}});
   transfer({request({{"L_NAME", "Roy"}, {"F_NAME", "Paul"}, {"PHONE_OFFI", "613 555 0142"}})});
   EXPECT_EQ(rows("A01REQ").at(0).at("CLIENT_NUM"), "00000501");
+}
+
+// Names the tables cannot hold arrive as "?" ("Μαρία" and "Νίκος" alike):
+// such a requester is never taken for a known person, whatever he shares
+// with one, and a description the messenger kept as RTF goes over whole.
+TEST_F(Transferring, NamesTheTablesLackMatchNobodyAndTheDescriptionGoesOverWhole) {
+  add("clients", {{"CLIENT_NUM", "00000500"},
+                  {"L_NAME", QStringLiteral("Παπαδόπουλος")},
+                  {"F_NAME", QStringLiteral("Νίκος")},
+                  {"ADRESS", "1 Odos St"},
+                  {"EMAIL", "shared@example.gr"},
+                  {"PHONE_OFFI", "2105550100"},
+                  {"COMP_NUMB", "00000015"}});
+  const struct {
+    const char* name;
+    Values shared;
+  } cases[] = {
+      {"telephone", {{"PHONE_OFFI", "210 555 0100"}}},
+      {"address", {{"ADRESS", "1 Odos St"}}},
+      {"e-mail", {{"EMAIL", "shared@example.gr"}}},
+  };
+  const QString description = QStringLiteral("Η πόρτα δεν κλείνει \U0001F6AA {ever}");
+  const QByteArray memo = platform::outsideTextMemo(description);
+  ASSERT_TRUE(platform::looksLikeRtf(memo));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto people = count("clients");
+    Values v = c.shared;
+    v["L_NAME"] = QStringLiteral("Γεωργίου");
+    v["F_NAME"] = QStringLiteral("Μαρία");
+    const std::uint32_t recno = request(v);
+    {
+      auto imports = directory::openShared(folder, "Import");
+      xbase::Row r(*imports);
+      imports->readRecord(recno, r);
+      r.setMemo(imports->requireField("DESCRIPT"), memo);
+      imports->update(recno, r);
+    }
+    const TransferReport report = transfer({recno});
+    ASSERT_EQ(report.numbers.size(), 1);
+    EXPECT_EQ(report.clientsCreated, 1);
+    EXPECT_EQ(count("clients"), people + 1);
+    const auto req = where("A01REQ", "NO1", report.numbers[0]);
+    ASSERT_EQ(req.size(), 1u);
+    EXPECT_NE(req[0].at("CLIENT_NUM"), "00000500");
+    auto requests = directory::openShared(folder, "A01REQ");
+    xbase::Row r(*requests);
+    requests->readRecord(requests->recordCount(), r);
+    EXPECT_EQ(r.memoBytes(requests->requireField("DESCRIPTIO")), memo);
+  }
 }
 
 TEST_F(Transferring, NoCompanyPutsTheRequesterInTheReservedOneWithTheOfficeInHisAddress) {

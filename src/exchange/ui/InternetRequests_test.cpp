@@ -18,6 +18,7 @@
 #include "exchange/ui/TFTPForm.h"
 #include "exchange/ui/TReqInt.h"
 #include "exchange/ui/TickList.h"
+#include "platform/richtext.h"
 #include "platform/settings.h"
 #include "rtf/rtf.h"
 #include "shell/core/AppState.h"
@@ -217,10 +218,17 @@ TEST_F(InternetRequestsAsANewDirector, TheEditDialogWarnsCancelsAndKnowsARowGone
   EXPECT_TRUE(testing::textsFit(d));
   expectAccessibleNames(d);
 
-  // Too long a description: the warning, and it is cut.
-  d->DBRichDesc->setPlainText(QString(kDescriptionLimit + 1, u'x'));
-  EXPECT_EQ(dialogs.lastText(), "La case mémo est contient trop de caractères. Elle sera tronqué à 10k ");
-  EXPECT_EQ(d->DBRichDesc->toPlainText().size(), kDescriptionLimit);
+  // Too long a description typed: the warning in the working language, and it is cut.
+  for (const char* language : {"EN", "FR"}) {
+    SCOPED_TRACE(language);
+    shell::appState().CodeLangue = QString::fromLatin1(language);
+    d->DBRichDesc->setPlainText(QString(kDescriptionLimit + 1, u'x'));
+    EXPECT_EQ(dialogs.lastText(),
+              QString::fromUtf8(shell::appState().CodeLangue == "FR" ? kDescriptionTooLongMessage
+                                                                     : kDescriptionTooLongMessageEn));
+    EXPECT_EQ(d->DBRichDesc->toPlainText().size(), kDescriptionLimit);
+  }
+  shell::appState().CodeLangue = QStringLiteral("EN");
 
   // Cancel drops the changes without a question.
   dialogs.clear();
@@ -240,6 +248,63 @@ TEST_F(InternetRequestsAsANewDirector, TheEditDialogWarnsCancelsAndKnowsARowGone
   dialogs.clear();
   d->BitBtn1->click();
   EXPECT_TRUE(dialogs.texts().isEmpty());
+}
+
+// A description from the web longer than the dialog edits (the page takes
+// 30,000 characters) is shown whole, read-only, with a notice, and no save
+// cuts it; one in a script the tables lack (stored as RTF) is shown as its
+// text, kept as stored when untouched and written whole when edited.
+TEST_F(InternetRequestsAsANewDirector, TheEditDialogNeverCutsOrManglesADescription) {
+  const QString longText = QString(29999, u'w');
+  const QString greek = QStringLiteral("Η πόρτα δεν κλείνει \U0001F6AA");
+  const QByteArray greekMemo = platform::outsideTextMemo(greek);
+  auto storeDescription = [&](std::uint32_t recno, const QByteArray& memo) {
+    auto t = directory::openShared(data, "Import");
+    xbase::Row r(*t);
+    t->readRecord(recno, r);
+    r.setMemo(t->requireField("DESCRIPT"), memo);
+    t->update(recno, r);
+  };
+  auto storedDescription = [&](std::uint32_t recno) {
+    auto t = directory::openShared(data, "Import");
+    xbase::Row r(*t);
+    t->readRecord(recno, r);
+    return r.memoBytes(t->requireField("DESCRIPT"));
+  };
+  auto* d = windows().get<TReqInt>(windowName::ReqInt);
+  ASSERT_TRUE(d);
+
+  const std::uint32_t longOne = received("Long", "2004-05-12 14:30");
+  storeDescription(longOne, longText.toLatin1());
+  d->setRow(data, longOne);
+  d->show();
+  EXPECT_EQ(d->DBRichDesc->toPlainText(), longText);
+  EXPECT_TRUE(d->DBRichDesc->isReadOnly());
+  EXPECT_TRUE(d->L_DescNote->isVisible());
+  EXPECT_EQ(d->L_DescNote->text(), QString::fromUtf8(kDescriptionReadOnlyMessageEn));
+  EXPECT_TRUE(testing::textsFit(d));
+  expectAccessibleNames(d);
+  QTest::keyClick(d->DBRichDesc, Qt::Key_Z);
+  d->edit("OBJET")->setText("Roof and more");
+  d->B_ImpData->click();
+  d->BitBtn1->click();
+  EXPECT_EQ(storedDescription(longOne), longText.toLatin1());
+  EXPECT_EQ(readImportRow(data, longOne).value().values[13], "Roof and more");
+
+  const std::uint32_t greekOne = received("Greek", "2004-05-12 14:31");
+  storeDescription(greekOne, greekMemo);
+  d->setRow(data, greekOne);
+  d->show();
+  EXPECT_FALSE(d->DBRichDesc->isReadOnly());
+  EXPECT_FALSE(d->L_DescNote->isVisible());
+  EXPECT_EQ(d->DBRichDesc->toPlainText(), greek);
+  d->edit("OBJET")->setText("Door");
+  d->B_ImpData->click();
+  EXPECT_EQ(storedDescription(greekOne), greekMemo);
+  d->DBRichDesc->setPlainText(greek + QStringLiteral(" ✓"));
+  d->B_ImpData->click();
+  d->BitBtn1->click();
+  EXPECT_EQ(rtf::toText(storedDescription(greekOne)), greek + QStringLiteral(" ✓"));
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 
 #include "exchange/ui/Pieces.h"
 #include "platform/dialogs.h"
+#include "platform/richtext.h"
+#include "rtf/rtf.h"
 #include "schema/schema.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
@@ -34,6 +36,11 @@ int widthOf(const char* field) {
     for (const auto& f : t->fields)
       if (f.name == field) return f.width;
   return 0;
+}
+
+QString inWorkingLanguage(const char* english, const char* french) {
+  return shell::appState().CodeLangue == QLatin1String("FR") ? QString::fromUtf8(french)
+                                                             : QString::fromUtf8(english);
 }
 
 constexpr char kSaveQuestion[] = "Would you like to save the modifications\r\nbefore quitting?";
@@ -73,10 +80,17 @@ TReqInt::TReqInt(QWidget* parent) : QDialog(parent) {
   DBRichDesc->setObjectName("DBRichDesc");
   DBRichDesc->setAccessibleName(QStringLiteral("Description"));
   descLabel->setBuddy(DBRichDesc);
+  L_DescNote = new QLabel(this);
+  L_DescNote->setObjectName("L_DescNote");
+  L_DescNote->setAccessibleName(QStringLiteral("Description notice"));
+  L_DescNote->setTextFormat(Qt::PlainText);
+  L_DescNote->setWordWrap(true);
+  L_DescNote->hide();
   grid->addWidget(descLabel, kLineEdits, 0, Qt::AlignTop);
   grid->addWidget(DBRichDesc, kLineEdits, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Date :"), this), kLineEdits + 1, 0);
-  grid->addWidget(L_Date, kLineEdits + 1, 1);
+  grid->addWidget(L_DescNote, kLineEdits + 1, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Date :"), this), kLineEdits + 2, 0);
+  grid->addWidget(L_Date, kLineEdits + 2, 1);
   grid->setColumnStretch(1, 1);
 
   BitBtn1 = button(this, "BitBtn1", QStringLiteral("&OK"));
@@ -132,13 +146,25 @@ void TReqInt::load(const ImportRequest& r) {
   loaded_.values.resize(static_cast<int>(std::size(kEditedFields)));
   for (int i = 0; i < kLineEdits; ++i)
     edits_.value(QLatin1String(kEditedFields[i]))->setText(loaded_.values[i]);
-  warning_ = true;  // the stored text was cut already
-  DBRichDesc->setPlainText(
-      QString(loaded_.values[kLineEdits]).replace(QLatin1String("\r\n"), QLatin1String("\n")));
+  const QString description =
+      platform::looksLikeRtf(r.descriptionMemo)
+          ? rtf::toText(r.descriptionMemo)
+          : QString(loaded_.values[kLineEdits]).replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  // A description longer than this window edits is shown whole and never
+  // written back, so no save can cut it.
+  descriptionFixed_ = description.size() > kDescriptionLimit;
+  warning_ = true;
+  DBRichDesc->setPlainText(description);
   warning_ = false;
+  DBRichDesc->setReadOnly(descriptionFixed_);
+  L_DescNote->setVisible(descriptionFixed_);
+  L_DescNote->setText(descriptionFixed_
+                          ? inWorkingLanguage(kDescriptionReadOnlyMessageEn, kDescriptionReadOnlyMessage)
+                          : QString());
   // What the edits hold once cut to their widths is what was loaded.
   loaded_ = typed();
   loaded_.date = r.date;
+  loaded_.descriptionMemo = r.descriptionMemo;
   L_Date->setText(r.date);
 }
 
@@ -148,21 +174,25 @@ ImportRequest TReqInt::typed() const {
     r.values.push_back(edits_.value(QLatin1String(kEditedFields[i]))->text());
   r.values.push_back(DBRichDesc->toPlainText());
   r.date = loaded_.date;
+  r.descriptionMemo = loaded_.descriptionMemo;
   return r;
 }
 
 bool TReqInt::modified() const { return typed().values != loaded_.values; }
 
 void TReqInt::DBRichDescChange() {
-  if (warning_ || DBRichDesc->toPlainText().size() <= kDescriptionLimit) return;
+  if (warning_ || descriptionFixed_ || DBRichDesc->toPlainText().size() <= kDescriptionLimit) return;
   warning_ = true;
-  platform::dialogs().information(QString::fromUtf8(kDescriptionTooLongMessage));
+  platform::dialogs().information(
+      inWorkingLanguage(kDescriptionTooLongMessageEn, kDescriptionTooLongMessage));
   DBRichDesc->setPlainText(DBRichDesc->toPlainText().left(kDescriptionLimit));
   warning_ = false;
 }
 
 bool TReqInt::save() {
-  const ImportRequest r = typed();
+  ImportRequest r = typed();
+  // Untouched, the description stays as stored (RTF stays RTF).
+  r.keepDescription = descriptionFixed_ || r.values.value(kLineEdits) == loaded_.values.value(kLineEdits);
   const auto saved = saveImportRow(folder_, recno_, r);
   if (!shell::succeeded(saved)) return false;
   if (!saved.value()) {

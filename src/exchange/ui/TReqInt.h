@@ -1,7 +1,8 @@
 #pragma once
 // The edit dialog of one Internet request (a row of Import), opened modally
 // from the Internet-request window on its current row. The description is
-// plain text, as the web form sent it. "Save" writes and goes on editing,
+// edited as plain text, as the web form sent it; one longer than the dialog
+// edits is shown read-only and never written back. "Save" writes and goes on editing,
 // "OK" closes (asking whether to save changes), "Cancel" drops them.
 #include <QDialog>
 #include <QMap>
@@ -27,7 +28,7 @@ class TReqInt : public QDialog {
 
   QLineEdit* edit(const char* field) const { return edits_.value(QLatin1String(field)); }
   QPlainTextEdit* DBRichDesc;
-  QLabel *Panel1, *L_Date;
+  QLabel *Panel1, *L_Date, *L_DescNote;
   QPushButton *BitBtn1, *BitBtn2, *B_ImpData;
   QStatusBar* StatusBar;
   QAction *Sauvegarder1, *Quitter1;
@@ -58,6 +59,7 @@ class TReqInt : public QDialog {
   QMap<QString, QLineEdit*> edits_;
   bool cancelled_ = false;
   bool warning_ = false;
+  bool descriptionFixed_ = false;
 };
 
 }  // namespace velm::exchange
