@@ -1,5 +1,7 @@
 #include "exchange/OnlineForms.h"
 
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 #include "directory/Places.h"
 #include "platform/cp1252.h"
 #include "platform/installation.h"
+#include "platform/lockfile.h"
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/vlmfonctions.h"
@@ -224,6 +227,37 @@ QByteArray listOf(const std::vector<ServiceRow>& rows, const char* lang, Mode mo
   return out;
 }
 
+// SERV_TRADU holds Windows-1252, so a translation in another script is
+// stored with "?" in place of its letters. The form's own list files hold
+// it whole (UTF-8): a stored translation takes back the listed one of its
+// service and language that it is the stored form of.
+void recoverTranslations(const QString& dataFolder, const QString& number, std::vector<ServiceRow>& rows) {
+  if (!isFormNumber(number.trimmed())) return;
+  const QString folder = QDir(internetFolder(dataFolder)).filePath(number.trimmed());
+  std::map<QString, std::vector<std::pair<QString, QString>>> lists;  // by language: (code, text)
+  for (ServiceRow& r : rows) {
+    if (!r.translation.contains(u'?')) continue;
+    const bool english = r.lang.trimmed() == QLatin1String(kEnglish);
+    auto& list = lists[r.lang];
+    if (list.empty()) {
+      QFile f(QDir(folder).filePath(QLatin1String(english ? kEnglishList : kFrenchList)));
+      if (!f.open(QIODevice::ReadOnly)) continue;
+      for (const QByteArray& line : f.readAll().split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        const qsizetype bar = text.lastIndexOf(u'|');
+        if (bar > 0) list.emplace_back(text.mid(bar + 1).trimmed(), text.left(bar));
+      }
+    }
+    const QByteArray stored = cp1252::fromUnicode(r.translation.trimmed());
+    for (const auto& [code, text] : list) {
+      if (code == r.code.trimmed() && cp1252::fromUnicode(text.trimmed()) == stored) {
+        r.translation = text;
+        break;
+      }
+    }
+  }
+}
+
 // Removes a folder this writer made or replaced; links inside are removed,
 // never followed.
 void removeTree(const QString& path) {
@@ -339,6 +373,7 @@ schema::RuleResult<std::vector<ServiceRow>> readServiceRows(const QString& dataF
       t->readRecord(recno, row);
       out.push_back(serviceRowOf(row, *t));
     }
+    recoverTranslations(dataFolder, number, out);
     return out;
   });
 }
@@ -508,6 +543,11 @@ schema::RuleResult<WrittenForm> writeForm(const Places& places, const FormReques
     QTemporaryDir made(
         QDir(internet).filePath(QStringLiteral(".form-") + number + QStringLiteral("-XXXXXX")));
     if (!made.isValid()) throw Refusal{internet, QString::fromLatin1(kCannotWrite).arg(internet)};
+    // A temporary folder is the owner's alone; the form folder is published
+    // by a web server that may run as another user, so it takes the modes
+    // any new folder of the data folder gets.
+    if (::chmod(QFile::encodeName(made.path()).constData(), mode_t(platform::newFolderMode())) != 0)
+      throw Refusal{internet, QString::fromLatin1(kCannotWrite).arg(internet)};
     const ServiceRow& shown =
         request.rows[std::size_t(std::clamp(request.currentRow, 0, int(request.rows.size()) - 1))];
     const QString page = substitute(

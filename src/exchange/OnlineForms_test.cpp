@@ -1,6 +1,7 @@
 #include "exchange/OnlineForms.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDir>
 #include <QFile>
@@ -92,6 +93,24 @@ class OnlineForms : public ::testing::Test {
     std::vector<Service> chosen;
     for (const QString& c : codes) chosen.push_back(service(c));
     r.rows = newServiceRows(chosen, languages, description, kNow.date());
+    r.lastService = chosen.back();
+    r.colours = defaultColours();
+    return r;
+  }
+
+  // Form `number` as the wizard changes it: its stored rows read back, the
+  // services `chosen` (the last one the form's), the colours by default.
+  FormRequest changedForm(const QString& number, const Languages& languages,
+                          const std::vector<Service>& chosen, const QString& description) {
+    const auto stored = readServiceRows(data, number);
+    EXPECT_TRUE(stored) << stored.message().toStdString();
+    FormRequest r;
+    r.mode = Mode::Modify;
+    r.number = number;
+    r.description = description;
+    r.languages = languages;
+    r.rows = modifiedServiceRows(stored ? stored.value() : std::vector<ServiceRow>{}, {}, chosen, languages,
+                                 description, kNow.date());
     r.lastService = chosen.back();
     r.colours = defaultColours();
     return r;
@@ -311,22 +330,12 @@ TEST_F(OnlineForms, ModifyingReplacesTheFormWhole) {
   const QString number = written(first);
   writeFile(internet() + number + "/logo.png", "mine");
 
-  auto stored = readServiceRows(data, number);
-  ASSERT_TRUE(stored);
-  FormRequest again;
-  again.mode = Mode::Modify;
-  again.number = number;
-  again.description = "Second";
-  again.languages = kBothFrench;
-  again.rows = modifiedServiceRows(stored.value(), {}, {service("A01"), service("B02")}, kBothFrench,
-                                   "Second", kNow.date());
+  FormRequest again = changedForm(number, kBothFrench, {service("A01"), service("B02")}, "Second");
   ASSERT_EQ(again.rows.size(), 4u);
   EXPECT_EQ(again.rows[1].translation, "Plomberie");
   EXPECT_EQ(again.rows[1].description, "First");
   EXPECT_EQ(again.rows[2].lang, "0001");  // French before English for a service added
   EXPECT_EQ(again.rows[3].description, "Second");
-  again.lastService = service("B02");
-  again.colours = defaultColours();
 
   // A missing template: nothing changes.
   QFile::rename(program + "Forms/Form A/style.css", program + "Forms/Form A/style.old");
@@ -351,7 +360,7 @@ TEST_F(OnlineForms, ModifyingReplacesTheFormWhole) {
 
   // A service removed and unticked, and English no longer offered. Removed
   // but still ticked, it comes back as a new service.
-  stored = readServiceRows(data, number);
+  const auto stored = readServiceRows(data, number);
   const auto fewer =
       modifiedServiceRows(stored.value(), {"B02"}, {service("A01")}, kFrenchOnly, "Third", kNow.date());
   ASSERT_EQ(fewer.size(), 1u);
@@ -361,6 +370,44 @@ TEST_F(OnlineForms, ModifyingReplacesTheFormWhole) {
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[1].translation, "Electricity");
   EXPECT_EQ(back[1].description, "Third");
+}
+
+// Translations in scripts the tables lack (stored as "?") keep every
+// character through a change of the form and the rewrite of its files.
+TEST_F(OnlineForms, TranslationsTheTablesLackSurviveAChange) {
+  FormRequest first = newForm(kBothEnglish, {"A01", "B02"});
+  ASSERT_EQ(first.rows.size(), 4u);
+  const QString greek = QStringLiteral("Υδραυλικά ✓"), chinese = QStringLiteral("电力 \U0001F50C");
+  first.rows[1].translation = greek;    // A01 in French
+  first.rows[3].translation = chinese;  // B02 in French
+  const QString number = written(first);
+  EXPECT_EQ(column("formserv", "SERV_TRADU").value(1), "????????? ?");
+
+  for (int change = 0; change < 2; ++change) {
+    SCOPED_TRACE(change);
+    FormRequest again = changedForm(number, kBothEnglish, {service("A01"), service("B02")}, "Changed");
+    EXPECT_EQ(written(again), number);
+    EXPECT_EQ(file(number, kFrenchList), greek + "|A01\r\n" + chinese + "|B02\r\n");
+  }
+}
+
+// Made in a temporary folder (the owner's alone), the form folder and its
+// files still get the modes of any new folder and file: a web server
+// running as another user can read them.
+TEST_F(OnlineForms, TheFormFolderTakesTheModesOfNewFiles) {
+  for (const mode_t mask : {mode_t(022), mode_t(002), mode_t(077)}) {
+    SCOPED_TRACE(mask);
+    const mode_t old = ::umask(mask);
+    const QString number = written(newForm(kEnglishOnly, {"A01"}));
+    ::umask(old);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(internet() + number).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0777 & ~mask);
+    for (const char* name : {kPageFile, kStyleFile, kRequestFile, kEnglishList}) {
+      ASSERT_EQ(::stat(QFile::encodeName(internet() + number + "/" + name).constData(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << name;
+    }
+  }
 }
 
 // Deleting a form touches its own folder and rows only, and follows no link.
