@@ -23,8 +23,10 @@
 #include "exchange/InternetTransfer.h"
 #include "exchange/OnlineForms.h"
 #include "net/mimereader.h"
+#include "platform/richtext.h"
 #include "platform/settings.h"
 #include "rezuzezov/MailboxCheck.h"
+#include "rezuzezov/RequestImport.h"
 #include "rezuzezov/RequestLine.h"
 #include "schema/datafolder.h"
 #include "testing/testutil.h"
@@ -129,12 +131,36 @@ class WebFormTest : public ::testing::Test {
       if (t != spec.translation.end()) row.translation = t->second;
       if (!spec.company.isNull()) row.company = spec.company;
     }
+    return write(r, chosen);
+  }
+
+  // The form's folder, once written with the last of `chosen` as its service.
+  QString write(forms::FormRequest& r, const std::vector<forms::Service>& chosen) {
     r.lastService = chosen.back();
     r.colours = forms::defaultColours();
     const forms::Places places{folder_, QStringLiteral(VELM_SOURCE_DIR "/data/"), {}};
     const auto written = forms::writeForm(places, r);
     EXPECT_TRUE(written.ok()) << written.message().toStdString();
     return written.ok() ? written.value().folder : QString();
+  }
+
+  // Form `number` changed in the wizard's way: its stored rows read back,
+  // the same services and languages kept, the form written again.
+  QString changeForm(const QString& number, const FormSpec& spec) {
+    const auto stored = forms::readServiceRows(folder_, number);
+    EXPECT_TRUE(stored.ok()) << stored.message().toStdString();
+    const auto services = forms::readServices(folder_);
+    std::vector<forms::Service> chosen;
+    for (const forms::Service& s : services.value())
+      if (spec.codes.contains(s.code.trimmed())) chosen.push_back(s);
+    forms::FormRequest r;
+    r.mode = forms::Mode::Modify;
+    r.number = number;
+    r.description = "Web test, changed";
+    r.languages = spec.languages;
+    r.rows = forms::modifiedServiceRows(stored.value(), {}, chosen, spec.languages, r.description,
+                                        QDate::currentDate());
+    return write(r, chosen);
   }
 
   // The form folder published under `name` on the web server, as the
@@ -193,7 +219,7 @@ class WebFormTest : public ::testing::Test {
     return out;
   }
 
-  rezuzezov::CheckReport check() {
+  rezuzezov::CheckReport check(int alreadyImported = 0) {
     net::Pop3Settings s;
     s.host = "127.0.0.1";
     s.port = quint16(pop3_["pop3"].toInt());
@@ -215,7 +241,8 @@ class WebFormTest : public ::testing::Test {
     if (!done) loop.exec();
     EXPECT_TRUE(done) << "the check never ended";
     EXPECT_EQ(report.outcome, rezuzezov::CheckReport::Outcome::Done) << report.error.toStdString();
-    EXPECT_EQ(report.otherMails + report.alreadyImported, 0) << "mails taken for other mail";
+    EXPECT_EQ(report.otherMails, 0) << "mails taken for other mail";
+    EXPECT_EQ(report.alreadyImported, alreadyImported);
     return report;
   }
 
@@ -531,6 +558,88 @@ TEST_F(WebFormTest, ARequestTypedOnTheWebReachesTheRequestTableAsTyped) {
   EXPECT_EQ(people[0].at("FUNCTION"), QStringLiteral("G\u00e9rante"));
   EXPECT_EQ(people[0].at("PHONE_OFFI"), "4185550142");
   EXPECT_TRUE(importRows().isEmpty());
+}
+
+// A request typed in Greek, as a new user would: it arrives whole in the
+// request's description, under a new person although an existing client
+// whose name the tables also hold as "?" shares its telephone, and the line
+// as sent is kept; the same mail delivered twice gives one row.
+TEST_F(WebFormTest, AGreekRequestArrivesWholeUnderANewPersonAndOnceWhenMailedTwice) {
+  {
+    auto clients = xbase::Table::open(schema::fileIn(folder_, "clients.dbf"));
+    xbase::Row r(*clients);
+    r.setText(clients->requireField("CLIENT_NUM"), "00000900");
+    r.setText(clients->requireField("L_NAME"), QStringLiteral("Παπαδόπουλος"));
+    r.setText(clients->requireField("F_NAME"), QStringLiteral("Νίκος"));
+    r.setText(clients->requireField("PHONE_OFFI"), "2105550100");
+    r.setText(clients->requireField("COMP_NUMB"), "00000015");
+    clients->append(r);
+  }
+  FormSpec spec;
+  spec.languages = {true, false, false};
+  const QString made = makeForm(spec);
+  ASSERT_FALSE(made.isEmpty());
+  publish(made, "greek");
+  const QString description = QStringLiteral("Η πόρτα του γραφείου 3 δεν κλείνει. 谢谢 ✓");
+  browser().get(url("greek"));
+  browser().select("service", "A01");
+  browser().type("l_name", QStringLiteral("Γεωργίου"));
+  browser().type("f_name", QStringLiteral("Μαρία"));
+  browser().type("phone", "210 555 0100");
+  browser().type("objet", QStringLiteral("Πόρτα"));
+  browser().type("descript", description);
+  browser().click("send");
+  EXPECT_FALSE(browser().text("sent").isEmpty());
+
+  // The relay delivers the same mail a second time: another file, another unique id.
+  const QString inbox = pop3_["maildir"] + "/new";
+  const QStringList delivered = QDir(inbox).entryList(QDir::Files);
+  ASSERT_EQ(delivered.size(), 1);
+  ASSERT_TRUE(QFile::copy(inbox + "/" + delivered[0], inbox + "/" + delivered[0] + ".again"));
+
+  const rezuzezov::CheckReport report = check(1);
+  EXPECT_EQ(report.requestMails, 1);
+  EXPECT_EQ(report.lines.imported, 1);
+  EXPECT_EQ(report.lines.keptWhole, 1);
+  EXPECT_TRUE(mails().isEmpty());
+  const QList<QStringList> imported = importRows();
+  ASSERT_EQ(imported.size(), 1);
+  const QByteArray kept = testing::readFile(rezuzezov::rejectedFilePath(folder_));
+  EXPECT_TRUE(QString::fromUtf8(kept).contains(QStringLiteral("\"Γεωργίου\"|\"Μαρία\"")))
+      << kept.toStdString();
+
+  const auto moved = exchange::transferAllRequests(
+      folder_, "A01", [](const QString& plain) { return ("{\\rtf1 " + plain + "}").toLatin1(); });
+  ASSERT_TRUE(moved.ok()) << moved.message().toStdString();
+  ASSERT_EQ(moved.value().numbers.size(), 1);
+  EXPECT_EQ(moved.value().clientsCreated, 1);
+  const auto requests = rowsWhere(folder_, "A01REQ", "CODE_SERV", "A01");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].at("DESCRIPTIO"), QString::fromLatin1(platform::plainTextAsRtf(description)));
+  EXPECT_NE(requests[0].at("CLIENT_NUM"), "00000900");
+  EXPECT_EQ(rowsWhere(folder_, "clients", "PHONE_OFFI", "2105550100").size(), 2u);
+}
+
+// A translation in a script the tables lack is shown whole by the page, and
+// still after the form was changed in the wizard and written again.
+TEST_F(WebFormTest, TranslationsInOtherScriptsSurviveAChangeOfTheForm) {
+  FormSpec spec;
+  spec.languages = {true, true, true};
+  spec.codes = {"A01", "B02"};
+  const QString greek = QStringLiteral("Κτίρια"), chinese = QStringLiteral("财务 ✓");
+  spec.translation = {{"A01 0001", greek}, {"B02 0001", chinese}};
+  const QString made = makeForm(spec);
+  ASSERT_FALSE(made.isEmpty());
+  const QString number = QDir(made).dirName();
+  for (int change = 0; change < 2; ++change) {
+    SCOPED_TRACE(change);
+    const QString changed = changeForm(number, spec);
+    ASSERT_EQ(QDir(changed).dirName(), number);
+    const QString name = QStringLiteral("changed%1").arg(change);
+    publish(changed, name);
+    browser().get(url(name));
+    EXPECT_EQ(browser().text("service").split('\n').mid(1), QStringList({greek, chinese}));
+  }
 }
 
 }  // namespace
