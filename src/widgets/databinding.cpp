@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTimeEdit>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +12,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/dialogs.h"
+#include "widgets/datepicker.h"
 #include "widgets/editmask.h"
 #include "widgets/richmemo.h"
 #include "widgets/windowkeys.h"
@@ -110,6 +110,12 @@ void writeFieldText(Dataset& dataset, int field, const QString& text) {
       dataset.setText(name, text);
       break;
   }
+}
+
+void fitToField(QLineEdit* edit, const xbase::Table& table, std::string_view field) {
+  const int f = table.fieldIndex(field);
+  if (f < 0 || table.kind(f) != FieldKind::Character) return;
+  edit->setMaxLength(std::min(edit->maxLength(), static_cast<int>(table.field(f).width)));
 }
 
 // ------------------------------------------------------------ FieldBinding
@@ -214,11 +220,18 @@ class EditBinding : public FieldBinding {
         edit_(edit),
         masked_(qobject_cast<MaskedLineEdit*>(edit)),
         options_(options) {
-    connect(edit, &QLineEdit::textEdited, this, [this] {
+    // Every change of the text, typed or set (pasted, dictated, set by an
+    // assistive tool or by the window), is the value the record takes.
+    connect(edit, &QLineEdit::textChanged, this, [this] {
+      if (loading()) return;
       if (options_.upperCase) {
-        const int cursor = edit_->cursorPosition();
-        edit_->setText(cp1252::upperText(edit_->text()));
-        edit_->setCursorPosition(cursor);
+        const QString upper = cp1252::upperText(edit_->text());
+        if (upper != edit_->text()) {
+          const int cursor = edit_->cursorPosition();
+          edit_->setText(upper);  // heard again, as the upper-case text
+          edit_->setCursorPosition(cursor);
+          return;
+        }
       }
       beginChange();
     });
@@ -228,7 +241,7 @@ class EditBinding : public FieldBinding {
  protected:
   void show(const RowView* row, int field) override {
     if (!masked_ && row && row->table().kind(field) == FieldKind::Character) {
-      edit_->setMaxLength(row->table().field(field).width);
+      edit_->setMaxLength(row->table().field(field).width);  // the field's own, whatever came before
     }
     const QString text = row ? fieldText(*row, field) : QString();
     if (masked_) {
@@ -267,6 +280,7 @@ class MemoBinding : public FieldBinding {
     memo_->setMemo(row ? row->memoBytes(field) : QByteArray());
   }
   void write(Dataset& ds, int field) override {
+    memo_->fitToLimit();  // the table holds what the box shows
     const QByteArray memo = memo_->memo();
     ds.setField(ds.table().field(field).name, [&](xbase::Row& r, int f) { r.setMemo(f, memo); });
   }
@@ -302,7 +316,7 @@ class CheckBoxBinding : public FieldBinding {
         box_(box),
         checked_(std::move(checked)),
         unchecked_(std::move(unchecked)) {
-    connect(box, &QCheckBox::clicked, this, [this] { changeNow(); });
+    connect(box, &QCheckBox::toggled, this, [this] { changeNow(); });
     load();
   }
 
@@ -332,7 +346,7 @@ class ComboBinding : public FieldBinding {
  public:
   ComboBinding(QComboBox* combo, DataLink* link, const QString& field)
       : FieldBinding(combo, link, field), combo_(combo) {
-    connect(combo, &QComboBox::activated, this, [this] { changeNow(); });
+    connect(combo, &QComboBox::currentIndexChanged, this, [this] { changeNow(); });
     load();
   }
 
@@ -351,7 +365,9 @@ class RadioBinding : public FieldBinding {
   RadioBinding(QButtonGroup* group, QWidget* control, DataLink* link, const QString& field,
                QStringList values)
       : FieldBinding(control, link, field), group_(group), values_(std::move(values)) {
-    connect(group, &QButtonGroup::idClicked, this, [this] { changeNow(); });
+    connect(group, &QButtonGroup::idToggled, this, [this](int, bool on) {
+      if (on) changeNow();
+    });
     load();
   }
 
@@ -372,34 +388,31 @@ class RadioBinding : public FieldBinding {
 
 class DateBinding : public FieldBinding {
  public:
-  DateBinding(QDateTimeEdit* edit, DataLink* link, const QString& field)
+  DateBinding(DatePicker* edit, DataLink* link, const QString& field)
       : FieldBinding(edit, link, field), edit_(edit) {
-    // The lowest date stands for a blank one and shows as nothing.
-    edit->setMinimumDate(kBlank);
-    edit->setSpecialValueText(QStringLiteral(" "));
-    connect(edit, &QDateTimeEdit::dateTimeChanged, this, [this] { changeNow(); });
+    connect(edit, &DatePicker::picked, this, [this] { changeNow(); });
     load();
   }
 
  protected:
   void show(const RowView* row, int field) override {
     const QDateTime dt = row ? row->dateTime(field) : QDateTime();
-    edit_->setDateTime(dt.isValid() ? dt : QDateTime(kBlank, QTime(0, 0)));
+    edit_->setValue(dt.isValid() ? dt.date() : QDate());
   }
   void write(Dataset& ds, int field) override {
     const std::string name = ds.table().field(field).name;
-    if (edit_->date() == kBlank) {
+    const QDate d = edit_->value();
+    if (!d.isValid()) {
       ds.setBlank(name);
     } else if (ds.table().kind(field) == FieldKind::DateTime) {
-      ds.setDateTime(name, edit_->dateTime());
+      ds.setDateTime(name, QDateTime(d, QTime(0, 0)));
     } else {
-      ds.setDate(name, edit_->date());
+      ds.setDate(name, d);
     }
   }
 
  private:
-  static inline const QDate kBlank{100, 1, 1};
-  QDateTimeEdit* edit_;
+  DatePicker* edit_;
 };
 
 class SpinBinding : public FieldBinding {
@@ -459,7 +472,7 @@ FieldBinding* bindRadioGroup(QButtonGroup* group, QWidget* control, DataLink* li
                              const QStringList& values) {
   return new RadioBinding(group, control, link, field, values);
 }
-FieldBinding* bindDateEdit(QDateTimeEdit* edit, DataLink* link, const QString& field) {
+FieldBinding* bindDateEdit(DatePicker* edit, DataLink* link, const QString& field) {
   return new DateBinding(edit, link, field);
 }
 FieldBinding* bindSpinBox(QSpinBox* spin, DataLink* link, const QString& field) {

@@ -2,7 +2,9 @@
 // Controls bound to the fields of a dataset, the way data-aware forms work:
 //   - a control shows the field of the current record and follows every move,
 //     post and cancel of the dataset;
-//   - the user's first change puts the dataset in edit state;
+//   - the first change of a control's value, however it comes (typed,
+//     pasted, set by an assistive tool or by the program), puts the dataset
+//     in edit state: what a control shows is what the record takes;
 //   - an edit passes its text to the record when the focus leaves it (or when
 //     the window calls DataLink::updateRecord()); choices (check boxes, combo
 //     boxes, radio groups, date pickers, spin edits) pass theirs at once;
@@ -19,7 +21,6 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -28,6 +29,7 @@ class QWidget;
 
 namespace velm::widgets {
 
+class DatePicker;
 class RichMemo;
 
 class FieldBinding;
@@ -83,6 +85,10 @@ class DataLink : public QObject {
 // text). An empty text blanks a number or a date.
 QString fieldText(const xbase::RowView& row, int field);
 void writeFieldText(xbase::Dataset& dataset, int field, const QString& text);
+
+// An edit whose text goes to a character field holds no more than the field:
+// its length is cut to the field's width (never widened).
+void fitToField(QLineEdit* edit, const xbase::Table& table, std::string_view field);
 
 // What binds one control to one field. Lives as a child of its control.
 class FieldBinding : public QObject {
@@ -144,8 +150,9 @@ FieldBinding* bindComboBox(QComboBox* combo, DataLink* link, const QString& fiel
 // Button i of the group (by id) stores values[i], or i itself when no values are given.
 FieldBinding* bindRadioGroup(QButtonGroup* group, QWidget* control, DataLink* link, const QString& field,
                              const QStringList& values = {});
-// A date or date-and-time field; a blank date shows as an empty box.
-FieldBinding* bindDateEdit(QDateTimeEdit* edit, DataLink* link, const QString& field);
+// A date or date-and-time field (stored at midnight); a blank date shows as
+// an empty box, and emptying the box blanks the field.
+FieldBinding* bindDateEdit(DatePicker* edit, DataLink* link, const QString& field);
 FieldBinding* bindSpinBox(QSpinBox* spin, DataLink* link, const QString& field);
 FieldBinding* bindLabel(QLabel* label, DataLink* link, const QString& field);
 

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QHeaderView>
@@ -18,7 +20,9 @@
 
 #include "platform/dialogs.h"
 #include "rtf/rtf.h"
+#include "testing/assistive.h"
 #include "widgets/datagrid.h"
+#include "widgets/datepicker.h"
 #include "widgets/editmask.h"
 #include "widgets/richmemo.h"
 
@@ -231,38 +235,58 @@ TEST(DataGrid, RowColoursComeFromTheHook) {
   EXPECT_FALSE(model->data(model->index(1, 0), Qt::BackgroundRole).isValid());
 }
 
+namespace {
+// One control of every kind, each bound to a field of the window's dataset.
+struct EveryKind {
+  MaskedLineEdit* phone;
+  QLineEdit *city, *code;
+  QCheckBox *charge, *done;
+  QComboBox* priority;
+  DatePicker* date;
+  QSpinBox* hours;
+  QLabel* label;
+  RichMemo* memo;
+  QButtonGroup* group;
+  explicit EveryKind(Window& w) {
+    phone = new MaskedLineEdit(&w.window);
+    phone->setEditMask(kPhoneMaskNorthAmerican);
+    city = new QLineEdit(&w.window);
+    code = new QLineEdit(&w.window);
+    charge = new QCheckBox(&w.window);
+    done = new QCheckBox(&w.window);
+    priority = new QComboBox(&w.window);
+    setMappedItems(priority, {"Immediate\t0", "Urgent\t1", "Normal\t2", "Rejected\t3"});
+    date = new DatePicker(&w.window);
+    hours = new QSpinBox(&w.window);
+    label = new QLabel(&w.window);
+    memo = new RichMemo(&w.window);
+    auto* radios = new QWidget(&w.window);
+    group = new QButtonGroup(radios);
+    for (int i = 0; i < 3; ++i) group->addButton(new QRadioButton(radios), i);
+    for (QWidget* c : std::initializer_list<QWidget*>{phone, city, code, charge, done, priority, date, hours,
+                                                      label, memo, radios}) {
+      w.window.layout()->addWidget(c);
+      c->show();
+    }
+    bindEdit(phone, w.link, "PHONE");
+    bindEdit(city, w.link, "NAME", {.capitalize = true});
+    bindEdit(code, w.link, "SERV", {.upperCase = true});
+    bindCheckBox(charge, w.link, "CHARGE", "1", "0");
+    bindCheckBox(done, w.link, "DONE");
+    bindComboBox(priority, w.link, "PRIORITY");
+    bindDateEdit(date, w.link, "DATE_REQ");
+    bindSpinBox(hours, w.link, "HOURS");
+    bindLabel(label, w.link, "NO");
+    bindMemo(memo, w.link, "NOTE");
+    bindRadioGroup(group, radios, w.link, "PRIORITY", {"3", "2", "0"});
+  }
+};
+}  // namespace
+
 TEST(BoundControls, EachKindWritesItsField) {
   Window w;
-  auto* phone = new MaskedLineEdit(&w.window);
-  phone->setEditMask(kPhoneMaskNorthAmerican);
-  auto* city = new QLineEdit(&w.window);
-  auto* code = new QLineEdit(&w.window);
-  auto* charge = new QCheckBox(&w.window);
-  auto* done = new QCheckBox(&w.window);
-  auto* priority = new QComboBox(&w.window);
-  setMappedItems(priority, {"Immediate\t0", "Urgent\t1", "Normal\t2", "Rejected\t3"});
-  auto* date = new QDateEdit(&w.window);
-  auto* hours = new QSpinBox(&w.window);
-  auto* label = new QLabel(&w.window);
-  auto* memo = new RichMemo(&w.window);
-  auto* radios = new QWidget(&w.window);
-  auto* group = new QButtonGroup(radios);
-  for (int i = 0; i < 3; ++i) group->addButton(new QRadioButton(radios), i);
-  for (QWidget* c : std::initializer_list<QWidget*>{phone, city, code, charge, done, priority, date, hours,
-                                                    label, memo, radios}) {
-    w.window.layout()->addWidget(c);
-  }
-  bindEdit(phone, w.link, "PHONE");
-  bindEdit(city, w.link, "NAME", {.capitalize = true});
-  bindEdit(code, w.link, "SERV", {.upperCase = true});
-  bindCheckBox(charge, w.link, "CHARGE", "1", "0");
-  bindCheckBox(done, w.link, "DONE");
-  bindComboBox(priority, w.link, "PRIORITY");
-  bindDateEdit(date, w.link, "DATE_REQ");
-  bindSpinBox(hours, w.link, "HOURS");
-  bindLabel(label, w.link, "NO");
-  bindMemo(memo, w.link, "NOTE");
-  bindRadioGroup(group, radios, w.link, "PRIORITY", {"3", "2", "0"});
+  EveryKind k(w);
+  auto [phone, city, code, charge, done, priority, date, hours, label, memo, group] = k;
   QApplication::processEvents();
 
   EXPECT_EQ(priority->currentText(), "Normal");
@@ -436,4 +460,133 @@ TEST(LookupCombo, IncrementalSearchAndCloseUp) {
   EXPECT_EQ(combo->value(), "B02");
   EXPECT_EQ(combo->currentText(), "Finances");
   EXPECT_EQ(w.ds.text("SERV"), "B02");
+}
+
+// A row found by typing and taken by Enter or by leaving the box is a choice
+// like one from the drop-down: the window hears of it, so that what it acts
+// on is what the box shows.
+TEST(LookupCombo, ARowTakenByEnterOrByLeavingIsTold) {
+  Lookup l;
+  Window w;
+  auto* servicesLink = new DataLink(&l.services, &w.window);
+  auto* combo = new LookupCombo(&w.window);
+  w.window.layout()->addWidget(combo);
+  combo->setLookup(servicesLink, {{"SERVIC_NAM", "Service", 25}}, "CODE_SER");
+  combo->show();
+  EXPECT_EQ(combo->currentText(), "") << "nothing chosen, nothing shown";
+  EXPECT_EQ(combo->value(), "");
+  QSignalSpy closeUp(combo, &LookupCombo::closeUp);
+
+  combo->setFocus();
+  QTest::keyClicks(combo, "pl");
+  QTest::keyClick(combo, Qt::Key_Return);
+  ASSERT_EQ(closeUp.size(), 1) << "Enter on a row found by typing";
+  EXPECT_TRUE(closeUp.takeFirst().at(0).toBool());
+  EXPECT_EQ(combo->value(), "C03");
+  EXPECT_EQ(combo->currentText(), "Plomberie");
+  QTest::keyClick(combo, Qt::Key_Return);  // the same row again: no new choice
+  EXPECT_EQ(closeUp.size(), 0);
+
+  combo->lineEdit()->clear();
+  QTest::keyClicks(combo, "fin");
+  w.other->setFocus();
+  ASSERT_TRUE(closeUp.wait(10000)) << "no choice told on leaving";
+  EXPECT_TRUE(closeUp.takeFirst().at(0).toBool());
+  EXPECT_EQ(combo->value(), "B02");
+  EXPECT_EQ(combo->currentText(), "Finances");
+}
+
+// What a control shows is what the record takes, whichever way the value came:
+// an assistive tool's text or toggle, or the program's setter, with no key
+// pressed and the focus never leaving.
+TEST(BoundControls, TakeAValueSetWithoutKeystrokes) {
+  using velm::testing::setTextAsAssistiveTool;
+  using velm::testing::toggleAsAssistiveTool;
+  Window w;
+  EveryKind k(w);
+  auto [phone, city, code, charge, done, priority, date, hours, label, memo, group] = k;
+  w.other->setFocus();
+
+  ASSERT_TRUE(setTextAsAssistiveTool(w.name, QStringLiteral("Dictée")));
+  EXPECT_EQ(w.ds.state(), DatasetState::Edit);  // the change alone starts the edit
+  ASSERT_TRUE(setTextAsAssistiveTool(code, QStringLiteral("b7x")));
+  EXPECT_EQ(code->text(), "B7X");  // shown as it is stored
+  ASSERT_TRUE(setTextAsAssistiveTool(memo, QStringLiteral("Collé d'ailleurs")));
+  ASSERT_TRUE(toggleAsAssistiveTool(charge));
+  done->setChecked(true);
+  phone->setValue(QStringLiteral("5145550000"));
+  priority->setCurrentIndex(0);
+  date->setDate(QDate(2026, 11, 30));
+  hours->setValue(12);
+  // Sending reads the controls as leaving them would.
+  w.link->updateRecord();
+  w.ds.post();
+
+  EXPECT_EQ(w.ds.text("NAME"), QStringLiteral("Dictée"));
+  EXPECT_EQ(w.ds.text("SERV"), "B7X");
+  EXPECT_EQ(velm::rtf::toText(w.ds.current().memoBytes(w.ds.fieldIndex("NOTE"))),
+            QStringLiteral("Collé d'ailleurs"));
+  EXPECT_EQ(w.ds.text("CHARGE"), "1");
+  EXPECT_EQ(w.ds.text("DONE"), "T");
+  EXPECT_EQ(w.ds.text("PHONE"), "5145550000");
+  EXPECT_EQ(w.ds.text("PRIORITY"), "0");
+  EXPECT_EQ(w.ds.current().date(w.ds.fieldIndex("DATE_REQ")), QDate(2026, 11, 30));
+  EXPECT_EQ(w.ds.text("HOURS"), "12");
+
+  // Shown again from the record, nothing counts as a change.
+  w.ds.next();
+  w.ds.prior();
+  EXPECT_EQ(w.ds.state(), DatasetState::Browse);
+  EXPECT_EQ(w.name->text(), QStringLiteral("Dictée"));
+  EXPECT_TRUE(charge->isChecked());
+}
+
+// An empty date shows empty; entering the box offers today without choosing
+// it; a date is stored only once chosen, and never one before the first
+// plausible date.
+TEST(DatePicker, ShowsAnEmptyDateEmptyAndStartsAtToday) {
+  Window w;
+  auto* date = new DatePicker(&w.window);
+  w.window.layout()->addWidget(date);
+  date->show();
+  bindDateEdit(date, w.link, "DATE_REQ");
+  EXPECT_EQ(date->text().trimmed(), "");
+  EXPECT_TRUE(date->isEmpty());
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(date);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->text(QAccessible::Value).trimmed(), "");
+
+  // Entering offers today; leaving without a choice leaves the field blank.
+  date->setFocus();
+  EXPECT_EQ(date->date(), QDate::currentDate());
+  EXPECT_TRUE(date->isEmpty());
+  w.other->setFocus();
+  EXPECT_EQ(date->text().trimmed(), "");
+  EXPECT_EQ(w.ds.state(), DatasetState::Browse);
+
+  // A key sent before the box had the focus starts from today too.
+  QTest::keyClick(date, Qt::Key_Up);
+  EXPECT_EQ(w.ds.state(), DatasetState::Edit);
+  const QDate stored = w.ds.current().date(w.ds.fieldIndex("DATE_REQ"));
+  EXPECT_GE(stored, QDate::currentDate().addDays(-1));
+  EXPECT_LE(stored, QDate::currentDate().addYears(1));
+  w.ds.cancel();
+  EXPECT_EQ(date->text().trimmed(), "");
+
+  // The calendar opens on today; a click on the day shown chooses it.
+  date->setFocus();
+  emit date->calendarWidget()->clicked(QDate::currentDate());
+  EXPECT_EQ(w.ds.current().date(w.ds.fieldIndex("DATE_REQ")), QDate::currentDate());
+  w.ds.cancel();
+
+  // Nothing before the first plausible date: it shows and stores as empty.
+  date->setValue(QDate(1752, 9, 15));
+  EXPECT_TRUE(date->isEmpty());
+  w.other->setFocus();
+  date->setValue(QDate(2026, 1, 5));
+  date->setDate(QDate(1752, 9, 15));
+  EXPECT_EQ(date->date(), date->minimumDate());
+  EXPECT_TRUE(date->isEmpty());
+  w.ds.post();
+  EXPECT_TRUE(w.ds.current().isBlank(w.ds.fieldIndex("DATE_REQ")));
 }

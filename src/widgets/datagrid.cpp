@@ -266,6 +266,10 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), grid_(new QTableV
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setView(grid_);
   connect(lineEdit(), &QLineEdit::textEdited, this, &LookupCombo::search);
+  // A box emptied by the program has no choice left: nothing shown, nothing applied.
+  connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (index < 0 && !searching_ && !resetting_) committed_ = -1;
+  });
 }
 
 void LookupCombo::setLookup(DataLink* lookup, const QList<GridColumn>& columns, const QString& valueField) {
@@ -278,7 +282,13 @@ void LookupCombo::setLookup(DataLink* lookup, const QList<GridColumn>& columns, 
   delete old.data();
   setModelColumn(0);
   applyColumnWidths(grid_, columns);
-  connect(model_, &QAbstractItemModel::modelReset, this, &LookupCombo::showBoundValue);
+  // The rows go for a moment while the lookup lists them again: the choice
+  // stays, and is shown again after.
+  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; });
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    resetting_ = false;
+    showBoundValue();
+  });
   committed_ = -1;
   showBoundValue();
 }
@@ -312,7 +322,8 @@ bool LookupCombo::selectValue(const QString& value) {
 
 void LookupCombo::showBoundValue() {
   if (!data_) {
-    if (committed_ >= 0) selectValue(value());
+    // The combo box shows its first row by itself; only a choice is shown.
+    selectValue(committed_ >= 0 ? value() : QString());
     return;
   }
   QString v;
@@ -367,9 +378,22 @@ void LookupCombo::hidePopup() {
 void LookupCombo::focusOutEvent(QFocusEvent* event) {
   QComboBox::focusOutEvent(event);
   if (event->reason() == Qt::PopupFocusReason || popupOpen_) return;
-  // Leaving takes the row found by the search, and shows its whole text.
-  commit(currentIndex());
+  // Told once the focus has settled: the window may move it again.
+  if (takeFound()) QTimer::singleShot(0, this, [this] { emit closeUp(true); });
+}
+
+void LookupCombo::keyPressEvent(QKeyEvent* event) {
+  if (!popupOpen_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && takeFound())
+    emit closeUp(true);
+  QComboBox::keyPressEvent(event);
+}
+
+bool LookupCombo::takeFound() {
+  // The row found by typing becomes the choice, with its whole text, and is
+  // told as a choice from the drop-down is: the window acts on what it shows.
+  const bool changed = commit(currentIndex());
   if (currentIndex() >= 0) setEditText(shownText(currentIndex()));
+  return changed;
 }
 
 QString LookupCombo::shownText(int row) const { return shown_ ? shown_(row) : itemText(row); }

@@ -133,13 +133,17 @@ class LookupCombo : public QComboBox {
   void hidePopup() override;
 
  signals:
-  // The drop-down closed; `changed` when another row was chosen.
+  // A choice: the drop-down closed (`changed` when another row was chosen),
+  // or Enter or leaving the box took another row found by typing.
   void closeUp(bool changed);
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Takes the row found by typing; true when the choice changed.
+  bool takeFound();
   void search(const QString& typed);
   // Makes `row` the choice: the lookup table moves to it and the bound field
   // takes its value. Returns whether the choice changed.
@@ -156,6 +160,7 @@ class LookupCombo : public QComboBox {
   int openedOn_ = -1;
   bool popupOpen_ = false;
   bool searching_ = false;
+  bool resetting_ = false;
 };
 
 }  // namespace velm::widgets
