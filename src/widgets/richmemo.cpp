@@ -75,12 +75,24 @@ int RichMemo::visibleLength() const { return document()->characterCount() - 1; }
 void RichMemo::contentsChanged(int, int, int) {
   if (loading_) return;
   emit memoEdited();
-  if (warnLength_ > 0 && visibleLength() > warnLength_) {
+  if (maxLength_ > 0 && visibleLength() > maxLength_) {
     // Told once the edit is complete, not in the middle of it.
     QTimer::singleShot(0, this, [this] {
-      if (visibleLength() > warnLength_) platform::dialogs().information(kMemoTooLong);
+      if (maxLength_ > 0 && visibleLength() > maxLength_) tellTooLong();
     });
   }
+}
+
+void RichMemo::tellTooLong() { platform::dialogs().information(kMemoTooLong); }
+
+bool RichMemo::fitToLimit() {
+  if (maxLength_ <= 0 || visibleLength() <= maxLength_) return false;
+  tellTooLong();
+  QTextCursor rest(document());
+  rest.setPosition(maxLength_);
+  rest.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+  rest.removeSelectedText();
+  return true;
 }
 
 void RichMemo::keyPressEvent(QKeyEvent* event) {
@@ -97,6 +109,7 @@ void RichMemo::insertFromMimeData(const QMimeData* source) {
     const QString text = source->text();
     if (text.size() > room) {
       if (room > 0) textCursor().insertText(text.left(room));
+      tellTooLong();  // what did not fit is dropped: said at once
       return;
     }
   }
@@ -117,7 +130,6 @@ bool RichMemo::openEditor() {
   RichMemo* editor = dialog.editor();
   editor->setMemo(memo());
   editor->setMaxLength(maxLength_);
-  editor->setWarnLength(warnLength_);
   editor->setReadOnly(isReadOnly());
   const int width = editorWidth_ > 0 ? editorWidth_ : this->width();
   dialog.resize(width, std::max(dialog.sizeHint().height(), 400));

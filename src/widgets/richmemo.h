@@ -3,9 +3,13 @@
 // rows) and its full editor dialog, opened by a double-click, with bold,
 // italic, underline, font, colour, alignment, find and replace.
 //
-// A memo is always written whole: the length limits count the visible text
-// and act on typing, never on the RTF, so a stored memo is never cut inside a
-// control word or a group.
+// One rule for every memo: at most its limit of visible characters (10000
+// unless set). Typing past it is refused; a paste is cut to it and the memo
+// notice says so; a memo that comes in longer (stored so, or set by a tool)
+// is told at each edit and cut to the limit, told first, before it is saved
+// (fitToLimit), so what the box shows is what the table holds. The limit
+// counts the visible text, never the RTF, so a stored memo is never cut
+// inside a control word or a group.
 #include <QByteArray>
 #include <QDialog>
 #include <QPointer>
@@ -38,13 +42,17 @@ class RichMemo : public QTextEdit {
   // Characters of the visible text, a paragraph break counting one.
   int visibleLength() const;
 
-  // Typing or pasting past this many visible characters is refused (0: no limit).
+  // The limit in visible characters (0: none, and no notice).
   void setMaxLength(int length) { maxLength_ = length; }
   int maxLength() const { return maxLength_; }
-  // Each edit that leaves more visible characters than this shows the memo
-  // warning (0: never).
-  void setWarnLength(int length) { warnLength_ = length; }
-  int warnLength() const { return warnLength_; }
+  // Before a save: a memo past its limit is told (the memo notice) and cut
+  // to it, as an edit. Returns whether it was cut.
+  bool fitToLimit();
+  // The content as RTF for a save: fitted to the limit first.
+  QByteArray memoToSave() {
+    fitToLimit();
+    return memo();
+  }
 
   // The full editor: its caption, and its width when not the box's own.
   void setEditorCaption(const QString& caption) { editorCaption_ = caption; }
@@ -69,9 +77,10 @@ class RichMemo : public QTextEdit {
  private:
   void contentsChanged(int position, int removed, int added);
 
+  void tellTooLong();
+
   bool loading_ = false;
-  int maxLength_ = 0;
-  int warnLength_ = kMemoWarnLength;
+  int maxLength_ = kMemoWarnLength;
   QString editorCaption_;
   int editorWidth_ = 0;
   bool editorEnabled_ = true;

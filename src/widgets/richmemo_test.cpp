@@ -68,8 +68,12 @@ TEST(RichMemo, ShowsTheMemoAndWritesItBackWithoutAnEdit) {
   EXPECT_EQ(velm::rtf::toText(w.memo->memo()), QStringLiteral("Plain note\nsecond lineé"));
 }
 
-TEST(RichMemo, WarnsOnEachEditPastTenThousandVisibleCharacters) {
+// One rule: ten thousand visible characters unless set otherwise; typing
+// stops there, a paste is cut to it and says so, a memo that came in longer
+// says so at each edit and is cut, told first, before a save.
+TEST(RichMemo, OneLimitForTypingPastingAndSaving) {
   MemoWindow w;
+  EXPECT_EQ(w.memo->maxLength(), 10000);
   // The RTF is far longer than its visible text: only the visible text counts.
   QTextDocument doc;
   QTextCursor c(&doc);
@@ -83,26 +87,44 @@ TEST(RichMemo, WarnsOnEachEditPastTenThousandVisibleCharacters) {
   w.memo->setFocus();
   w.memo->moveCursor(QTextCursor::End);
   QTest::keyClicks(w.memo, "0123456789");
+  QTest::keyClick(w.memo, Qt::Key_A);  // one too many: refused
   QApplication::processEvents();
   EXPECT_EQ(w.memo->visibleLength(), 10000);
   EXPECT_EQ(w.warnings(), 0);
+  EXPECT_FALSE(w.memo->fitToLimit());
+  EXPECT_TRUE(velm::rtf::toText(w.memo->memo()).endsWith("0123456789"));
 
-  QTest::keyClick(w.memo, Qt::Key_A);
+  // A paste of thirty thousand keeps what fits, and says so.
+  w.memo->setMemo({});
+  QApplication::clipboard()->setText(repeat(30000));
+  w.memo->paste();
   QApplication::processEvents();
+  EXPECT_EQ(w.memo->visibleLength(), 10000);
   EXPECT_EQ(w.warnings(), 1);
   EXPECT_EQ(w.dialogs.lastKind(), velm::platform::DialogKind::Information);
-  QTest::keyClick(w.memo, Qt::Key_B);
-  QApplication::processEvents();
-  EXPECT_EQ(w.warnings(), 2);
 
-  // The memo keeps everything, written whole.
-  EXPECT_EQ(velm::rtf::toText(w.memo->memo()).size(), 10002);
-  EXPECT_TRUE(velm::rtf::toText(w.memo->memo()).endsWith("0123456789ab"));
-
-  // Loading a long memo is not an edit.
+  // Stored longer: loading is not an edit; an edit says so; a save cuts it,
+  // told first, and the box shows what is saved.
   w.memo->setMemo(velm::rtf::fromPlainText(repeat(12000)));
   QApplication::processEvents();
+  EXPECT_EQ(w.warnings(), 1);
+  w.memo->moveCursor(QTextCursor::End);
+  QTest::keyClick(w.memo, Qt::Key_Backspace);
+  QApplication::processEvents();
   EXPECT_EQ(w.warnings(), 2);
+  const QByteArray saved = w.memo->memoToSave();
+  EXPECT_EQ(w.warnings(), 3);
+  EXPECT_EQ(velm::rtf::toText(saved).size(), 10000);
+  EXPECT_EQ(w.memo->visibleLength(), 10000);
+  EXPECT_TRUE(w.memo->document()->isModified());
+
+  // No limit, no notice.
+  w.memo->setMaxLength(0);
+  w.memo->setMemo(velm::rtf::fromPlainText(repeat(12000)));
+  QTest::keyClicks(w.memo, "more");
+  QApplication::processEvents();
+  EXPECT_EQ(w.warnings(), 3);
+  EXPECT_FALSE(w.memo->fitToLimit());
 }
 
 TEST(RichMemo, MaximumLengthRefusesTypingAndCutsPastes) {
@@ -130,6 +152,7 @@ TEST(RichMemo, MaximumLengthRefusesTypingAndCutsPastes) {
   QApplication::clipboard()->setText("PASTED");
   w.memo->paste();
   EXPECT_EQ(w.memo->toPlainText(), "xy345678PA");
+  EXPECT_EQ(w.warnings(), 1);  // the rest of the paste is dropped: said
 }
 
 TEST(RichEditDialog, DoubleClickOpensItOverTheBoxAndOkCopiesTheTextBack) {

@@ -232,7 +232,7 @@ void TClientFicheDet::N_NoteGClick() {
   NoteG->setEditorWidth(630);
   // What the editor accepts reaches the table; what it cancels does not.
   if (!NoteG->openEditor()) return;
-  shell::succeeded(saveNote(TableClient, cp1252::toUnicode(QByteArrayView(NoteG->memo()))));
+  shell::succeeded(saveNote(TableClient, cp1252::toUnicode(QByteArrayView(NoteG->memoToSave()))));
 }
 
 bool TClientFicheDet::prepareReport() {

@@ -98,7 +98,6 @@ TfrmMessageEditor::TfrmMessageEditor(QWidget* parent) : QWidget(parent, Qt::Wind
   MemoEntete->setObjectName("MemoEntete");
   MemoEntete->setAccessibleName(QStringLiteral("Message"));
   MemoEntete->setMaxLength(kMessageLimit);
-  MemoEntete->setWarnLength(kMessageLimit);
   MemoEntete->setEditorCaption(QStringLiteral("Message"));
   B_Expedier = namedButton(this, "B_Expedier", QStringLiteral("&Send"));
   B_Expedier->setToolTip(QStringLiteral("Send"));
@@ -455,7 +454,7 @@ void TfrmMessageEditor::B_ExpedierClick() {
   in.order.french = ComboLang->currentIndex() == 1;
   in.order.NoLangue = s.NoLangue;
   in.order.disqueLocal = s.DisqueLocal;
-  in.order.message = MemoEntete->memo();
+  in.order.message = MemoEntete->memoToSave();
   in.order.now = QDateTime::currentDateTime();
   in.rows.request = &request_.current();
   in.rows.requester = requesterFound_ ? &requester_.current() : nullptr;

@@ -150,7 +150,6 @@ TSHC_REQ::TSHC_REQ(QWidget* parent) : QWidget(parent) {
   DBDemande->setObjectName("DBDemande");
   DBDemande->setAccessibleName(QStringLiteral("Description"));
   DBDemande->setMaxLength(10000);
-  DBDemande->setWarnLength(10000);
 
   TB_Save = namedButton(this, "TB_Save", QStringLiteral("&Save"));
   B_Ok = namedButton(this, "B_Ok", QStringLiteral("&Close"));
@@ -526,7 +525,7 @@ bool TSHC_REQ::save() {
   const auto saved = schema::attempt([&] {
     rewriteSchedule(data->table(), recno, [&](schema::RequestRow& row) {
       edits_.applyTo(row);
-      if (description) row.set("DESCRIPTIO", xbase::Value::character(DBDemande->memo().toStdString()));
+      if (description) row.set("DESCRIPTIO", xbase::Value::character(DBDemande->memoToSave().toStdString()));
     });
     data->refresh();
     data->gotoBookmark(recno);

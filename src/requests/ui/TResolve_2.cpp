@@ -108,7 +108,7 @@ TResolve_2::TResolve_2(QWidget* parent) : QDialog(parent) {
   DBRichAction->setObjectName("DBRichAction");
   DBRichAction->setAccessibleName(QStringLiteral("Description of taken action"));
   DBRichAction->setEditorCaption(QStringLiteral("Description of taken action"));
-  for (widgets::RichMemo* m : {DBDemande, DBRichAction}) m->setWarnLength(kMemoWarning);
+  for (widgets::RichMemo* m : {DBDemande, DBRichAction}) m->setMaxLength(kMemoWarning);
   CheckFact = new QCheckBox(QStringLiteral("Billable"), this);
   CheckFact->setObjectName("CheckFact");
   CheckFact->setAccessibleName(QStringLiteral("Billable"));
@@ -287,13 +287,14 @@ void TResolve_2::B_SaveClick() {
   if (!row_ || how_.readOnly || !modified()) return;
   const auto saved = schema::attempt([this] { writeEdits(); });
   if (!shell::succeeded(saved) ||
-      !shell::succeeded(saveModel(*row_, DBDemande->memo(), DBRichAction->memo())))
+      !shell::succeeded(saveModel(*row_, DBDemande->memoToSave(), DBRichAction->memoToSave())))
     return;
   markSaved();
   how_.newModel = false;
   // A new model saved is in the bank: its request says so at once.
   if (request_)
-    shell::succeeded(finishNewModel(*row_, *request_, true, DBDemande->memo(), DBRichAction->memo()));
+    shell::succeeded(
+        finishNewModel(*row_, *request_, true, DBDemande->memoToSave(), DBRichAction->memoToSave()));
   request_ = nullptr;
 }
 
@@ -304,11 +305,12 @@ void TResolve_2::B_QuitterClick() {
     const bool save = platform::dialogs().question(QString::fromLatin1(kSaveModelQuestion), {});
     if (how_.newModel && request_) {
       if (save) shell::succeeded(schema::attempt([this] { writeEdits(); }));
-      shell::succeeded(finishNewModel(*row_, *request_, save, DBDemande->memo(), DBRichAction->memo()));
+      shell::succeeded(
+          finishNewModel(*row_, *request_, save, DBDemande->memoToSave(), DBRichAction->memoToSave()));
     } else if (save) {
       const auto written = schema::attempt([this] { writeEdits(); });
       if (shell::succeeded(written))
-        shell::succeeded(saveModel(*row_, DBDemande->memo(), DBRichAction->memo()));
+        shell::succeeded(saveModel(*row_, DBDemande->memoToSave(), DBRichAction->memoToSave()));
     } else {
       shell::succeeded(schema::attempt([this] { row_->cancel(); }));
     }
@@ -333,11 +335,11 @@ void TResolve_2::B_CopieClick() {
   if (!how_.readOnly && modified()) {
     const auto written = schema::attempt([this] { writeEdits(); });
     if (!shell::succeeded(written) ||
-        !shell::succeeded(saveModel(*row_, DBDemande->memo(), DBRichAction->memo())))
+        !shell::succeeded(saveModel(*row_, DBDemande->memoToSave(), DBRichAction->memoToSave())))
       return;
     markSaved();
   }
-  if (detail) detail->replaceActionText(DBRichAction->memo());
+  if (detail) detail->replaceActionText(DBRichAction->memoToSave());
   shell::succeeded(schema::attempt([this] {
     if (row_->state() == xbase::DatasetState::Edit) row_->cancel();
   }));
