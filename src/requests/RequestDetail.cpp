@@ -83,11 +83,13 @@ schema::RuleResult<StoredRequest> openRequest(xbase::Dataset& request, QChar rol
     if (!request.isOpen() || request.isEmpty())
       throw xbase::Error(xbase::ErrorCode::Invalid, "there is no request to show");
     if (request.state() == xbase::DatasetState::Browse) request.edit();
+    // The request read whole, memos included, before anything is written: a
+    // request that cannot be shown is not marked seen.
+    const StoredRequest read = stored(request);
     DatasetRow row(request);
-    if (schema::openedInStaffDetail(row, QString(role).toStdString())) {
-      request.post();
-      request.edit();
-    }
+    if (!schema::openedInStaffDetail(row, QString(role).toStdString())) return read;
+    request.post();
+    request.edit();
     return stored(request);
   });
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "schema/RequestTable.h"
@@ -103,6 +104,25 @@ TEST_F(RequestDetailRows, OnlyADirectorsOpeningMarksANewRequestSeen) {
   empty.setDatabasePath(folder);
   empty.setTableName("B02REQ");
   EXPECT_FALSE(openRequest(empty, u'D').ok());  // no request: nothing to edit
+}
+
+// A request whose memo cannot be read is not shown, and a director's
+// opening of it leaves no seen mark.
+TEST_F(RequestDetailRows, ARequestThatCannotBeReadWholeIsNotMarkedSeen) {
+  {
+    xbase::Dataset d;
+    open(d);
+    d.edit();
+    DatasetRow(d).setText("DESCRIPTIO", std::string(3000, 'x'));
+    d.post();
+  }
+  request.close();
+  QFile memo(schema::fileIn(folder, "A01REQ.fpt"));
+  ASSERT_TRUE(memo.resize(memo.size() / 2));
+  open(request);
+  const auto opened = openRequest(request, u'D');
+  EXPECT_FALSE(opened.ok());
+  EXPECT_EQ(stored("SEE_REQ"), 1);
 }
 
 TEST_F(RequestDetailRows, AChosenDateFinishesTheRequestOnSave) {

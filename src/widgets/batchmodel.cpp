@@ -49,6 +49,13 @@ void BatchRowModel::removeRecno(std::uint32_t recno) {
   endRemoveRows();
 }
 
+void BatchRowModel::showRecord(const xbase::Row& record) {
+  const int row = rowOf(record.recno());
+  if (row < 0) return;
+  *rows_[static_cast<std::size_t>(row)] = record;
+  emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
 void BatchRowModel::takeFirstBatch() {
   rows_.clear();
   exhausted_ = true;

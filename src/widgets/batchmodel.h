@@ -31,6 +31,9 @@ class BatchRowModel : public QAbstractTableModel {
   int rowOf(std::uint32_t recno) const;
   // Drops the record's row, if fetched.
   void removeRecno(std::uint32_t recno);
+  // Shows `record` (as another window saved it) in place of the fetched row
+  // of the same record number, if fetched.
+  void showRecord(const xbase::Row& record);
 
  protected:
   // The walk's next `count` rows; `atEnd` says whether it has no more after

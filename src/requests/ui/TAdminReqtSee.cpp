@@ -380,6 +380,7 @@ void TAdminReqtSee::FormShow() {
   }
   XSelect->hide();
   s.RafraichirListe = false;
+  showCurrentAsStored();
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
   setRoleLayout();
   applyGridColumns();
@@ -388,6 +389,17 @@ void TAdminReqtSee::FormShow() {
   Commands->windowShown();
   DBGridReq->setFocus();
   s.FreshOpen = false;
+}
+
+void TAdminReqtSee::showCurrentAsStored() {
+  // The detail edits the list's current request in place; back here, its row
+  // shows what was saved (or left) there, without waiting for a new query.
+  shell::succeeded(schema::attempt([this] {
+    if (!CBQRequest.isOpen() || CBQRequest.isEmpty() || CBQRequest.recno() == 0) return;
+    if (CBQRequest.state() != xbase::DatasetState::Browse) return;  // still being edited
+    (void)CBQRequest.gotoBookmark(CBQRequest.recno());  // read again, whether the query still admits it
+    model_->showRecord(CBQRequest.current());
+  }));
 }
 
 void TAdminReqtSee::setRoleLayout() {

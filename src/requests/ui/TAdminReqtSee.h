@@ -93,6 +93,8 @@ class TAdminReqtSee : public QWidget,
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  // The current request's row as the table holds it now.
+  void showCurrentAsStored();
   struct Lookup;
   void storePosition();
   // Shows the rows of `query` (nullopt: the list keeps its rows).

@@ -49,6 +49,8 @@ struct Request {
   const char* assignee = "";
   const char* object = "";
   QDate date = QDate::currentDate();
+  const char* company = "";
+  const char* supplier = "";
 };
 
 void addRequests(const QString& folder, const char* service, std::initializer_list<Request> requests) {
@@ -65,6 +67,8 @@ void addRequests(const QString& folder, const char* service, std::initializer_li
     r.setNumber(t->requireField("SEE_REQ"), q.state);
     r.setNumber(t->requireField("PRIORITY"), q.priority);
     r.setNumber(t->requireField("CHARGE"), 1);
+    r.setText(t->requireField("NO_COMPAGN"), QString::fromLatin1(q.company));
+    r.setText(t->requireField("SUPPLI_NUM"), QString::fromLatin1(q.supplier));
     schema::appendRequest(*t, r);
   }
 }
@@ -311,6 +315,55 @@ TEST_F(RequestList, AChosenRowShowsItsComposedText) {
     c.combo->setFocus();
     list()->DBGridReq->setFocus();
     EXPECT_EQ(c.combo->currentText(), c.shown) << c.mode;
+  }
+}
+
+// A key typed in a lookup and taken by Enter or by leaving the box, without
+// opening its list, is the key the list filters on.
+TEST_F(RequestList, AKeyTypedInALookupIsTheOneListedOn) {
+  testing::appendTextRow(folder, "comp_cli", {{"CUST_NUM", "00000001"}, {"CUST_NAME", "Acme"}});
+  testing::appendTextRow(folder, "comp_cli", {{"CUST_NUM", "00000002"}, {"CUST_NAME", "Firefly"}});
+  testing::appendTextRow(folder, "clients",
+                         {{"CLIENT_NUM", "00000077"}, {"L_NAME", "Bouchard"}, {"F_NAME", "Nicole"}});
+  testing::appendTextRow(folder, "supplier", {{"SUP_NUM", "S77"}, {"SUPPL_NAME", "Clear Water"}});
+  testing::appendTextRow(folder, "supplier", {{"SUP_NUM", "S78"}, {"SUPPL_NAME", "Summit"}});
+  addRequests(folder, "A01",
+              {{.company = "00000002"},
+               {.company = "00000002", .supplier = "S78"},
+               {.client = "00000077", .company = "00000001"},
+               {.company = "00000001", .supplier = "S77"}});
+  open("D");
+  QApplication::setActiveWindow(list());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(list()));
+  ASSERT_EQ(list()->gridModel()->rowCount(), 4);
+  const struct {
+    const char* mode;
+    widgets::LookupCombo* combo;
+    const char* typed;
+    Qt::Key key;  // Qt::Key_unknown: the focus leaves the box
+    int rows;
+  } cases[] = {
+      {"K", list()->DBLookupCompagny, "Fire", Qt::Key_Return, 2},
+      {"K", list()->DBLookupCompagny, "Ac", Qt::Key_unknown, 2},
+      {"C", list()->wwDBLookupCLient, "Bouchard", Qt::Key_Return, 1},
+      {"F", list()->DBLookupForniseur, "Clear", Qt::Key_unknown, 1},
+      {"F", list()->DBLookupForniseur, "Summ", Qt::Key_Return, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + c.typed);
+    list()->ComboSelect->setCurrentIndex(list()->ComboSelect->findData(c.mode));
+    list()->ComboSelectCloseUp();
+    c.combo->setFocus();
+    QTest::keyClicks(c.combo, c.typed);
+    if (c.key == Qt::Key_unknown)
+      list()->ComboSelect->setFocus();
+    else
+      QTest::keyClick(c.combo, c.key);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list()->XSelect->isHidden(); }, 10000))
+        << "the typed key was never taken";
+    EXPECT_FALSE(c.combo->value().isEmpty());
+    list()->BTree->click();
+    EXPECT_EQ(list()->gridModel()->rowCount(), c.rows);
   }
 }
 

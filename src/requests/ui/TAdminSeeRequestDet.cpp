@@ -1,11 +1,9 @@
 #include "requests/ui/TAdminSeeRequestDet.h"
 
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -39,6 +37,7 @@
 #include "shell/ui/Notices.h"
 #include "widgets/databinding.h"
 #include "widgets/datagrid.h"
+#include "widgets/datepicker.h"
 #include "widgets/layout.h"
 #include "widgets/look.h"
 #include "widgets/richmemo.h"
@@ -249,8 +248,8 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   DBSpinTimeDoM = timeEditor(this, "DBSpinTimeDoM", QStringLiteral("Work minutes"), 59);
   DB_TimeDeplace = timeEditor(this, "DB_TimeDeplace", QStringLiteral("Travel hours"), 9999);
   SpiTra_M = timeEditor(this, "SpiTra_M", QStringLiteral("Travel minutes"), 59);
-  DateTimePickExec = named(new QDateEdit(this), "DateTimePickExec", QStringLiteral("Execution date"));
-  DateTimePickExec->setCalendarPopup(true);
+  DateTimePickExec =
+      named(new widgets::DatePicker(this), "DateTimePickExec", QStringLiteral("Execution date"));
   SpinHour = named(new QComboBox(this), "SpinHour", QStringLiteral("Hour"));
   SpinMinute = named(new QComboBox(this), "SpinMinute", QStringLiteral("Minute"));
   widgets::setMappedItems(SpinHour, hourItems(countryCode(QLocale())));
@@ -436,11 +435,8 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   connect(DBComboFouExt, &widgets::LookupCombo::closeUp, this, [this](bool changed) {
     if (changed) supplierChosen();
   });
-  connect(DateTimePickExec, &QDateEdit::userDateChanged, this, &TAdminSeeRequestDet::DateTimePickExecCloseUp);
-  // A day clicked in the calendar counts even when it is the one shown.
-  connect(DateTimePickExec->calendarWidget(), &QCalendarWidget::clicked, this,
+  connect(DateTimePickExec, &widgets::DatePicker::picked, this,
           &TAdminSeeRequestDet::DateTimePickExecCloseUp);
-  DateTimePickExec->installEventFilter(this);
   connect(SpinHour, &QComboBox::currentIndexChanged, this, &TAdminSeeRequestDet::SpinHourChange);
   connect(SpinHour, &QComboBox::activated, this, &TAdminSeeRequestDet::SpinHourCloseUp);
   connect(SpinMinute, &QComboBox::activated, this, &TAdminSeeRequestDet::SpinHourCloseUp);
@@ -699,10 +695,7 @@ void TAdminSeeRequestDet::DeplaceBouton() {
   }
   if (l.kind) widgets::selectMappedValue(DBComboFourEmpl, QString::number(*l.kind));
   execDate_ = l.pickerDate;
-  {
-    const QSignalBlocker quiet(DateTimePickExec);
-    DateTimePickExec->setDate(l.pickerDate.isValid() ? l.pickerDate : DateTimePickExec->minimumDate());
-  }
+  DateTimePickExec->setValue(l.pickerDate);
   if (!l.packed.empty()) placeToolbar();
   if (l.focus) {
     if (auto* w = qobject_cast<QWidget*>(control(*l.focus))) w->setFocus();
@@ -811,7 +804,12 @@ void TAdminSeeRequestDet::supplierChosen() {
 }
 
 void TAdminSeeRequestDet::DateTimePickExecCloseUp() {
-  const QDate date = DateTimePickExec->date();
+  const QDate date = DateTimePickExec->value();
+  if (!date.isValid()) {
+    // Emptied: an execution date is taken back only by choosing another.
+    DateTimePickExec->setValue(execDate_);
+    return;
+  }
   if (!write([&](schema::RequestRow& row) {
         schema::chooseExecution(row, static_cast<std::int32_t>(date.toJulianDay()));
       }))
@@ -832,15 +830,6 @@ void TAdminSeeRequestDet::SpinHourChange() {
   if (exec.julian <= 0) return;  // no date chosen: nothing to keep
   const int hour = exec.millis / 3600000, minute = widgets::mappedValue(SpinMinute).toInt();
   write([&](schema::RequestRow& row) { schema::chooseExecution(row, exec.julian, hour, minute); });
-}
-
-bool TAdminSeeRequestDet::eventFilter(QObject* watched, QEvent* event) {
-  // Entering the date picker offers today.
-  if (watched == DateTimePickExec && event->type() == QEvent::FocusIn) {
-    const QSignalBlocker quiet(DateTimePickExec);
-    DateTimePickExec->setDate(QDate::currentDate());
-  }
-  return QDialog::eventFilter(watched, event);
 }
 
 void TAdminSeeRequestDet::SpinHourCloseUp() {

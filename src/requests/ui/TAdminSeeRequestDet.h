@@ -15,7 +15,6 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -33,6 +32,7 @@ namespace velm::shell {
 class ModuleCommands;
 }
 namespace velm::widgets {
+class DatePicker;
 class DataLink;
 class LookupCombo;
 class RichMemo;
@@ -64,7 +64,7 @@ class TAdminSeeRequestDet : public QDialog,
   widgets::LookupCombo *DBComboFourInt, *DBComboFouExt;
   QCheckBox* DBCheckCharge;
   QSpinBox *DB_Time, *DBSpinTimeDoM, *DB_TimeDeplace, *SpiTra_M;
-  QDateEdit* DateTimePickExec;
+  widgets::DatePicker* DateTimePickExec;
   QPushButton *BtSeeTrans, *B_NewClient, *B_NewSuppl;
   // Toolbar buttons and their menu items share one action: hiding or
   // disabling the button also takes its shortcut away.
@@ -124,7 +124,6 @@ class TAdminSeeRequestDet : public QDialog,
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QObject* control(DetailControl c) const { return controls_[static_cast<std::size_t>(c)]; }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -23,6 +25,7 @@
 #include "requests/ui/RequestGrid.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TAdminReqtSee.h"
+#include "rtf/rtf.h"
 #include "schema/RequestTable.h"
 #include "schema/datafolder.h"
 #include "services/ui/ServiceWindows.h"
@@ -36,6 +39,7 @@
 #include "testing/testutil.h"
 #include "testing/textfit.h"
 #include "widgets/datagrid.h"
+#include "widgets/datepicker.h"
 #include "widgets/richmemo.h"
 
 namespace velm::requests {
@@ -526,6 +530,72 @@ TEST_F(RequestDetail, TheExecutionMomentKeepsItsDateThroughTheHourListsValueChec
   EXPECT_EQ(exec().millis, (14 * 3600 + 45 * 60) * 1000 + 1);
   dialogs.answerNo();
   detail()->close();
+}
+
+// An open request has no execution date: the picker shows none, a click in a
+// calendar left on its lowest page stores nothing, and keys sent to the
+// picker before it had the focus start from today.
+TEST_F(RequestDetail, AnOpenRequestsPickerShowsNoDateAndStoresNoImplausibleOne) {
+  addRequest(folder, 5, "Gagnon");
+  openList("D");
+  openFirst();
+  widgets::DatePicker* picker = detail()->DateTimePickExec;
+  ASSERT_TRUE(picker->isVisibleTo(detail()));
+  EXPECT_EQ(picker->text().trimmed(), "");
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(picker);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->text(QAccessible::Value).trimmed(), "");
+  const auto exec = [&] { return DatasetRow(list()->CBQRequest).moment("DATE_EXEC"); };
+
+  emit picker->calendarWidget()->clicked(QDate(1752, 9, 15));
+  EXPECT_EQ(exec().julian, 0);
+  EXPECT_EQ(DatasetRow(list()->CBQRequest).number("SEE_REQ"), 5);
+  EXPECT_FALSE(detail()->isModified());
+
+  QTest::keyClick(picker, Qt::Key_Up);
+  const QDate chosen = QDate::fromJulianDay(exec().julian);
+  EXPECT_GT(chosen, QDate::currentDate());
+  EXPECT_LE(chosen, QDate::currentDate().addYears(1));
+  EXPECT_EQ(picker->value(), chosen);
+  dialogs.answerNo();
+  detail()->close();
+}
+
+// The action text holds what its notice says: a paste of thirty thousand
+// characters keeps ten thousand, says so, and the table holds what is shown.
+TEST_F(RequestDetail, TheActionTextKeepsWhatItsNoticeSays) {
+  addRequest(folder, 5, "Gagnon");
+  openList("D");
+  openFirst();
+  detail()->RichComent->setFocus();
+  QApplication::clipboard()->setText(QString(30000, u'w'));
+  detail()->RichComent->paste();
+  EXPECT_EQ(dialogs.texts().count(widgets::kMemoTooLong), 1);
+  EXPECT_EQ(detail()->RichComent->visibleLength(), widgets::kMemoWarnLength);
+  detail()->TB_Save->click();
+  EXPECT_EQ(rtf::toText(storedText("COMMENT").toLatin1()).size(), widgets::kMemoWarnLength);
+  detail()->close();
+}
+
+// Back from the detail, the list shows the request as it was saved there,
+// without a new query.
+TEST_F(RequestDetail, TheListShowsTheRowAsSavedOnceTheDetailCloses) {
+  addRequest(folder, 1, "Gagnon");
+  openList("D");
+  ASSERT_EQ(list()->gridModel()->text(0, "SEE_REQ"), "1");
+  const auto colour = [&] {
+    return list()->gridModel()->data(list()->gridModel()->index(0, 0), Qt::ForegroundRole);
+  };
+  const QVariant unread = colour();
+  ASSERT_TRUE(unread.isValid());
+  openFirst();
+  detail()->DateTimePickExec->setDate(QDate::currentDate().addDays(-1));
+  detail()->TB_Save->click();
+  ASSERT_EQ(stored("SEE_REQ"), 7);
+  detail()->close();
+  EXPECT_TRUE(list()->isVisible());
+  EXPECT_EQ(list()->gridModel()->text(0, "SEE_REQ"), "7");
+  EXPECT_NE(colour(), unread) << "still shown as not viewed";
 }
 
 TEST_F(RequestDetail, RequesterTransferOriginAndWorkplaceCompanyLabels) {
