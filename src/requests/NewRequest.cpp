@@ -141,6 +141,9 @@ schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QStrin
                                            const QString& noStat) {
   const auto posted = schema::attempt([&] {
     if (scratch.state() != xbase::DatasetState::Browse) scratch.post();
+    // Held while the row lives: a row whose lock is free was left by a
+    // program no longer running (see sweepScratchRows).
+    scratch.table().lockRecord(scratch.recno());
   });
   if (!posted.ok()) return posted.fault();
   // The request first: the typed request is never lost to a refused save.
@@ -165,9 +168,36 @@ schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QStrin
     if (full) return schema::Fault{std::nullopt, path, *full};
     return appended.fault();
   }
-  // The request is saved; a scratch row that cannot be deleted is only left over.
+  // The request is saved; a scratch row that cannot be deleted is only left
+  // over, for the next sweep.
+  const std::uint32_t row = scratch.recno();
   (void)schema::attempt([&] { scratch.remove(); });
+  (void)schema::attempt([&] { scratch.table().unlockRecord(row); });
   return appended.value();
+}
+
+schema::RuleResult<int> sweepScratchRows(const QString& dataFolder) {
+  return schema::attempt([&] {
+    xbase::OpenOptions o;
+    o.locks = {.attempts = 1, .delay = 0};  // a held lock is an owner at work: passed over at once
+    auto table = xbase::Table::open(schema::fileIn(dataFolder, "reqtmp.dbf"), o);
+    std::vector<std::uint32_t> live;
+    for (xbase::Scanner s(*table); s.next();)
+      if (!s.view().deleted()) live.push_back(s.recno());
+    int removed = 0;
+    for (const std::uint32_t r : live) {
+      try {
+        table->lockRecord(r);
+      } catch (const xbase::Error& e) {
+        if (e.code() == xbase::ErrorCode::Locked) continue;
+        throw;
+      }
+      table->setDeleted(r, true);
+      table->unlockRecord(r);
+      ++removed;
+    }
+    return removed;
+  });
 }
 
 schema::Outcome dropScratchRow(xbase::Dataset& scratch) {
@@ -178,8 +208,10 @@ schema::Outcome dropScratchRow(xbase::Dataset& scratch) {
     } else if (scratch.state() == xbase::DatasetState::Edit) {
       // Only a refused save leaves its posted row in edit; a row the cursor
       // merely stands on is another workstation's.
+      const std::uint32_t row = scratch.recno();
       scratch.cancel();
       scratch.remove();
+      scratch.table().unlockRecord(row);
     }
   });
 }

@@ -86,6 +86,12 @@ QString requestTablePath(const QString& dataFolder, const QString& noStat);
 schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QString& dataFolder,
                                            const QString& noStat);
 
+// Removes the scratch rows of `reqtmp` whose writer is gone: a saver holds
+// its posted scratch row's record lock until the row is deleted, so a row
+// whose lock is free was left by a program killed in the middle of a save
+// (or one that lost the data folder). Returns how many were removed.
+schema::RuleResult<int> sweepScratchRows(const QString& dataFolder);
+
 // The scratch row dropped when the window closes without saving: an
 // unposted row cancelled, one a refused save left in the table (in edit)
 // deleted; a row the cursor only stands on is left alone.
@@ -158,6 +164,9 @@ inline constexpr char kNewRequestQuitQuestion[] =
     "order?";
 inline constexpr char kSelectSupplierMessage[] = "You must select a supplier!";
 inline constexpr char kNoClientSelectedMessage[] = "No client is selected!";
+// A request is never saved without the person it is for.
+inline constexpr char kNoRequesterMessage[] =
+    "The requester is not chosen!\r\nChoose him in the client list before sending.";
 inline constexpr char kNoEmployeeSelectedMessage[] = "No employee is selected!";
 inline constexpr char kSupplierCardMessage[] =
     "You must select the external supplier\r\n before viewing its information!";

@@ -1,9 +1,12 @@
 #include "requests/NewRequest.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDate>
 #include <QTemporaryDir>
+#include <csignal>
 
 #include "requests/RequestDetail.h"
 #include "schema/datafolder.h"
@@ -129,6 +132,75 @@ TEST_F(NewRequestSave, AServiceWithoutItsTableRefusesAndKeepsTheRequest) {
   ASSERT_FALSE(number.ok());
   EXPECT_EQ(scratch.text("OBJET"), "Leak");
   EXPECT_EQ(scratch.state(), xbase::DatasetState::Edit);
+}
+
+// A saver killed in the middle of a save leaves its scratch row; the next
+// window's start removes it, never the row of a saver still at work.
+TEST_F(NewRequestSave, ScratchRowsOfKilledSaversAreSweptAndLiveOnesKept) {
+  // Its own refused save keeps this process's row, locked, in the table.
+  seedNumbers({"999999"});
+  type(entry(u'D'), "Mine");
+  ASSERT_FALSE(saveNewRequest(scratch, folder, "A01").ok());
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  struct Children : std::vector<pid_t> {
+    ~Children() {
+      for (pid_t c : *this) {
+        kill(c, SIGKILL);
+        waitpid(c, nullptr, 0);
+      }
+    }
+  } children;
+  for (int i = 0; i < 3; ++i) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // A saver that stops between its scratch row and its request.
+      xbase::Dataset theirs;
+      theirs.setDatabasePath(folder);
+      theirs.setTableName("reqtmp");
+      theirs.open();
+      theirs.append();
+      theirs.setText("OBJET", "Theirs");
+      const bool refused = !saveNewRequest(theirs, folder, "A01").ok();
+      const char done = refused ? 'y' : 'n';
+      (void)!write(ready[1], &done, 1);
+      for (;;) pause();
+    }
+    children.push_back(child);
+  }
+  for (std::size_t i = 0; i < children.size(); ++i) {
+    char done = 0;
+    ASSERT_EQ(read(ready[0], &done, 1), 1) << "a saver never got to its scratch row";
+    ASSERT_EQ(done, 'y');
+  }
+  EXPECT_EQ(scratchRows(), 4u);
+  // All alive: nothing is anyone's to remove.
+  auto swept = sweepScratchRows(folder);
+  ASSERT_TRUE(swept.ok()) << swept.message().toStdString();
+  EXPECT_EQ(swept.value(), 0);
+
+  // Two savers killed; one still runs.
+  for (int i = 0; i < 2; ++i) {
+    kill(children.back(), SIGKILL);
+    waitpid(children.back(), nullptr, 0);
+    children.pop_back();
+  }
+  swept = sweepScratchRows(folder);
+  ASSERT_TRUE(swept.ok());
+  EXPECT_EQ(swept.value(), 2);
+  EXPECT_EQ(scratchRows(), 2u);
+  kill(children.back(), SIGKILL);
+  waitpid(children.back(), nullptr, 0);
+  children.pop_back();
+  close(ready[0]);
+  close(ready[1]);
+
+  // This process's row is still its own: a later try saves it and leaves none.
+  EXPECT_EQ(sweepScratchRows(folder).value(), 1);
+  EXPECT_EQ(scratch.text("OBJET"), "Mine");
+  ASSERT_TRUE(dropScratchRow(scratch).ok());
+  EXPECT_EQ(scratchRows(), 0u);
 }
 
 // Who files the request decides what it carries.

@@ -339,6 +339,8 @@ void TClientRequestNew::refreshStaff() {
 
 bool TClientRequestNew::openTables() {
   const shell::AppState& s = appState();
+  // Scratch rows left by savers that were killed go before a new one comes.
+  (void)sweepScratchRows(s.CheminData);
   return shell::succeeded(schema::attempt([&] {
     const auto open = [&](xbase::Dataset& d, const char* table, const char* tag) {
       d.close();
@@ -684,12 +686,31 @@ NewRequestEntry TClientRequestNew::entry() const {
   if (!DBComboFouExt->value().isEmpty()) e.supplier = supplierOf(TSupplier);
   e.priorityIndex = DBComboPriority->currentIndex();
   e.billable = DBCheckCharge->isChecked();
-  e.description = DBRichDemande->memo();
+  e.description = DBRichDemande->memoToSave();
   return e;
+}
+
+bool TClientRequestNew::requesterChosen() {
+  if (appState().role() == u'C') return !requester_.isEmpty();
+  // The person the client field shows, however he was chosen there.
+  widgets::LookupCombo* box = activeClientField();
+  xbase::Dataset& list = byName() ? TClients : TClientsByCompany;
+  if (!follow(box, list, "CLIENT_NUM")) return false;
+  if (requester_.clientNum.trimmed() != box->value()) {
+    requester_ = requesterOf(list);
+    appState().NoClientDemande = requester_.clientNum;
+    showHeader();
+  }
+  return !requester_.isEmpty();
 }
 
 bool TClientRequestNew::saveRequest() {
   shell::AppState& s = appState();
+  if (!requesterChosen()) {
+    marks_.markIfEmpty(activeClientField(), QString());
+    platform::dialogs().information(QString::fromLatin1(kNoRequesterMessage));
+    return false;
+  }
   // The rows the fields show, wherever a card or a refresh moved the lists.
   follow(DBLookupService, TService, "CODE_SER");
   follow(wwDBLookupCombo1, TLocation, "LOC_NO_AUT");
@@ -799,6 +820,10 @@ void TClientRequestNew::TB_SchClick() {
   }
   if (marked) {
     widgets::tellRedXMarks(marks_);
+    return;
+  }
+  if (!requesterChosen()) {
+    platform::dialogs().information(QString::fromLatin1(kNoRequesterMessage));
     return;
   }
   s.ModeSchedule = 1;

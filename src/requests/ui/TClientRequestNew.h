@@ -114,6 +114,9 @@ class TClientRequestNew : public QDialog, public shell::DataFolderClient, public
   // The red X marks of the empty mandatory fields; true when one shows.
   bool markEmptyFields();
   NewRequestEntry entry() const;
+  // Whether the request has its requester: the person the client field
+  // shows (taken as the requester when it was chosen without its close-up).
+  bool requesterChosen();
   // SaveReq and SaveRequest; false when the save was refused (shown).
   bool saveRequest();
   // The confirmation of the request just saved, shown modally.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,7 @@
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TAdminReqtSee.h"
 #include "requests/ui/TClientSeeReqest1er.h"
+#include "rtf/rtf.h"
 #include "schema/datafolder.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
@@ -22,6 +25,7 @@
 #include "shell/ui/TMain.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
+#include "testing/assistive.h"
 #include "testing/textfit.h"
 #include "widgets/datagrid.h"
 #include "widgets/redx.h"
@@ -179,6 +183,72 @@ TEST_F(NewRequestWindow, AStaffMemberMustNameTheClient) {
   EXPECT_TRUE(w()->XClient->isVisible());
   EXPECT_FALSE(w()->XService->isVisible());
   EXPECT_TRUE(w()->lastSaved().isEmpty());
+}
+
+// What the fields show is what is saved, however it came into them: a client
+// typed and taken by Enter (without opening the list), an object set by an
+// assistive tool without a keystroke.
+TEST_F(NewRequestWindow, ATypedClientAndAnObjectSetWithoutKeysAreSaved) {
+  w()->show();
+  w()->DBLookupClient->setFocus();
+  QTest::keyClicks(w()->DBLookupClient, "gag");
+  QTest::keyClick(w()->DBLookupClient, Qt::Key_Return);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return w()->requester().clientNum == "00000050"; }, 10000))
+      << "the typed client never became the requester";
+  EXPECT_TRUE(w()->LF_Name->text().contains("Gagnon"));
+  ASSERT_TRUE(pick(w()->DBLookupService, "CODE_SER", "A01"));
+  ASSERT_TRUE(pick(w()->wwDBLookupCombo1, "LOC_NO_AUT", "0000050"));
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(w()->MObjet, "leak"));
+  w()->FileSendItem->trigger();
+  ASSERT_EQ(w()->lastSaved(), "000001") << dialogs.lastText().toStdString();
+  const auto row = savedRow(folder, "A01", "000001");
+  EXPECT_EQ(row.at("CLIENT_NUM"), "00000050");
+  EXPECT_EQ(row.at("L_NAME"), "Gagnon");
+  EXPECT_EQ(row.at("OBJET"), "Leak");
+
+  // A client set in the box without its close-up (as a tool would set it)
+  // is still the one saved, and the header names him.
+  ASSERT_TRUE(w()->DBLookupClient->selectValue("00000050"));
+  EXPECT_TRUE(w()->requester().isEmpty());
+  ASSERT_TRUE(pick(w()->DBLookupService, "CODE_SER", "A01"));
+  ASSERT_TRUE(pick(w()->wwDBLookupCombo1, "LOC_NO_AUT", "0000050"));
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(w()->MObjet, "Second"));
+  w()->FileSendItem->trigger();
+  ASSERT_EQ(w()->lastSaved(), "000002") << dialogs.lastText().toStdString();
+  EXPECT_EQ(savedRow(folder, "A01", "000002").at("CLIENT_NUM"), "00000050");
+}
+
+// A description pasted past its limit keeps what fits and says so.
+TEST_F(NewRequestWindow, ALongDescriptionPastedIsCutWithTheNotice) {
+  w()->show();
+  typeRequest();
+  w()->DBRichDemande->setFocus();
+  QApplication::clipboard()->setText(QString(30000, u'd'));
+  w()->DBRichDemande->paste();
+  EXPECT_EQ(dialogs.texts().count(widgets::kMemoTooLong), 1);
+  w()->FileSendItem->trigger();
+  ASSERT_EQ(w()->lastSaved(), "000001") << dialogs.lastText().toStdString();
+  const auto row = savedRow(folder, "A01", "000001");
+  EXPECT_EQ(rtf::toText(row.at("DESCRIPTIO").toLatin1()).size(), widgets::kMemoWarnLength);
+}
+
+// A name that is no one in the list is shown as typed but chosen by no one:
+// the window says so and saves nothing.
+TEST_F(NewRequestWindow, ATypedNameThatIsNoOneSavesNothing) {
+  w()->show();
+  w()->DBLookupClient->setFocus();
+  QTest::keyClicks(w()->DBLookupClient, "Zorro");
+  QTest::keyClick(w()->DBLookupClient, Qt::Key_Return);
+  ASSERT_TRUE(pick(w()->DBLookupService, "CODE_SER", "A01"));
+  appState().NoCompagnieClient = "0000000050";
+  w()->CheckLocalisationClick();
+  ASSERT_TRUE(pick(w()->wwDBLookupCombo1, "LOC_NO_AUT", "0000050"));
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(w()->MObjet, "leak"));
+  w()->FileSendItem->trigger();
+  EXPECT_EQ(dialogs.lastText(), widgets::kRedXMessage);
+  EXPECT_TRUE(w()->XClient->isVisible());
+  EXPECT_TRUE(w()->lastSaved().isEmpty());
+  EXPECT_EQ(xbase::Table::open(schema::fileIn(folder, "A01REQ.dbf"))->recordCount(), 0u);
 }
 
 // A client chosen by company is the requester, and a look at the employee's
