@@ -679,6 +679,28 @@ TEST_P(PlaceWindows, ANewRowIsAppendedOnceAndEscapeSavesLikeOk) {
   EXPECT_EQ(rowsOf(folder, t.table, t.autoField, "0000003"), 0);
 }
 
+// A description longer than its field stops at the field's width in the
+// dialog: what is shown is what is stored, nothing cut without a sight of it.
+TEST_P(PlaceWindows, TheEditsStopAtTheirFieldsWidths) {
+  const PlaceTable& t = look().kind->table;
+  const QString longText = QString(300, u'a');
+  int width = 0;
+  inList([&](PlaceList& places) {
+    width = places.Table.table().field(places.Table.fieldIndex(t.nameField)).width;
+    inDialog([&](PlaceDialog& d) {
+      QTest::keyClicks(d.E_Number, "c7");
+      QTest::keyClicks(d.E_Description, longText);
+      EXPECT_EQ(d.E_Description->text().size(), width);
+      EXPECT_LE(d.E_Number->maxLength(),
+                static_cast<int>(places.Table.table().field(places.Table.fieldIndex(t.numberField)).width));
+      d.B_Ok->click();
+    });
+    places.B_New->click();
+    EXPECT_EQ(places.Table.text(t.nameField), u'A' + longText.left(width - 1));
+  });
+  EXPECT_GT(width, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Both, PlaceWindows, ::testing::Values(1, 2),
                          [](const auto& info) { return info.param == 1 ? "workplaces" : "workgroups"; });
 

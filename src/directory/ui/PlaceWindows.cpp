@@ -19,6 +19,7 @@
 #include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
+#include "widgets/databinding.h"
 #include "widgets/datagrid.h"
 #include "widgets/hints.h"
 #include "widgets/layout.h"
@@ -316,6 +317,11 @@ void PlaceDialog::run(PlaceList& list, PlaceMode mode) {
   rowAuto_ = mode == PlaceMode::New ? QString() : list.Table.text(t.autoField);
   E_Number->setText(mode == PlaceMode::New ? QString() : rowNumber_);
   E_Description->setText(mode == PlaceMode::New ? QString() : list.Table.text(t.nameField));
+  // What is typed is what is stored: no more than the table's fields hold.
+  if (list.Table.isOpen()) {
+    widgets::fitToField(E_Number, list.Table.table(), t.numberField);
+    widgets::fitToField(E_Description, list.Table.table(), t.nameField);
+  }
   FormShow();
   exec();
   list_ = nullptr;
