@@ -233,7 +233,8 @@ class EditBinding : public FieldBinding {
           return;
         }
       }
-      beginChange();
+      // The same value shown again (a new mask, a capital already there) is no change.
+      if (!showsTheRecord()) beginChange();
     });
     load();
   }
@@ -250,6 +251,12 @@ class EditBinding : public FieldBinding {
       edit_->setText(text);
     }
     edit_->setCursorPosition(0);
+  }
+  bool showsTheRecord() const {
+    const int f = fieldIndex();
+    const Dataset* ds = link() ? link()->dataset() : nullptr;
+    if (f < 0 || (ds->isEmpty() && ds->state() != DatasetState::Insert)) return false;
+    return fieldText(ds->current(), f) == (masked_ ? masked_->value() : edit_->text());
   }
   void leaving() override {
     // Leaving with a value turns its first letter to upper case, typed or not.

@@ -302,7 +302,8 @@ TEST_F(DirectoryWindows, DeletingACompanyAsksThenRemovesItsRows) {
 
 // The note is edited in its own editor, titled after the company, and goes
 // to the table with the card's save; a cancelled editor changes nothing. A
-// note past 10,000 characters is warned about and kept whole.
+// note past 10,000 characters is warned about and, as the warning says, cut
+// to them: the table holds what the card shows.
 TEST_F(DirectoryWindows, TheCardsNoteIsEditedInItsEditorAndSavedWithTheCompany) {
   openList(0);
   ASSERT_TRUE(selectCompany("00000001"));
@@ -340,7 +341,7 @@ TEST_F(DirectoryWindows, TheCardsNoteIsEditedInItsEditorAndSavedWithTheCompany) 
   });
   list()->BModify->click();
   EXPECT_EQ(dialogs.lastText(), "Would you like to save the modifications\r\nbefore quitting?");
-  EXPECT_EQ(noteOf(folder, "00000001").trimmed(), longNote);
+  EXPECT_EQ(noteOf(folder, "00000001").trimmed(), longNote.left(widgets::kMemoWarnLength));
 }
 
 // The list answers the telephone masks of the working language for the
@@ -367,6 +368,7 @@ TEST_F(DirectoryWindows, ALanguageChosenOnTheCardChangesItsTelephoneMasksAtOnce)
     EXPECT_EQ(card->MaskFax->displayText(), "51 45 55 01 99");
     EXPECT_EQ(card->MaskFax->value(), "5145550199");
     EXPECT_EQ(card->MaskTelOff->inputMask(), card->MaskFax->inputMask());
+    dialogs.answerNo();  // the fax set above is a change like a typed one
     card->close();
   });
   list()->BModify->click();
