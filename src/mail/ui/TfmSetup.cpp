@@ -18,6 +18,7 @@
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/ui/Notices.h"
+#include "widgets/databinding.h"
 
 namespace velm::mail {
 
@@ -232,6 +233,7 @@ void TfmSetup::loadLayout() {
   }));
   const bool row = ok && !TableEmailConf.isEmpty();
   CheckLogo->setChecked(row && TableEmailConf.current().logical(TableEmailConf.fieldIndex("LOGO_YN")));
+  if (ok) widgets::fitToField(E_Adr_Logo, TableEmailConf.table(), "LOGO");  // stored whole or not typed
   E_Adr_Logo->setText(row ? TableEmailConf.text("LOGO") : QString());
   if (row)
     rtf::read(TableEmailConf.current().memoBytes(TableEmailConf.fieldIndex("TEXTE_END")),
