@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <functional>
 
 #include "report/engine.h"
@@ -21,6 +22,7 @@
 #include "requests/ui/RequestGrid.h"
 #include "requests/ui/RequestReports.h"
 #include "requests/ui/RequestWindows.h"
+#include "requests/ui/TAdminSeeRequestDet.h"
 #include "schema/RequestTable.h"
 #include "schema/datafolder.h"
 #include "schema/demo.h"
@@ -34,6 +36,7 @@
 #include "testing/testutil.h"
 #include "testing/textfit.h"
 #include "widgets/datagrid.h"
+#include "widgets/datepicker.h"
 
 namespace velm::requests {
 namespace {
@@ -550,6 +553,82 @@ TEST_F(RequestListAsANewUser, AnEmployeeListsHisOwnRequestsAndFiltersThem) {
   }
   list->close();
   EXPECT_TRUE(menu->isVisible());
+}
+
+// A director on a practice database narrows the list to a company typed in
+// its lookup (never picked from the drop-down), finishes an open request of
+// it in the detail and finds the list showing it as saved.
+TEST_F(RequestListAsANewUser, ADirectorNarrowsToATypedCompanyAndFinishesARequest) {
+  registerRequestWindows();
+  requestListFilter() = RequestListFilter{};
+  QString data;
+  ASSERT_TRUE(startPracticeAndLogIn("00000006", &data));
+  ASSERT_EQ(appState().StatutUsager, "D");
+  auto* menu = windows().get<shell::TMain>(windowName::Main);
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(2);
+  auto* list = windows().get<TAdminReqtSee>(windowName::AdminReqtSee);
+  ASSERT_TRUE(list && list->isVisible());
+  QApplication::setActiveWindow(list);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(list));
+  RequestGridModel* m = list->gridModel();
+  const auto fetchAll = [m] {
+    while (m->canFetchMore({})) m->fetchMore({});
+  };
+  fetchAll();
+  // The company of an assigned, unfinished request, and how many it has.
+  QString company;
+  for (int r = 0; r < m->rowCount() && company.isEmpty(); ++r)
+    if (m->text(r, "SEE_REQ") == "5" && !m->text(r, "NO_COMPAGN").trimmed().isEmpty())
+      company = m->text(r, "NO_COMPAGN").trimmed();
+  ASSERT_FALSE(company.isEmpty()) << "the practice database has assigned requests of companies";
+  int expected = 0;
+  for (int r = 0; r < m->rowCount(); ++r) expected += m->text(r, "NO_COMPAGN").trimmed() == company;
+
+  list->ComboSelect->setCurrentIndex(list->ComboSelect->findData("K"));
+  list->ComboSelectCloseUp();
+  widgets::LookupCombo* lookup = list->DBLookupCompagny;
+  QString name;
+  for (int r = 0; r < lookup->lookupModel()->rowCount(); ++r)
+    if (lookup->lookupModel()->fieldValue(r, "CUST_NUM").trimmed() == company)
+      name = lookup->lookupModel()->fieldValue(r, "CUST_NAME").trimmed();
+  ASSERT_FALSE(name.isEmpty());
+  lookup->setFocus();
+  QTest::keyClicks(lookup, name);
+  QTest::keyClick(lookup, Qt::Key_Tab);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return list->XSelect->isHidden(); }, 10000))
+      << "the typed company was never taken";
+  QTest::mouseClick(list->BTree, Qt::LeftButton);
+  fetchAll();
+  EXPECT_EQ(m->rowCount(), expected);
+  int open = -1;
+  for (int r = 0; r < m->rowCount(); ++r) {
+    EXPECT_EQ(m->text(r, "NO_COMPAGN").trimmed(), company);
+    if (open < 0 && m->text(r, "SEE_REQ") == "5") open = r;
+  }
+  ASSERT_GE(open, 0);
+
+  const std::uint32_t recno = m->recnoAt(open);
+  const QString no1 = m->text(open, "NO1");
+  list->DBGridReq->setCurrentIndex(m->index(open, 0));
+  list->DBGridReqDblClick();
+  auto* detail = windows().get<TAdminSeeRequestDet>(windowName::AdminSeeRequestDet);
+  ASSERT_TRUE(detail && detail->isVisible());
+  ASSERT_TRUE(detail->DateTimePickExec->isVisible());
+  EXPECT_EQ(detail->DateTimePickExec->text().trimmed(), "") << "an open request shows no execution date";
+  const QDate yesterday = QDate::currentDate().addDays(-1);
+  detail->DateTimePickExec->setDate(yesterday);
+  detail->TB_Save->click();
+  detail->close();
+  ASSERT_TRUE(list->isVisible());
+  EXPECT_EQ(m->text(m->rowOf(recno), "SEE_REQ"), "7") << "the list still shows the request unfinished";
+
+  auto t = xbase::Table::open(schema::fileIn(data, "A01REQ.dbf"));
+  xbase::Row stored(*t);
+  t->readRecord(recno, stored);
+  EXPECT_EQ(stored.text(t->requireField("NO1")), no1);
+  EXPECT_EQ(stored.text(t->requireField("SEE_REQ")), "7");
+  EXPECT_EQ(stored.date(t->requireField("DATE_EXEC")), yesterday);
 }
 
 }  // namespace
