@@ -449,5 +449,52 @@ TEST_F(NewRequestAsANewUser, ADirectorAssignsANewRequestAndSeesItInTheStaffListA
   EXPECT_TRUE(menu->isVisible());
 }
 
+// A director on a practice database files a request as a new user would:
+// the client typed and taken by Enter without opening the list, the object
+// dictated (set without a key); the saved row names that client and holds
+// that object.
+TEST_F(NewRequestAsANewUser, ADirectorsTypedClientAndDictatedObjectAreSaved) {
+  registerRequestWindows();
+  QString data;
+  ASSERT_TRUE(startPracticeAndLogIn("00000006", &data));
+  ASSERT_EQ(appState().StatutUsager, "D");
+  auto* menu = windows().get<shell::TMain>(windowName::Main);
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(1);
+  auto* w = windows().get<TClientRequestNew>(windowName::ClientRequestNew);
+  ASSERT_TRUE(w && w->isVisible());
+  QApplication::setActiveWindow(w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  // A practice client whom his whole last name finds first.
+  widgets::DatasetModel* clients = w->DBLookupClient->lookupModel();
+  QString lastName, clientNum;
+  for (int r = 0; r < clients->rowCount() && clientNum.isEmpty(); ++r) {
+    const QString name = clients->fieldValue(r, "L_NAME").trimmed();
+    if (!name.isEmpty() && clients->findPrefix(0, name) == r) {
+      lastName = name;
+      clientNum = clients->fieldValue(r, "CLIENT_NUM").trimmed();
+    }
+  }
+  ASSERT_FALSE(clientNum.isEmpty());
+
+  w->DBLookupClient->setFocus();
+  QTest::keyClicks(w->DBLookupClient, lastName);
+  QTest::keyClick(w->DBLookupClient, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return w->requester().clientNum == clientNum; }, 10000))
+      << "the typed client never became the requester";
+  EXPECT_TRUE(w->LF_Name->text().contains(lastName)) << w->LF_Name->text().toStdString();
+  ASSERT_TRUE(pick(w->DBLookupService, "CODE_SER", appState().CodeService) || pick(w->DBLookupService));
+  if (w->wwDBLookupCombo1->lookupModel()->rowCount() == 0)
+    QTest::mouseClick(w->wwCheckLocation, Qt::LeftButton);
+  ASSERT_TRUE(pick(w->wwDBLookupCombo1));
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(w->MObjet, "dictated leak"));
+  w->FileSendItem->trigger();
+  ASSERT_FALSE(w->lastSaved().isEmpty()) << dialogs.lastText().toStdString();
+  const auto row = savedRow(data, appState().CodeServiceSaisie, w->lastSaved());
+  EXPECT_EQ(row.at("CLIENT_NUM"), clientNum);
+  EXPECT_EQ(row.at("L_NAME"), lastName);
+  EXPECT_EQ(row.at("OBJET"), "Dictated leak");
+}
+
 }  // namespace
 }  // namespace velm::requests
