@@ -98,6 +98,8 @@ bool RichMemo::fitToLimit() {
 void RichMemo::keyPressEvent(QKeyEvent* event) {
   if (LimitedInput::refuses(*this, *event)) {
     event->accept();
+    // A memo that came in past its limit says why nothing more goes in.
+    if (visibleLength() > maxLength_) tellTooLong();
     return;
   }
   QTextEdit::keyPressEvent(event);

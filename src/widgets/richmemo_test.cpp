@@ -112,8 +112,11 @@ TEST(RichMemo, OneLimitForTypingPastingAndSaving) {
   QTest::keyClick(w.memo, Qt::Key_Backspace);
   QApplication::processEvents();
   EXPECT_EQ(w.warnings(), 2);
-  const QByteArray saved = w.memo->memoToSave();
+  QTest::keyClick(w.memo, Qt::Key_Z);  // refused: said why
   EXPECT_EQ(w.warnings(), 3);
+  EXPECT_EQ(w.memo->visibleLength(), 11999);
+  const QByteArray saved = w.memo->memoToSave();
+  EXPECT_EQ(w.warnings(), 4);
   EXPECT_EQ(velm::rtf::toText(saved).size(), 10000);
   EXPECT_EQ(w.memo->visibleLength(), 10000);
   EXPECT_TRUE(w.memo->document()->isModified());
@@ -123,7 +126,7 @@ TEST(RichMemo, OneLimitForTypingPastingAndSaving) {
   w.memo->setMemo(velm::rtf::fromPlainText(repeat(12000)));
   QTest::keyClicks(w.memo, "more");
   QApplication::processEvents();
-  EXPECT_EQ(w.warnings(), 3);
+  EXPECT_EQ(w.warnings(), 4);
   EXPECT_FALSE(w.memo->fitToLimit());
 }
 
