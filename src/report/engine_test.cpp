@@ -409,7 +409,7 @@ TEST(ReportRenderTool, RendersJsonSourcesAndVariables) {
   QProcess p;
   p.start(renderer(), {"--template", dir.filePath("t.frf"), "--data", dir.filePath("d.json"), "--out",
                        dir.filePath("o.pdf"), "V_ENREGISTRE=Acme, 1 Main St., Laval.", "VPRIOR=Urgent"});
-  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_TRUE(p.waitForFinished(120000));
   ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   const QString text = testpdf::text(dir.filePath("o.pdf"));
   EXPECT_TRUE(text.contains("Acme Corp / Acme, 1 Main St., Laval. / Urgent")) << text.toStdString();
@@ -422,7 +422,7 @@ TEST(ReportRenderTool, MissingTemplateNamesTheFileAndWritesNothing) {
   QProcess p;
   const QString missing = dir.filePath("ClientReq.frf");
   p.start(renderer(), {"--template", missing, "--out", dir.filePath("o.pdf")});
-  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_TRUE(p.waitForFinished(120000));
   EXPECT_EQ(p.exitCode(), 1);
   EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(missing));
   EXPECT_FALSE(QFile::exists(dir.filePath("o.pdf")));

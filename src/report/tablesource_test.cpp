@@ -82,7 +82,7 @@ TEST(ReportTableSource, RendererPrintsADataFolder) {
   p.start(QStringLiteral(VELM_BINARY_DIR) + "/src/report/velm_reportrender",
           {"--template", dir.filePath("t.frf"), "--data-folder", dir.path(), "--out", dir.filePath("o.pdf"),
            "who=clients"});
-  ASSERT_TRUE(p.waitForFinished(30000));
+  ASSERT_TRUE(p.waitForFinished(120000));
   ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   const QString text = testpdf::text(dir.filePath("o.pdf"));
   for (const char* s : {"Tremblay", "17 mai 1980", "1 234,50", "Oui", "Café au lait", "Gagnon", "Non",

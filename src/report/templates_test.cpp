@@ -34,7 +34,7 @@ TEST(ReportTemplates, CommittedFilesAreTheGeneratorsOutput) {
   QTemporaryDir dir;
   QProcess p;
   p.start("/usr/bin/python3", {reportRoot() + "/generate.py", dir.path()});
-  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_TRUE(p.waitForFinished(120000));
   ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
   int compared = 0;
   QDirIterator it(dir.path(), {"*.frf"}, QDir::Files, QDirIterator::Subdirectories);

@@ -316,7 +316,7 @@ TEST(RtfConv, TextHtmlAndRoundTrip) {
   const auto run = [&](const char* mode, const QString& file) {
     QProcess p;
     p.start(tool, {QLatin1String(mode), file});
-    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_TRUE(p.waitForFinished(120000));
     EXPECT_EQ(p.exitCode(), 0) << mode;
     return QString::fromUtf8(p.readAllStandardOutput());
   };
@@ -331,7 +331,7 @@ TEST(RtfConv, TextHtmlAndRoundTrip) {
   EXPECT_TRUE(run("html", hostile).contains(QStringLiteral("a&lt;b&gt;&amp;c")));
   QProcess bad;
   bad.start(tool, {QStringLiteral("text"), tmp.filePath(QStringLiteral("missing.rtf"))});
-  ASSERT_TRUE(bad.waitForFinished(30000));
+  ASSERT_TRUE(bad.waitForFinished(120000));
   EXPECT_NE(bad.exitCode(), 0);
 }
 

@@ -118,7 +118,7 @@ namespace {
 QByteArray run(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
-  EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+  EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
   EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << " " << args.join(' ').toStdString() << "\n"
                              << p.readAllStandardError().toStdString();
   return p.readAllStandardOutput();

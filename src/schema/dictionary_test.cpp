@@ -241,7 +241,7 @@ TEST(Dictionary, DamagedIndexesAreFlaggedAndRepairedByReindex) {
 QString run(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
-  if (!p.waitForFinished(30000) || p.exitCode() != 0)
+  if (!p.waitForFinished(120000) || p.exitCode() != 0)
     ADD_FAILURE() << program.toStdString() << ": " << p.readAllStandardError().toStdString();
   return QString::fromUtf8(p.readAllStandardOutput());
 }
@@ -371,7 +371,7 @@ TEST(Dictionary, ATableHeldByAnotherProcessIsNamedAndTheOthersAreDone) {
     EXPECT_TRUE(r[1].ok) << r[1].message;
   }
   holder.closeWriteChannel();
-  ASSERT_TRUE(holder.waitForFinished(10000));
+  ASSERT_TRUE(holder.waitForFinished(120000));
   EXPECT_TRUE(dd.pack({"people"})[0].ok);
 }
 

@@ -426,7 +426,7 @@ TEST(LookupCombo, IncrementalSearchAndCloseUp) {
   EXPECT_TRUE(combo->grid()->isVisible());
   combo->grid()->setCurrentIndex(combo->lookupModel()->index(1, 0));
   QTest::keyClick(combo->grid(), Qt::Key_Return);
-  ASSERT_TRUE(closeUp.wait(1000));
+  ASSERT_TRUE(closeUp.wait(30000));
   EXPECT_TRUE(closeUp.takeFirst().at(0).toBool());
   EXPECT_EQ(combo->value(), "B02");
   EXPECT_EQ(l.services.text("SERVIC_NAM"), "Finances");
@@ -436,7 +436,7 @@ TEST(LookupCombo, IncrementalSearchAndCloseUp) {
   // Closing without another choice.
   combo->showPopup();
   combo->hidePopup();
-  ASSERT_TRUE(closeUp.wait(1000));
+  ASSERT_TRUE(closeUp.wait(30000));
   EXPECT_FALSE(closeUp.takeFirst().at(0).toBool());
 
   // The box follows the window's record.

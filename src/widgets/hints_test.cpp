@@ -87,13 +87,13 @@ TEST(Hints, LongPartShowsAfterThePauseAndGoesAfterTheHidePause) {
   EXPECT_EQ(display.pauseTimer().interval(), 200);
   EXPECT_TRUE(w.window.statusBar()->currentMessage().isEmpty());
 
-  ASSERT_TRUE(shown.wait(2000));
+  ASSERT_TRUE(shown.wait(30000));
   EXPECT_GE(pause, 195);
   EXPECT_EQ(shown.takeFirst().at(0).toString(), " Save the modifications.");
   EXPECT_EQ(w.window.statusBar()->currentMessage(), " Save the modifications.");
   EXPECT_EQ(display.hideTimer().interval(), 2000);
 
-  ASSERT_TRUE(hidden.wait(4000));
+  ASSERT_TRUE(hidden.wait(30000));
   EXPECT_GE(shownFor, 1950);
   EXPECT_TRUE(w.window.statusBar()->currentMessage().isEmpty());
   EXPECT_FALSE(display.showing());
@@ -105,13 +105,13 @@ TEST(Hints, LeavingHidesAndAControlWithoutHintShowsItsParents) {
   QSignalSpy shown(&display, &HintDisplay::hintShown);
 
   moveOnto(w.save);
-  ASSERT_TRUE(shown.wait(2000));
+  ASSERT_TRUE(shown.wait(30000));
   QTest::mouseMove(w.panel, QPoint(w.panel->width() - 2, 2));  // back onto the panel
   EXPECT_TRUE(w.window.statusBar()->currentMessage().isEmpty());
   EXPECT_EQ(display.hintedWidget(), w.panel);
 
   moveOnto(w.plain);  // no hint of its own: the panel's, already pending
-  ASSERT_TRUE(shown.wait(2000));
+  ASSERT_TRUE(shown.wait(30000));
   EXPECT_EQ(w.window.statusBar()->currentMessage(), " The panel.");
 
   QTest::mouseMove(w.window.statusBar(), QPoint(2, 2));

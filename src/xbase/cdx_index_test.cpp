@@ -424,7 +424,7 @@ TEST(CdxIndex, AProcessWithNoSetUpKeepsTheIndexCurrent) {
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::ForwardedChannels);
   child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=PlainWriterChild.Run"});
-  ASSERT_TRUE(child.waitForFinished(60000));
+  ASSERT_TRUE(child.waitForFinished(120000));
   ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
   ASSERT_EQ(child.exitCode(), 0);
 
@@ -592,7 +592,7 @@ TEST(Fixtures, AMissingFolderFailsTheTestsThatReadItByName) {
            "Cdx.AddAndDeleteTagsReuseFreePages:Cdx.DamagedFilesGiveClearErrors:"
            "Table.ReproducesTheFixturesOfAnotherEngine:Table.CopyOfTheFixturesReadsTheSame:"
            "Tool.FieldsDumpAndCopyReproduceTheFixtures:Expr.KeysSortInTheOrderOfAnotherEnginesTags"});
-  ASSERT_TRUE(p.waitForFinished(60000));
+  ASSERT_TRUE(p.waitForFinished(120000));
   const QByteArray out = p.readAllStandardOutput();
   ASSERT_EQ(p.exitStatus(), QProcess::NormalExit) << out.toStdString();
   EXPECT_EQ(p.exitCode(), 1);

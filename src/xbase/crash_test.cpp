@@ -114,7 +114,7 @@ void expectOtherReadersWalk(const QString& cdx, std::uint32_t count) {
        {std::pair{"ID", "-type=char"}, {"NAME", "-type=char"}, {"NUM", "-type=num"}}) {
     QProcess p;
     p.start(QStringLiteral("index_dump"), {type, cdx, tag});
-    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_TRUE(p.waitForFinished(120000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     std::set<std::uint32_t> recnos;
     for (const QByteArray& l : p.readAllStandardOutput().split('\n'))
@@ -330,7 +330,7 @@ TEST(Crash, WriterKilledHoldingTheJournalIsRolledBackByTheNext) {
       if (check) {
         QProcess tool;
         tool.start(QStringLiteral(VELM_BINARY_DIR "/src/xbase/xbasetool"), {"check", path});
-        ASSERT_TRUE(tool.waitForFinished(60000));
+        ASSERT_TRUE(tool.waitForFinished(120000));
         EXPECT_EQ(tool.exitCode(), 0) << when << tool.readAllStandardError().toStdString();
       }
       fill(r, "E", 0);

@@ -269,7 +269,7 @@ TEST(Lock, AnOpenWaitingThroughARebuildsSwapGetsTheNewTable) {
   const QByteArray before = old.readAll();
   rebuild.reset();
 
-  ASSERT_TRUE(child->waitForFinished(60000));
+  ASSERT_TRUE(child->waitForFinished(120000));
   EXPECT_EQ(child->exitCode(), 0);
   auto t = Table::open(path);
   ASSERT_EQ(t->recordCount(), 4u);

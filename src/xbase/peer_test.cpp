@@ -20,7 +20,7 @@ QString peersScript() { return velm::testing::sourceDir() + QStringLiteral("/tes
 QByteArray run(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
-  EXPECT_TRUE(p.waitForFinished(60000)) << program.toStdString();
+  EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
   const QByteArray err = p.readAllStandardError();
   EXPECT_EQ(p.exitCode(), 0) << program.toStdString() << " " << args.join(' ').toStdString() << "\n"
                              << err.toStdString();

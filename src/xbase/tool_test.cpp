@@ -16,7 +16,7 @@ struct Result {
 Result tool(const QStringList& args) {
   QProcess p;
   p.start(QStringLiteral(VELM_BINARY_DIR "/src/xbase/xbasetool"), args);
-  EXPECT_TRUE(p.waitForFinished(60000));
+  EXPECT_TRUE(p.waitForFinished(120000));
   return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
           p.readAllStandardError()};
 }

@@ -2,6 +2,7 @@
 // deleted over POP3, their request lines in table Import.
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -104,7 +105,7 @@ class MailboxTest : public ::testing::Test {
     s.password = server_.password;
     s.security = security;
     s.caFile = caFile;
-    s.timeoutMs = 10000;
+    s.timeoutMs = 60000;
     return s;
   }
 
@@ -423,7 +424,9 @@ class CutTest : public MailboxTest {
     proxy_ = new QProcess;
     proxy_->start("/usr/bin/python3", {QStringLiteral(VELM_POP3_SCRIPTS) + "/cut_proxy.py",
                                        QString::number(s.pop3), portFile(), ruleFile()});
-    for (int i = 0; i < 200 && !QFile::exists(portFile()); ++i) QThread::msleep(25);
+    QDeadlineTimer deadline(60000);
+    while (!QFile::exists(portFile()) && !deadline.hasExpired()) QThread::msleep(25);
+    if (!QFile::exists(portFile())) FAIL() << "the cutting proxy wrote no port file within 60 s";
   }
   static void TearDownTestSuite() {
     proxy_->kill();

@@ -32,21 +32,35 @@ done
 DISPLAY=:$(cat "$dir/display")
 export DISPLAY
 
-QT_QPA_PLATFORM=xcb timeout 120 "$host" "$lib" >"$dir/out" &
+QT_QPA_PLATFORM=xcb "$host" "$lib" >"$dir/out" 2>"$dir/err" &
 pid=$!
-for call in 1 2; do
-  id=$(timeout 60 xdotool search --sync --onlyvisible --name "^DLL example$" | head -n 1)
-  if [ -z "$id" ]; then
-    echo "no DLL example dialog on call $call" >&2
+# The host shows the dialog twice. A dialog that has just been mapped may not
+# take keys yet, so whatever "DLL example" dialog is on screen gets Escape
+# again every half second until the host has ended, within two minutes.
+presses=0
+seen=0
+waited=0
+while kill -0 "$pid" 2>/dev/null; do
+  if [ "$waited" -ge 240 ]; then
+    echo "the host was still running after 120 s ($seen sightings of the 'DLL example' dialog, $presses Escape presses)" >&2
     kill "$pid" 2>/dev/null || true
     break
   fi
-  # No window manager here: focus the dialog directly, then press Escape.
-  xdotool windowfocus --sync "$id" key Escape
-  while xdotool search --onlyvisible --name "^DLL example$" >/dev/null 2>&1; do sleep 0.1; done
+  id=$(xdotool search --onlyvisible --name "^DLL example$" 2>/dev/null | head -n 1) || true
+  if [ -n "$id" ]; then
+    seen=$((seen + 1))
+    # No window manager here: focus the dialog directly, then press Escape.
+    timeout 5 xdotool windowfocus "$id" key Escape 2>/dev/null && presses=$((presses + 1)) || true
+  fi
+  sleep 0.5
+  waited=$((waited + 1))
 done
 status=0
 wait "$pid" || status=$?
 pid=
 cat "$dir/out"
-[ "$status" = 0 ] && [ "$(grep -c -x "ShowForm returned 0" "$dir/out")" = 2 ]
+if [ "$status" != 0 ] || [ "$(grep -c -x "ShowForm returned 0" "$dir/out")" != 2 ]; then
+  echo "the host ended with status $status; expected two lines 'ShowForm returned 0' above" >&2
+  cat "$dir/err" >&2
+  exit 1
+fi

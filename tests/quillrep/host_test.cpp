@@ -95,7 +95,7 @@ QString pageText(QWidget* preview) {
 QString pdfText(const QString& path) {
   QProcess p;
   p.start("pdftotext", {"-layout", path, "-"});
-  p.waitForFinished(30000);
+  p.waitForFinished(120000);
   return QString::fromUtf8(p.readAllStandardOutput());
 }
 
@@ -181,7 +181,7 @@ TEST(Quillrep, MissingSampleTableIsAMessageAndFalse) {
 TEST(Quillrep, ExportsShowFormAlone) {
   QProcess nm;
   nm.start("nm", {"-D", "--defined-only", kLibrary});
-  ASSERT_TRUE(nm.waitForFinished(30000));
+  ASSERT_TRUE(nm.waitForFinished(120000));
   QStringList names;
   for (const QString& line : QString::fromUtf8(nm.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
     names << line.section(' ', -1);

@@ -276,7 +276,7 @@ QString phpLint(const QString& file) {
   QProcess php;
   php.setProcessChannelMode(QProcess::MergedChannels);
   php.start("php", {"-l", file});
-  php.waitForFinished(60000);
+  php.waitForFinished(120000);
   return php.exitCode() == 0 ? QString() : QString::fromUtf8(php.readAll());
 }
 

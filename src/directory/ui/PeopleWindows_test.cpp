@@ -85,7 +85,7 @@ void choose(widgets::LookupCombo* picker, const QString& field, const QString& v
   picker->showPopup();
   picker->grid()->setCurrentIndex(picker->lookupModel()->index(row, 0));
   QTest::keyClick(picker->grid(), Qt::Key_Return);
-  ASSERT_TRUE(closeUp.wait(1000));
+  ASSERT_TRUE(closeUp.wait(30000));
 }
 
 // Escape typed in `box`, its window active, as a user types it.

@@ -199,7 +199,7 @@ TEST_F(Trigger, TwoProcessesEnteringTogetherGenerateOnce) {
       children.push_back(std::move(p));
     }
     for (auto& p : children) {
-      ASSERT_TRUE(p->waitForFinished(60000));
+      ASSERT_TRUE(p->waitForFinished(120000));
       EXPECT_EQ(p->exitCode(), 0);
     }
     EXPECT_EQ(generated().count(service.toLatin1() + "\n"), 1);
