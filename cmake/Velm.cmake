@@ -13,6 +13,17 @@
 # GUI: the library needs Qt Widgets; skipped when VELM_GUI is off, and its
 # tests run under a QApplication (offscreen). A library without GUI may not
 # depend on Qt's widget modules or on a GUI library: configuring stops.
+# The tests of a library without GUI carry the ctest label `windowless` and
+# their binary joins target `velm_windowless` (with the fuzz targets): the
+# sanitizer build makes and runs just those.
+# Adds a target to what the sanitizer build makes (target velm_windowless).
+function(velm_windowless target)
+  if(NOT TARGET velm_windowless)
+    add_custom_target(velm_windowless)
+  endif()
+  add_dependencies(velm_windowless ${target})
+endfunction()
+
 function(velm_library)
   cmake_parse_arguments(A "GUI;SHARED" "NAME" "DEPS;TEST_DEPS;TEST_PROPERTIES" ${ARGN})
   if(A_GUI AND NOT VELM_GUI)
@@ -58,9 +69,15 @@ function(velm_library)
         VELM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         VELM_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures"
         VELM_BINARY_DIR="${PROJECT_BINARY_DIR}")
+      if(A_GUI)
+        set(labels "")
+      else()
+        set(labels LABELS windowless)
+        velm_windowless(${target}_tests)
+      endif()
       gtest_discover_tests(${target}_tests
         DISCOVERY_TIMEOUT 120
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${A_TEST_PROPERTIES})
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${labels} ${A_TEST_PROPERTIES})
     endif()
   endif()
 
@@ -72,6 +89,7 @@ function(velm_library)
       target_compile_options(${fname} PRIVATE -fsanitize=fuzzer)
       target_link_options(${fname} PRIVATE -fsanitize=fuzzer)
       target_link_libraries(${fname} PRIVATE ${target})
+      velm_windowless(${fname})
     endforeach()
   endif()
 endfunction()

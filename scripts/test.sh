@@ -1,17 +1,36 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test; exits non-zero on any failure.
-# Then builds the non-GUI layers with AddressSanitizer/UBSan and runs their tests.
+#  1. Everything with g++, optimised, and all its tests.
+#  2. The layers without windows with clang under AddressSanitizer and UBSan,
+#     their tests, and the libFuzzer targets, each run briefly over its seeds.
+# Phases print their times. VELM_SKIP_SANITIZE=1 skips the second.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 export QT_QPA_PLATFORM=offscreen
 jobs=${VELM_JOBS:-$(nproc)}
+started=$(date +%s)
+phase() {  # phase NAME COMMAND...: runs and times one phase
+  local name=$1 begun
+  shift
+  begun=$(date +%s)
+  "$@"
+  echo "== $name: $(( $(date +%s) - begun )) s (total $(( $(date +%s) - started )) s)"
+}
 
-VELM_BUILD_DIR=$root/build bash "$root/scripts/build.sh"
-(cd "$root/build" && ctest --output-on-failure -j "$jobs" --timeout 600)
+# No debug information: nothing here reads it, and it is a third of the
+# compile time. Other build folders keep the default (-O2 -g).
+phase "build" env VELM_BUILD_DIR="$root/build" bash "$root/scripts/build.sh" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+phase "tests" bash -c "cd '$root/build' && ctest --output-on-failure -j '$jobs' --timeout 600"
 
 if [ "${VELM_SKIP_SANITIZE:-0}" != 1 ]; then
-  VELM_BUILD_DIR=$root/build-asan bash "$root/scripts/build.sh" \
-    -DVELM_GUI=OFF -DVELM_BUILD_BENCH=OFF -DVELM_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-  (cd "$root/build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j "$jobs" --timeout 900)
+  # -O1 runs the tests several times faster than -O0 and still reports
+  # every fault the sanitizers know; line tables are enough for the stacks.
+  phase "sanitizer and fuzz build" env VELM_BUILD_DIR="$root/build-sanitize" VELM_TARGETS=velm_windowless \
+    bash "$root/scripts/build.sh" -DCMAKE_CXX_COMPILER=clang++ -DVELM_SANITIZE=ON -DVELM_FUZZ=ON \
+    -DVELM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only"
+  phase "sanitizer tests" bash -c "cd '$root/build-sanitize' && ASAN_OPTIONS=detect_leaks=1 \
+    ctest --output-on-failure -j '$jobs' --timeout 900 -L windowless"
+  phase "fuzz smoke" bash "$root/scripts/fuzz-smoke.sh" "$root/build-sanitize"
 fi

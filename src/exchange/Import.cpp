@@ -286,8 +286,9 @@ schema::RuleResult<int> cancelImport(const QString& folder, ImportLog& log) {
         t->setDeleted(recno, true);
         ++deleted;
       }
-      std::erase_if(log.created, [&](const CreatedRow& c) {
-        return c.table == where.first && c.keyField == where.second;
+      const auto& place = where;  // clang 14 cannot capture a structured binding
+      std::erase_if(log.created, [&place](const CreatedRow& c) {
+        return c.table == place.first && c.keyField == place.second;
       });
     }
     log.marked.clear();
