@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test; exits non-zero on any failure.
 #  1. Everything with g++, optimised, and all its tests.
-#  2. The layers without windows with clang under AddressSanitizer and UBSan,
-#     their tests, and the libFuzzer targets, each run briefly over its seeds.
+#  2. The table engine and the readers of outside input with clang under
+#     AddressSanitizer and UBSan, their tests, and the libFuzzer targets, each
+#     run briefly over its seeds.
 # Phases print their times. VELM_SKIP_SANITIZE=1 skips the second.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,19 +19,20 @@ phase() {  # phase NAME COMMAND...: runs and times one phase
   echo "== $name: $(( $(date +%s) - begun )) s (total $(( $(date +%s) - started )) s)"
 }
 
-# No debug information: nothing here reads it, and it is a third of the
-# compile time. Other build folders keep the default (-O2 -g).
+# No debug information (nothing here reads it: a third of the compile time),
+# -O1 (the tests time nothing) and precompiled headers. Other build folders
+# keep the default (-O2 -g, no precompiled headers).
 phase "build" env VELM_BUILD_DIR="$root/build" bash "$root/scripts/build.sh" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DVELM_PCH=ON
 phase "tests" bash -c "cd '$root/build' && ctest --output-on-failure -j '$jobs' --timeout 600"
 
 if [ "${VELM_SKIP_SANITIZE:-0}" != 1 ]; then
   # -O1 runs the tests several times faster than -O0 and still reports
   # every fault the sanitizers know; line tables are enough for the stacks.
-  phase "sanitizer and fuzz build" env VELM_BUILD_DIR="$root/build-sanitize" VELM_TARGETS=velm_windowless \
+  phase "sanitizer and fuzz build" env VELM_BUILD_DIR="$root/build-sanitize" VELM_TARGETS=velm_sanitized \
     bash "$root/scripts/build.sh" -DCMAKE_CXX_COMPILER=clang++ -DVELM_SANITIZE=ON -DVELM_FUZZ=ON \
-    -DVELM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only"
+    -DVELM_BUILD_BENCH=OFF -DVELM_PCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only"
   phase "sanitizer tests" bash -c "cd '$root/build-sanitize' && ASAN_OPTIONS=detect_leaks=1 \
-    ctest --output-on-failure -j '$jobs' --timeout 900 -L windowless"
+    ctest --output-on-failure -j '$jobs' --timeout 900 -L sanitized"
   phase "fuzz smoke" bash "$root/scripts/fuzz-smoke.sh" "$root/build-sanitize"
 fi
