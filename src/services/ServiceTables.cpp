@@ -146,8 +146,10 @@ schema::RuleResult<CreateResult> createService(xbase::Dataset& services, const Q
     const schema::SeedRow row = schema::serviceRow(s.code.toStdString(), s.name, *provider, s.billable,
                                                    {s.windowsUser, s.computerName, {}});
     services.append();
-    for (const auto& [field, value] : row.values)
-      services.setField(field, [&value](xbase::Row& r, int f) { schema::putValue(r, f, value); });
+    for (const auto& [field, value] : row.values) {
+      const auto& v = value;  // clang 14 cannot capture a structured binding
+      services.setField(field, [&v](xbase::Row& r, int f) { schema::putValue(r, f, v); });
+    }
     services.post();
     return CreateResult{true, {}};
   } catch (...) {
