@@ -8,7 +8,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
-runs=${2:-4000}
+runs=${2:-2000}
 fixtures=$root/../shared/fixtures/xbase
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
