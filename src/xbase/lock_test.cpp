@@ -64,7 +64,9 @@ ErrorCode errorOf(const std::function<void()>& f) {
 }
 
 constexpr int kAppends = 10000;
-constexpr int kAllocations = 2000;
+// Enough for the two to meet at the append lock again and again; each
+// allocation scans the table, so the run grows with the square of this.
+constexpr int kAllocations = 800;
 
 // The child side. Does nothing in a normal test run.
 TEST(LockChild, Run) {
