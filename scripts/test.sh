@@ -11,12 +11,12 @@ bash "$root/scripts/install-deps.sh"
 export QT_QPA_PLATFORM=offscreen
 jobs=${VELM_JOBS:-$(nproc)}
 started=$(date +%s)
-phase() {  # phase NAME COMMAND...: runs and times one phase
-  local name=$1 begun
+phase() {  # phase NAME COMMAND...: runs one phase and prints its times
+  local name=$1
   shift
-  begun=$(date +%s)
-  "$@"
-  echo "== $name: $(( $(date +%s) - begun )) s (total $(( $(date +%s) - started )) s)"
+  local TIMEFORMAT="== $name: real %R s, user %U s, sys %S s"
+  time "$@"
+  echo "== after $name: $(( $(date +%s) - started )) s in all"
 }
 
 # No debug information (nothing here reads it: a third of the compile time),
