@@ -16,52 +16,6 @@
 # The tests of the libraries in VELM_SANITIZED carry the ctest label
 # `sanitized` and their binaries join target `velm_sanitized` with the fuzz
 # targets: the sanitizer build makes and runs just those.
-# Precompiled headers (VELM_PCH): the standard library and Qt headers that
-# most sources include, compiled once per kind of target (library or test,
-# with or without windows) in a small host library and reused by every target
-# of its kind. g++ only: clang refuses a header precompiled with other macros.
-function(velm_pch_hosts)
-  if(NOT VELM_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    return()
-  endif()
-  set(std <string> <vector> <memory> <functional> <optional> <map> <set> <algorithm> <array> <cstdint>
-      <cstring> <stdexcept>)
-  set(core <QString> <QByteArray> <QList> <QStringList> <QHash> <QMap> <QSet> <QDir> <QFile> <QFileInfo>
-      <QDate> <QDateTime> <QObject> <QTimer> <QVariant>)
-  set(gui <QWidget> <QDialog> <QLabel> <QPushButton> <QLineEdit> <QComboBox> <QCheckBox> <QBoxLayout>
-      <QGridLayout> <QApplication> <QStatusBar> <QMenuBar> <QKeyEvent> <QCloseEvent> <QPainter> <QTextDocument>)
-  set(test <gtest/gtest.h> <QTemporaryDir> <QProcess>)
-  velm_pch_host(core "${std};${core}" Qt6::Core)
-  if(VELM_GUI)
-    velm_pch_host(gui "${std};${core};${gui}" Qt6::Widgets)
-  endif()
-  if(VELM_BUILD_TESTS)
-    velm_pch_host(core_test "${std};${core};${test}" Qt6::Core GTest::gtest)
-    if(VELM_GUI)
-      # Not QtTest: it uses the test's own folder, a macro each test defines apart.
-      velm_pch_host(gui_test "${std};${core};${gui};${test}" Qt6::Widgets GTest::gtest)
-    endif()
-  endif()
-endfunction()
-
-function(velm_pch_host kind headers)
-  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/velm_pch_host.cpp CONTENT "// Compiles the precompiled headers.\n")
-  add_library(velm_pch_${kind} STATIC ${PROJECT_BINARY_DIR}/velm_pch_host.cpp)
-  set_target_properties(velm_pch_${kind} PROPERTIES AUTOMOC OFF)
-  target_link_libraries(velm_pch_${kind} PUBLIC ${ARGN})
-  target_precompile_headers(velm_pch_${kind} PRIVATE ${headers})
-endfunction()
-
-# Gives `target` the precompiled header of `kind`, with the libraries whose
-# headers it holds.
-function(velm_use_pch target kind)
-  if(TARGET velm_pch_${kind})
-    get_target_property(libs velm_pch_${kind} LINK_LIBRARIES)
-    target_link_libraries(${target} PRIVATE ${libs})
-    target_precompile_headers(${target} REUSE_FROM velm_pch_${kind})
-  endif()
-endfunction()
-
 # What the sanitizer build runs: the tests of the table engine and of every
 # reader of what comes from outside (tables, settings, mails, request lines,
 # spreadsheets, schedules). The layers above them are rules over the same
@@ -106,12 +60,6 @@ function(velm_library)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${target} PUBLIC ${A_DEPS})
   set_target_properties(${target} PROPERTIES VELM_GUI ${A_GUI})
-  if(A_GUI)
-    set(kind gui)
-  else()
-    set(kind core)
-  endif()
-  velm_use_pch(${target} ${kind})
 
   if(VELM_BUILD_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -123,7 +71,6 @@ function(velm_library)
         set(testmain velm_testmain)
       endif()
       target_link_libraries(${target}_tests PRIVATE ${target} ${testmain} GTest::gtest GTest::gmock ${A_TEST_DEPS})
-      velm_use_pch(${target}_tests ${kind}_test)
       target_compile_definitions(${target}_tests PRIVATE
         VELM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         VELM_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/../shared/fixtures"

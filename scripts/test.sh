@@ -19,11 +19,10 @@ phase() {  # phase NAME COMMAND...: runs one phase and prints its times
   echo "== after $name: $(( $(date +%s) - started )) s in all"
 }
 
-# No debug information (nothing here reads it: a third of the compile time),
-# -O1 (the tests time nothing) and precompiled headers. Other build folders
-# keep the default (-O2 -g, no precompiled headers).
+# No debug information (nothing here reads it: a third of the compile time)
+# and -O1 (the tests time nothing). Other build folders keep -O2 -g.
 phase "build" env VELM_BUILD_DIR="$root/build" bash "$root/scripts/build.sh" \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DVELM_PCH=ON
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG"
 phase "tests" bash -c "cd '$root/build' && ctest --output-on-failure -j '$jobs' --timeout 600"
 
 if [ "${VELM_SKIP_SANITIZE:-0}" != 1 ]; then
@@ -31,7 +30,7 @@ if [ "${VELM_SKIP_SANITIZE:-0}" != 1 ]; then
   # every fault the sanitizers know; line tables are enough for the stacks.
   phase "sanitizer and fuzz build" env VELM_BUILD_DIR="$root/build-sanitize" VELM_TARGETS=velm_sanitized \
     bash "$root/scripts/build.sh" -DCMAKE_CXX_COMPILER=clang++ -DVELM_SANITIZE=ON -DVELM_FUZZ=ON \
-    -DVELM_BUILD_BENCH=OFF -DVELM_PCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only"
+    -DVELM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only"
   phase "sanitizer tests" bash -c "cd '$root/build-sanitize' && ASAN_OPTIONS=detect_leaks=1 \
     ctest --output-on-failure -j '$jobs' --timeout 900 -L sanitized"
   phase "fuzz smoke" bash "$root/scripts/fuzz-smoke.sh" "$root/build-sanitize"
