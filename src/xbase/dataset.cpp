@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 
 #include "platform/cp1252.h"
 #include "xbase/tag_ordering.h"
@@ -10,6 +11,20 @@
 namespace velm::xbase {
 
 namespace {
+
+// True when no other byte upper-cases to what these bytes are (digits,
+// blanks, punctuation): a case-insensitive match of them is an exact one.
+bool caseless(std::string_view upperBytes) {
+  static const std::array<bool, 256> alone = [] {
+    std::array<int, 256> sources{};
+    for (int c = 0; c < 256; ++c) ++sources[cp1252::upper(static_cast<unsigned char>(c))];
+    std::array<bool, 256> out{};
+    for (int c = 0; c < 256; ++c) out[c] = sources[c] == 1 && cp1252::upper(static_cast<unsigned char>(c)) == c;
+    return out;
+  }();
+  return std::all_of(upperBytes.begin(), upperBytes.end(),
+                     [](char c) { return alone[static_cast<unsigned char>(c)]; });
+}
 
 std::shared_ptr<const Expression> parseExpression(const QString& text, const Schema& schema) {
   return std::make_shared<const Expression>(Expression::parse(cp1252::fromUnicodeStd(text), schema));
@@ -454,6 +469,35 @@ bool Dataset::locate(const std::vector<std::string>& fields, const QStringList& 
     }
     return true;
   };
+  // One character field by its whole value, and a tag over that field: the
+  // index names the records holding the value, and only those are read.
+  if (wants.size() == 1 && wants[0].character && !o.partialKey) {
+    const Want& w = wants[0];
+    IndexTag* tag = o.caseInsensitive ? tagOverField(*table_, w.field, true) : nullptr;
+    if (!tag && (!o.caseInsensitive || caseless(w.bytes))) tag = tagOverField(*table_, w.field, false);
+    if (tag) {
+      std::vector<std::uint32_t> shown;
+      for (std::uint32_t r : recordsWithKey(*table_, *tag, w.bytes)) {
+        table_->readRecord(r, *probe_);
+        if (matches(*probe_) && visible(probe_->data(), r) && (!ordering_ || ordering_->position(r, probe_->data())))
+          shown.push_back(r);
+        // In physical order the lowest shown record is the first; another
+        // order needs them all to know.
+        if (!ordering_ && !shown.empty()) break;
+      }
+      // In another order, several holders leave the first one to the walk.
+      if (shown.size() <= 1 || !ordering_) {
+        if (shown.empty()) {
+          if (ordering_ && recno_) ordering_->position(recno_, row_->data());
+          return false;
+        }
+        table_->readRecord(shown.front(), *row_);
+        if (ordering_) ordering_->position(shown.front(), row_->data());
+        moveTo(shown.front(), false, false);
+        return true;
+      }
+    }
+  }
   const std::uint32_t here = recno_;
   for (std::uint32_t r = step(true, true); r; r = step(true, false)) {
     recno_ = r;  // step() continues from recno_ in physical order

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 namespace velm::xbase {
@@ -46,6 +47,36 @@ std::string bare(const std::string& expr) {
 }
 
 }  // namespace
+
+IndexTag* tagOverField(Table& table, int field, bool upper) {
+  StructuralIndex* index = StructuralIndex::of(table);
+  if (!index || table.kind(field) != FieldKind::Character) return nullptr;
+  const std::string name = bare(table.field(field).name);
+  const std::string want = upper ? "UPPER(" + name + ")" : name;
+  for (const auto& t : index->tags()) {
+    const CdxTagInfo& info = t->info();
+    if (t->problem().empty() && t->cdx().damage().empty() && info.forExpr.empty() && !info.unique &&
+        !info.descending && !t->descendKey() && t->keyLen() == table.field(field).width &&
+        bare(info.keyExpr) == want)
+      return t.get();
+  }
+  return nullptr;
+}
+
+std::vector<std::uint32_t> recordsWithKey(Table& table, IndexTag& tag, std::string_view value) {
+  std::vector<std::uint32_t> out;
+  const auto len = static_cast<std::size_t>(tag.keyLen());
+  if (value.size() > len) return out;
+  std::vector<std::uint8_t> key(len, ' ');
+  std::memcpy(key.data(), value.data(), value.size());
+  IndexReadLock lock(table);
+  CdxCursor c(tag.cdx());
+  for (bool on = c.seek(key.data(), static_cast<int>(len)); on && std::memcmp(c.key(), key.data(), len) == 0;
+       on = c.next())
+    out.push_back(c.recno());
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
 std::unique_ptr<TagKeySource> TagKeySource::over(Table& table, const std::string& tag, const std::string& field) {
   StructuralIndex* index = StructuralIndex::of(table);

@@ -3,6 +3,8 @@
 // in the order of a structural index tag, and the key allocator's source of
 // highest keys.
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "xbase/cdx.h"
 #include "xbase/cdx_index.h"
@@ -33,6 +35,17 @@ class TagOrdering : public Ordering {
   IndexTag& tag_;
   CdxCursor cursor_;
 };
+
+// The tag of the table's structural index that holds every record (no FOR
+// clause, not UNIQUE, ascending) under the whole value of the character field
+// `field`: key `field` itself, or `UPPER(field)` with `upper`. Null when the
+// table has no such tag.
+IndexTag* tagOverField(Table& table, int field, bool upper);
+
+// The records whose key in `tag` (one of tagOverField's) is `value` padded
+// with blanks, in record order, as the index says under its read lock.
+// Empty for a value longer than the key.
+std::vector<std::uint32_t> recordsWithKey(Table& table, IndexTag& tag, std::string_view value);
 
 // The highest key and the keys present, read through an index tag whose key
 // is the key field itself (NO_DESC for request numbers): the allocator then

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "xbase/share_env.h"
+
 namespace velm::xbase {
 namespace {
 
@@ -85,6 +87,123 @@ TEST_F(TagOrderingTest, SeekAndEditsKeepThePlace) {
   d_.first();
   EXPECT_EQ(d_.text("NO1"), "000006");
   EXPECT_TRUE(StructuralIndex::of(d_.table())->check(d_.table()).empty());
+}
+
+
+// People with tags over their number, their name and its upper case, after
+// `filler` rows of others: "Roy" twice, the first "Côté" deleted, "côté" once.
+QString indexedPeople(const QTemporaryDir& dir, int filler) {
+  const QString path = dir.filePath("people.dbf");
+  auto t = Table::create(path, {FieldDef("NO", 'C', 6), FieldDef("NAME", 'C', 12), FieldDef("AGE", 'N', 3)});
+  StructuralIndex::create(*t, {{"NO", "NO", "", false, false},
+                               {"NAME", "name", "", false, false},
+                               {"UNAME", "UPPER(NAME)", "", false, false}});
+  Row r(*t);
+  const auto add = [&](const QString& no, const QString& name, int age, bool deleted) {
+    r.clear();
+    r.setText(0, no);
+    r.setText(1, name);
+    r.setNumber(2, age);
+    r.setDeleted(deleted);
+    t->append(r);
+  };
+  for (int i = 0; i < filler; ++i) add(QString("9%1").arg(i, 5, 10, QChar('0')), QString("Filler %1").arg(i), 60, false);
+  add("000001", QString::fromUtf8("Côté"), 40, true);
+  add("000002", "Roy", 25, false);
+  add("000003", QString::fromUtf8("côté"), 51, false);
+  add("000004", "Roy", 33, false);
+  add("000005", QString::fromUtf8("Côté"), 19, false);
+  add("000006", "", 70, false);
+  t->close();
+  return path;
+}
+
+// A locate the index answers finds what reading the whole table finds, in
+// every order, filter and case; the dataset opened without its index is the
+// reference.
+TEST(LocateByTag, FindsWhatTheScanFinds) {
+  QTemporaryDir dir;
+  const QString path = indexedPeople(dir, 3);
+  struct Case {
+    const char* field;
+    const char* value;
+    bool caseInsensitive;
+  };
+  const Case cases[] = {{"NO", "000004", false},   {"NO", "000004", true},   {"NO", "000001", false},
+                        {"NO", "0000041", false},  {"NO", "00000", false},   {"NAME", "Roy", false},
+                        {"NAME", "ROY", true},     {"NAME", "roy", false},   {"NAME", "Côté", false},
+                        {"NAME", "CÔTÉ", true},    {"NAME", "Côté  ", false}, {"NAME", "", false},
+                        {"NAME", "Filler 2", true}, {"NO", "", false},       {"NAME", "Côté et plus long", false}};
+  const std::function<void(Dataset&)> views[] = {
+      [](Dataset&) {},
+      [](Dataset& d) { d.setShowDeleted(true); },
+      [](Dataset& d) { d.setFilter("AGE > 30"); },
+      [](Dataset& d) { d.setIndexTag("NAME"); },
+      [](Dataset& d) { d.setIndexTag("UNAME"); },
+      [](Dataset& d) {
+        d.setIndexTag("NO");
+        d.setShowDeleted(true);
+      },
+  };
+  for (std::size_t v = 0; v < std::size(views); ++v) {
+    OpenOptions scanned;
+    scanned.structuralIndex = false;
+    Dataset indexed, reference;
+    indexed.open(Table::open(path));
+    reference.open(Table::open(path, scanned));
+    views[v](indexed);
+    if (v == 3 || v == 4 || v == 5) {
+      // The reference walks the same order, kept in memory.
+      Dataset order;
+      order.open(Table::open(path));
+      views[v](order);
+      std::vector<SortedOrdering::Entry> entries;
+      std::string rank;
+      for (order.first(); !order.eof(); order.next(), rank += 'x') entries.push_back({rank, order.recno()});
+      reference.setShowDeleted(v == 5);
+      reference.setOrdering(std::make_unique<SortedOrdering>(std::move(entries)));
+    } else {
+      views[v](reference);
+    }
+    for (const Case& c : cases) {
+      const QString value = QString::fromUtf8(c.value);
+      SCOPED_TRACE(std::to_string(v) + " " + c.field + "=" + c.value + (c.caseInsensitive ? " ci" : ""));
+      indexed.first();
+      reference.first();
+      const bool found = indexed.locate({c.field}, {value}, {.caseInsensitive = c.caseInsensitive});
+      EXPECT_EQ(found, reference.locate({c.field}, {value}, {.caseInsensitive = c.caseInsensitive}));
+      EXPECT_EQ(indexed.recno(), reference.recno());
+      // The order goes on from the record found.
+      indexed.next();
+      reference.next();
+      EXPECT_EQ(indexed.recno(), reference.recno());
+    }
+  }
+}
+
+// A record found by a value its tag holds costs the same calls on a share
+// whatever the size of the table, but for the depth of the index.
+TEST(LocateByTag, CostsTheSameCallsAtAnySize) {
+  std::vector<long> calls;
+  for (int filler : {200, 2000}) {
+    QTemporaryDir dir;
+    const QString path = indexedPeople(dir, filler);
+    ShareEnv share;
+    OpenOptions o;
+    o.env = &share;
+    Dataset d;
+    d.open(Table::open(path, o));
+    share.reset();
+    ASSERT_TRUE(d.locate({"NO"}, {"000005"}, {.caseInsensitive = true}));
+    EXPECT_EQ(d.text("NAME"), QString::fromUtf8("Côté"));
+    ASSERT_TRUE(d.locate({"NAME"}, {"ROY"}, {.caseInsensitive = true}));
+    EXPECT_EQ(d.text("NO"), "000002");
+    EXPECT_FALSE(d.locate({"NO"}, {"777777"}));
+    calls.push_back(share.calls());
+  }
+  // Ten times the rows may make the tree a level deeper: a page more per seek.
+  EXPECT_LE(calls[1], calls[0] + 3) << "calls at 200 and 2,000 rows";
+  EXPECT_LT(calls[0], 60) << "a seek reads a few pages and the records found, not the table";
 }
 
 }  // namespace
