@@ -4,10 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <algorithm>
 #include <cstdio>
 
 #include "directory/Places.h"
 #include "schema/schema.h"
+#include "xbase/block_scan.h"
 
 namespace velm::exchange {
 
@@ -21,7 +23,11 @@ bool MemorySource::next(std::vector<QString>& values) {
 struct TableSource::Open {
   std::unique_ptr<xbase::Table> table;
   std::vector<int> fields;
-  std::unique_ptr<xbase::Row> row;
+  // The rows from `first` on, read ahead in blocks: their record numbers in
+  // ascending order and the records in that order.
+  std::size_t first = 0, count = 0;
+  std::vector<std::uint32_t> sorted;
+  std::vector<char> records;
 };
 
 TableSource::TableSource(const QString& folder, const char* table, std::vector<ExportColumn> columns,
@@ -30,17 +36,30 @@ TableSource::TableSource(const QString& folder, const char* table, std::vector<E
   open_->table = directory::openShared(folder, table);
   for (const ExportColumn& c : columns_)
     open_->fields.push_back(open_->table->requireField(c.field.toStdString()));
-  open_->row = std::make_unique<xbase::Row>(*open_->table);
 }
 
 TableSource::~TableSource() = default;
 
 bool TableSource::next(std::vector<QString>& values) {
   if (at_ >= recnos_.size()) return false;
-  xbase::Row& row = *open_->row;
-  open_->table->readRecord(recnos_[at_++], row);
+  Open& o = *open_;
+  const auto len = static_cast<std::size_t>(o.table->recordLength());
+  if (at_ < o.first || at_ >= o.first + o.count) {
+    // The rows' records a megabyte at a time, near ones in one read.
+    o.first = at_;
+    o.count = std::min(recnos_.size() - at_, std::max<std::size_t>(1, xbase::BlockScan::kBlockBytes / len));
+    o.sorted.assign(recnos_.begin() + static_cast<std::ptrdiff_t>(at_),
+                    recnos_.begin() + static_cast<std::ptrdiff_t>(at_ + o.count));
+    std::sort(o.sorted.begin(), o.sorted.end());
+    o.sorted.erase(std::unique(o.sorted.begin(), o.sorted.end()), o.sorted.end());
+    if (o.records.size() < o.sorted.size() * len) o.records.resize(o.sorted.size() * len);
+    xbase::readRecords(*o.table, o.sorted, o.records.data());
+  }
+  const std::uint32_t recno = recnos_[at_++];
+  const auto at = static_cast<std::size_t>(std::lower_bound(o.sorted.begin(), o.sorted.end(), recno) - o.sorted.begin());
+  const xbase::RowView row(o.table.get(), o.records.data() + at * len, recno);
   values.resize(columns_.size());
-  for (std::size_t i = 0; i < columns_.size(); ++i) values[i] = row.text(open_->fields[i]);
+  for (std::size_t i = 0; i < columns_.size(); ++i) values[i] = row.text(o.fields[i]);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include "schema/RequestTable.h"
 #include "schema/datafolder.h"
 #include "schema/outcome.h"
+#include "xbase/block_scan.h"
 #include "xbase/predicate.h"
 
 namespace velm::planning {
@@ -29,10 +30,8 @@ std::set<Occurrence> generatedOccurrences(xbase::Table& requests) {
   std::set<Occurrence> out;
   const int scheduNo = requests.requireField("SCHEDU_NO");
   const int dateReqTim = requests.requireField("DATEREQTIM");
-  xbase::Row row(requests);
-  const std::uint32_t count = requests.recordCount();
-  for (std::uint32_t recno = 1; recno <= count; ++recno) {
-    requests.readRecord(recno, row);
+  for (xbase::BlockScan scan(requests); scan.next();) {
+    const xbase::RowView row = scan.view();
     if (row.deleted() || row.isBlank(scheduNo)) continue;
     const QDate date = row.date(dateReqTim);
     if (!date.isValid()) continue;
@@ -127,13 +126,12 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
                                                xbase::Value::date(julianOf(now)));
     const int no1Field = schedules->requireField("NO1");
     std::vector<DueRow> rows;
-    xbase::Row row(*schedules);
-    const std::uint32_t count = schedules->recordCount();
-    for (std::uint32_t recno = 1; recno <= count; ++recno) {
-      schedules->readRecord(recno, row);
-      if (row.deleted() || !due.matches(row)) continue;
-      rows.push_back({recno, std::string(row.raw(no1Field))});
+    for (xbase::BlockScan scan(*schedules); scan.next();) {
+      const xbase::RowView view = scan.view();
+      if (view.deleted() || !due.matches(view)) continue;
+      rows.push_back({scan.recno(), std::string(view.raw(no1Field))});
     }
+    xbase::Row row(*schedules);
     if (rows.empty()) return;
     // The order of the NO_DESC tag: the highest number first.
     std::stable_sort(rows.begin(), rows.end(),

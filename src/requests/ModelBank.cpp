@@ -1,11 +1,18 @@
 #include "requests/ModelBank.h"
 
+#include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/cp1252.h"
 #include "platform/vlmfonctions.h"
 #include "schema/datafolder.h"
+#include "xbase/block_scan.h"
+#include "xbase/cdx_index.h"
 #include "xbase/expr.h"
+#include "xbase/field.h"
 
 namespace velm::requests {
 
@@ -32,21 +39,80 @@ schema::Outcome openBankTable(xbase::Dataset& table, const QString& folder, cons
 
 bool keywordsMissing(const QString& keywords) { return keywords.isEmpty(); }
 
+namespace {
+
+// The walk of the dataset in its order, a record at a time.
+BankSearch walkBank(xbase::Dataset& table, const QByteArray& words) {
+  BankSearch out;
+  for (table.first(); !table.eof(); table.next()) {
+    if (static_cast<int>(out.hits.size()) == kMaxHits) {
+      out.limitReached = true;
+      break;
+    }
+    const QString objet = table.text("OBJET");
+    if (platform::MotsTrouves(words, cp1252::upper(cp1252::fromUnicode(objet))))
+      out.hits.push_back({table.text("NO1"), objet});
+  }
+  return out;
+}
+
+// The same search over the table read in large blocks in physical order,
+// the hits then put in the order of NO_DESC: on a share a few calls per
+// megabyte instead of a few per row. The walk's "row after the 25th hit" is
+// any row after it in that order.
+BankSearch scanBank(xbase::Table& t, const xbase::IndexTag& order, const QByteArray& words) {
+  struct Place {
+    std::string key;
+    std::uint32_t recno;
+  };
+  const bool descending = order.info().descending;
+  // True when a comes before b in the tag's walk.
+  const auto before = [descending](const Place& a, const Place& b) {
+    const int c = a.key.compare(b.key);
+    if (c != 0) return descending ? c > 0 : c < 0;
+    return descending ? a.recno > b.recno : a.recno < b.recno;
+  };
+  struct Hit {
+    Place at;
+    QByteArray objet;
+    std::string no1;
+  };
+  std::vector<Hit> hits;
+  std::optional<Place> lastRow;  // the walk's last row
+  const int no1 = t.requireField("NO1"), objet = t.requireField("OBJET");
+  std::string key(static_cast<std::size_t>(order.keyLen()), '\0');
+  for (xbase::BlockScan scan(t); scan.next();) {
+    if (scan.record()[0] == '*') continue;
+    const xbase::RowView row = scan.view();
+    if (!order.keyOf(row, reinterpret_cast<std::uint8_t*>(key.data()))) continue;
+    Place at{key, scan.recno()};
+    const std::string_view subject = xbase::field::rtrim(row.raw(objet));
+    if (platform::MotsTrouves(words, cp1252::upper(QByteArrayView(subject.data(), qsizetype(subject.size())))))
+      hits.push_back({at, QByteArray(subject.data(), qsizetype(subject.size())),
+                      std::string(xbase::field::rtrim(row.raw(no1)))});
+    if (!lastRow || before(*lastRow, at)) lastRow = std::move(at);
+  }
+  const auto kept = std::min<std::size_t>(hits.size(), kMaxHits);
+  std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(kept), hits.end(),
+                    [&](const Hit& a, const Hit& b) { return before(a.at, b.at); });
+  BankSearch out;
+  for (std::size_t i = 0; i < kept; ++i)
+    out.hits.push_back({cp1252::toUnicode(std::string_view(hits[i].no1)), cp1252::toUnicode(hits[i].objet)});
+  out.limitReached = kept == kMaxHits && (hits[kept - 1].at.recno != lastRow->recno);
+  return out;
+}
+
+}  // namespace
+
 schema::RuleResult<BankSearch> searchBank(xbase::Dataset& table, const QString& keywords) {
   return schema::attempt([&] {
     if (!table.isOpen()) throw std::runtime_error("the bank's table is not open");
     const QByteArray words = cp1252::upper(cp1252::fromUnicode(keywords));
-    BankSearch out;
-    for (table.first(); !table.eof(); table.next()) {
-      if (static_cast<int>(out.hits.size()) == kMaxHits) {
-        out.limitReached = true;
-        break;
-      }
-      const QString objet = table.text("OBJET");
-      if (platform::MotsTrouves(words, cp1252::upper(cp1252::fromUnicode(objet))))
-        out.hits.push_back({table.text("NO1"), objet});
-    }
-    return out;
+    xbase::StructuralIndex* index = xbase::StructuralIndex::of(table.table());
+    const xbase::IndexTag* order = index ? index->tag("NO_DESC") : nullptr;
+    // A dataset narrowed by a filter is walked as it shows.
+    if (!order || table.hasFilter() || !order->info().forExpr.empty()) return walkBank(table, words);
+    return scanBank(table.table(), *order, words);
   });
 }
 

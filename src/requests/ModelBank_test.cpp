@@ -104,6 +104,33 @@ TEST_F(Bank, TheLimitMessageNeedsARowAfterTheTwentyFifthHit) {
   EXPECT_EQ(s.hits.front().no1, "000025");
 }
 
+// The search reads the table in blocks and orders the hits itself: it finds
+// what the walk in NO_DESC order finds (a dataset with a filter is walked),
+// with numbers out of physical order, a number twice and deleted rows.
+TEST_F(Bank, SearchInBlocksFindsWhatTheWalkFinds) {
+  for (int i = 0; i < 40; ++i) {
+    const int no = (i * 17) % 40 + 1;  // every number once, out of order
+    model(QString("%1").arg(no, 6, 10, QChar('0')), no % 3 ? "Motor " + QString::number(no) : "Pump");
+  }
+  model("000030", "Motor again");
+  model("000000", "Pump");
+  {
+    auto t = xbase::Table::open(schema::fileIn(folder, "A01RES.dbf"));
+    for (std::uint32_t r : {3u, 11u, 41u}) t->setDeleted(r, true);
+  }
+  for (const char* words : {"motor", "pump", "again", "nothing", "motor 3"}) {
+    SCOPED_TRACE(words);
+    xbase::Dataset scanned, walked;
+    ASSERT_TRUE(openBankTable(scanned, folder, "A01", BankTable::Models).ok());
+    ASSERT_TRUE(openBankTable(walked, folder, "A01", BankTable::Models).ok());
+    walked.setFilter(".T.");
+    const auto a = searchBank(scanned, words), b = searchBank(walked, words);
+    ASSERT_TRUE(a.ok() && b.ok());
+    EXPECT_EQ(a->hits, b->hits);
+    EXPECT_EQ(a->limitReached, b->limitReached);
+  }
+}
+
 TEST_F(Bank, DeletingTheSecondOfFiveHitsMovesTheOthersUpAndUnmarksItsRequest) {
   modelsOf({"Motor a", "Motor b", "Motor c", "Motor d", "Motor e"});
   std::vector<BankHit> rows = search(BankTable::Models, "motor").hits;

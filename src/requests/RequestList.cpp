@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/cp1252.h"
+#include "xbase/block_scan.h"
 #include "xbase/cdx_index.h"
 #include "xbase/tag_ordering.h"
 
@@ -395,8 +396,6 @@ schema::Outcome runQuery(xbase::Dataset& list, const ListQuery& query) {
 
 namespace {
 
-// Records this far apart or nearer are read in one run.
-constexpr std::uint32_t kRunGap = 16;
 constexpr std::uint32_t kLargestBatch = 4096;
 
 }  // namespace
@@ -443,23 +442,10 @@ void RequestWalk::readBatch() {
   std::vector<std::uint32_t> sorted = order;
   std::sort(sorted.begin(), sorted.end());
   const auto len = static_cast<std::size_t>(table_.recordLength());
-  std::vector<char> bytes(sorted.size() * len);
-  std::size_t i = 0;
-  while (i < sorted.size()) {
-    std::size_t j = i;
-    while (j + 1 < sorted.size() && sorted[j + 1] - sorted[j] <= kRunGap) ++j;
-    const std::uint32_t lo = sorted[i], hi = sorted[j];
-    xbase::Scanner run(table_, lo, std::size_t(hi - lo + 1) * len);
-    std::size_t k = i;
-    while (k <= j && run.next()) {
-      if (run.recno() != sorted[k]) continue;
-      std::memcpy(bytes.data() + k * len, run.record(), len);
-      ++k;
-    }
-    // Past the end of the table (a record counted before a pack): nothing.
-    for (; k <= j; ++k) bytes[k * len] = '*';
-    i = j + 1;
-  }
+  // Lent by the thread's pool: a sparse query's batches of thousands of rows
+  // allocate and zero nothing after the first.
+  const xbase::ScanBuffer bytes(sorted.size() * len);
+  xbase::readRecords(table_, sorted, bytes.data());
   for (const std::uint32_t recno : order) {
     const std::size_t at =
         static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), recno) - sorted.begin());
