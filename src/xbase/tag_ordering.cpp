@@ -5,6 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "xbase/block_scan.h"
+#include "xbase/field.h"
+
 namespace velm::xbase {
 
 std::unique_ptr<Ordering> TagOrdering::over(Table& table, const QString& tag) {
@@ -56,7 +59,7 @@ IndexTag* tagOverField(Table& table, int field, bool upper) {
   for (const auto& t : index->tags()) {
     const CdxTagInfo& info = t->info();
     if (t->problem().empty() && t->cdx().damage().empty() && info.forExpr.empty() && !info.unique &&
-        !info.descending && !t->descendKey() && t->keyLen() == table.field(field).width &&
+        !t->descendKey() && t->keyLen() == table.field(field).width &&
         bare(info.keyExpr) == want)
       return t.get();
   }
@@ -75,6 +78,15 @@ std::vector<std::uint32_t> recordsWithKey(Table& table, IndexTag& tag, std::stri
        on = c.next())
     out.push_back(c.recno());
   std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::vector<std::uint32_t> recordsHolding(Table& table, int field, std::string_view value) {
+  value = field::rtrim(value);
+  if (IndexTag* tag = tagOverField(table, field, false)) return recordsWithKey(table, *tag, value);
+  std::vector<std::uint32_t> out;
+  for (BlockScan scan(table); scan.next();)
+    if (field::rtrim(scan.view().raw(field)) == value) out.push_back(scan.recno());
   return out;
 }
 

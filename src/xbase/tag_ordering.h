@@ -37,7 +37,7 @@ class TagOrdering : public Ordering {
 };
 
 // The tag of the table's structural index that holds every record (no FOR
-// clause, not UNIQUE, ascending) under the whole value of the character field
+// clause, not UNIQUE) under the whole value of the character field
 // `field`: key `field` itself, or `UPPER(field)` with `upper`. Null when the
 // table has no such tag.
 IndexTag* tagOverField(Table& table, int field, bool upper);
@@ -46,6 +46,12 @@ IndexTag* tagOverField(Table& table, int field, bool upper);
 // with blanks, in record order, as the index says under its read lock.
 // Empty for a value longer than the key.
 std::vector<std::uint32_t> recordsWithKey(Table& table, IndexTag& tag, std::string_view value);
+
+// The records (deleted ones too) whose character field `field` holds
+// `value` (cp1252 bytes; trailing blanks ignored), in record order: found by
+// a seek where a tag of tagOverField covers the field, by reading the table
+// in blocks otherwise.
+std::vector<std::uint32_t> recordsHolding(Table& table, int field, std::string_view value);
 
 // The highest key and the keys present, read through an index tag whose key
 // is the key field itself (NO_DESC for request numbers): the allocator then

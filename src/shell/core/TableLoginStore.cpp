@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include "platform/cp1252.h"
 #include "platform/paths.h"
 #include "schema/schema.h"
 #include "xbase/cdx_index.h"
+#include "xbase/tag_ordering.h"
 #include "xbase/table.h"
 
 namespace velm::shell {
@@ -38,18 +40,32 @@ QString text(const Table& t, const RowView& row, std::string_view field) {
 
 bool sameKey(const QString& stored, const QString& wanted) { return stored == wanted && !wanted.isEmpty(); }
 
+// The live rows whose CLIENT_NUM is `clientNum`, in record order, read into
+// `row` one after the other: the index names them, the table is not read.
+template <class F>
+bool eachRowOf(Table& t, const QString& clientNum, xbase::Row& row, F&& f) {
+  if (clientNum.isEmpty()) return false;
+  const int key = t.requireField("CLIENT_NUM");
+  for (std::uint32_t r : xbase::recordsHolding(t, key, cp1252::fromUnicodeStd(clientNum))) {
+    t.readRecord(r, row);
+    if (!row.deleted() && sameKey(row.text(key), clientNum) && f(r)) return true;
+  }
+  return false;
+}
+
 // Rewrites the first live row whose CLIENT_NUM is `clientNum`; false when
 // there is none.
 bool updateRow(Table& t, const QString& clientNum, const std::function<void(xbase::Row&)>& change) {
   const int key = t.requireField("CLIENT_NUM");
-  const std::uint32_t n = t.recordCount();
   xbase::Row row(t);
-  for (std::uint32_t r = 1; r <= n; ++r) {
-    t.readRecord(r, row);
-    if (row.deleted() || !sameKey(row.text(key), clientNum)) continue;
+  return eachRowOf(t, clientNum, row, [&](std::uint32_t r) {
     t.lockRecord(r);
     try {
       t.readRecord(r, row);  // as it is now that it is locked
+      if (row.deleted() || !sameKey(row.text(key), clientNum)) {
+        t.unlockRecord(r);
+        return false;
+      }
       change(row);
       t.update(r, row);
     } catch (...) {
@@ -58,8 +74,7 @@ bool updateRow(Table& t, const QString& clientNum, const std::function<void(xbas
     }
     t.unlockRecord(r);
     return true;
-  }
-  return false;
+  });
 }
 
 }  // namespace
@@ -116,9 +131,14 @@ std::optional<EnregistRow> TableLoginStore::enregist() {
 }
 
 std::optional<QByteArray> TableLoginStore::passwordHash(const QString& clientNum) {
+  const QString path = tablePath(kHashTable);
+  if (path.isEmpty() || !QFileInfo::exists(path)) return std::nullopt;
+  auto t = Table::open(path);
+  xbase::Row row(*t);
   std::optional<QByteArray> hash;
-  eachRow(tablePath(kHashTable), [&](const Table& t, const RowView& r) {
-    if (!hash && sameKey(text(t, r, "CLIENT_NUM"), clientNum)) hash = text(t, r, "PWD_HASH").toLatin1();
+  eachRowOf(*t, clientNum, row, [&](std::uint32_t) {
+    hash = text(*t, row, "PWD_HASH").toLatin1();
+    return true;
   });
   return hash;
 }
