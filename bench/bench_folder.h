@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "schema/datafolder.h"
+#include "testing/BulkRows.h"
 #include "xbase/dataset.h"
 #include "xbase/table.h"
 
@@ -21,14 +22,7 @@ struct DataFolder {
   // fills for its number (0, 1, ...).
   void fill(const char* table, int rows,
             const std::function<void(xbase::Table&, xbase::Row&, int)>& set) const {
-    auto t = xbase::Table::open(path + table + ".dbf");
-    xbase::Row r(*t);
-    for (int n = 0; n < rows; ++n) {
-      r.clear();
-      set(*t, r, n);
-      t->append(r);
-    }
-    t->flush();
+    testing::appendInBulk(path + table + ".dbf", rows, set);
   }
 
   // The reserved workplace and workgroup (" 0000X") of companies 0 to

@@ -90,12 +90,12 @@ TEST_F(TagOrderingTest, SeekAndEditsKeepThePlace) {
 }
 
 
-// People with tags over their number, their name and its upper case, after
+// People with tags over their number (descending), their name and its upper case, after
 // `filler` rows of others: "Roy" twice, the first "Côté" deleted, "côté" once.
 QString indexedPeople(const QTemporaryDir& dir, int filler) {
   const QString path = dir.filePath("people.dbf");
   auto t = Table::create(path, {FieldDef("NO", 'C', 6), FieldDef("NAME", 'C', 12), FieldDef("AGE", 'N', 3)});
-  StructuralIndex::create(*t, {{"NO", "NO", "", false, false},
+  StructuralIndex::create(*t, {{"NO", "NO", "", false, true},
                                {"NAME", "name", "", false, false},
                                {"UNAME", "UPPER(NAME)", "", false, false}});
   Row r(*t);

@@ -1,0 +1,46 @@
+#pragma once
+// The screens of a working day on a data folder that is a network share:
+// each is what its window reads and writes, through the rules the window
+// calls, counted (and delayed) by a ShareEnv installed for the process. The
+// call-count test and bench/share_bench both go through these.
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xbase/share_env.h"
+
+namespace velm::share {
+
+// A service "A01" of `requests` requests among `people` people, written in
+// bulk. The newest request's requester is the last person of `clients`, the
+// one before it the first.
+struct Service {
+  Service(int people, int requests);
+  QTemporaryDir dir;
+  QString folder;  // ends with "/"
+  int people, requests;
+  QString firstPerson, lastPerson;  // CLIENT_NUM
+  QString requestOfFirst, requestOfLast;  // NO1
+};
+
+struct Screen {
+  const char* name;
+  // Searches read what they search: their calls grow with the table, in
+  // blocks; every other screen costs the same calls at any size.
+  bool search = false;
+  std::function<void(Service&)> run;
+};
+
+// Every screen, in the order of a day's work. Each throws the engine's
+// error or std::runtime_error when it does not come out as its window
+// would show it.
+const std::vector<Screen>& screens();
+
+// The calls `screen` makes on `service` through `share` (installed as the
+// standard Env for the run).
+long callsOf(const Screen& screen, Service& service, xbase::ShareEnv& share);
+
+}  // namespace velm::share

@@ -1,0 +1,49 @@
+// On a network share every call on the data folder is a round trip: no
+// screen but a search may cost more calls because its tables are larger.
+// Each screen runs on 200 and on 2,000 requests among as many people,
+// counted through the share Env (not timed).
+#include <gtest/gtest.h>
+
+#include "ShareScreens.h"
+
+namespace velm::share {
+namespace {
+
+TEST(ShareCalls, NoScreenButTheSearchesGrowsWithItsTables) {
+  Service small(200, 200), large(2000, 2000);
+  xbase::ShareEnv share;
+  for (const Screen& screen : screens()) {
+    SCOPED_TRACE(screen.name);
+    long calls[2] = {};
+    try {
+      calls[0] = callsOf(screen, small, share);
+      calls[1] = callsOf(screen, large, share);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+      continue;
+    }
+    if (screen.search) {
+      // In blocks: a few calls per megabyte, never a few per row.
+      EXPECT_LT(calls[1], large.requests / 20) << calls[0] << " then " << calls[1] << " calls";
+      continue;
+    }
+    // Ten times the rows may make an index a level deeper: a page more per
+    // seek, a handful per screen.
+    EXPECT_LE(calls[1], calls[0] + 6) << calls[0] << " calls at 200 rows, " << calls[1] << " at 2,000";
+  }
+}
+
+// The same screen run twice costs the same: nothing read once and kept is
+// read again, nothing grows with what an earlier screen did.
+TEST(ShareCalls, AScreenRunTwiceCostsTheSame) {
+  Service service(200, 200);
+  xbase::ShareEnv share;
+  for (const Screen& screen : screens()) {
+    SCOPED_TRACE(screen.name);
+    const long first = callsOf(screen, service, share);
+    EXPECT_EQ(callsOf(screen, service, share), first);
+  }
+}
+
+}  // namespace
+}  // namespace velm::share
