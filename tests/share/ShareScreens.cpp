@@ -117,11 +117,11 @@ Service::Service(int people_, int requests_)
     r.setNumber(t.requireField("SEE_REQ"), i % 10 == 0 ? 1 : 7);
     r.setNumber(t.requireField("PRIORITY"), i % 4);
   });
-  fill(folder, "A01SCH", std::max(1, requests / 100), [&](xbase::Table& t, xbase::Row& r, int i) {
+  fill(folder, "A01SCH", std::max(100, requests / 100), [&](xbase::Table& t, xbase::Row& r, int i) {
     r.setText(t.requireField("NO1"), number(i + 1, 6));
     r.setText(t.requireField("CODE_SERV"), "A01");
   });
-  fill(folder, "email", std::max(1, requests / 10), [&](xbase::Table& t, xbase::Row& r, int i) {
+  fill(folder, "email", std::max(100, requests / 10), [&](xbase::Table& t, xbase::Row& r, int i) {
     r.setText(t.requireField("NO_EMAIL"), number(i + 1, 10));
   });
 }

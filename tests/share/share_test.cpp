@@ -22,6 +22,7 @@ TEST(ShareCalls, NoScreenButTheSearchesGrowsWithItsTables) {
       ADD_FAILURE() << e.what();
       continue;
     }
+    RecordProperty(screen.name, std::to_string(calls[0]) + " / " + std::to_string(calls[1]));
     if (screen.search) {
       // In blocks: a few calls per megabyte, never a few per row.
       EXPECT_LT(calls[1], large.requests / 20) << calls[0] << " then " << calls[1] << " calls";
