@@ -983,9 +983,9 @@ void CdxFile::loadDirectory() {
   dir_->info_.name = "(directory)";
   dir_->readHeader();
   if (!dir_->damage_.empty()) throw Error(ErrorCode::Corrupt, dir_->damage_);
-  std::uint8_t h[4];
-  file_->readExact(4, h, 4);
-  freeHead_ = le32(h);
+  std::uint8_t h[16];
+  readRaw(0, h, sizeof h);
+  freeHead_ = le32(h + 4);
   tags_.clear();
   CdxCursor c(*dir_);
   for (bool ok = c.first(); ok; ok = c.next()) {
@@ -1000,6 +1000,11 @@ void CdxFile::loadDirectory() {
     tags_.push_back(std::move(t));
   }
   std::sort(tags_.begin(), tags_.end(), [](const auto& a, const auto& b) { return a->header_ < b->header_; });
+  // Read whole under the caller's lock: the next lock finds the pages and
+  // roots current while the change count has not moved since.
+  knownSize_ = size;
+  seenCounter_ = be32(h + 8);
+  cacheValid_ = true;
 }
 
 std::vector<CdxTag*> CdxFile::tags() const {

@@ -156,20 +156,34 @@ StructuralIndex::~StructuralIndex() = default;
 
 QString StructuralIndex::pathFor(const Table& table) { return pathFor(table.env(), table.path()); }
 
-QString StructuralIndex::pathFor(Env& env, const QString& dbf) {
+namespace {
+
+// The .cdx beside `dbf` that exists, in any of the cases writers use, or
+// (found false) the name a new one takes.
+QString indexPathFor(Env& env, const QString& dbf, bool& found) {
   const int dot = dbf.lastIndexOf('.');
   const int slash = dbf.lastIndexOf('/');
   const QString base = dot > slash ? dbf.left(dot) : dbf;
   const QString ext = dot > slash ? dbf.mid(dot + 1) : QString();
   const bool upperExt = ext == ext.toUpper() && ext != ext.toLower();
+  found = true;
   for (const QString& ext : {QStringLiteral(".cdx"), QStringLiteral(".CDX"), QStringLiteral(".Cdx")})
     if (env.exists(base + ext)) return base + ext;
+  found = false;
   return base + (upperExt ? QStringLiteral(".CDX") : QStringLiteral(".cdx"));
 }
 
+}  // namespace
+
+QString StructuralIndex::pathFor(Env& env, const QString& dbf) {
+  bool found = false;
+  return indexPathFor(env, dbf, found);
+}
+
 std::unique_ptr<StructuralIndex> StructuralIndex::open(Table& table) {
-  const QString path = pathFor(table);
-  if (!table.env().exists(path)) return nullptr;
+  bool found = false;
+  const QString path = indexPathFor(table.env(), table.path(), found);
+  if (!found) return nullptr;
   const auto access = table.exclusive() ? CdxFile::Access::Exclusive : CdxFile::Access::Shared;
   std::unique_ptr<StructuralIndex> idx(new StructuralIndex);
   idx->attach(table, CdxFile::open(table.env(), path, access, table.readOnly()));

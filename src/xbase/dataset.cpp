@@ -477,10 +477,12 @@ bool Dataset::locate(const std::vector<std::string>& fields, const QStringList& 
     if (!tag && (!o.caseInsensitive || caseless(w.bytes))) tag = tagOverField(*table_, w.field, false);
     if (tag) {
       std::vector<std::uint32_t> shown;
+      std::uint32_t placed = 0;  // where the order's place was last put
       for (std::uint32_t r : recordsWithKey(*table_, *tag, w.bytes)) {
         table_->readRecord(r, *probe_);
-        if (matches(*probe_) && visible(probe_->data(), r) && (!ordering_ || ordering_->position(r, probe_->data())))
-          shown.push_back(r);
+        if (!matches(*probe_) || !visible(probe_->data(), r)) continue;
+        if (ordering_) placed = r;
+        if (!ordering_ || ordering_->position(r, probe_->data())) shown.push_back(r);
         // In physical order the lowest shown record is the first; another
         // order needs them all to know.
         if (!ordering_ && !shown.empty()) break;
@@ -488,11 +490,11 @@ bool Dataset::locate(const std::vector<std::string>& fields, const QStringList& 
       // In another order, several holders leave the first one to the walk.
       if (shown.size() <= 1 || !ordering_) {
         if (shown.empty()) {
-          if (ordering_ && recno_) ordering_->position(recno_, row_->data());
+          if (placed && recno_) ordering_->position(recno_, row_->data());
           return false;
         }
         table_->readRecord(shown.front(), *row_);
-        if (ordering_) ordering_->position(shown.front(), row_->data());
+        if (ordering_ && placed != shown.front()) ordering_->position(shown.front(), row_->data());
         moveTo(shown.front(), false, false);
         return true;
       }

@@ -58,24 +58,27 @@ void Journal::mapHeader() {
 std::unique_ptr<Journal> Journal::open(Env& env, const QString& indexPath, bool writable, bool create) {
   const QString path = pathFor(indexPath);
   std::unique_ptr<File> f;
-  if (env.exists(path)) {
-    try {
-      f = env.open(path, writable ? OpenMode::ReadWrite : OpenMode::ReadOnly);
-    } catch (const Error& e) {
-      if (e.code() != ErrorCode::NotFound) throw;
-    }
+  // Opened straight away: a missing journal is the open's NotFound, not a
+  // look-up first (a round trip more on a share).
+  try {
+    f = env.open(path, writable ? OpenMode::ReadWrite : OpenMode::ReadOnly);
+  } catch (const Error& e) {
+    if (e.code() != ErrorCode::NotFound) throw;
   }
   if (!f) {
     if (!create || !writable) return nullptr;
     f = env.create(path);
   }
-  if (writable && f->size() < kHeader) {
+  auto journal = std::unique_ptr<Journal>(new Journal(std::move(f), indexPath));
+  if (writable && journal->size_ < kHeader) {
     // An empty journal: a header marked done.
     std::uint8_t h[kHeader] = {};
     std::memcpy(h, kMagic, sizeof kMagic);
-    f->writeAt(0, h, sizeof h);
+    journal->file_->writeAt(0, h, sizeof h);
+    journal->size_ = kHeader;
+    journal->mapHeader();
   }
-  return std::unique_ptr<Journal>(new Journal(std::move(f), indexPath));
+  return journal;
 }
 
 bool Journal::hot() {

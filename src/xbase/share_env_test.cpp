@@ -4,7 +4,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "xbase/cdx_index.h"
+#include "xbase/dataset.h"
 #include "xbase/table.h"
+#include "xbase/tag_ordering.h"
 
 namespace velm::xbase {
 
@@ -71,6 +74,48 @@ TEST(ShareEnv, TablesOpenedWithoutAnEnvTakeTheStandardOne) {
   const long before = share.calls();
   Table::open(path)->close();
   EXPECT_EQ(share.calls(), before);
+}
+
+// A table with a memo and an index whose pages were read at its open: the
+// first walk after it reads the index again only if another user changed it
+// meanwhile, and then sees the change.
+TEST(ShareEnv, TheIndexReadAtOpenServesTheFirstWalkUntilAnotherUserWrites) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("people.dbf");
+  {
+    auto t = Table::create(path, {FieldDef("NO", 'C', 6), FieldDef("NOTES", 'M', 4)});
+    StructuralIndex::create(*t, {{"NO", "NO", "", false, false}});
+    Row r(*t);
+    r.setText(0, "000002");
+    t->append(r);
+  }
+  ShareEnv share;
+  OpenOptions o;
+  o.env = &share;
+  const auto walk = [](Dataset& d) {
+    QStringList out;
+    for (d.first(); !d.eof(); d.next()) out << d.text("NO");
+    return out;
+  };
+  Dataset reader;
+  reader.open(Table::open(path, o));
+  share.reset();
+  reader.setIndexTag("NO");
+  // The lock, the journal's state, the change count, the unlock and the
+  // record: nothing of the directory or the tags again.
+  EXPECT_LE(share.calls(), 6);
+  EXPECT_EQ(walk(reader), QStringList{"000002"});
+
+  Dataset other;
+  other.open(Table::open(path, o));
+  Dataset writer;
+  writer.open(Table::open(path));
+  writer.append();
+  writer.setText("NO", "000001");
+  writer.post();
+  other.setIndexTag("NO");
+  EXPECT_EQ(walk(other), (QStringList{"000001", "000002"}));
+  EXPECT_EQ(walk(reader), (QStringList{"000001", "000002"}));
 }
 
 }  // namespace velm::xbase

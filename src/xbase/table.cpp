@@ -319,7 +319,8 @@ void Row::setMemoText(int f, const QString& text) { setMemo(f, cp1252::fromUnico
 
 // --------------------------------------------------------------------- Table
 
-QString Table::memoPath() const { return memoPathFor(*env_, path_); }
+// The open memo file's own name once it is open: no lookup on the share.
+QString Table::memoPath() const { return memo_ ? memo_->file().path() : memoPathFor(*env_, path_); }
 
 std::unique_ptr<Table> Table::open(const QString& path, const OpenOptions& options) {
   Env& env = options.env ? *options.env : *standardEnv();
@@ -369,11 +370,17 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
     file_ = env_->open(path, access);
   }
 
-  std::string head(32, '\0');
-  head.resize(file_->readAt(0, head.data(), 32));
-  const std::uint16_t hlen = declaredHeaderLength(head);
-  head.resize(std::max<std::size_t>(hlen, 32));
-  head.resize(file_->readAt(0, head.data(), head.size()));
+  // Most headers fit the first read; a share pays a round trip per read.
+  constexpr std::size_t kFirstRead = 4096;
+  std::string head(kFirstRead, '\0');
+  head.resize(file_->readAt(0, head.data(), kFirstRead));
+  const std::size_t hlen = std::max<std::size_t>(declaredHeaderLength(head), 32);
+  if (hlen > kFirstRead) {
+    head.resize(hlen);
+    head.resize(file_->readAt(0, head.data(), hlen));
+  } else {
+    head.resize(std::min(hlen, head.size()));
+  }
   header_ = parseHeader(head);
   const std::uint64_t size = file_->size();
   const std::uint64_t need = header_.headerLength + std::uint64_t(header_.recordCount) * header_.recordLength;
@@ -391,9 +398,14 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
     if (isMemoKind(kind(i))) memoFields_.push_back(i);
   if (!memoFields_.empty()) {
     const QString mp = memoPath();
-    if (!env_->exists(mp)) throw Error(ErrorCode::Corrupt, "memo file " + name(mp) + " is missing");
-    memo_ = std::make_unique<MemoFile>(env_->open(mp, readOnly_ ? OpenMode::ReadOnly : OpenMode::ReadWrite),
-                                       exclusive_);
+    std::unique_ptr<File> memo;
+    try {
+      memo = env_->open(mp, readOnly_ ? OpenMode::ReadOnly : OpenMode::ReadWrite);
+    } catch (const Error& e) {
+      if (e.code() == ErrorCode::NotFound) throw Error(ErrorCode::Corrupt, "memo file " + name(mp) + " is missing");
+      throw;
+    }
+    memo_ = std::make_unique<MemoFile>(std::move(memo), exclusive_);
     memo_->setLockRetry([this](const std::function<bool()>& a) { return retry(a); });
   }
 }
