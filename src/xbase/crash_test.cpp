@@ -405,7 +405,7 @@ TEST(Journal, AUserWhoMayWriteLooksForItOnlyWhenOpening) {
   JournalLooks other;
   auto second = openShared(path, &other);
   EXPECT_EQ(second->recordCount(), 4u);
-  EXPECT_EQ(other.looks, 2);  // exists, open
+  EXPECT_EQ(other.looks, 1);  // opened straight away
 }
 
 // A user who opened the table while there was no journal (read-only: he
