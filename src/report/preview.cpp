@@ -1,6 +1,8 @@
 #include "report/preview.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +22,49 @@ namespace velm::report {
 namespace {
 constexpr double kGap = 12;  // pixels around the page
 const double kZooms[] = {0.5, 0.75, 1.0, 1.5, 2.0};
+
+// While a preview is up, the window that opened it stays as it is: its
+// controls are disabled (assistive technology can press a button of a window
+// that modality blocks) and a request to close it is refused, so that it
+// cannot close and bring the menu back under the preview.
+class OpenerBlocked : public QObject {
+ public:
+  explicit OpenerBlocked(QWidget* opener) : opener_(opener) {
+    if (!opener_) return;
+    opener_->installEventFilter(this);
+    for (QWidget* w : opener_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (!w->isWindow() && w->isEnabled()) {
+        disabled_ << w;
+        w->setEnabled(false);
+      }
+  }
+  ~OpenerBlocked() override {
+    for (QWidget* w : disabled_)
+      if (w) w->setEnabled(true);
+  }
+
+ protected:
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (o == opener_ && e->type() == QEvent::Close) {
+      e->ignore();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> opener_;
+  QList<QPointer<QWidget>> disabled_;
+};
+
+// The window a preview belongs to: a chooser that stays open above its list
+// while it makes report after report, or else the caller's own window. The
+// preview is its child, so that it stacks above it and takes the input.
+QWidget* openerOf(QWidget* parent) {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return parent ? parent->window() : nullptr;
+}
+
 }  // namespace
 
 class PageView : public QWidget {
@@ -276,7 +321,11 @@ void previewReport(Report& report, QWidget* parent, const MessageFn& error, bool
     return;
   }
   const TemplateSpec* spec = report.spec();
-  ReportPreview preview(parent);
+  QWidget* opener = openerOf(parent);
+  const OpenerBlocked blocked(opener);
+  // The caller's window under a chooser stays too.
+  const OpenerBlocked caller(parent && parent->window() != opener ? parent->window() : nullptr);
+  ReportPreview preview(opener);
   preview.setPageSetupVisible(pageSetup);
   preview.show();
   preview.setPages(std::move(pages), QPageLayout(spec->pageSize, spec->orientation, QMarginsF()));

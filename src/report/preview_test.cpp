@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -109,6 +114,64 @@ TEST(ReportPreviewOpen, ReportWithoutTemplateShowsTheMessageAndNoWindow) {
   EXPECT_FALSE(messages[0].isEmpty());
   printReport(report, nullptr, [&](const QString& m) { messages << m; });
   EXPECT_EQ(messages.size(), 2);
+}
+
+// A list opens a chooser that stays open (several reports in a row) and the
+// chooser opens the preview for the list: the preview stacks above the
+// chooser and takes clicks, and neither the chooser nor the list can be
+// closed under it, not even by a press through assistive technology.
+TEST(ReportPreviewOpen, PreviewIsUsableAboveItsChooserAndItsOpenerStays) {
+  MemoryDataSource source{{"N"}};
+  for (int i = 1; i <= 120; ++i) source.append({QString::number(i)});
+  Report report;
+  ASSERT_TRUE(report.loadFromData(kXml, {}));
+  report.bind("p", &source);
+
+  QWidget list;
+  auto* listClose = new QPushButton("Close", &list);
+  QObject::connect(listClose, &QPushButton::clicked, &list, &QWidget::close);
+  list.show();
+  QDialog chooser(&list);
+  auto* chooserClose = new QPushButton("Close", &chooser);
+  QObject::connect(chooserClose, &QPushButton::clicked, &chooser, &QDialog::reject);
+  auto* make = new QPushButton("Preview", &chooser);
+  QObject::connect(make, &QPushButton::clicked, &list, [&] { previewReport(report, &list, {}); });
+
+  bool checked = false;
+  QTimer::singleShot(0, [&] {  // the chooser is up
+    QTimer::singleShot(0, [&] {  // the preview is up
+      auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(preview);
+      EXPECT_EQ(preview->parentWidget(), &chooser);
+      // Pressed as a screen reader does: the opener's Close is refused.
+      for (QPushButton* b : {chooserClose, listClose}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(b);
+        EXPECT_FALSE(a->state().disabled == 0) << "Close of the opener is offered";
+        a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+      }
+      list.close();
+      chooser.close();
+      EXPECT_TRUE(chooser.isVisible());
+      EXPECT_TRUE(list.isVisible());
+      QToolButton* next = nullptr;
+      for (auto* b : preview->findChildren<QToolButton*>())
+        if (b->text() == ">") next = b;
+      ASSERT_TRUE(next);
+      QTest::mouseClick(next, Qt::LeftButton);
+      EXPECT_EQ(preview->currentPage(), 1);
+      preview->reject();
+      checked = true;
+    });
+    make->click();
+    // Back in the chooser: it is at work again for the next report.
+    EXPECT_TRUE(chooserClose->isEnabled());
+    chooser.reject();
+  });
+  chooser.exec();
+  EXPECT_TRUE(checked);
+  EXPECT_TRUE(listClose->isEnabled());
+  listClose->click();
+  EXPECT_FALSE(list.isVisible());
 }
 
 }  // namespace
