@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "platform/dialogs.h"
 #include "rtf/rtf.h"
@@ -130,6 +131,8 @@ bool RichMemo::openEditor() {
   RichEditDialog dialog(window());
   dialog.setWindowTitle(editorCaption_.isEmpty() ? QStringLiteral("Edit Rich Text") : editorCaption_);
   RichMemo* editor = dialog.editor();
+  // Named as the box it edits.
+  editor->setAccessibleName(accessibleName().isEmpty() ? dialog.windowTitle() : accessibleName());
   editor->setMemo(memo());
   editor->setMaxLength(maxLength_);
   editor->setReadOnly(isReadOnly());

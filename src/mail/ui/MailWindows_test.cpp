@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTest>
 #include <QTimer>
 
 #include "mail/ui/TEmailExp.h"
@@ -250,6 +251,18 @@ class ProgressWindow : public testing::WindowTest {
     QTimer::singleShot(30000, window, &QDialog::reject);
     window->exec();
   }
+  // An aborted job ends on its thread: waits for it, ten seconds at most.
+  void waitForTheJobToEnd() {
+    QEventLoop wait;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &wait, [&] {
+      if (!window->lastJob()->running()) wait.quit();
+    });
+    tick.start(10);
+    QTimer::singleShot(10000, &wait, &QEventLoop::quit);
+    wait.exec();
+    EXPECT_FALSE(window->lastJob()->running()) << "the aborted job did not end in ten seconds";
+  }
   int rows() {
     log.refresh();
     return static_cast<int>(log.recordCount());
@@ -309,17 +322,62 @@ TEST_F(ProgressWindow, AClickOnTheWindowDuringTheTransferAbortsItWithoutARow) {
   window->exec();
   poll.stop();
   ASSERT_TRUE(window->lastJob());
-  QEventLoop wait;
-  QTimer tick;
-  QObject::connect(&tick, &QTimer::timeout, &wait, [&] {
-    if (!window->lastJob()->running()) wait.quit();
-  });
-  tick.start(10);
-  QTimer::singleShot(10000, &wait, &QEventLoop::quit);
-  wait.exec();
+  waitForTheJobToEnd();
   EXPECT_FALSE(window->lastJob()->running());
   EXPECT_FALSE(window->lastJob()->sent());
   EXPECT_EQ(rows(), 0);
+}
+
+// A server that holds back its reply: Cancel is on the window and ends the
+// transfer, without a row; the end state shows OK in its place.
+TEST_F(ProgressWindow, CancelIsShownDuringTheTransferAndAbortsIt) {
+  log.append();
+  log.setText("ADR_EMAIL", "window-cancel@example.com");
+  window->prepareSend(log, input(testing::SmtpServers::get().port("stall"), "window-cancel@example.com"));
+  bool cancelled = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, window, [&] {
+    if (!cancelled && window->lastJob() && window->lastJob()->running() &&
+        window->ProgressBarChargement->value() >= 45) {
+      EXPECT_TRUE(window->B_Cancel->isVisible());
+      EXPECT_FALSE(window->B_Exit->isVisible());
+      EXPECT_TRUE(testing::textsFit(window));
+      cancelled = true;
+      QTest::mouseClick(window->B_Cancel, Qt::LeftButton);
+    }
+  });
+  poll.start(10);
+  QTimer::singleShot(30000, window, &QDialog::reject);
+  const int result = window->exec();
+  poll.stop();
+  EXPECT_TRUE(cancelled) << "the transfer never waited on the server";
+  EXPECT_EQ(result, QDialog::Rejected);
+  ASSERT_TRUE(window->lastJob());
+  waitForTheJobToEnd();
+  EXPECT_FALSE(window->lastJob()->sent());
+  EXPECT_EQ(rows(), 0);
+  EXPECT_FALSE(window->B_Cancel->isVisible());
+}
+
+// The failure state shows the server's reason whole, however long.
+TEST_F(ProgressWindow, TheFailureShowsTheReasonWhole) {
+  log.append();
+  log.setText("ADR_EMAIL", "window-fail@example.com");
+  window->prepareSend(log, input(1, "window-fail@example.com"));
+  bool looked = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, window, [&] {
+    if (looked || !window->lastJob() || window->lastJob()->running() || !window->B_Exit->isVisible()) return;
+    looked = true;
+    EXPECT_TRUE(window->L_chargeExpedition->text().contains(window->lastJob()->error()));
+    EXPECT_FALSE(window->B_Cancel->isVisible());
+    EXPECT_TRUE(testing::textsFit(window));
+    window->B_ExitClick();
+  });
+  poll.start(20);
+  QTimer::singleShot(30000, window, &QDialog::reject);
+  window->exec();
+  EXPECT_TRUE(looked);
 }
 
 }  // namespace

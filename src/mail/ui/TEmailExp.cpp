@@ -44,11 +44,17 @@ TEmailExp::TEmailExp(QWidget* parent) : QDialog(parent) {
   B_Exit = new QPushButton(QStringLiteral("OK"), this);
   B_Exit->setObjectName("B_Exit");
   B_Exit->setAccessibleName(QStringLiteral("OK"));
+  B_Cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  B_Cancel->setObjectName("B_Cancel");
+  B_Cancel->setAccessibleName(QStringLiteral("Cancel"));
+  B_Cancel->hide();
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(L_chargeExpedition);
   layout->addWidget(ProgressBarChargement);
   layout->addWidget(B_Exit, 0, Qt::AlignHCenter);
+  layout->addWidget(B_Cancel, 0, Qt::AlignHCenter);
   connect(B_Exit, &QPushButton::clicked, this, &TEmailExp::B_ExitClick);
+  connect(B_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 TEmailExp::~TEmailExp() = default;
@@ -95,6 +101,7 @@ void TEmailExp::FormActivate() {
     return;
   }
   step();
+  B_Cancel->show();
   job_->start();
 }
 
@@ -116,7 +123,7 @@ void TEmailExp::onFinished(bool sent) {
   L_chargeExpedition->setText(successText());
   paint(L_chargeExpedition, QColor(0, 0, 128), 10);
   ProgressBarChargement->setValue(ProgressBarChargement->maximum());
-  B_Exit->show();
+  ended();
 }
 
 void TEmailExp::failureState(const QString& reason) {
@@ -125,7 +132,14 @@ void TEmailExp::failureState(const QString& reason) {
   L_chargeExpedition->setText(text);
   paint(L_chargeExpedition, QColor(200, 2, 32), 8);
   ProgressBarChargement->setValue(0);
+  ended();
+}
+
+void TEmailExp::ended() {
+  B_Cancel->hide();
   B_Exit->show();
+  // The server's reason can be long: the window grows to show it whole.
+  adjustSize();
 }
 
 void TEmailExp::B_ExitClick() { accept(); }

@@ -30,6 +30,8 @@ class TEmailExp : public QDialog {
   QLabel* L_chargeExpedition;
   QProgressBar* ProgressBarChargement;
   QPushButton* B_Exit;
+  // Shown while the transfer runs: it aborts the transfer and closes.
+  QPushButton* B_Cancel;
 
  public slots:
   void FormShow();
@@ -47,6 +49,8 @@ class TEmailExp : public QDialog {
   void onFinished(bool sent);
   void step();
   void failureState(const QString& reason);
+  // The end of a transfer: OK in place of Cancel, the window grown to its text.
+  void ended();
 
   xbase::Dataset* log_ = nullptr;
   std::optional<SendInput> input_;
