@@ -1,10 +1,20 @@
 #include <QApplication>
+#include <QDir>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   // gtest_discover_tests runs the binary without the test's ENVIRONMENT.
-  qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The screen is the one every window must fit: 1280 x 800.
+  QTemporaryFile screen(QDir::temp().filePath(QStringLiteral("velm-screen-XXXXXX.json")));
+  if (screen.open()) {
+    screen.write(R"({"screens": [{"name": "velm", "x": 0, "y": 0, "width": 1280, "height": 800, "logicalDpi": 96}]})");
+    screen.flush();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screen.fileName()).toLocal8Bit());
+  } else {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  }
   QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);

@@ -205,6 +205,15 @@ TEST(WindowPosition, TakenAndStoredThroughTheSharedValues) {
   storePosition(&window, top, left);
   EXPECT_EQ(top, 44);
   EXPECT_EQ(left, 33);
+
+  // A position past the screen's edge brings the window back on it whole;
+  // a window larger than the screen is made to fit.
+  const QRect room = window.screen()->availableGeometry();
+  takePosition(&window, room.bottom() - 20, room.right() - 50);
+  EXPECT_TRUE(room.contains(window.frameGeometry())) << window.frameGeometry().x();
+  window.resize(room.width() + 300, room.height() + 200);
+  takePosition(&window, 174, 273);
+  EXPECT_TRUE(room.contains(window.frameGeometry()));
 }
 
 TEST(Look, BgrColoursAndFieldColours) {

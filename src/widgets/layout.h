@@ -2,6 +2,7 @@
 // Placement rules shared by the windows: toolbars that pack their visible
 // buttons, list grids sized to their first rows, and the one window position
 // that every window takes when it opens and stores when it closes.
+#include <QLayout>
 #include <QList>
 #include <functional>
 
@@ -34,9 +35,48 @@ struct GridHeightRule {
 };
 int gridRowCount(int rows, const GridHeightRule& rule);
 int gridHeight(int rows, const GridHeightRule& rule);
+// The rows of `rows` listed that the rule's height was meant to show: its
+// pixels read as rows of perRow, so that a taller row does not hide them.
+int gridRowsAsked(int rows, const GridHeightRule& rule);
 
-// The shared window position: top and left of the window's frame.
+// The shared window position: top and left of the window's frame. A window
+// is kept wholly on its screen: moved in, and made smaller when it is larger
+// than the screen and its layout allows.
 void takePosition(QWidget* window, int top, int left);
+void keepOnScreen(QWidget* window);
 void storePosition(const QWidget* window, int& top, int& left);
+
+}  // namespace velm::widgets
+
+namespace velm::widgets {
+
+// A row of tool buttons that wraps onto further rows when the window is
+// narrower than the buttons, so that no button lies past the window's edge
+// and the window never has to be wider than its widest button. Items keep
+// their order; a stretch (addStretch) pushes the items after it to the
+// right end of their row.
+class ToolRow : public QLayout {
+ public:
+  explicit ToolRow(QWidget* parent = nullptr);
+  ~ToolRow() override;
+
+  void addItem(QLayoutItem* item) override;
+  // Places a widget at `index` (as QBoxLayout::insertWidget does).
+  void insertWidget(int index, QWidget* w);
+  void addStretch();
+  int count() const override;
+  QLayoutItem* itemAt(int index) const override;
+  QLayoutItem* takeAt(int index) override;
+  Qt::Orientations expandingDirections() const override;
+  bool hasHeightForWidth() const override;
+  int heightForWidth(int width) const override;
+  QSize minimumSize() const override;
+  QSize sizeHint() const override;
+  void setGeometry(const QRect& rect) override;
+
+ private:
+  int arrange(const QRect& rect, bool place) const;
+  QList<QLayoutItem*> items_;
+};
 
 }  // namespace velm::widgets

@@ -206,6 +206,11 @@ TEST_F(ComposeAsANewUser, ADirectorMailsAWorkOrderWithACopyAndTheServerDownKeeps
   TfrmMessageEditor* compose = openCompose();
   ASSERT_TRUE(compose);
   EXPECT_EQ(testing::unnamedControls(compose), QStringList());
+  // The form list shows its forms, not their values; the panel says who.
+  EXPECT_EQ(compose->ComboForm->itemText(0).trimmed(), "Internal");
+  EXPECT_EQ(compose->ComboForm->itemText(1).trimmed(), "External");
+  EXPECT_TRUE(compose->edtTo->accessibleName().startsWith("Recipient: "));
+  EXPECT_TRUE(compose->edtTo->accessibleName().contains(people.toAddress));
   EXPECT_TRUE(detail->isVisible());  // the detail stays shown
   // Preset: the requester, the internal form (no choice offered), a page previewed.
   EXPECT_TRUE(compose->edtTo->text().endsWith("[" + people.toAddress + "]"))

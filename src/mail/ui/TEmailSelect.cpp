@@ -255,7 +255,7 @@ void TEmailSelect::B_ExitClick() {
     QString text;
     if (shell::succeeded(schema::attempt(
             [&] { text = chooserOk(prepared, e->EmailTarget, list_, table->current(), e->recipients()); })))
-      (e->EmailTarget == Target::To ? e->edtTo : e->edtCC)->setText(text);
+      setRecipientText(e->EmailTarget == Target::To ? e->edtTo : e->edtCC, text);
   }
   accept();
 }

@@ -44,6 +44,7 @@ shell::ClickLabel* panel(QWidget* parent, const char* name, const QString& acces
   auto* l = new shell::ClickLabel(parent);
   l->setObjectName(name);
   l->setAccessibleName(accessible);
+  l->setProperty("panelName", accessible);
   l->setAutoFillBackground(true);
   QPalette p = l->palette();
   p.setColor(QPalette::Window, QColor(0, 0, 128));
@@ -55,6 +56,16 @@ shell::ClickLabel* panel(QWidget* parent, const char* name, const QString& acces
   l->setCursor(Qt::PointingHandCursor);
   return l;
 }
+
+}  // namespace
+
+void setRecipientText(QLabel* panel, const QString& text) {
+  panel->setText(text);
+  const QString name = panel->property("panelName").toString();
+  panel->setAccessibleName(text.trimmed().isEmpty() ? name : name + QStringLiteral(": ") + text.simplified());
+}
+
+namespace {
 
 // The preview inside the window: closing it would leave a hole, so it
 // never closes.
@@ -87,8 +98,8 @@ TfrmMessageEditor::TfrmMessageEditor(QWidget* parent) : QWidget(parent, Qt::Wind
   ComboForm = new QComboBox(this);
   ComboForm->setObjectName("ComboForm");
   ComboForm->setAccessibleName(QStringLiteral("Form"));
-  ComboForm->addItem(QStringLiteral(" Internal\t0"));
-  ComboForm->addItem(QStringLiteral(" External\t1"));
+  // The items hold their value after a tab: the box shows only the text.
+  widgets::setMappedItems(ComboForm, {QStringLiteral(" Internal\t0"), QStringLiteral(" External\t1")});
   L_Language = namedLabel(this, "L_Language");
   ComboLang = new QComboBox(this);
   ComboLang->setObjectName("ComboLang");
@@ -133,7 +144,7 @@ TfrmMessageEditor::TfrmMessageEditor(QWidget* parent) : QWidget(parent, Qt::Wind
   layout->addLayout(buttons);
   layout->addWidget(frPreview1, 1);
   layout->addWidget(Commands->StatusBar);
-  resize(820, 900);
+  resize(820, 720);  // with its frame, within a 1280 x 800 screen
 
   connect(edtTo, &shell::ClickLabel::clicked, this, &TfrmMessageEditor::B_EmailClick);
   connect(B_Email, &QPushButton::clicked, this, &TfrmMessageEditor::B_EmailClick);
@@ -291,7 +302,7 @@ void TfrmMessageEditor::initialise() {
       presetRecipient(TableEmail, preset_, requesterFound_ ? &requester_.current() : nullptr,
                       supplierFound_ ? &supplier_.current() : nullptr, EmailListBy, s.CompagnieUsager,
                       s.NoCompagnieUsager, recipients_);
-  edtTo->setText(to.toText);
+  setRecipientText(edtTo, to.toText);
   if (!to.notice.isEmpty()) platform::dialogs().information(to.notice);
 
   const QString chk = requesterFound_ ? requester_.text("CHK") : QString();

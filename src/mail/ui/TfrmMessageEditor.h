@@ -33,6 +33,10 @@ class RichMemo;
 
 namespace velm::mail {
 
+// Shows who a recipient panel ("To", "Cc") holds, and tells assistive
+// technology who as well as which panel.
+void setRecipientText(QLabel* panel, const QString& text);
+
 class TfrmMessageEditor : public QWidget,
                           public shell::WorkOrderMailer,
                           public shell::ClientTablesRefresh,

@@ -219,9 +219,6 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
 
   EObjet = named(new QLineEdit(this), "EObjet", QStringLiteral("Object"));
   EObjet->setReadOnly(true);
-  // Takes the focus so that the control being edited hands its text over.
-  DBESet = named(new QLineEdit(this), "DBESet", QStringLiteral("Focus keeper"));
-  DBESet->setFixedSize(1, 1);
   wwDBRichEdit1 = named(new widgets::RichMemo(this), "wwDBRichEdit1", QStringLiteral("Request description"));
   wwDBRichEdit1->setReadOnly(true);
   wwDBRichEdit1->setEditorCaption(QStringLiteral("Request description"));
@@ -304,11 +301,14 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   for (int c = static_cast<int>(C::TB_VoirReqTrans); c <= static_cast<int>(C::TB_QuoiFaire); ++c, left += 27)
     lefts_[static_cast<std::size_t>(c)] = left;
 
-  auto* toolbar = new QHBoxLayout;
+  // One row that wraps: sixteen text buttons do not fit a screen's width.
+  toolbar_ = new widgets::ToolRow;
+  auto* toolbar = toolbar_;
   for (QToolButton* b : {TB_Save, TB_Mail, TB_AppImp, B_Imprime, TB_Copier, TB_Copy, TB_Paste})
     toolbar->addWidget(b);
-  variableBar_ = new QHBoxLayout;
-  toolbar->addLayout(variableBar_);
+  for (QToolButton* b : {TB_VoirReqTrans, TB_Transfert, TB_Req_Type, BT_Schedule, TB_Voir_Req_Sch, TB_Fourn_Ext,
+                         BT_Fourn_Int, TB_FicheClient, TB_QuoiFaire})
+    toolbar->addWidget(b);
   toolbar->addStretch();
   toolbar->addWidget(Commands->btHelp);
   toolbar->addWidget(Commands->btMinimize);
@@ -382,7 +382,6 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   layout->addWidget(label(this, "LAction", QStringLiteral("Description of taken action")));
   layout->addWidget(RichComent, 1);
   layout->addLayout(times);
-  layout->addWidget(DBESet);
   layout->addWidget(StatusBar1);
 
   connect(FileSaveItem, &QAction::triggered, this, &TAdminSeeRequestDet::B_SaveClick);
@@ -609,7 +608,7 @@ void TAdminSeeRequestDet::FormShow() {
     hideRegistered(shell::windowName::AdminReqtSee);
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
   Commands->windowShown();
-  DBESet->setFocus();
+  keepFocus();
 }
 
 void TAdminSeeRequestDet::fillLabels() {
@@ -710,9 +709,16 @@ void TAdminSeeRequestDet::placeToolbar() {
     order.emplace_back(lefts_[static_cast<std::size_t>(static_cast<int>(C::TB_VoirReqTrans) + i)],
                        buttons[i]);
   std::stable_sort(order.begin(), order.end(), [](auto& a, auto& b) { return a.first < b.first; });
-  for (auto& [left, b] : order) variableBar_->removeWidget(b);
-  for (auto& [left, b] : order) variableBar_->addWidget(b);
+  // The varying buttons follow the seven fixed ones, in the design's order.
+  for (auto& [left, b] : order) toolbar_->removeWidget(b);
+  int at = 7;
+  for (auto& [left, b] : order) toolbar_->insertWidget(at++, b);
 }
+
+// The window itself takes the focus, so that the control being edited hands
+// its text over; no hidden field stands in for it (a screen reader would
+// find it).
+void TAdminSeeRequestDet::keepFocus() { setFocus(Qt::OtherFocusReason); }
 
 void TAdminSeeRequestDet::CompteTemps() {
   const TotalTime t =
@@ -844,7 +850,7 @@ void TAdminSeeRequestDet::B_SaveClick() {
   xbase::Dataset* request = CurrentRequest();
   if (!request) return;
   // The control being edited hands its text over first.
-  DBESet->setFocus();
+  keepFocus();
   if (!shell::succeeded(schema::attempt([this] { link_->updateRecord(); }))) return;
   if (!modified_) {
     shell::succeeded(schema::attempt([&] {
@@ -865,7 +871,7 @@ void TAdminSeeRequestDet::closeEvent(QCloseEvent* e) {
   shell::AppState& s = appState();
   xbase::Dataset* request = noRequest_ ? nullptr : CurrentRequest();
   if (request && !closing_) {
-    DBESet->setFocus();
+    keepFocus();
     shell::succeeded(schema::attempt([this] { link_->updateRecord(); }));
     if (modified_) {
       if (platform::dialogs().question(QString::fromLatin1(kCloseQuestion), {})) {
@@ -922,7 +928,7 @@ void TAdminSeeRequestDet::TB_ExpeditionClick() {
   xbase::Dataset* request = CurrentRequest();
   auto* mailer = shell::windows().as<shell::WorkOrderMailer>(shell::windowName::frmMessageEditor);
   if (!request || !mailer) return;
-  DBESet->setFocus();
+  keepFocus();
   if (!shell::succeeded(schema::attempt([this] { link_->updateRecord(); }))) return;
   // The mail is made of the stored request: unsaved edits are saved first or nothing is sent.
   if (modified_) {
@@ -999,7 +1005,7 @@ void TAdminSeeRequestDet::TB_Req_TypeClick() {
   if (!request || !bank) return;
   storePosition();
   // What is being typed goes along into the model.
-  DBESet->setFocus();
+  keepFocus();
   shell::succeeded(schema::attempt([this] { link_->updateRecord(); }));
   bank->copyIntoBank(*request);
   // The bank posted the request: later saves are checked against what it stored.

@@ -22,7 +22,6 @@ class QPushButton;
 class QSpinBox;
 class QStatusBar;
 class QToolButton;
-class QHBoxLayout;
 
 namespace velm::report {
 class DatasetSource;
@@ -36,6 +35,7 @@ class DatePicker;
 class DataLink;
 class LookupCombo;
 class RichMemo;
+class ToolRow;
 }  // namespace velm::widgets
 
 namespace velm::requests {
@@ -57,7 +57,7 @@ class TAdminSeeRequestDet : public QDialog,
   QLabel *L_CodSer, *L_Name, *EService, *L_AdrLocComp, *LDate, *L_Date, *LDecription, *L_Objet, *L_Prior,
       *L_Int_Ext, *DBL_NAME, *DBEFournisseurExt, *DBEDateAssgn, *L_Terminer, *Exec, *L_A, *L_TimeTot,
       *LabelDemanderPar, *AskLName, *LTransf_par, *DBETrans_Par, *DBText7, *DBTel, *L_AdressLoca, *ECompagnie;
-  QLineEdit *EObjet, *DBESet;
+  QLineEdit* EObjet;
   // A double-click opens the full rich-text editor.
   widgets::RichMemo *wwDBRichEdit1, *RichComent;
   QComboBox *DBComboPriority, *DBComboFourEmpl, *SpinHour, *SpinMinute;
@@ -126,6 +126,7 @@ class TAdminSeeRequestDet : public QDialog,
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  void keepFocus();
   QObject* control(DetailControl c) const { return controls_[static_cast<std::size_t>(c)]; }
   void bindOnce(xbase::Dataset& request);
   bool openTables();
@@ -145,7 +146,7 @@ class TAdminSeeRequestDet : public QDialog,
   std::array<QObject*, kDetailControlCount> controls_{};
   std::unique_ptr<report::DatasetSource> requestSource_, clientSource_, supplierSource_;
   std::array<int, kDetailControlCount> lefts_{};
-  QHBoxLayout* variableBar_ = nullptr;
+  widgets::ToolRow* toolbar_ = nullptr;
   widgets::DataLink* link_ = nullptr;
   xbase::Dataset* bound_ = nullptr;
   struct Tables;

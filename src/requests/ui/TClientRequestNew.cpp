@@ -250,7 +250,7 @@ TClientRequestNew::TClientRequestNew(QWidget* parent) : QDialog(parent) {
   grid->addLayout(date, 6, 1);
 
   // The buttons after Paste keep their order; hidden ones leave no gap.
-  auto* toolbar = new QHBoxLayout;
+  auto* toolbar = new widgets::ToolRow;
   for (QToolButton* b : {TB_Expedition, TB_Copier, TB_Copy, TB_Paste, TB_Sch, TB_Fournis, TB_FicheEmpl,
                          TB_FicheClient, TB_Annul})
     toolbar->addWidget(b);
