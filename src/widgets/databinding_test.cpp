@@ -162,8 +162,12 @@ TEST(DataGrid, FollowsTheDatasetAndMovingItsRowPostsPendingEdits) {
   w.grid->setDataLink(w.link, {{"NO", "NO.", 5}, {"NAME", "Name", 20}});
   DatasetModel* model = w.grid->datasetModel();
   ASSERT_EQ(model->rowCount(), 3);
+  // The rule's 95 pixels were four rows of 19: four rows of the grid's own
+  // height, whatever its style makes of a row.
   sizeGridToRows(w.grid, {.perRow = 19, .extra = 19, .cap = 260});
-  EXPECT_EQ(w.grid->height(), 95);
+  EXPECT_EQ(w.grid->height(), 2 * w.grid->frameWidth() + w.grid->horizontalHeader()->sizeHint().height() +
+                                  4 * w.grid->verticalHeader()->defaultSectionSize());
+  EXPECT_EQ(w.grid->property("velmRowsAsked").toInt(), 3);
   EXPECT_EQ(model->headerData(1, Qt::Horizontal, Qt::DisplayRole).toString(), "Name");
   EXPECT_EQ(model->text(0, 1), QStringLiteral("Côté"));
   EXPECT_GT(w.grid->columnWidth(1), w.grid->columnWidth(0) * 3);

@@ -1,9 +1,11 @@
 #include "widgets/datagrid.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 
 #include "platform/dialogs.h"
@@ -178,16 +180,48 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
   return QAbstractTableModel::headerData(section, orientation, role);
 }
 
-void applyColumnWidths(QTableView* view, const QList<GridColumn>& columns) {
+int headerWidth(const QTableView* view, const QString& title) {
+  const QHeaderView* header = view->horizontalHeader();
+  const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+  return QFontMetrics(header->font()).horizontalAdvance(title) + 2 * margin + 2;
+}
+
+int columnWidth(const QTableView* view, int widthChars, const QString& title) {
   const int digit = view->fontMetrics().horizontalAdvance(QLatin1Char('0'));
-  for (int i = 0; i < columns.size(); ++i) view->setColumnWidth(i, columns[i].widthChars * digit + 6);
+  // The cell's text has a margin on each side, as the view draws it.
+  const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  // Never narrower than its title: a cut title names no column.
+  return std::max(widthChars * digit + 2 * margin + 2, headerWidth(view, title));
+}
+
+void applyColumnWidths(QTableView* view, const QList<GridColumn>& columns) {
+  for (int i = 0; i < columns.size(); ++i) view->setColumnWidth(i, columnWidth(view, columns[i].widthChars, columns[i].title));
+  keepColumnsInSight(view);
+}
+
+void keepColumnsInSight(QTableView* view) {
+  const int all = view->horizontalHeader()->length() + 2 * view->frameWidth() +
+                  view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view) + 2;
+  // A list wider than a screen scrolls; one that fits shows every column.
+  if (all <= kWidestGrid) view->setMinimumWidth(all);
 }
 
 // ---------------------------------------------------------------- DataGrid
 
 void sizeGridToRows(DataGrid* grid, const GridHeightRule& rule) {
   const int rows = grid->datasetModel() ? grid->datasetModel()->rowCount() : 0;
-  grid->setFixedHeight(gridHeight(rows, rule));
+  // The rule's pixels were rows of its own height: the grid shows as many
+  // of its own rows, however tall its font and style make them.
+  const int meant = std::max((gridHeight(rows, rule) - rule.extra) / std::max(rule.perRow, 1), 1);
+  const QHeaderView* header = grid->horizontalHeader();
+  int height = 2 * grid->frameWidth() + meant * grid->verticalHeader()->defaultSectionSize();
+  if (!header->isHidden()) height += header->sizeHint().height();
+  // Columns wider than the grid bring a scroll bar that must not cover a row.
+  if (header->length() > grid->width() - 2 * grid->frameWidth())
+    height += grid->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, grid);
+  grid->setFixedHeight(height);
+  // What the window's layout meant to show, for the checks of window tests.
+  grid->setProperty("velmRowsAsked", gridRowsAsked(rows, rule));
 }
 
 DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {

@@ -104,8 +104,17 @@ class DataGrid : public QTableView {
 // A list window opened afresh: the grid's height from the rows it lists.
 void sizeGridToRows(DataGrid* grid, const GridHeightRule& rule);
 
-// Sizes columns to their widths in characters.
+// Sizes columns to their widths in characters, each at least as wide as
+// its title in the header, and keeps them in sight (keepColumnsInSight).
 void applyColumnWidths(QTableView* view, const QList<GridColumn>& columns);
+// The width of a column of `widthChars` characters titled `title`.
+int columnWidth(const QTableView* view, int widthChars, const QString& title);
+// A grid whose columns fit a screen is made at least as wide as they are,
+// so that none hides behind horizontal scrolling; a wider one scrolls.
+inline constexpr int kWidestGrid = 1240;
+void keepColumnsInSight(QTableView* view);
+// The width a column needs to show `title` whole in the view's header.
+int headerWidth(const QTableView* view, const QString& title);
 
 class LookupCombo : public QComboBox {
   Q_OBJECT

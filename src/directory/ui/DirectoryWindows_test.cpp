@@ -444,11 +444,12 @@ TEST_F(DirectoryWindows, CommonCommandsOfTheCompanyWindows) {
 }
 
 // A company created by the close question's Yes resizes the grid to the
-// rows (18 pixels a row plus 22); one saved with the save button does not.
+// rows; one saved with the save button does not. Every row sized for is in
+// sight, however tall the style makes a row.
 TEST_F(DirectoryWindows, TheGridFollowsACompanyCreatedOnTheWayOut) {
   openList(0);
   const int opened = list()->DBGridSuppliers->height();
-  EXPECT_EQ(opened, 19 * 3 + 19);  // two seeded companies
+  EXPECT_EQ(testing::rowsInSight(list()->DBGridSuppliers), 2);  // two seeded companies
   const auto create = [&](const char* company, bool onTheWayOut) {
     onModal([=](QWidget* w) {
       auto* card = qobject_cast<TCompagnyClient_2*>(w);
@@ -465,7 +466,8 @@ TEST_F(DirectoryWindows, TheGridFollowsACompanyCreatedOnTheWayOut) {
   dialogs.answerYes();
   create("Third", true);
   EXPECT_EQ(list()->TableCompClient.recordCount(), 5u);
-  EXPECT_EQ(list()->DBGridSuppliers->height(), 18 * 5 + 22);
+  EXPECT_GT(list()->DBGridSuppliers->height(), opened);
+  EXPECT_EQ(testing::rowsInSight(list()->DBGridSuppliers), 5);
 }
 
 // The delivered templates of the working language, where the program finds

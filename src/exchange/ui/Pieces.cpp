@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include "exchange/ui/TickList.h"
+#include "widgets/datagrid.h"
 #include "widgets/hints.h"
 
 namespace velm::exchange {
@@ -14,7 +15,6 @@ namespace velm::exchange {
 QPushButton* button(QWidget* parent, const char* name, const QString& text, const QString& hint) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(name);
-  b->setAccessibleName(QString(text).remove(u'&'));
   b->setAutoDefault(false);
   if (!hint.isEmpty()) widgets::setHint(b, hint);
   return b;
@@ -48,9 +48,14 @@ void sizeColumns(QTableView* view) {
   if (!model) return;
   const int ch = view->fontMetrics().averageCharWidth();
   const int offset = model->columnCount() - static_cast<int>(model->columns().size());
-  if (offset) view->setColumnWidth(0, 8 * ch);
+  // Never narrower than its title (the tick column's "Selection" too).
+  const auto title = [&](int column) {
+    return widgets::headerWidth(view, model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+  };
+  if (offset) view->setColumnWidth(0, std::max(8 * ch, title(0)));
   for (int i = 0; i < static_cast<int>(model->columns().size()); ++i)
-    view->setColumnWidth(i + offset, model->columns()[i].widthChars * ch + 8);
+    view->setColumnWidth(i + offset, std::max(model->columns()[i].widthChars * ch + 8, title(i + offset)));
+  widgets::keepColumnsInSight(view);
 }
 
 QColor kindColour(int kind) {

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "platform/dates.h"
+#include "widgets/datagrid.h"
 
 namespace velm::requests {
 
@@ -127,10 +128,12 @@ void RequestGrid::setGridModel(RequestGridModel* model) {
 
 void RequestGrid::applyColumnWidths() {
   if (!model_) return;
-  const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
   const auto& columns = model_->columns();
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    setColumnWidth(static_cast<int>(i), columns[i].widthChars * digit + 6);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const QString title = model_->headerData(static_cast<int>(i), Qt::Horizontal, Qt::DisplayRole).toString();
+    setColumnWidth(static_cast<int>(i), widgets::columnWidth(this, columns[i].widthChars, title));
+  }
+  widgets::keepColumnsInSight(this);
 }
 
 void RequestGrid::keyPressEvent(QKeyEvent* event) {

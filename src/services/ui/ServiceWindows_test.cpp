@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -158,22 +159,28 @@ TEST_F(ServiceWindows, TheManagementListTakesItsFirstServiceAndSizesItsGrid) {
   EXPECT_EQ(appState().CodeService, "A01");
   EXPECT_EQ(appState().NomService, "Buildings");
   EXPECT_TRUE(appState().RechercheDansDemandes);
-  EXPECT_EQ(list()->DBGrid1->height(), 95);
-
-  for (auto [added, height] : {std::pair{2, 95}, {7, 228}, {6, 342}}) {  // 3, 10, 16 services
+  // At least four rows high (the rule's 95 pixels), up to seventeen (342).
+  const int row = list()->DBGrid1->verticalHeader()->defaultSectionSize();
+  const int opened = list()->DBGrid1->height();
+  EXPECT_EQ(testing::rowsInSight(list()->DBGrid1), 1);
+  EXPECT_GE(opened, 4 * row);
+  int height = opened;
+  for (auto [added, rows] : {std::pair{2, 3}, {7, 10}, {6, 16}}) {
     addServiceRows(added);
     list()->close();
     card()->TableService.close();
     openList(2);
-    EXPECT_EQ(list()->DBGrid1->height(), height);
+    EXPECT_EQ(testing::rowsInSight(list()->DBGrid1), rows);
+    height = list()->DBGrid1->height();
   }
+  EXPECT_LT(height, 18 * row + 80);
   // Shown again without FreshOpen: the grid and the row stay as they were.
   card()->TableService.last();
   const QString last = card()->TableService.text("CODE_SER");
   list()->hide();
   appState().FreshOpen = false;
   list()->show();
-  EXPECT_EQ(list()->DBGrid1->height(), 342);
+  EXPECT_EQ(list()->DBGrid1->height(), height);
   EXPECT_EQ(appState().CodeService, last);
 }
 
