@@ -3,11 +3,13 @@
 
 #include "maintenance/ui/TMainForm.h"
 #include "platform/dialogs.h"
+#include "widgets/accessibility.h"
 #include "widgets/messagedialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tamberfix"));
+  velm::widgets::installAccessibleNames();
   velm::widgets::MessageBoxDialogs dialogs;
   velm::platform::ScopedDialogs installed(dialogs);
   int rc = 0;

@@ -2,11 +2,13 @@
 
 #include "platform/dialogs.h"
 #include "rezuzezov/ui/TFTPForm.h"
+#include "widgets/accessibility.h"
 #include "widgets/messagedialogs.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velcourier"));
+  velm::widgets::installAccessibleNames();
   // Hidden in the notification area it is still running.
   QApplication::setQuitOnLastWindowClosed(false);
   velm::widgets::MessageBoxDialogs dialogs;

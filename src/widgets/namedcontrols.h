@@ -1,6 +1,8 @@
 #pragma once
 // Buttons and labels made with their form names. A button is named for the
-// person by `accessible`, or else by its caption without its mnemonic.
+// person by `accessible`, or else by its caption without its mnemonic: then
+// no accessible name is set, so that the name follows a changed caption
+// (assistive technology reads the caption of a button without one).
 #include <QLabel>
 #include <QPushButton>
 
@@ -10,7 +12,7 @@ inline QPushButton* namedButton(QWidget* parent, const char* name, const QString
                                 const QString& accessible = {}) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(QLatin1String(name));
-  b->setAccessibleName(accessible.isEmpty() ? QString(text).remove(u'&') : accessible);
+  if (!accessible.isEmpty()) b->setAccessibleName(accessible);
   return b;
 }
 

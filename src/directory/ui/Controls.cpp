@@ -10,7 +10,6 @@ namespace velm::directory {
 QPushButton* namedButton(QWidget* parent, const char* name, const QString& text) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(name);
-  b->setAccessibleName(QString(text).remove('&'));
   b->setAutoDefault(false);
   return b;
 }

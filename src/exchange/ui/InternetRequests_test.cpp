@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -89,7 +90,8 @@ class InternetRequestsAsANewDirector : public testing::WindowTest {
                           QByteArray(c->metaObject()->className()) == "QTableCornerButton";
       if (!qtPart && (qobject_cast<const QAbstractButton*>(c) || qobject_cast<const QLineEdit*>(c) ||
                       qobject_cast<const QPlainTextEdit*>(c) || qobject_cast<const QTableView*>(c))) {
-        EXPECT_FALSE(c->accessibleName().isEmpty()) << c->objectName().toStdString();
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(c));
+        EXPECT_FALSE(a && a->text(QAccessible::Name).isEmpty()) << c->objectName().toStdString();
       }
     }
   }

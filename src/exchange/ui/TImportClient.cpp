@@ -209,6 +209,10 @@ TImportClient::TImportClient(QWidget* parent) : QDialog(parent) {
   connect(B_DelAll, &QPushButton::clicked, this, &TImportClient::B_DelAllClick);
   connect(B_Del, &QPushButton::clicked, this, &TImportClient::B_DelClick);
   connect(DBGridImport, &QTableView::doubleClicked, this, &TImportClient::DBGridImportDblClick);
+  // A click on the tick box ticks, as in the other tick lists.
+  connect(DBGridImport, &QTableView::clicked, this, [this](const QModelIndex& i) {
+    if (i.column() == 0) DBGridImportDblClick();
+  });
   connect(DBGridExcel, &QTableWidget::cellChanged, this, &TImportClient::matchingEdited);
   connect(TBExit, &QPushButton::clicked, this, &TImportClient::TBExitClick);
   connect(exit, &QAction::triggered, this, &QWidget::close);

@@ -24,7 +24,6 @@ namespace {
 
 QPushButton* button(const QString& text, QWidget* parent) {
   auto* b = new QPushButton(text, parent);
-  b->setAccessibleName(QString(text).remove('&'));
   return b;
 }
 

@@ -41,7 +41,6 @@ namespace {
 QPushButton* button(QWidget* parent, const char* name, const QString& text) {
   auto* b = new QPushButton(text, parent);
   b->setObjectName(QLatin1String(name));
-  b->setAccessibleName(QString(text).remove(u'&'));
   return b;
 }
 

@@ -25,7 +25,6 @@ TFrRapReqChoix::TFrRapReqChoix(QWidget* parent, Make make) : QDialog(parent), ma
   const auto button = [this](const char* name, const QString& text) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(QLatin1String(name));
-    b->setAccessibleName(QString(text).remove(u'&'));
     return b;
   };
   BT_Preview = button("BT_Preview", QStringLiteral("Pre&view"));

@@ -27,7 +27,6 @@ TPrintReqChoice::TPrintReqChoice(QWidget* parent) : QDialog(parent) {
   const auto button = [this](const char* name, const QString& text, const QString& hint) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(QLatin1String(name));
-    b->setAccessibleName(QString(text).remove(u'&'));
     b->setToolTip(hint);
     return b;
   };

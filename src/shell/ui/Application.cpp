@@ -4,10 +4,11 @@
 
 #include "schema/outcome.h"
 #include "shell/ui/Notices.h"
+#include "widgets/accessibility.h"
 
 namespace velm::shell {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) { widgets::installAccessibleNames(); }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {

@@ -22,7 +22,6 @@ namespace {
 QPushButton* button(QWidget* window, const char* name, const QString& text, const QString& hint) {
   auto* b = new QPushButton(text, window);
   b->setObjectName(name);
-  b->setAccessibleName(QString(text).remove('&'));
   b->setAutoDefault(false);
   widgets::setHint(b, hint);
   return b;

@@ -151,6 +151,9 @@ void TLogin::FormShow() {
   L_L_Name->setText("name, first name");
   L_Comp->setText("Company");
   L_Password->setText("Password :");
+  // Named for assistive technology by what they hold.
+  L_Password->setBuddy(EPassword);
+  ComboClient->setAccessibleName(QStringLiteral("User"));
   btPratiquer->setText("&Practice");
   btNewUser->setText("&Create user");
   btOK->setText("&OK");

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLinearGradient>
@@ -258,6 +259,10 @@ enum Kind { kGroup, kAction, kBackground, kExit, kMinimize, kHelp };
 
 // ---- picture buttons
 
+void PictureButton::name(const QString& text) const {
+  for (QLabel* l : {E, A, C}) l->setAccessibleName(text);
+}
+
 void PictureButton::place(int left, int top) const {
   for (QLabel* l : {E, A, C}) l->move(left, top);
 }
@@ -286,6 +291,9 @@ TMain::TMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindow
   btExit = makeButton("btExit", threePictures([](int s) { return smallPicture('x', s); }));
   btMinimize = makeButton("btMinimize", threePictures([](int s) { return smallPicture('_', s); }));
   btHelp = makeButton("btHelp", threePictures([](int s) { return smallPicture('?', s); }));
+  btExit.name(QStringLiteral("Exit"));
+  btMinimize.name(QStringLiteral("Minimize"));
+  btHelp.name(QStringLiteral("Help"));
   btExit.place(w - 32, 6);
   btMinimize.place(w - 53, 6);
   btHelp.place(w - 75, 6);
@@ -345,6 +353,7 @@ TMain::TMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindow
   setColour(LService, Qt::white);
   DBLookupService = new QComboBox(this);
   DBLookupService->setObjectName("DBLookupService");
+  DBLookupService->setAccessibleName(QStringLiteral("Service"));
   DBLookupService->setGeometry(sx(500), sy(60), sx(224), 24);
   // Editable only so that the closed list can show the chosen service in its
   // own words; nothing can be typed.
@@ -392,6 +401,9 @@ PictureButton TMain::makeButton(const QString& name, const std::array<QPixmap, 3
     l->resize(pictures[std::size_t(i)].size());
     *parts[i] = l;
   }
+  // The normal picture is the one the keyboard reaches: Tab moves to it as
+  // the mouse moves over it, Enter or Space clicks it.
+  b.E->setFocusPolicy(Qt::StrongFocus);
   b.setVisible(false);
   return b;
 }
@@ -503,6 +515,7 @@ void TMain::GroupeButtonAffiche() {
   const QChar role = s.role();
   for (int g = 0; g < 4; ++g) {
     LaGroupe[g]->setText(groupCaption(role, g + 1));
+    btGroupe[g].name(LaGroupe[g]->text().simplified());
     btGroupe[g].setVisible(false);
     LaGroupe[g]->hide();
   }
@@ -550,6 +563,7 @@ void TMain::SousButtonTxt() {
     else
       t = staffAction(s.GroupeCourant + a + 1);
     laAction[a]->setText(t ? QString::fromLatin1(t->title) : QString());
+    btAction[a].name(laAction[a]->text().simplified());
     laActionTxt[a]->setText(t ? QString::fromLatin1(t->description) : QString());
     laAction[a]->adjustSize();
     laActionTxt[a]->adjustSize();
@@ -754,9 +768,13 @@ void TMain::FondMouseMove() {
 
 bool TMain::eventFilter(QObject* o, QEvent* e) {
   if (o == DBLookupService->lineEdit() && e->type() == QEvent::FocusOut) DBLookupServiceExit();
-  const bool move = e->type() == QEvent::MouseMove || e->type() == QEvent::Enter;
-  const bool click =
+  const bool move = e->type() == QEvent::MouseMove || e->type() == QEvent::Enter || e->type() == QEvent::FocusIn;
+  bool click =
       e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton;
+  if (e->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(e)->key();
+    click = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+  }
   if (!move && !click) return QWidget::eventFilter(o, e);
   for (const auto& [w, what] : watched_) {
     if (w != o) continue;

@@ -34,6 +34,8 @@ struct PictureButton {
   QLabel* A = nullptr;
   QLabel* C = nullptr;
   void place(int left, int top) const;
+  // What a screen reader announces for the button, in each of its pictures.
+  void name(const QString& text) const;
   void setVisible(bool visible) const;  // the normal picture; the others hidden
   bool visible() const;                 // the normal picture is not hidden
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -262,6 +263,41 @@ TEST_F(MainMenuWindow, StaffHoverLockAndDispatch) {
   EXPECT_EQ(appState().HautFenetre, menu->y());
   EXPECT_EQ(appState().GaucheFenetre, menu->x());
   EXPECT_EQ(appState().EcranAppelant, "Main");
+}
+
+// A screen reader names every picture of the menu by its caption, and the
+// keyboard reaches them: Tab moves as the mouse does, Enter clicks.
+TEST_F(MainMenuWindow, PicturesAreNamedAndReachedByTheKeyboard) {
+  FakeModule* clients = module(windowName::AdminClient1er);
+  enterAs('R');
+  QApplication::setActiveWindow(menu);
+  const auto spoken = [](QWidget* w) {
+    return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name);
+  };
+  EXPECT_EQ(spoken(menu->btExit.E), "Exit");
+  EXPECT_EQ(spoken(menu->btMinimize.E), "Minimize");
+  EXPECT_EQ(spoken(menu->btHelp.E), "Help");
+  EXPECT_EQ(spoken(menu->DBLookupService), "Service");
+  for (int g = 0; g < 4; ++g) {
+    if (!menu->btGroupe[g].E->isVisible()) continue;
+    EXPECT_EQ(spoken(menu->btGroupe[g].E), menu->LaGroupe[g]->text().simplified()) << g;
+    EXPECT_FALSE(spoken(menu->btGroupe[g].E).isEmpty()) << g;
+  }
+  menu->GroupeMouseMove(2);
+  for (int a = 0; a < 7; ++a)
+    if (menu->btAction[a].E->isVisible()) EXPECT_EQ(spoken(menu->btAction[a].E), menu->laAction[a]->text()) << a;
+
+  // Group 1's picture takes the focus, then group 2's, then Enter on action
+  // 2 opens it.
+  for (int g : {0, 1}) {
+    EXPECT_TRUE(menu->btGroupe[g].E->focusPolicy() & Qt::TabFocus);
+    QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
+    QApplication::sendEvent(menu->btGroupe[g].E, &in);
+    EXPECT_EQ(appState().GroupeCourant, (g + 1) * 10);
+  }
+  QTest::keyClick(menu->btAction[1].E, Qt::Key_Return);
+  EXPECT_EQ(clients->keys, std::vector<int>{22});
+  EXPECT_TRUE(clients->isVisible());
 }
 
 TEST_F(MainMenuWindow, InternetRequestsNeedTheMessenger) {

@@ -64,7 +64,6 @@ TMaintenanceForm::TMaintenanceForm(QWidget* parent) : QDialog(parent) {
     Actions[std::size_t(i)] = new QAction(text, this);
     *buttons[std::size_t(i)] = new QPushButton(text, this);
     QPushButton* b = *buttons[std::size_t(i)];
-    b->setAccessibleName(QString(text).remove('&'));
     connect(b, &QPushButton::clicked, Actions[std::size_t(i)], &QAction::trigger);
     if (i == 5) {
       panel->addStretch(1);

@@ -128,6 +128,9 @@ TPratique::TPratique(QWidget* parent) : QDialog(parent) {
       w->installEventFilter(this);
       connect(w, &ClickLabel::clicked, this, [this, i] { ChoiceClick(i); });
     }
+    // The picture is the choice the keyboard reaches; its caption names it.
+    Title[i]->setFocusPolicy(Qt::NoFocus);
+    Description[i]->setFocusPolicy(Qt::NoFocus);
   }
   TxtNote = new QLabel(this);
   TxtNote->setObjectName("TxtNote");
@@ -148,6 +151,10 @@ void TPratique::FormShow() {
   for (int i : {1, 2}) {
     Title[i]->setText(QStringLiteral("Example number %1").arg(i));
     Description[i]->setText("Unshared fictious data");
+  }
+  for (int i = 0; i < 3; ++i) {
+    Image[i]->setAccessibleName(Title[i]->text());
+    Image[i]->setAccessibleDescription(Description[i]->text());
   }
   TxtNote->setText(
       "While implanting Velmorant, we suggest\n\ryou create items as so :\n\r\n\r    1) Workgroup;\n\r    2) "
