@@ -18,6 +18,7 @@
 #include "shell/ui/TLogin.h"
 #include "shell/ui/TMain.h"
 #include "testing/testutil.h"
+#include "widgets/accessibility.h"
 
 namespace velm::testing {
 
@@ -32,6 +33,7 @@ void WindowTest::SetUp() {
   shell::appState() = shell::AppState{};
   shell::destroyWindows();
   platform::setDialogs(&dialogs);
+  widgets::installAccessibleNames();
 }
 
 void WindowTest::TearDown() {
@@ -76,13 +78,19 @@ void WindowTest::useDeliveredReports(std::initializer_list<const char*> names) {
 
 ::testing::AssertionResult WindowTest::startPracticeAndLogIn(
     const QString& clientNum, QString* data, const std::function<void(const QString& folder)>& beforeLogIn) {
-  const QString local = root() + "local/", share = root() + "share/";
+  return startPracticeAndLogInUnder(root(), clientNum, data, beforeLogIn);
+}
+
+::testing::AssertionResult WindowTest::startPracticeAndLogInUnder(
+    const QString& base, const QString& clientNum, QString* data,
+    const std::function<void(const QString& folder)>& beforeLogIn) {
+  const QString local = withSlash(base) + "local/", share = withSlash(base) + "share/";
   QDir().mkpath(local + "Velmor/Report/EN/Letter");
   writeFile(local + "Velmor/Report/EN/Letter/ClientReq.frf", "template");
   seedDelivered(local + "Velmor/ZodeR");
   const QString folder = seedPractice(share + "Velmor/DATA53");
   if (data) *data = folder;
-  if (!shell::startUp({platform::DriveTable({local, share}), dir.path()}))
+  if (!shell::startUp({platform::DriveTable({local, share}), QDir(base).path()}))
     return ::testing::AssertionFailure() << "the program did not start";
   if (beforeLogIn) beforeLogIn(folder);
   auto* login = shell::windows().get<shell::TLogin>(shell::windowName::Login);

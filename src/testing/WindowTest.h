@@ -44,6 +44,11 @@ class WindowTest : public ::testing::Test {
   ::testing::AssertionResult startPracticeAndLogIn(
       const QString& clientNum, QString* data = nullptr,
       const std::function<void(const QString& folder)>& beforeLogIn = {});
+  // The same under a folder of its own, so that one test can start the
+  // program again for another user.
+  ::testing::AssertionResult startPracticeAndLogInUnder(
+      const QString& base, const QString& clientNum, QString* data = nullptr,
+      const std::function<void(const QString& folder)>& beforeLogIn = {});
   // Copies the delivered English Letter templates `names` into a local
   // installation under root() and points the working language's report
   // folder at them.

@@ -1,6 +1,15 @@
 #include "testing/textfit.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QTabBar>
+#include <QTableView>
+#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -98,6 +107,69 @@ Measure button(const QAbstractButton* b) {
 
 }  // namespace
 
+namespace {
+
+// The header sections and the cells of the rows in sight that show less than
+// their text; a section scrolled out of sight shows nothing of it.
+void checkItemView(const QAbstractItemView* view, QStringList& cut) {
+  const QAbstractItemModel* model = view->model();
+  if (!model) return;
+  const QString name = nameOf(view);
+  const QRect port = view->viewport()->rect();
+  if (auto* table = qobject_cast<const QTableView*>(view)) {
+    const QHeaderView* header = table->horizontalHeader();
+    // A list wider than the screen scrolls; one that fits must show every
+    // column (widgets::keepColumnsInSight).
+    const int all = header->length() + 2 * table->frameWidth() +
+                    table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
+    if (header->isVisibleTo(view->window()) && all <= kScreenWidth - 40) {
+      const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+      const QFontMetrics fm(header->font());
+      for (int c = 0; c < model->columnCount(); ++c) {
+        if (header->isSectionHidden(c)) continue;
+        const QString text = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        if (text.isEmpty()) continue;
+        const int left = header->sectionViewportPosition(c);
+        const int shown = std::min(left + header->sectionSize(c), port.width()) - std::max(left, 0);
+        int need = fm.horizontalAdvance(text) + 2 * margin;
+        if (header->isSortIndicatorShown() && header->sortIndicatorSection() == c)
+          need += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
+        if (need > shown)
+          cut << QString("%1 header \"%2\": needs %3, shows %4").arg(name, text).arg(need).arg(std::max(0, shown));
+      }
+    }
+  }
+  // The cells of the rows in sight, one line per column in sight (a column
+  // out of sight is its header's fault).
+  const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+  for (int c = 0; c < model->columnCount(); ++c) {
+    int count = 0;
+    QString example;
+    for (int r = 0; r < model->rowCount(); ++r) {
+      const QModelIndex i = model->index(r, c);
+      const QRect rect = view->visualRect(i);
+      if (rect.isEmpty() || rect.bottom() < 0 || rect.top() > port.height()) continue;
+      const int shown = (rect & port).width();
+      if (shown <= 0) break;  // the column is out of sight
+      const QString text = i.data(Qt::DisplayRole).toString();
+      if (text.trimmed().isEmpty()) continue;
+      const QVariant f = i.data(Qt::FontRole);
+      const QFontMetrics fm(f.isValid() ? f.value<QFont>() : view->font());
+      // A long free text may end in an ellipsis once twenty characters show;
+      // a code, a number or a date must show whole.
+      int need = std::min(fm.horizontalAdvance(text.section(u'\n', 0, 0)), 20 * fm.averageCharWidth()) + 2 * margin;
+      if (i.data(Qt::CheckStateRole).isValid())
+        need += view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 2 * margin;
+      if (need > shown && count++ == 0)
+        example = QString("\"%1\": needs %2, shows %3").arg(text).arg(need).arg(shown);
+    }
+    if (count)
+      cut << QString("%1 column %2: %3 cells cut, as %4").arg(name).arg(c + 1).arg(count).arg(example);
+  }
+}
+
+}  // namespace
+
 QStringList textsCutShort(const QWidget* window) {
   // Texts set while the window was shown are laid out once the event loop runs.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
@@ -119,6 +191,8 @@ QStringList textsCutShort(const QWidget* window) {
       if (!b->text().isEmpty() && (qobject_cast<const QPushButton*>(b) || qobject_cast<const QCheckBox*>(b) ||
                                    qobject_cast<const QRadioButton*>(b)))
         check(b, b->text(), button(b));
+    } else if (auto* v = qobject_cast<const QAbstractItemView*>(w); v && !qobject_cast<const QHeaderView*>(w)) {
+      checkItemView(v, cut);
     }
   }
   return cut;
@@ -149,10 +223,181 @@ QStringList unnamedControls(const QWidget* window) {
         qobject_cast<const QAbstractItemView*>(p) || qobject_cast<const QAbstractSpinBox*>(p) ||
         (p && qobject_cast<const QAbstractItemView*>(p->parentWidget())))
       continue;
-    if (w->accessibleName().isEmpty())
+    // As assistive technology reads it: a button without a name of its own
+    // is named by its caption.
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w));
+    if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
       out << w->metaObject()->className() + QStringLiteral(" ") + w->objectName();
   }
   return out;
+}
+
+namespace {
+
+// A caption as a screen reader says it: without its mnemonic, and a label
+// without the colon that leads to its field.
+QString spoken(QString text) {
+  QString out;
+  for (int i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&') {
+      if (i + 1 < text.size() && text[i + 1] == u'&') out += u'&', ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  out = out.simplified();
+  while (out.endsWith(u':') || out.endsWith(u' ')) out.chop(1);
+  return out;
+}
+
+bool insideItemView(const QWidget* w, const QWidget* window) {
+  for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+    if (qobject_cast<const QAbstractItemView*>(p)) return true;
+  return false;
+}
+
+bool clickablePicture(const QWidget* w) {
+  auto* l = qobject_cast<const QLabel*>(w);
+  if (!l || l->pixmap().isNull()) return false;
+  return l->inherits("velm::shell::ClickLabel") || l->cursor().shape() == Qt::PointingHandCursor;
+}
+
+// What a control must be announced as; empty when nothing names it.
+QString expectedName(const QWidget* w, const QHash<const QWidget*, const QLabel*>& buddies) {
+  if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+    const QString caption = spoken(b->text());
+    // A sign ("+", "...") says nothing: such a button needs a name of its own.
+    // A name of its own that says more than the caption, and holds it, is fine.
+    const QString own = spoken(b->accessibleName());
+    if (!own.isEmpty() && !caption.isEmpty() && own.contains(caption, Qt::CaseInsensitive)) return own;
+    if (std::any_of(caption.begin(), caption.end(), [](QChar c) { return c.isLetterOrNumber(); }))
+      return caption;
+  }
+  // A label that is clicked is named by its text, as a button.
+  if (auto* l = qobject_cast<const QLabel*>(w); l && !l->text().trimmed().isEmpty() && l->accessibleName().isEmpty())
+    return spoken(l->text());
+  // A name of its own (more telling than a short label: "SMTP port" for
+  // "Port"), else its label's text.
+  if (!w->accessibleName().isEmpty()) return spoken(w->accessibleName());
+  if (const QLabel* label = buddies.value(w)) return spoken(label->text());
+  if (auto* combo = qobject_cast<const QComboBox*>(w->parentWidget()); combo && combo->lineEdit() == w)
+    return expectedName(combo, buddies);
+  return {};
+}
+
+QStringList misnamedControls(const QWidget* window) {
+  QHash<const QWidget*, const QLabel*> buddies;
+  for (const QLabel* l : window->findChildren<const QLabel*>())
+    if (l->buddy() && l->isVisibleTo(window)) buddies.insert(l->buddy(), l);
+  QStringList out;
+  QHash<QString, const QWidget*> fields;  // two fields of one name are one for a screen reader
+  for (const QWidget* w : window->findChildren<const QWidget*>()) {
+    if (!w->isVisibleTo(window)) continue;
+    const bool picture = clickablePicture(w);
+    if (!picture && !(w->focusPolicy() & Qt::TabFocus)) continue;
+    if (w->inherits("QTabBar") || w->inherits("QScrollBar") || w->inherits("QMenuBar") ||
+        w->objectName().startsWith("qt_") || insideItemView(w, window) ||
+        qobject_cast<const QAbstractSpinBox*>(w->parentWidget()))
+      continue;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w));
+    if (!a) continue;
+    const QString id = nameOf(w) + " (" + w->metaObject()->className() + ")";
+    const QString said = spoken(a->text(QAccessible::Name));
+    const QString expected = expectedName(w, buddies);
+    if (expected.isEmpty())
+      out << id + (said.isEmpty() ? " has no name" : " is named only \"" + said + "\"");
+    else if (said != expected)
+      out << id + " is announced \"" + said + "\", not \"" + expected + "\"";
+    const QString value = a->text(QAccessible::Value).simplified();
+    if (!said.isEmpty() && said == value && w->accessibleName().isEmpty() && !qobject_cast<const QAbstractButton*>(w) &&
+        !qobject_cast<const QLabel*>(w))
+      out << id + " is announced by its value \"" + said + "\"";
+    if (!said.isEmpty() && !qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QLabel*>(w) &&
+        !qobject_cast<const QComboBox*>(w->parentWidget())) {
+      if (const QWidget* other = fields.value(said); other && other != w)
+        out << id + " is announced \"" + said + "\", as " + nameOf(other) + " is";
+      fields.insert(said, w);
+    }
+    if (w->width() < 4 || w->height() < 4) out << id + " is too small to see";
+    const bool readOnly = (qobject_cast<const QLineEdit*>(w) && static_cast<const QLineEdit*>(w)->isReadOnly()) ||
+                          (qobject_cast<const QTextEdit*>(w) && static_cast<const QTextEdit*>(w)->isReadOnly()) ||
+                          (qobject_cast<const QPlainTextEdit*>(w) &&
+                           static_cast<const QPlainTextEdit*>(w)->isReadOnly());
+    if (readOnly && !a->state().readOnly) out << id + " is read-only but not reported so";
+  }
+  return out;
+}
+
+}  // namespace
+
+int rowsInSight(const QAbstractItemView* v) {
+  if (!v->model()) return 0;
+  const QRect port = v->viewport()->rect();
+  int shown = 0;
+  for (int r = 0; r < v->model()->rowCount(); ++r) {
+    const QRect rect = v->visualRect(v->model()->index(r, 0));
+    if (!rect.isEmpty() && rect.top() >= 0 && rect.bottom() <= port.bottom()) ++shown;
+  }
+  return shown;
+}
+
+namespace {
+
+QStringList gridsHidingRows(const QWidget* window) {
+  QStringList out;
+  for (const QAbstractItemView* v : window->findChildren<const QAbstractItemView*>()) {
+    if (!v->isVisibleTo(window) || !v->model() || qobject_cast<const QComboBox*>(v->parentWidget()) ||
+        qobject_cast<const QHeaderView*>(v))
+      continue;
+    const int rows = v->model()->rowCount();
+    if (rows == 0) continue;
+    const int shown = rowsInSight(v);
+    const QVariant asked = v->property("velmRowsAsked");
+    const int wanted = std::min(rows, asked.isValid() ? asked.toInt() : 1);
+    const bool scrolls = v->verticalScrollBar()->isVisible();
+    if (shown < wanted || (shown < rows && !scrolls))
+      out << QString("%1 shows %2 of %3 rows (its layout asks for %4)%5")
+                 .arg(nameOf(v))
+                 .arg(shown)
+                 .arg(rows)
+                 .arg(wanted)
+                 .arg(scrolls ? "" : ", with no scroll bar");
+  }
+  return out;
+}
+
+}  // namespace
+
+QStringList WindowFaults::all() const {
+  QStringList out;
+  for (const QString& f : frame) out << "frame: " + f;
+  for (const QString& f : names) out << "name: " + f;
+  for (const QString& f : cut) out << "cut: " + f;
+  for (const QString& f : rows) out << "rows: " + f;
+  return out;
+}
+
+WindowFaults windowFaults(const QWidget* window) {
+  WindowFaults f;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const QRect frame = window->frameGeometry();
+  const QRect screen(0, 0, kScreenWidth, kScreenHeight);
+  if (frame.width() > kScreenWidth || frame.height() > kScreenHeight)
+    f.frame << QString("%1 x %2 does not fit %3 x %4")
+                   .arg(frame.width())
+                   .arg(frame.height())
+                   .arg(kScreenWidth)
+                   .arg(kScreenHeight);
+  else if (!screen.contains(frame))
+    f.frame << QString("at %1,%2 (%3 x %4) reaches off the screen")
+                   .arg(frame.x())
+                   .arg(frame.y())
+                   .arg(frame.width())
+                   .arg(frame.height());
+  f.names = misnamedControls(window);
+  f.cut = textsCutShort(window);
+  f.rows = gridsHidingRows(window);
+  return f;
 }
 
 }  // namespace velm::testing

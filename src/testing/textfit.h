@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+class QAbstractItemView;
 class QWidget;
 
 namespace velm::testing {
@@ -21,5 +22,28 @@ QStringList textsCutShort(const QWidget* window);
 // Every control a person clicks or types into that has no accessible name:
 // class and object name, one per line.
 QStringList unnamedControls(const QWidget* window);
+
+// The rows of a grid or list wholly in sight.
+int rowsInSight(const QAbstractItemView* view);
+
+// What a new user meets in a window, one line per fault, in four kinds:
+// - "frame": the window's frame reaches past a 1280x800 screen or off it;
+// - "name": a focusable control or a clickable picture that assistive
+//   technology does not announce by its caption or its label's text (a
+//   combo box announced by its value, a caption changed but not its name, a
+//   read-only field reported editable, a control too small to see);
+// - "cut": a text cut short, as textsCutShort, and grid headers and cells
+//   that show less than their text (a column scrolled out of sight too);
+// - "rows": a grid showing fewer rows than it lists and than its layout
+//   asked for (sizeGridToRows), or hiding rows with no scroll bar to reach them.
+struct WindowFaults {
+  QStringList frame, names, cut, rows;
+  bool empty() const { return frame.isEmpty() && names.isEmpty() && cut.isEmpty() && rows.isEmpty(); }
+  QStringList all() const;
+};
+WindowFaults windowFaults(const QWidget* window);
+
+// The screen every window must fit without a window manager.
+inline constexpr int kScreenWidth = 1280, kScreenHeight = 800;
 
 }  // namespace velm::testing
