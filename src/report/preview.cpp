@@ -327,6 +327,9 @@ void previewReport(Report& report, QWidget* parent, const MessageFn& error, bool
   const OpenerBlocked caller(parent && parent->window() != opener ? parent->window() : nullptr);
   ReportPreview preview(opener);
   preview.setPageSetupVisible(pageSetup);
+  // Modal from its first showing: shown before exec() (to lay its pages out),
+  // it would otherwise stay a plain window beside its opener.
+  preview.setModal(true);
   preview.show();
   preview.setPages(std::move(pages), QPageLayout(spec->pageSize, spec->orientation, QMarginsF()));
   preview.exec();

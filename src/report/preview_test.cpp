@@ -135,13 +135,16 @@ TEST(ReportPreviewOpen, PreviewIsUsableAboveItsChooserAndItsOpenerStays) {
   auto* chooserClose = new QPushButton("Close", &chooser);
   QObject::connect(chooserClose, &QPushButton::clicked, &chooser, &QDialog::reject);
   auto* make = new QPushButton("Preview", &chooser);
-  QObject::connect(make, &QPushButton::clicked, &list, [&] { previewReport(report, &list, {}); });
+  QString fault;
+  QObject::connect(make, &QPushButton::clicked, &list,
+                   [&] { previewReport(report, &list, [&](const QString& m) { fault = m; }); });
 
   bool checked = false;
   QTimer::singleShot(0, [&] {  // the chooser is up
     QTimer::singleShot(0, [&] {  // the preview is up
       auto* preview = qobject_cast<ReportPreview*>(QApplication::activeModalWidget());
-      ASSERT_TRUE(preview);
+      ASSERT_TRUE(preview) << fault.toStdString() << " "
+                           << (QApplication::activeModalWidget() ? QApplication::activeModalWidget()->metaObject()->className() : "none");
       EXPECT_EQ(preview->parentWidget(), &chooser);
       // Pressed as a screen reader does: the opener's Close is refused.
       for (QPushButton* b : {chooserClose, listClose}) {
