@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velm::report {
 
@@ -123,7 +124,12 @@ ReportPreview::ReportPreview(QWidget* parent) : QDialog(parent) {
     auto* b = new QToolButton(bar);
     b->setText(text);
     b->setToolTip(tip);
-    b->setAccessibleName(tip);
+    // A sign ("<", ">|") is named by its tip; a word is named as it reads,
+    // its tip telling more.
+    if (std::any_of(text.begin(), text.end(), [](QChar c) { return c.isLetter(); }))
+      b->setAccessibleDescription(tip);
+    else
+      b->setAccessibleName(tip);
     b->setAutoRaise(true);
     connect(b, &QToolButton::clicked, this, slot);
     bar->addWidget(b);
@@ -165,6 +171,7 @@ ReportPreview::ReportPreview(QWidget* parent) : QDialog(parent) {
   view_ = new PageView(this);
   view_->setAccessibleName("Page");
   scroll_ = new QScrollArea(this);
+  scroll_->setAccessibleName("Pages");
   scroll_->setWidget(view_);
   scroll_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   scroll_->setBackgroundRole(QPalette::Dark);

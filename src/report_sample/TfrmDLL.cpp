@@ -131,6 +131,8 @@ void showSamplePreview(std::vector<report::Page> pages, const QPageLayout& layou
   });
   QObject::connect(help, &QToolButton::clicked, &preview,
                    [] { platform::dialogs().information(kHelp, QStringLiteral("Preview")); });
+  // Modal from its first showing, as exec() would not make a shown window so.
+  preview.setModal(true);
   preview.show();
   preview.setPages(std::move(pages), layout);
   preview.exec();
