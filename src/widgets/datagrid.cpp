@@ -203,7 +203,13 @@ void keepColumnsInSight(QTableView* view) {
   const int all = view->horizontalHeader()->length() + 2 * view->frameWidth() +
                   view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view) + 2;
   // A list wider than a screen scrolls; one that fits shows every column.
-  if (all <= kWidestGrid) view->setMinimumWidth(all);
+  if (all > kWidestGrid || view->minimumWidth() >= all) return;
+  view->setMinimumWidth(all);
+  // A shown window grows now, and stays on its screen.
+  QWidget* window = view->window();
+  if (!window->isVisible()) return;
+  if (window->layout()) window->layout()->activate();
+  keepOnScreen(window);
 }
 
 // ---------------------------------------------------------------- DataGrid
