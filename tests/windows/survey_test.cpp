@@ -61,36 +61,28 @@ class CautiousUser : public platform::Dialogs {
 // reported, not failed. A window leaves this list in the change that mends it
 // (the survey fails while a listed window has no fault left).
 const QSet<QString>& notYetMended() {
-  static const QSet<QString> names = {
-      windowName::Main,
-      windowName::Login,
-      windowName::Pratique,
-      windowName::AdminClient1er,
-      windowName::AdminReqtSee,
-      windowName::AdminSeeRequestDet,
-      windowName::ClientRequestNew,
-      windowName::ClientSeeReqest1er,
-      windowName::CompagnyClient,
-      windowName::Supplier,
-      windowName::Supplier2,
-      windowName::Services,
-      windowName::Poste,
-      windowName::PosteAdminSyst,
-      windowName::Resolve,
-      windowName::Shc1er,
-      windowName::AdminEmail,
-      windowName::ImportClient,
-      windowName::ExportForm,
-      windowName::FTPGestForm,
-      windowName::fmSetup,
-      windowName::MaintenanceForm,
-  };
+  static const QSet<QString> names = {};
   return names;
 }
 
 // The registered windows the survey does not open yet, and why.
 const std::map<QString, const char*>& cannotOpen() {
-  static const std::map<QString, const char*> names = {};
+  static const std::map<QString, const char*> names = {
+      {windowName::EmailSelect, "the compose window's recipient buttons (To..., Cc...) are not pressed"},
+      {windowName::EmailExp, "shows only while a mail is sent; its own tests check it"},
+      {windowName::PrintReqChoice, "the staff detail's print chooser: its Print button is not pressed"},
+      {windowName::FTPGestForm, "the on-line forms need complete mail-server settings"},
+      {windowName::FTPExpForm, "opened by the on-line forms' list, which needs mail-server settings"},
+      {windowName::FTPForm, "the Internet requests need the messenger of this version installed"},
+      {windowName::ReqInt, "opened by the Internet-request list, which needs the messenger"},
+      {windowName::Enregistrement, "the first-run card, shown before a delivered database is used"},
+      {windowName::CustomerData, "holds no controls of its own"},
+      {windowName::Departement2, "three windows deep (companies, workgroups, card); the survey goes two deep"},
+      {windowName::Location_2, "three windows deep (companies, workplaces, card); the survey goes two deep"},
+      {windowName::ClientSeeRequestDet, "the practice requester has no request in the service first listed"},
+      {windowName::Shc_Cal, "opened by the schedule editor's calendar field"},
+      {windowName::MaintenanceForm, "runs the structure tool of the local installation first"},
+  };
   return names;
 }
 

@@ -284,8 +284,11 @@ TEST_F(MainMenuWindow, PicturesAreNamedAndReachedByTheKeyboard) {
     EXPECT_FALSE(spoken(menu->btGroupe[g].E).isEmpty()) << g;
   }
   menu->GroupeMouseMove(2);
-  for (int a = 0; a < 7; ++a)
-    if (menu->btAction[a].E->isVisible()) EXPECT_EQ(spoken(menu->btAction[a].E), menu->laAction[a]->text()) << a;
+  for (int a = 0; a < 7; ++a) {
+    if (menu->btAction[a].E->isVisible()) {
+      EXPECT_EQ(spoken(menu->btAction[a].E), menu->laAction[a]->text()) << a;
+    }
+  }
 
   // Group 1's picture takes the focus, then group 2's, then Enter on action
   // 2 opens it.
