@@ -136,6 +136,56 @@ TEST_F(Importing, MappingTakesLettersAndNumbersAndLeavesAShortSetUnmapped) {
   EXPECT_EQ(rows[0].value(Kind::Clients, "F_NAME"), QString::fromUtf8("Zoë €"));
 }
 
+// Telephones as people type them in a sheet keep every digit: cleaned as the
+// Internet transfer cleans them, then fitted to the ten characters.
+TEST_F(Importing, TypedTelephonesKeepTheirDigitsForEveryKind) {
+  const CompanyChoice co = acme();
+  struct Typed {
+    const char* cell;
+    const char* stored;
+  };
+  const Typed phones[] = {{"418 555-0101", "4185550101"},
+                          {"+1 (418) 555-0102", "4185550102"},
+                          {"418.555.0103", "4185550103"},
+                          {"555-0104", "5550104"}};
+  const Typed extension{"12-34", "1234"};
+  const struct {
+    Kind kind;
+    const char* name;
+    std::vector<const char*> telephones;
+  } kinds[] = {{Kind::Clients, "L_NAME", {"PHONE_OFFI", "PHONE_FAX", "PHONE_CEL", "PHONE_HOME"}},
+               {Kind::Companies, "CUST_NAME", {"PHONE_OFF", "PHONE_FAX", "PHONE_CEL", "PHONE_HOME"}},
+               {Kind::Suppliers, "SUPPL_NAME", {"PHONE_OFFI", "PHONE_FAX", "PHONE_CEL", "PHONE_HOME"}}};
+  for (const auto& k : kinds) {
+    // One sheet column per set row, so each field reads its own column.
+    std::vector<SetRow> set;
+    for (int i = 0; i < kSetRows; ++i) set.push_back({0, "field", QString::number(i + 1)});
+    const auto& fields = setFields(k.kind);
+    Sheet sheet;
+    for (int i = 0; i < kSetRows; ++i) {
+      const std::string_view f =
+          fields[static_cast<std::size_t>(i)] ? fields[static_cast<std::size_t>(i)] : "";
+      QString cell = QStringLiteral("x");
+      if (f == k.name) cell = QStringLiteral("Phones %1").arg(static_cast<int>(k.kind));
+      if (f == "ADRESS") cell = QStringLiteral("7 Rue");
+      if (f == "PHONE_EXT") cell = QString::fromLatin1(extension.cell);
+      for (std::size_t p = 0; p < k.telephones.size(); ++p)
+        if (f == k.telephones[p]) cell = QString::fromLatin1(phones[p].cell);
+      sheet.set(0, i, cell);
+    }
+    const auto in = readRows(sheet, k.kind, buildMapping(set).value());
+    ImportLog log;
+    ASSERT_TRUE(importRows(folder, k.kind, in, &co, stamp, log).ok());
+    const auto stored =
+        where(kindTable(k.kind), k.name, QStringLiteral("Phones %1").arg(static_cast<int>(k.kind)));
+    ASSERT_EQ(stored.size(), 1u) << kindTable(k.kind);
+    for (std::size_t p = 0; p < k.telephones.size(); ++p)
+      EXPECT_EQ(stored[0].at(k.telephones[p]), phones[p].stored)
+          << kindTable(k.kind) << "." << k.telephones[p];
+    EXPECT_EQ(stored[0].at("PHONE_EXT"), extension.stored) << kindTable(k.kind);
+  }
+}
+
 TEST_F(Importing, ClientsJoinTheCompanyAndDuplicatesAreMarked) {
   const CompanyChoice co = acme();
   addClient({{"CLIENT_NUM", "00000090"}, {"L_NAME", "Tremblay"}, {"F_NAME", "Anne"}, {"EMAIL", "anne@x.ca"}});

@@ -1,7 +1,9 @@
 #include "exchange/Mapping.h"
 
 #include "directory/Places.h"
+#include "exchange/InternetTransfer.h"
 #include "platform/cp1252.h"
+#include "platform/vlmfonctions.h"
 #include "schema/schema.h"
 #include "xbase/tag_ordering.h"
 
@@ -122,6 +124,20 @@ QString ImportRow::value(Kind kind, std::string_view field) const {
   return {};
 }
 
+namespace {
+
+// Telephones come typed as people type them ("418 555-0101"): cleaned as the
+// Internet transfer cleans them before they are fitted to their fields, so
+// that the digits, not the blanks and dashes, fill the ten characters.
+QString telephoneCell(std::string_view field, const QString& text) {
+  if (!field.starts_with("PHONE_")) return text;
+  const QByteArray bytes = cp1252::fromUnicode(text);
+  return cp1252::toUnicode(field == "PHONE_EXT" ? platform::NettoieChaine(bytes)
+                                                : normalisedTelephone(bytes));
+}
+
+}  // namespace
+
 QString cleanCell(const QString& text, int width) {
   QString out;
   out.reserve(std::min<qsizetype>(text.size(), width));
@@ -155,7 +171,8 @@ std::vector<ImportRow> readRows(const Sheet& sheet, Kind kind, const Mapping& ma
       const int c = mapping.column[static_cast<std::size_t>(i)];
       if (c < 0 || !widths[static_cast<std::size_t>(i)]) continue;
       row.values[static_cast<std::size_t>(i)] =
-          cleanCell(sheet.cell(r, c), widths[static_cast<std::size_t>(i)]);
+          cleanCell(telephoneCell(fields[static_cast<std::size_t>(i)], sheet.cell(r, c)),
+                    widths[static_cast<std::size_t>(i)]);
     }
     rows.push_back(std::move(row));
   }
