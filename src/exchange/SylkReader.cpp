@@ -1,8 +1,10 @@
 // SYLK (.slk) workbooks: ID, C, F, P, B, O and E records, one per line;
-// ";;" stands for a semicolon inside a field; texts are Windows-1252, with
-// ESC N sequences (ISO 6937 accents before their letter, or one character of
-// the code's upper half) for what the writer kept in 7 bits.
+// ";;" stands for a semicolon inside a field; texts are Windows-1252 or, as
+// spreadsheet programs on Linux write them, UTF-8, with ESC N sequences
+// (ISO 6937 accents before their letter, or one character of the code's
+// upper half) for what the writer kept in 7 bits.
 #include <QHash>
+#include <QStringDecoder>
 
 #include "exchange/Workbook.h"
 #include "platform/cp1252.h"
@@ -82,14 +84,35 @@ QChar upperHalf(char code) {
   return it == map.end() ? QChar() : QChar(*it);
 }
 
-// Windows-1252 bytes with ESC N sequences to text.
-QString decodeText(std::string_view bytes) {
-  if (bytes.find('\x1b') == std::string_view::npos) return cp1252::toUnicode(bytes);
+enum class Encoding { Cp1252, Utf8 };
+
+// The file does not say which it is. Windows-1252 text that is also valid
+// UTF-8 with bytes above 127 takes letter pairs such as "Ã©" no one types,
+// so a file that reads as UTF-8 throughout is taken as UTF-8.
+Encoding guessEncoding(const QByteArray& bytes) {
+  bool high = false;
+  for (char c : bytes) high = high || static_cast<unsigned char>(c) >= 0x80;
+  if (!high) return Encoding::Cp1252;
+  QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  const QString unused = utf8.decode(bytes);
+  return utf8.hasError() ? Encoding::Cp1252 : Encoding::Utf8;
+}
+
+QString decodeRun(std::string_view bytes, Encoding encoding) {
+  return encoding == Encoding::Utf8 ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                                    : cp1252::toUnicode(bytes);
+}
+
+// Bytes in the file's encoding with ESC N sequences to text.
+QString decodeText(std::string_view bytes, Encoding encoding) {
+  if (bytes.find('\x1b') == std::string_view::npos) return decodeRun(bytes, encoding);
   QString out;
   bool combined = false;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (bytes[i] != '\x1b') {
-      out += cp1252::toChar(static_cast<unsigned char>(bytes[i]));
+      const std::size_t end = std::min(bytes.find('\x1b', i), bytes.size());
+      out += decodeRun(bytes.substr(i, end - i), encoding);
+      i = end - 1;
       continue;
     }
     std::size_t j = i + 1;
@@ -123,21 +146,22 @@ int coordinate(const std::string& field, int line, int max) {
 // The value of a K field: a quoted text (a quote inside stands for itself,
 // as spreadsheet programs write it), TRUE or
 // FALSE, an error such as #N/A, or a number.
-QString cellValue(const std::string& k, int line) {
+QString cellValue(const std::string& k, int line, Encoding encoding) {
   std::string_view v(k);
   v.remove_prefix(1);
   if (!v.empty() && v.front() == '"') {
     if (v.size() < 2 || v.back() != '"')
       fault(line, QStringLiteral("a text value is not closed by a quote."));
     const std::string_view text = v.substr(1, v.size() - 2);
-    return decodeText(text);
+    return decodeText(text, encoding);
   }
   if (v == "TRUE") return QStringLiteral("True");
   if (v == "FALSE") return QStringLiteral("False");
-  if (!v.empty() && v.front() == '#') return decodeText(v);
+  if (!v.empty() && v.front() == '#') return decodeText(v, encoding);
   bool ok = false;
   const double d = QByteArray(v.data(), static_cast<qsizetype>(v.size())).trimmed().toDouble(&ok);
-  if (!ok) fault(line, QStringLiteral("\"%1\" is neither a number nor a quoted text.").arg(decodeText(v)));
+  if (!ok)
+    fault(line, QStringLiteral("\"%1\" is neither a number nor a quoted text.").arg(decodeText(v, encoding)));
   return plainNumber(d);
 }
 
@@ -146,6 +170,7 @@ QString cellValue(const std::string& k, int line) {
 Workbook readSylk(const QByteArray& bytes, const QString& sheetName) {
   Sheet sheet;
   sheet.name = sheetName;
+  const Encoding encoding = guessEncoding(bytes);
   int x = 1, y = 1, line = 0;
   bool sawId = false, sawEnd = false;
   qsizetype pos = 0;
@@ -179,7 +204,7 @@ Workbook readSylk(const QByteArray& bytes, const QString& sheetName) {
         else if (f[0] == 'Y')
           y = coordinate(f, line, kMaxRow);
         else if (type == "C" && f[0] == 'K') {
-          value = cellValue(f, line);
+          value = cellValue(f, line, encoding);
           hasValue = true;
         }
       }
@@ -188,7 +213,7 @@ Workbook readSylk(const QByteArray& bytes, const QString& sheetName) {
                type == "NU" || type == "W") {
       // Formats, bounds, options, names and windows change no value.
     } else {
-      fault(line, QStringLiteral("\"%1\" is no SYLK record.").arg(decodeText(type)));
+      fault(line, QStringLiteral("\"%1\" is no SYLK record.").arg(decodeText(type, encoding)));
     }
   }
   if (!sawId) fault(line, QStringLiteral("the file is empty."));

@@ -32,6 +32,8 @@ schema::RuleResult<Workbook> readWorkbook(const QString& path);
 // The readers behind readWorkbook; they throw WorkbookError.
 Workbook readXls(const QString& path);
 Workbook readSylk(const QByteArray& bytes, const QString& sheetName);
+// A BIFF8 workbook read record by record: what FreeXL refuses.
+Workbook readBiff8(const QByteArray& file);
 
 struct WorkbookError {
   QString text;

@@ -147,6 +147,60 @@ TEST_F(Workbooks, XlsAndSylkOfTheSameCasesReadAlike) {
     }
 }
 
+QString fixture(const char* name) {
+  return QStringLiteral(VELM_SOURCE_DIR "/src/exchange/testdata/workbooks/") + QLatin1String(name);
+}
+
+// One sheet saved by LibreOffice and by gnumeric (testdata/workbooks/README.md):
+// read as typed, its empty text cell included.
+TEST(OtherProgramsWorkbooks, ReadAsTyped) {
+  const std::vector<std::vector<const char*>> typed{
+      {"Nom", "Prénom", "Ville", "Téléphone", "Courriel"},
+      {"Lévesque", "", "Montréal", "418 555-0101", "levesque@example.com"},
+      {"Côté", "Zoë", "Québec € ; O'Neil", "4185550102", "0.25"},
+      {"Roy", "Paul", "", "12345678", "-3"}};
+  // gnumeric's SYLK keeps ASCII only: what it wrote as "?" is read as "?".
+  auto asciiOnly = [](const QString& s) {
+    QString out = s;
+    for (QChar& c : out)
+      if (c.unicode() > 127) c = u'?';
+    return out;
+  };
+  for (const char* name : {"libreoffice.xls", "gnumeric.xls", "libreoffice.slk", "gnumeric.slk"}) {
+    const auto book = readWorkbook(fixture(name));
+    ASSERT_TRUE(book.ok()) << name << ": " << book.message().toStdString();
+    ASSERT_EQ(book->sheets.size(), 1u) << name;
+    const Sheet& sheet = book->sheets[0];
+    ASSERT_EQ(sheet.rows.size(), typed.size()) << name;
+    for (int r = 0; r < static_cast<int>(typed.size()); ++r)
+      for (int c = 0; c < static_cast<int>(typed[0].size()); ++c) {
+        QString want = QString::fromUtf8(typed[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+        if (QByteArray(name) == "gnumeric.slk") want = asciiOnly(want);
+        EXPECT_EQ(sheet.cell(r, c), want) << name << " " << columnLetters(c).toStdString() << r + 1;
+      }
+  }
+}
+
+// A SYLK file says nothing of its encoding: UTF-8 when it reads as UTF-8
+// throughout and has bytes above 127, Windows-1252 otherwise.
+TEST(Sylk, Utf8WhenTheWholeFileIsValidUtf8) {
+  const struct {
+    QByteArray cell;
+    const char* read;
+  } cases[] = {
+      {"L\xc3\xa9vesque \xe2\x82\xac", "Lévesque €"},  // UTF-8
+      {"L\xe9vesque \x80", "Lévesque €"},              // Windows-1252
+      {"\xc3\xa9t\xe9", "Ã©té"},                       // one byte that is no UTF-8: all Windows-1252
+      {"\xc3\xa9 \x1bNBe", "é é"},                     // UTF-8 with an ESC N accent
+      {"plain", "plain"},
+  };
+  for (const auto& c : cases) {
+    const QByteArray file = "ID;PWXL\r\nC;Y1;X1;K\"" + c.cell + "\"\r\nE\r\n";
+    const Workbook book = readSylk(file, "x");
+    EXPECT_EQ(book.sheets.at(0).cell(0, 0), QString::fromUtf8(c.read)) << c.cell.toStdString();
+  }
+}
+
 TEST_F(Workbooks, AnUnreadableWorkbookIsOneMessageNamingFileAndFault) {
   write("notes.xls", "just some text, not a workbook\n");
   write("new.xls", QByteArray("PK\x03\x04", 4) + QByteArray(200, 'x'));

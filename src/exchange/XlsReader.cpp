@@ -3,6 +3,7 @@
 #include <freexl.h>
 
 #include <QFile>
+#include <optional>
 
 #include "exchange/Workbook.h"
 
@@ -36,26 +37,16 @@ QString openFault(int rc) {
   }
 }
 
-}  // namespace
-
-Workbook readXls(const QString& path) {
-  {
-    // FreeXL calls an .xlsx renamed .xls, or a text file, merely damaged:
-    // say what it is.
-    QFile f(path);
-    if (f.open(QIODevice::ReadOnly)) {
-      const QByteArray head = f.peek(8);
-      if (head.startsWith("PK"))
-        throw WorkbookError{
-            QStringLiteral("it is an Excel 2007 workbook (.xlsx) named .xls; save it as .xls.")};
-      if (head != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        throw WorkbookError{QStringLiteral("it is not an Excel 97-2003 workbook (.xls).")};
-    }
-  }
+// What FreeXL reads; nullopt where it calls the workbook damaged or finds no
+// sheet in it, which it also does for workbooks other programs read whole.
+std::optional<Workbook> readWithFreeXL(const QString& path) {
   Handle x;
   const QByteArray native = QFile::encodeName(path);
-  if (const int rc = freexl_open(native.constData(), &x.h); rc != FREEXL_OK)
-    throw WorkbookError{openFault(rc)};
+  if (const int rc = freexl_open(native.constData(), &x.h); rc != FREEXL_OK) {
+    const QString fault = openFault(rc);
+    if (fault.startsWith(QLatin1String("the workbook is damaged"))) return std::nullopt;
+    throw WorkbookError{fault};
+  }
   unsigned int info = 0;
   if (freexl_get_info(x.h, FREEXL_BIFF_VERSION, &info) == FREEXL_OK && info != FREEXL_BIFF_VER_8)
     throw WorkbookError{
@@ -63,29 +54,21 @@ Workbook readXls(const QString& path) {
   if (freexl_get_info(x.h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
     throw WorkbookError{QStringLiteral("it is protected by a password.")};
   unsigned int count = 0;
-  if (freexl_get_info(x.h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK)
-    throw WorkbookError{QStringLiteral("the workbook is damaged.")};
+  if (freexl_get_info(x.h, FREEXL_BIFF_SHEET_COUNT, &count) != FREEXL_OK || count == 0) return std::nullopt;
   Workbook book;
   for (unsigned short s = 0; s < count; ++s) {
     Sheet sheet;
     const char* name = nullptr;
     if (freexl_get_worksheet_name(x.h, s, &name) == FREEXL_OK && name) sheet.name = QString::fromUtf8(name);
-    if (freexl_select_active_worksheet(x.h, s) != FREEXL_OK)
-      throw WorkbookError{QStringLiteral("the sheet %1 is damaged.").arg(s + 1)};
+    if (freexl_select_active_worksheet(x.h, s) != FREEXL_OK) return std::nullopt;
     unsigned int rows = 0;
     unsigned short cols = 0;
-    if (freexl_worksheet_dimensions(x.h, &rows, &cols) != FREEXL_OK)
-      throw WorkbookError{QStringLiteral("the sheet \"%1\" is damaged.").arg(sheet.name)};
+    if (freexl_worksheet_dimensions(x.h, &rows, &cols) != FREEXL_OK) return std::nullopt;
     sheet.rows.reserve(rows);
     for (unsigned int r = 0; r < rows; ++r) {
       for (unsigned short c = 0; c < cols; ++c) {
         FreeXL_CellValue v;
-        if (const int rc = freexl_get_cell_value(x.h, r, c, &v); rc != FREEXL_OK)
-          throw WorkbookError{QStringLiteral("the cell %1%2 of sheet \"%3\" is damaged (error %4).")
-                                  .arg(columnLetters(c))
-                                  .arg(r + 1)
-                                  .arg(sheet.name)
-                                  .arg(rc)};
+        if (freexl_get_cell_value(x.h, r, c, &v) != FREEXL_OK) return std::nullopt;
         switch (v.type) {
           case FREEXL_CELL_INT:
             sheet.set(static_cast<int>(r), c, QString::number(v.value.int_value));
@@ -111,6 +94,22 @@ Workbook readXls(const QString& path) {
     book.sheets.push_back(std::move(sheet));
   }
   return book;
+}
+
+}  // namespace
+
+Workbook readXls(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) throw WorkbookError{f.errorString()};
+  // FreeXL calls an .xlsx renamed .xls, or a text file, merely damaged:
+  // say what it is.
+  const QByteArray head = f.peek(8);
+  if (head.startsWith("PK"))
+    throw WorkbookError{QStringLiteral("it is an Excel 2007 workbook (.xlsx) named .xls; save it as .xls.")};
+  if (head != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+    throw WorkbookError{QStringLiteral("it is not an Excel 97-2003 workbook (.xls).")};
+  if (std::optional<Workbook> book = readWithFreeXL(path)) return std::move(*book);
+  return readBiff8(f.readAll());
 }
 
 }  // namespace velm::exchange

@@ -98,6 +98,27 @@ QString clientWorkbook(const QString& folder) {
   return folder + "clients.xls";
 }
 
+// Each column of the existing clients shows the field its title names, so
+// that two people of one name can be told apart by their numbers.
+void expectExistingColumns(const TickList& list, const QString& folder) {
+  const QHash<QString, const char*> fieldOf = {{"Name", "L_NAME"},    {"First name", "F_NAME"},
+                                               {"Number", "NUMB"},    {"Company", "COMPAGNY"},
+                                               {"Address", "ADRESS"}, {"City", "CITY"}};
+  ASSERT_GT(list.rowCount(), 2);
+  auto t = directory::openShared(folder, "clients");
+  for (int row : {0, list.rowCount() - 1}) {
+    xbase::Row r(*t);
+    t->readRecord(list.recnoAt(row), r);
+    for (int c = 0; c < list.columnCount(); ++c) {
+      const QString title = list.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+      if (!fieldOf.contains(title)) continue;
+      EXPECT_EQ(list.data(list.index(row, c), Qt::DisplayRole).toString().trimmed(),
+                r.text(t->requireField(fieldOf[title])).trimmed())
+          << "column \"" << title.toStdString() << "\" of row " << row;
+    }
+  }
+}
+
 TEST_F(AsANewUser, ImportsClientsIntoACompanyCancelsAndImportsAgain) {
   auto* w = open<TImportClient>(1, windowName::ImportClient);
   ASSERT_TRUE(w);
@@ -127,6 +148,7 @@ TEST_F(AsANewUser, ImportsClientsIntoACompanyCancelsAndImportsAgain) {
     ASSERT_EQ(w->step(), 2);
     EXPECT_EQ(w->B_Next->text(), "To process");
     ASSERT_EQ(w->ListImport->rowCount(), 3);
+    expectExistingColumns(*w->ListExist, data);
     QTest::mouseClick(w->B_SelClientImpot, Qt::LeftButton);
     QTest::mouseClick(w->B_Next, Qt::LeftButton);
     ASSERT_EQ(w->step(), 3);
@@ -153,6 +175,23 @@ TEST_F(AsANewUser, ImportsClientsIntoACompanyCancelsAndImportsAgain) {
 
   QTest::mouseClick(w->TBExit, Qt::LeftButton);
   EXPECT_TRUE(menu->isVisible());
+}
+
+// A SYLK file LibreOffice wrote (UTF-8) previews as typed, as it will be stored.
+TEST_F(AsANewUser, ASylkFileOfLibreOfficePreviewsAsTyped) {
+  auto* w = open<TImportClient>(1, windowName::ImportClient);
+  ASSERT_TRUE(w);
+  ASSERT_GT(w->ComboImportComp->count(), 0);
+  w->ComboImportComp->setCurrentIndex(0);
+  w->ComboImportCompCloseUp();
+  dialogs.chooseFile(QStringLiteral(VELM_SOURCE_DIR "/src/exchange/testdata/workbooks/libreoffice.slk"));
+  QTest::mouseClick(w->B_Open, Qt::LeftButton);
+  QTest::mouseClick(w->B_Next, Qt::LeftButton);
+  ASSERT_EQ(w->step(), 1) << dialogs.lastText().toStdString();
+  auto* view = qobject_cast<QTableView*>(w->PageExcel->widget(0));
+  ASSERT_TRUE(view && view->model());
+  EXPECT_EQ(view->model()->index(1, 0).data().toString(), QString::fromUtf8("Lévesque"));
+  EXPECT_EQ(view->model()->index(2, 2).data().toString(), QString::fromUtf8("Québec € ; O'Neil"));
 }
 
 TEST_F(AsANewUser, ABrokenWorkbookStopsAtTheChoices) {

@@ -35,7 +35,9 @@ using shell::appState;
 
 namespace {
 
-// A sheet as the preview shows it: columns labelled A, B, ... AA.
+// A sheet as the preview shows it: columns labelled A, B, ... AA, each cell
+// as the tables will hold it (a character they cannot hold shown as the "?"
+// stored in its place).
 class SheetModel : public QAbstractTableModel {
  public:
   SheetModel(const Sheet& sheet, QObject* parent) : QAbstractTableModel(parent), sheet_(sheet) {}
@@ -44,7 +46,9 @@ class SheetModel : public QAbstractTableModel {
   }
   int columnCount(const QModelIndex& p = {}) const override { return p.isValid() ? 0 : sheet_.columns; }
   QVariant data(const QModelIndex& i, int role) const override {
-    return role == Qt::DisplayRole ? QVariant(sheet_.cell(i.row(), i.column())) : QVariant();
+    if (role != Qt::DisplayRole) return {};
+    const QString text = sheet_.cell(i.row(), i.column());
+    return cleanCell(text, static_cast<int>(text.size()));
   }
   QVariant headerData(int section, Qt::Orientation o, int role) const override {
     if (role != Qt::DisplayRole) return {};
@@ -81,9 +85,13 @@ QList<ListColumn> importColumns(Kind k) {
           {"CITY", "City", 15},           {"ETAT", "State", 15},           {"CP", "Zip code", 8}};
 }
 
+// As the import list, but each table shows its own number under "Number": a
+// client's follows his first name, a company's or a supplier's its name.
 QList<ListColumn> existColumns(Kind k) {
   QList<ListColumn> c = importColumns(k);
-  c[1].field = k == Kind::Clients ? "NUMB" : k == Kind::Companies ? "NO_COMPAGN" : "SUP_NUMB";
+  c[k == Kind::Clients ? 2 : 1].field = k == Kind::Clients     ? "NUMB"
+                                        : k == Kind::Companies ? "NO_COMPAGN"
+                                                               : "SUP_NUMB";
   return c;
 }
 
