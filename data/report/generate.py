@@ -299,9 +299,21 @@ HEAD_SIZE = 8
 HEAD_PADDING = 1
 
 
+MIN_FONT_SIZE = FONT_SIZE * 0.75  # the engine prints a value that does not fit down to this size
+
+
+def least_width(c, col):
+    """A column holds its heading, and its widest value (a sixth element, when given) on one line at the
+    least size the engine prints it: such values (numbers, codes) must not wrap."""
+    need = box_width(c.t(col[2]), HEAD_SIZE, bold=True, padding=HEAD_PADDING)
+    if len(col) > 5:
+        need = max(need, box_width(c.t(col[5]), MIN_FONT_SIZE, padding=1))
+    return need
+
+
 def columns_layout(c, columns):
-    """Columns share the width by their weights, none narrower than its heading."""
-    least = [box_width(c.t(col[2]), HEAD_SIZE, bold=True, padding=HEAD_PADDING) for col in columns]
+    """Columns share the width by their weights, none narrower than its heading or its widest value."""
+    least = [least_width(c, col) for col in columns]
     widths = [None] * len(columns)
     while True:
         free = [i for i in range(len(columns)) if widths[i] is None]
@@ -666,7 +678,8 @@ REPORTS = [
          columns=[("SUPPL_NAME", 30, ("Fournisseur", "Supplier")), ("ADRESS", 26, ("Adresse", "Address")),
                   ("CITY", 15, ("Ville", "City")),
                   (lambda c: c.tel("supplier", "PHONE_OFFI"), 17, ("Téléphone", "Telephone")),
-                  ("PHONE_EXT", 8, ("Poste", "Ext.")), ("SUP_NUMB", 10, ("Numéro", "Number"))]),
+                  ("PHONE_EXT", 8, ("Poste", "Ext."), None, None, ("0000000000", "0000000000")),
+                  ("SUP_NUMB", 10, ("Numéro", "Number"))]),
     dict(kind="card", name="FicheSupplier", file="FicheSupplier.frf", source="supplier",
          title={"FR": "Fiche du fournisseur", "EN": "Supplier card"},
          banner=lambda c: '[supplier."SUPPL_NAME"]',
@@ -789,6 +802,12 @@ REQUEST_MODES = [
 ]
 
 
+# The employee, the supplier, or both apart.
+ASSIGNED_TO = ('[IIF(EMPTY(request."ASSIGN_F_N" + request."ASSIGN_L_N"), TRIM(request."SUPLI_NAME"), '
+               'TRIM(TRIM(request."ASSIGN_F_N") + " " + TRIM(request."ASSIGN_L_N")) + '
+               'IIF(EMPTY(request."SUPLI_NAME"), "", " / " + TRIM(request."SUPLI_NAME")))]')
+
+
 def request_list(stems, words, group, full):
     kind = ("Rapport complet ", "Full report ") if full else ("Sommaire ", "Summary ")
     title = {"FR": kind[0] + words[0], "EN": kind[1] + words[1]}
@@ -798,8 +817,7 @@ def request_list(stems, words, group, full):
                (requester, 18, ("Demandeur", "Requester"))]
     if full:
         columns += [("OBJET", 27, ("Objet", "Object")),
-                    (lambda c: '[TRIM(request."ASSIGN_F_N") + " " + TRIM(request."ASSIGN_L_N")]' +
-                     '[request."SUPLI_NAME"]', 16, ("Assignée à", "Assigned to")),
+                    (lambda c: ASSIGNED_TO, 16, ("Assignée à", "Assigned to")),
                     (lambda c: REQUEST_PRIORITY[c.lang], 10, ("Priorité", "Priority")),
                     ("DATE_EXEC", 10, ("Terminée", "Finished"), "yyyy-mm-dd"),
                     (lambda c: '[request."TIME_TOTAL"]:[request."TIME_TOTMI"|00]', 12, ("Temps", "Time"))]

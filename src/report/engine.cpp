@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -24,19 +25,17 @@ namespace velm::report {
 
 namespace {
 
-// Cuts a line that does not wrap so what is drawn and what a text search finds
-// are the same characters.
-QString fitLine(const QString& line, const QFontMetricsF& fm, double width) {
-  if (fm.horizontalAdvance(line) <= width) return line;
-  int lo = 0, hi = line.size();
-  while (lo < hi) {
-    const int mid = (lo + hi + 1) / 2;
-    if (fm.horizontalAdvance(line.left(mid)) <= width)
-      lo = mid;
-    else
-      hi = mid - 1;
-  }
-  return line.left(lo);
+double widestLine(const QString& text, const QFontMetricsF& fm) {
+  double w = 0;
+  for (const QString& line : text.split(u'\n')) w = std::max(w, fm.horizontalAdvance(line));
+  return w;
+}
+
+double widestWord(const QString& text, const QFontMetricsF& fm) {
+  double w = 0;
+  for (const QString& word : text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+    w = std::max(w, fm.horizontalAdvance(word));
+  return w;
 }
 
 }  // namespace
@@ -220,6 +219,64 @@ class Layout : public Scope {
     it->document = std::move(doc);
   }
 
+  // A value is printed whole, never cut: a line too wide for its box is
+  // printed smaller, down to the object's least size; one still too wide
+  // wraps between its words (inside a word only when one word alone is
+  // wider than the box), and a text taller than its box makes the box, and
+  // its band, taller.
+  void fitText(const ObjectSpec& o, double width, PageItem* it) {
+    if (it->text.isEmpty()) return;
+    const QFontMetricsF* fm = &metrics(it->font);
+    bool grow = o.stretch;
+    if (!o.wrap) {
+      double widest = widestLine(it->text, *fm);
+      if (widest > width) {
+        const double least =
+            std::min(o.fontSize, o.minFontSize > 0 ? o.minFontSize : std::max(6.0, o.fontSize * 0.75));
+        double size = std::max(least, std::floor(o.fontSize * width / widest * 10) / 10);
+        for (;;) {
+          it->font = layoutFont(o.fontFamily, size, o.bold, o.italic, o.underline);
+          fm = &metrics(it->font);
+          widest = widestLine(it->text, *fm);
+          if (widest <= width || size <= least) break;
+          size = std::max(least, size - 0.1);
+        }
+        if (widest > width) {
+          it->flags |= Qt::TextWordWrap;
+          grow = true;
+        }
+      }
+    } else {
+      grow = true;
+    }
+    if (it->flags & Qt::TextWordWrap && widestWord(it->text, *fm) > width) it->flags |= Qt::TextWrapAnywhere;
+    if (!grow) return;
+    const QRectF need = fm->boundingRect(QRectF(0, 0, width, 1e7), it->flags, it->text);
+    const double h = need.height() / kUnitsPerMm + 0.3;
+    if (h > it->rect.height()) it->rect.setHeight(h);
+  }
+
+  // Objects below one that grew move down by as much, so that a taller
+  // value does not run over the line under it.
+  static void pushDown(const std::vector<QRectF>& original, std::vector<PageItem>& items) {
+    const std::size_t n = items.size();
+    std::vector<std::size_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return original[a].top() < original[b].top(); });
+    std::vector<double> shift(n, 0);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::size_t i = order[k];
+      for (std::size_t m = 0; m < k; ++m) {
+        const std::size_t j = order[m];
+        const double grown = items[j].rect.height() - original[j].height();
+        if (grown > 1e-6 && original[j].bottom() <= original[i].top() + 1e-6)
+          shift[i] = std::max(shift[i], shift[j] + grown);
+      }
+    }
+    for (std::size_t i = 0; i < n; ++i) items[i].rect.translate(0, shift[i]);
+  }
+
   bool visible(const Expression& condition) const {
     return condition.isNull() || isTrue(condition.evaluate(*this));
   }
@@ -227,6 +284,7 @@ class Layout : public Scope {
   Placed build(const BandSpec& b, int row) {
     Placed p;
     p.height = b.height;
+    std::vector<QRectF> original;
     for (const ObjectSpec& o : b.objects) {
       if (!visible(o.condition)) continue;
       PageItem it;
@@ -265,23 +323,15 @@ class Layout : public Scope {
             textDocument(o, width, nullptr, &it);
             break;
           }
-          const QFontMetricsF& fm = metrics(it.font);
-          if (!o.wrap) {
-            QStringList lines = it.text.split('\n');
-            for (QString& l : lines) l = fitLine(l, fm, width);
-            it.text = lines.join('\n');
-          }
-          if (o.stretch && !it.text.isEmpty()) {
-            const QRectF need = fm.boundingRect(QRectF(0, 0, width, 1e7), it.flags, it.text);
-            const double h = need.height() / kUnitsPerMm + 0.3;
-            if (h > it.rect.height()) it.rect.setHeight(h);
-          }
+          fitText(o, width, &it);
           break;
         }
       }
-      p.height = std::max(p.height, it.rect.bottom());
+      original.push_back(o.rect);
       p.items.push_back(std::move(it));
     }
+    pushDown(original, p.items);
+    for (const PageItem& it : p.items) p.height = std::max(p.height, it.rect.bottom());
     if (b.stripe.isValid() && row % 2 == 1) {
       PageItem bg;
       bg.kind = PageItem::Kind::Rect;

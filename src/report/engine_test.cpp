@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPrinter>
 #include <QProcess>
@@ -314,16 +315,48 @@ TEST(ReportEngine, ImagesRectanglesAndPrinting) {
   EXPECT_TRUE(testpdf::run("pdfimages", {"-list", dir.filePath("printed.pdf")}).contains("image"));
 }
 
-TEST(ReportEngine, LongCellsAreCutToTheirColumn) {
+// A value is never cut: a little too wide, it prints smaller on its line;
+// far too wide, it wraps and its box, its band and what lies below in the
+// band move down; one word wider than the box breaks inside the word.
+TEST(ReportEngine, LongValuesPrintWholeSmallerOrWrapped) {
   const QByteArray xml = R"(<report name="S">
-    <data source="p" height="5"><text x="0" y="0" w="15" h="5">[p."K"]</text></data>
+    <data source="p" height="12">
+      <text x="0" y="0" w="22" h="5">[p."K"]</text>
+      <text x="30" y="0" w="40" h="5">[p."K"]</text>
+      <text x="0" y="6" w="70" h="5">Below</text>
+      <line x1="0" y1="11.5" x2="70" y2="11.5"/>
+    </data>
   </report>)";
-  MemoryDataSource p({"K"});
-  p.append({"ABCDEFGHIJKLMNOPQRSTUVWXYZ"});
-  const QString t = onePage(xml, p).at(0).text;
-  EXPECT_GT(t.size(), 3);
-  EXPECT_LT(t.size(), 26);
-  EXPECT_TRUE(QString("ABCDEFGHIJKLMNOPQRSTUVWXYZ").startsWith(t));
+  const struct {
+    const char* value;
+    bool smaller, wrapped, anywhere;
+  } cases[] = {{"2026-12-01 A01", true, false, false},
+               {"Jean-Baptiste Côté Tremblay Immediate", false, true, false},
+               {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGH", false, true, true},
+               {"Short", false, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    MemoryDataSource p({"K"});
+    p.append({QString::fromUtf8(c.value)});
+    const auto items = onePage(xml, p);
+    ASSERT_EQ(items.size(), 4u);
+    const PageItem& cell = items[0];
+    EXPECT_EQ(cell.text, QString::fromUtf8(c.value));
+    EXPECT_EQ(cell.font.pixelSize() < items[2].font.pixelSize(), c.smaller || c.wrapped);
+    EXPECT_EQ((cell.flags & Qt::TextWordWrap) != 0, c.wrapped);
+    EXPECT_EQ((cell.flags & Qt::TextWrapAnywhere) != 0, c.anywhere);
+    const double grown = cell.rect.height() - 5;
+    EXPECT_EQ(grown > 0.01, c.wrapped);
+    // The text and the rule under the cell keep their distance to it.
+    EXPECT_NEAR(items[2].rect.top() - cell.rect.top(), 6 + std::max(0.0, grown), 0.01);
+    EXPECT_NEAR(items[3].rect.top() - cell.rect.top(), 11.5 + std::max(0.0, grown), 0.01);
+    // Whatever the box, the whole value is drawn in it.
+    const QFontMetricsF fm(cell.font);
+    const QRectF need =
+        fm.boundingRect(QRectF(0, 0, (22 - 2 * cell.padding) * kUnitsPerMm, 1e7), cell.flags, cell.text);
+    EXPECT_LE(need.width(), (22 - 2 * cell.padding) * kUnitsPerMm + 0.5);
+    EXPECT_LE(need.height() / kUnitsPerMm, cell.rect.height() + 0.01);
+  }
 }
 
 TEST(ReportEngine, MissingTemplateGivesTheMessageAndNothingPrints) {

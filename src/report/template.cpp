@@ -101,6 +101,7 @@ class Reader {
     o.condition = expr(e.attr("if"));
     o.fontFamily = e.attr("font", o.fontFamily);
     o.fontSize = e.num("size", o.fontSize);
+    o.minFontSize = e.num("min-size", o.minFontSize);
     o.bold = e.flag("bold");
     o.italic = e.flag("italic");
     o.underline = e.flag("underline");

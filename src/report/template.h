@@ -25,6 +25,9 @@ struct ObjectSpec {
   Expression condition;
   QString fontFamily = "DejaVu Sans";
   double fontSize = 9;  // points
+  // The least size a text that does not fit its box is printed at before it
+  // wraps; 0: three quarters of its size, and never under 6 points.
+  double minFontSize = 0;
   bool bold = false, italic = false, underline = false;
   QColor color = Qt::black;
   QColor fill;  // invalid: none

@@ -7,9 +7,12 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cmath>
+#include <functional>
 
 #include "report/engine.h"
 #include "report/testpdf.h"
+#include "schema/schema.h"
 #include "testing/testutil.h"
 
 namespace velm::report {
@@ -240,6 +243,174 @@ TEST(ReportTemplates, EveryFixedTextPrintsWhole) {
       }
     }
   }
+}
+
+// ---------------------------------------------------------------- widest values
+
+// The widest value a field can hold. Numbers, codes, telephones and postal
+// codes are digits (all as wide as each other); other texts are words of
+// wide letters filling the field, each word its own so a cut one is missed.
+// Number fields take, row by row, the codes the reports turn into words
+// (states, priorities), then their widest value.
+QVariant widestValue(const QString& table, const QString& field, int fieldNo, int row) {
+  const schema::TableDef* def = schema::findTable(table.toStdString());
+  const schema::FieldDef* f = def ? def->field(field.toStdString()) : nullptr;
+  const char type = f ? f->type : 'C';
+  const int width = f ? f->width : 10;
+  static const int kCodes[] = {3, 0, 1, 5, 7};
+  switch (type) {
+    case 'N':
+    case 'F':
+    case 'I':
+    case 'Y':
+    case 'B':
+      if (row < 5) return kCodes[row];
+      return std::pow(10.0, std::min(9, std::max(1, width - (f->decimals ? f->decimals + 1 : 0)))) - 1;
+    case 'D':
+      return QDate(2026, 9, 28);
+    case 'T':
+      return QDateTime(QDate(2026, 9, 28), QTime(22, 58));
+    case 'L':
+      return true;
+    case 'M':
+    case 'G':
+      return QStringLiteral("Memo");
+    default:
+      break;
+  }
+  static const QRegularExpression digits(QStringLiteral("^(NO|PHONE|CODE_)|NUM|^CP$"));
+  if (digits.match(field).hasMatch()) return QString(width, QChar(u'1' + fieldNo % 9));
+  QString out;
+  for (int j = 0; out.size() < width; ++j) {
+    QString word = QStringLiteral("W") + QChar(u'A' + fieldNo % 26) + QChar(u'A' + fieldNo / 26 % 26) +
+                   QChar(u'a' + j % 26);
+    word += QString(7 - word.size(), u'm');
+    out += (out.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+  }
+  return out.left(width).trimmed();
+}
+
+class RowScope : public Scope {
+ public:
+  RowScope(const std::map<QString, std::vector<QVariantList>>& rows,
+           const std::map<QString, QStringList>& fields, const QHash<QString, QVariant>& vars, int row)
+      : rows_(rows), fields_(fields), vars_(vars), row_(row) {}
+  QVariant field(const QString& source, const QString& field) const override {
+    const auto r = rows_.find(source.toUpper());
+    const auto f = fields_.find(source.toUpper());
+    if (r == rows_.end() || f == fields_.end()) return {};
+    const qsizetype i = f->second.indexOf(field.toUpper());
+    return i < 0 ? QVariant() : r->second.at(static_cast<std::size_t>(row_)).at(i);
+  }
+  QVariant variable(const QString& name) const override { return vars_.value(name); }
+
+ private:
+  const std::map<QString, std::vector<QVariantList>>& rows_;
+  const std::map<QString, QStringList>& fields_;
+  const QHash<QString, QVariant>& vars_;
+  int row_;
+};
+
+// The texts the template prints for one row.
+void expectedTexts(const BandSpec& band, const Scope& scope, const FormatDefaults& defaults,
+                   QStringList* out) {
+  if (!band.present || !holds(band.condition, scope)) return;
+  for (const ObjectSpec& o : band.objects)
+    if (o.kind == ObjectSpec::Kind::Text && holds(o.condition, scope)) *out << o.text.render(scope, defaults);
+}
+
+// Renders a template with the widest value of every field (six rows to a
+// list) and gives the words of its printed values that pdftotext does not
+// find whole.
+QStringList wordsNotPrintedWhole(const QString& path, const QString& pdf) {
+  constexpr int kRows = 6;
+  Report report;
+  QString err;
+  if (!report.load(path, &err)) return {"load: " + err};
+  std::map<QString, QStringList> fields;
+  for (const QString& f : report.referencedFields()) {
+    const int dot = f.indexOf('.');
+    fields[f.left(dot).toUpper()] << f.mid(dot + 1).toUpper();
+  }
+  std::map<QString, std::vector<QVariantList>> rows;
+  std::vector<std::unique_ptr<MemoryDataSource>> sources;
+  int fieldNo = 0;
+  for (auto& [name, names] : fields) {
+    names.removeDuplicates();
+    QString table = name;
+    bool current = false;
+    for (const SourceDecl& d : report.spec()->sources)
+      if (d.name.toUpper() == name) {
+        table = d.table.isEmpty() ? d.name : d.table;
+        current = d.currentOnly;
+      }
+    auto s = std::make_unique<MemoryDataSource>(names);
+    for (int r = 0; r < kRows; ++r) {
+      QVariantList row;
+      for (int i = 0; i < names.size(); ++i) row << widestValue(table, names[i], fieldNo + i, r);
+      rows[name].push_back(row);
+      s->append(row);
+    }
+    fieldNo += static_cast<int>(names.size());
+    report.bind(name, s.get(), current ? Range::CurrentOnly : Range::All);
+    sources.push_back(std::move(s));
+  }
+  // The program's variables answer tokens; the engine's own (page numbers,
+  // counts) are left out of what is looked for.
+  static const QStringList kBuiltIn = {"PAGE#", "PAGE", "TOTALPAGES", "COUNT", "LINE#", "DATE", "TIME"};
+  QHash<QString, QVariant> vars;
+  int v = 0;
+  for (const QString& name : report.referencedVariables())
+    if (!kBuiltIn.contains(name)) vars[name] = QString("V%1").arg(v++, 2, 10, QChar('0'));
+  report.setVariables([&](const QString& name) { return vars.value(name); });
+  if (!report.exportPdf(pdf, &err)) return {"render: " + err};
+
+  const TemplateSpec& spec = *report.spec();
+  FormatDefaults defaults = report.formatDefaults();
+  defaults.lang = spec.lang;
+  QStringList texts;
+  const RowScope first(rows, fields, vars, 0);
+  for (const BandSpec* b : {&spec.title, &spec.pageHeader, &spec.summary, &spec.pageFooter})
+    expectedTexts(*b, first, defaults, &texts);
+  // A group's rows hold one value of its expression: one header, one footer.
+  std::function<void(const BodyNode&)> walk = [&](const BodyNode& n) {
+    if (n.isGroup) {
+      if (holds(n.groupCondition, first)) {
+        expectedTexts(n.header, first, defaults, &texts);
+        expectedTexts(n.footer, first, defaults, &texts);
+      }
+      for (const BodyNode& c : n.children) walk(c);
+      return;
+    }
+    bool current = false;
+    for (const SourceDecl& d : spec.sources)
+      current = current || (d.name.toUpper() == n.source.toUpper() && d.currentOnly);
+    for (int r = 0; r < (current ? 1 : kRows); ++r)
+      expectedTexts(n.band, RowScope(rows, fields, vars, r), defaults, &texts);
+  };
+  for (const BodyNode& n : spec.body) walk(n);
+  const QStringList printed = normalised(testpdf::text(pdf)).split(u' ', Qt::SkipEmptyParts);
+  const QSet<QString> words(printed.begin(), printed.end());
+  QStringList missing;
+  for (const QString& t : texts)
+    for (const QString& w : normalised(t).split(u' ', Qt::SkipEmptyParts))
+      if (!words.contains(w)) missing << QString("\"%1\" of \"%2\"").arg(w, normalised(t));
+  missing.removeDuplicates();
+  return missing;
+}
+
+// What a report prints is printed whole: the widest value of each field
+// wraps or prints smaller, never cut, never run into its neighbour.
+TEST(ReportTemplates, EveryValuePrintsWholeAtItsWidest) {
+  QTemporaryDir dir;
+  for (const QString lang : {"FR", "EN"})
+    for (const QString paper : {"Letter", "A4"})
+      for (const QString& name : kReports) {
+        const QString where = lang + "/" + paper + "/" + name;
+        const QStringList missing = wordsNotPrintedWhole(reportRoot() + "/" + where + ".frf",
+                                                         dir.filePath(lang + paper + name + ".pdf"));
+        EXPECT_TRUE(missing.isEmpty()) << where.toStdString() << ": " << missing.join(", ").toStdString();
+      }
 }
 
 // The mail log shows this page when no mail is listed: nothing in it runs or
