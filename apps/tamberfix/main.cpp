@@ -5,11 +5,13 @@
 #include "platform/dialogs.h"
 #include "widgets/accessibility.h"
 #include "widgets/messagedialogs.h"
+#include "widgets/plaintext.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tamberfix"));
   velm::widgets::installAccessibleNames();
+  velm::widgets::showLabelsAsPlainText();
   velm::widgets::MessageBoxDialogs dialogs;
   velm::platform::ScopedDialogs installed(dialogs);
   int rc = 0;

@@ -4,11 +4,13 @@
 #include "rezuzezov/ui/TFTPForm.h"
 #include "widgets/accessibility.h"
 #include "widgets/messagedialogs.h"
+#include "widgets/plaintext.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velcourier"));
   velm::widgets::installAccessibleNames();
+  velm::widgets::showLabelsAsPlainText();
   // Hidden in the notification area it is still running.
   QApplication::setQuitOnLastWindowClosed(false);
   velm::widgets::MessageBoxDialogs dialogs;

@@ -10,10 +10,12 @@
 #include "shell/ui/Application.h"
 #include "shell/ui/Startup.h"
 #include "widgets/messagedialogs.h"
+#include "widgets/plaintext.h"
 
 int main(int argc, char** argv) {
   velm::shell::Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velmorant"));
+  velm::widgets::showLabelsAsPlainText();
   velm::widgets::MessageBoxDialogs dialogs;
   velm::platform::setDialogs(&dialogs);
 

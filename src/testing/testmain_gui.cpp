@@ -1,8 +1,11 @@
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
 #include <QTemporaryFile>
-#include <gtest/gtest.h>
+
+#include "widgets/plaintext.h"
 
 int main(int argc, char** argv) {
   // gtest_discover_tests runs the binary without the test's ENVIRONMENT.
@@ -17,6 +20,7 @@ int main(int argc, char** argv) {
   }
   QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);
+  velm::widgets::showLabelsAsPlainText();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
