@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <random>
 
 #include "exchange/Mapping.h"
 
@@ -179,6 +180,31 @@ TEST(OtherProgramsWorkbooks, ReadAsTyped) {
         EXPECT_EQ(sheet.cell(r, c), want) << name << " " << columnLetters(c).toStdString() << r + 1;
       }
   }
+}
+
+// Our BIFF8 reader reads files from anywhere: a damaged one is a message,
+// never a crash or a hang. Bytes flipped and files cut, from both writers'.
+TEST(OtherProgramsWorkbooks, DamagedCopiesAreRefusedWithAMessage) {
+  std::mt19937 random(20261214);
+  int refused = 0;
+  for (const char* name : {"libreoffice.xls", "gnumeric.xls"}) {
+    QFile f(fixture(name));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray whole = f.readAll();
+    EXPECT_EQ(readBiff8(whole).sheets.size(), 1u) << name;
+    for (int round = 0; round < 1500; ++round) {
+      QByteArray copy = round % 5 == 0 ? whole.left(static_cast<qsizetype>(random() % whole.size())) : whole;
+      for (int flips = 1 + static_cast<int>(random() % 8); flips > 0 && !copy.isEmpty(); --flips)
+        copy[static_cast<qsizetype>(random() % copy.size())] = static_cast<char>(random());
+      try {
+        readBiff8(copy);
+      } catch (const WorkbookError& e) {
+        EXPECT_FALSE(e.text.isEmpty());
+        ++refused;
+      }
+    }
+  }
+  EXPECT_GT(refused, 0);
 }
 
 // A SYLK file says nothing of its encoding: UTF-8 when it reads as UTF-8

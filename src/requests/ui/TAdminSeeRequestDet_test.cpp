@@ -776,5 +776,38 @@ TEST_F(RequestDetailAsANewUser, ADirectorAssignsARequestToAnEmployee) {
   EXPECT_TRUE(found);
 }
 
+// A requester's name and company typed on the web show as typed, markup
+// included, and no label of the window is left to guess rich text.
+TEST_F(RequestDetail, StoredMarkupShowsAsTyped) {
+  {
+    auto t = xbase::Table::open(schema::fileIn(folder, "A01REQ.dbf"));
+    xbase::Row r(*t);
+    for (const auto& [field, value] : {std::pair{"CLIENT_NUM", "00000020"},
+                                       {"L_NAME", "<script>Roy"},
+                                       {"F_NAME", "Anne"},
+                                       {"COMPAGNY", "ACME <b>bold"},
+                                       {"CODE_SERV", "A01"},
+                                       {"OBJET", "<i>Leaking</i> tap"}})
+      r.setText(t->requireField(field), QString::fromLatin1(value));
+    r.setDate(t->requireField("DATEREQ"), QDate::currentDate());
+    r.setDateTime(t->requireField("DATEREQTIM"), QDate::currentDate().addDays(-1), QTime(8, 0));
+    r.setNumber(t->requireField("SEE_REQ"), 1);
+    r.setNumber(t->requireField("PRIORITY"), 2);
+    schema::appendRequest(*t, r);
+  }
+  openList("D");
+  openFirst();
+  ASSERT_TRUE(detail()->isVisible());
+  QLabel* name = detail()->L_Name;
+  EXPECT_EQ(name->text(), "<script>Roy  Anne (ACME <b>bold)");
+  EXPECT_EQ(name->textFormat(), Qt::PlainText);
+  EXPECT_GE(name->sizeHint().width(), name->fontMetrics().horizontalAdvance(name->text()));
+  for (const QLabel* l : detail()->findChildren<QLabel*>()) {
+    if (!l->isVisible()) continue;
+    EXPECT_NE(l->textFormat(), Qt::AutoText) << l->objectName().toStdString();
+  }
+  detail()->close();
+}
+
 }  // namespace
 }  // namespace velm::requests
