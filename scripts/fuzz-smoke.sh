@@ -24,6 +24,8 @@ for d in "$root"/tests/fuzz/seeds/*/; do
   seed "$(basename "$d")" "$d"*
 done
 seed rtf_fuzz "$root"/src/rtf/testdata/*.rtf "$root"/src/rtf/testdata/fuzz/*
+seed sylk_fuzz "$root"/src/exchange/testdata/workbooks/*.slk
+seed biff_fuzz "$root"/src/exchange/testdata/workbooks/*.xls
 # Tables and indexes as another engine wrote them: the table with its memo
 # after the "FPT!" marker the target splits at; the index behind a flags byte.
 mkdir -p "$work/dbf_fuzz" "$work/cdx_fuzz"
