@@ -9,6 +9,7 @@
 #include "schema/stru.h"
 #include "schema/structure_plan.h"
 #include "xbase/field.h"
+#include "xbase/heldhere.h"
 
 namespace velm::schema {
 
@@ -40,6 +41,9 @@ std::unique_ptr<xbase::Table> openExclusive(const QString& path, const std::stri
   try {
     return xbase::Table::open(path, o);
   } catch (const Error& e) {
+    if (e.code() == ErrorCode::Locked && xbase::openInThisProcess(path))
+      throw Error(ErrorCode::Locked,
+                  "table " + table + " is open in a window of this program: close that window and try again");
     if (e.code() == ErrorCode::Locked)
       throw Error(ErrorCode::Locked,
                   "table " + table + " is in use by another user: close it everywhere and try again");

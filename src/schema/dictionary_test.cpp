@@ -114,16 +114,24 @@ TEST(Dictionary, AFailingTableDoesNotStopTheOthers) {
   TableDef missing{"missing", {{"A", 'C', 3, 0}}, {}};
   DataDictionary dd(dir.path(), {newPeople(), other, missing});
 
-  auto held = openTable(dir.path(), "people");  // another user has it open
+  // Another user has it open: his lock on the open-mode byte, no table of ours.
+  auto held = xbase::Env::posix()->open(QDir(dir.path()).filePath("people.dbf"), xbase::OpenMode::ReadWrite);
+  ASSERT_TRUE(held->tryLock(xbase::kOpenModeLockOffset, 1, xbase::LockKind::Shared));
   Report r = dd.pack({"people", "nosuch", "other", "missing"});
   ASSERT_EQ(r.size(), 4u);
   EXPECT_FALSE(r[0].ok);
-  EXPECT_NE(r[0].message.find("people is in use"), std::string::npos) << r[0].message;
+  EXPECT_NE(r[0].message.find("people is in use by another user"), std::string::npos) << r[0].message;
   EXPECT_FALSE(r[1].ok);
   EXPECT_TRUE(r[2].ok) << r[2].message;
   EXPECT_FALSE(r[3].ok);
   EXPECT_FALSE(dd.updateStructure({"people"})[0].ok);
   held.reset();
+  // This program's own table: the message sends the user to his windows.
+  auto own = openTable(dir.path(), "people");
+  const Report mine = dd.pack({"people"});
+  EXPECT_NE(mine[0].message.find("people is open in a window of this program"), std::string::npos)
+      << mine[0].message;
+  own.reset();
 
   EXPECT_EQ(dd.inspect("missing").state, TableState::Missing);
   std::vector<std::string> repair = dd.needingRepair();

@@ -12,6 +12,7 @@
 #include "schema/schema.h"
 #include "schema/seed.h"
 #include "xbase/expr.h"
+#include "xbase/heldhere.h"
 #include "xbase/table.h"
 
 namespace velm::services {
@@ -183,13 +184,14 @@ schema::RuleResult<RemoveResult> removeService(xbase::Dataset& services, const Q
         held.push_back(xbase::Table::open(path, o));
       } catch (const xbase::Error& e) {
         if (e.code() != xbase::ErrorCode::Locked) throw;
-        return RemoveResult{
-            false,
-            QStringLiteral("The service %1 cannot be deleted now:\r\nits work orders are in use on another "
-                           "workstation.\r\n\r\nTry again when nobody works in this service.")
-                .arg(code.trimmed()),
-            {},
-            {}};
+        // Only a holder outside this program is another workstation.
+        const QString text =
+            xbase::openInThisProcess(path)
+                ? QStringLiteral("The service %1 cannot be deleted now:\r\nits work orders are open in a window "
+                                 "of this program.\r\n\r\nClose that window and try again.")
+                : QStringLiteral("The service %1 cannot be deleted now:\r\nits work orders are in use on another "
+                                 "workstation.\r\n\r\nTry again when nobody works in this service.");
+        return RemoveResult{false, text.arg(code.trimmed()), {}, {}};
       }
     }
     xbase::LocateOptions exact;

@@ -214,13 +214,25 @@ TEST_F(ServiceTables, RemovalIsRefusedWhileATableIsInUse) {
   ASSERT_TRUE(createService(services, folder, newService("B02"))->created);
   addStaff("00000007", "D", "B02");
   const QStringList files = names("B02");
+  // Held by this program (one of its tables) or by another workstation
+  // (a lock on the table's open-mode byte that no table of ours holds).
+  for (const bool ours : {true, false})
   for (const char* busy : {"B02REQ.dbf", "B02SCH.dbf", "B02RES.dbf"}) {
-    SCOPED_TRACE(busy);
-    auto user = table(QString::fromLatin1(busy));  // another workstation works in it
+    SCOPED_TRACE(std::string(busy) + (ours ? " held here" : " held elsewhere"));
+    std::unique_ptr<xbase::Table> user;
+    std::unique_ptr<xbase::File> elsewhere;
+    if (ours) {
+      user = table(QString::fromLatin1(busy));
+    } else {
+      elsewhere = xbase::Env::posix()->open(schema::fileIn(folder, busy), xbase::OpenMode::ReadWrite);
+      ASSERT_TRUE(elsewhere->tryLock(xbase::kOpenModeLockOffset, 1, xbase::LockKind::Shared));
+    }
     auto r = removeService(services, folder, "B02");
     ASSERT_TRUE(r) << r.message().toStdString();
     EXPECT_FALSE(r->removed);
     EXPECT_TRUE(r->refusal.startsWith("The service B02 cannot be deleted now:")) << r->refusal.toStdString();
+    EXPECT_EQ(r->refusal.contains("on another workstation"), !ours) << r->refusal.toStdString();
+    EXPECT_EQ(r->refusal.contains("open in a window of this program"), ours) << r->refusal.toStdString();
     EXPECT_EQ(names("B02"), files);
     EXPECT_EQ(liveRows("services", "CODE_SER", "B02"), 1);
     EXPECT_EQ(liveRows("statusem", "CODE_SERV", "B02"), 1);

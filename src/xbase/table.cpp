@@ -7,10 +7,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <tuple>
 
 #include "platform/cp1252.h"
 #include "xbase/cdx_index.h"
+#include "xbase/heldhere.h"
 #include "xbase/share_env.h"
 
 namespace velm::xbase {
@@ -66,6 +68,17 @@ std::array<QString, 2> memoNamesFor(const QString& dbf) {
   const int slash = dbf.lastIndexOf(QLatin1Char('/'));
   const QString base = dot > slash ? dbf.left(dot) : dbf;
   return {base + QStringLiteral(".fpt"), base + QStringLiteral(".FPT")};
+}
+
+
+// Every table of this process with its file open, for openInThisProcess().
+std::mutex& heldMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<Table*>& heldTables() {
+  static std::vector<Table*> tables;
+  return tables;
 }
 
 }  // namespace
@@ -362,7 +375,11 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
       throw Error(ErrorCode::Locked, exclusive_
                                          ? "table " + name(path) + " is in use by another user"
                                          : "table " + name(path) + " is opened exclusively by another user");
-    if (file_->namedBy(path)) break;
+    if (file_->namedBy(path)) {
+      std::lock_guard g(heldMutex());
+      heldTables().push_back(this);
+      break;
+    }
     if (reopened == kReopens)
       throw Error(ErrorCode::Locked,
                   "table " + name(path) + " was replaced by another user each time it was opened; try again");
@@ -473,6 +490,10 @@ Table::~Table() {
 
 void Table::close() {
   if (!file_) return;
+  {
+    std::lock_guard g(heldMutex());
+    std::erase(heldTables(), this);
+  }
   flush();
   for (IndexHook* h : hooks_) h->close(*this);
   if (structural_) structural_->close(*this);
@@ -481,6 +502,15 @@ void Table::close() {
   memo_.reset();
   head_.detach();
   file_.reset();
+}
+
+bool openInThisProcess(const QString& path) {
+  std::lock_guard g(heldMutex());
+  for (Table* t : heldTables())
+    if (const Env* e = &t->env(); (e == Env::posix() || e == Env::posixUnmapped() || e == standardEnv()) &&
+                                  t->file().namedBy(path))
+      return true;
+  return false;
 }
 
 int Table::requireField(std::string_view n) const {

@@ -159,6 +159,11 @@ PlaceList::PlaceList(const PlaceLook& look, QWidget* parent) : QDialog(parent), 
 
 PlaceList::~PlaceList() { Table.clearListeners(); }
 
+void PlaceList::closeTables() {
+  reportSource_.reset();
+  Table.close();
+}
+
 void PlaceList::loadReportTemplate(const QString& path) {
   QString error;
   templateLoaded_ = frReport1.load(path, &error);

@@ -56,10 +56,12 @@ extern const PlaceLook kWorkgroupLook;
 
 class PlaceDialog;
 
-class PlaceList : public QDialog, public shell::ReportTemplateClient {
+class PlaceList : public QDialog, public shell::ReportTemplateClient, public shell::TableHolder {
   Q_OBJECT
  public:
   PlaceList(const PlaceLook& look, QWidget* parent = nullptr);
+  // The places closed; openFor() opens them again.
+  void closeTables() override;
   ~PlaceList() override;
 
   // Opens the table on the rows of company `custNum`, in the list's order.

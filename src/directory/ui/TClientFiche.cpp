@@ -271,6 +271,11 @@ TClientFiche::~TClientFiche() {
   for (xbase::Dataset* d : {&TClient, &TCompagny, &TDepart, &TLocation}) d->clearListeners();
 }
 
+void TClientFiche::closeTables() {
+  closeCardLookups(lookups_);
+  TClient.close();
+}
+
 bool TClientFiche::isNewCard() const { return appState().ModeFiche != u"M"; }
 
 bool TClientFiche::LocalisationAll() const { return wwCheckLocation->isChecked(); }

@@ -42,10 +42,13 @@ class TClientFiche : public QWidget,
                      public shell::MenuTarget,
                      public shell::PhoneMaskClient,
                      public shell::AllWorkplacesChoice,
-                     public shell::ReportTemplateClient {
+                     public shell::ReportTemplateClient,
+                     public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TClientFiche(QWidget* parent = nullptr);
+  // The people and their pick lists closed; the next opening reads them.
+  void closeTables() override;
   ~TClientFiche() override;
 
   // A requester's own card: the table in number order, on the user.

@@ -150,6 +150,8 @@ TClientFicheDet::TClientFicheDet(QWidget* parent) : QDialog(parent) {
 
 TClientFicheDet::~TClientFicheDet() { TableClient.clearListeners(); }
 
+void TClientFicheDet::closeTables() { TableClient.close(); }
+
 void TClientFicheDet::loadReportTemplate(const QString& path) { templatePath_ = path; }
 
 void TClientFicheDet::showPersonCard() {

@@ -26,10 +26,15 @@ class RichMemo;
 
 namespace velm::directory {
 
-class TClientFicheDet : public QDialog, public shell::PersonCardViewer, public shell::ReportTemplateClient {
+class TClientFicheDet : public QDialog,
+                        public shell::PersonCardViewer,
+                        public shell::ReportTemplateClient,
+                        public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TClientFicheDet(QWidget* parent = nullptr);
+  // The people closed; each card shown reads them afresh.
+  void closeTables() override;
   ~TClientFicheDet() override;
 
   // Finds NoClientFicheDet in the people of the data folder and shows him

@@ -153,6 +153,12 @@ TCompagnyClient::TCompagnyClient(QWidget* parent) : QWidget(parent) {
 
 TCompagnyClient::~TCompagnyClient() { TableCompClient.clearListeners(); }
 
+void TCompagnyClient::closeTables() {
+  reportSource_.reset();
+  allPlaces_.close();
+  TableCompClient.close();
+}
+
 bool TCompagnyClient::prepareReport(report::Report& report) {
   shell::AppState& s = appState();
   s.ImpressionComplete = true;

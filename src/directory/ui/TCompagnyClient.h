@@ -32,10 +32,15 @@ namespace velm::directory {
 
 class TCompagnyClient_2;
 
-class TCompagnyClient : public QWidget, public shell::MenuTarget, public shell::PhoneMaskClient {
+class TCompagnyClient : public QWidget,
+                        public shell::MenuTarget,
+                        public shell::PhoneMaskClient,
+                        public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TCompagnyClient(QWidget* parent = nullptr);
+  // The companies and the report's workplaces closed; the next opening reads them.
+  void closeTables() override;
   ~TCompagnyClient() override;
 
   // Opens the company table of the data folder in name order.

@@ -179,6 +179,8 @@ TFicheFournisDet::TFicheFournisDet(QWidget* parent) : QDialog(parent) {
 
 TFicheFournisDet::~TFicheFournisDet() { TableSupplier.clearListeners(); }
 
+void TFicheFournisDet::closeTables() { TableSupplier.close(); }
+
 schema::RuleResult<bool> TFicheFournisDet::openFor(const QString& supNum) {
   return schema::attempt([&] {
     TableSupplier.close();

@@ -28,10 +28,12 @@ class ModuleCommands;
 
 namespace velm::directory {
 
-class TFicheFournisDet : public QDialog, public shell::SupplierCardViewer {
+class TFicheFournisDet : public QDialog, public shell::SupplierCardViewer, public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TFicheFournisDet(QWidget* parent = nullptr);
+  // The suppliers closed; each card shown reads them afresh.
+  void closeTables() override;
   ~TFicheFournisDet() override;
 
   // Opens the card's table on SUP_NUM and stands on supplier `supNum`

@@ -119,6 +119,10 @@ TPoste::~TPoste() {
     d->clearListeners();
 }
 
+void TPoste::closeTables() {
+  for (xbase::Dataset* d : {&TableDirecteur, &TableEmploye, &TableRecept, &TableStatusAll, &TableClient}) d->close();
+}
+
 void TPoste::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   FormShow();

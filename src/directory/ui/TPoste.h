@@ -3,6 +3,7 @@
 // receptionists beside every person, with a button to add and one to remove
 // for each role. Only an administrator or a director of the service changes
 // anything; anyone else sees the lists read-only.
+#include "shell/core/WindowContracts.h"
 #include <QDialog>
 #include <memory>
 
@@ -24,10 +25,12 @@ class ModuleCommands;
 
 namespace velm::directory {
 
-class TPoste : public QDialog {
+class TPoste : public QDialog, public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TPoste(QWidget* parent = nullptr);
+  // Its staff and people lists closed; each showing opens them.
+  void closeTables() override;
   ~TPoste() override;
 
   // "ListStatus.frf" over the service's staff; false when it cannot be made

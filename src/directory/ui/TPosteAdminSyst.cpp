@@ -98,6 +98,11 @@ TPosteAdminSyst::~TPosteAdminSyst() {
   TableClient.clearListeners();
 }
 
+void TPosteAdminSyst::closeTables() {
+  TableAdmin.close();
+  TableClient.close();
+}
+
 void TPosteAdminSyst::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   FormShow();

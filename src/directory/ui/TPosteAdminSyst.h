@@ -3,6 +3,7 @@
 // chosen person and one to remove the chosen administrator (never the
 // last). Made anew by the main menu for each visit. Only an administrator
 // changes anything; anyone else sees the lists read-only.
+#include "shell/core/WindowContracts.h"
 #include <QDialog>
 #include <memory>
 
@@ -24,10 +25,12 @@ class ModuleCommands;
 
 namespace velm::directory {
 
-class TPosteAdminSyst : public QDialog {
+class TPosteAdminSyst : public QDialog, public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TPosteAdminSyst(QWidget* parent = nullptr);
+  // Its administrators and people closed; each showing opens them.
+  void closeTables() override;
   ~TPosteAdminSyst() override;
 
   // "ListStatusAdmin.frf" over the administrators; false when it cannot be

@@ -131,6 +131,8 @@ TSupplier::TSupplier(QWidget* parent) : QDialog(parent) {
 
 TSupplier::~TSupplier() { TableSupplier.clearListeners(); }
 
+void TSupplier::closeTables() { TableSupplier.close(); }
+
 void TSupplier::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
   FormShow();

@@ -3,6 +3,7 @@
 // chosen supplier's note, and the commands that create, modify, delete and
 // show them. Opened by the main menu and by the request windows; closing
 // returns to the window named by EcranAppelant.
+#include "shell/core/WindowContracts.h"
 #include <QDialog>
 #include <memory>
 
@@ -26,10 +27,12 @@ class ModuleCommands;
 
 namespace velm::directory {
 
-class TSupplier : public QDialog {
+class TSupplier : public QDialog, public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TSupplier(QWidget* parent = nullptr);
+  // The suppliers closed; each showing opens them.
+  void closeTables() override;
   ~TSupplier() override;
 
   // "ListSupplier.frf" over every supplier; false when it cannot be made

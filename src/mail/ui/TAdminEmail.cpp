@@ -431,6 +431,13 @@ void TAdminEmail::B_DelEMailClick() {
   selectRow(row);
 }
 
+void TAdminEmail::closeTables() {
+  model_->clear();
+  list_.close();
+  for (xbase::Dataset* d : {&TableEmail, &TableComp, &TableClient, &TableSupplier}) d->close();
+  shownRecno_ = 0;
+}
+
 void TAdminEmail::closeEvent(QCloseEvent* e) {
   shell::AppState& s = appState();
   widgets::storePosition(this, s.HautFenetre, s.GaucheFenetre);

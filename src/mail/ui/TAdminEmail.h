@@ -34,10 +34,12 @@ class MailView;
 using BrowserOpener = std::function<void(const QString& path)>;
 void setBrowserOpener(BrowserOpener opener);
 
-class TAdminEmail : public QWidget, public shell::MenuTarget {
+class TAdminEmail : public QWidget, public shell::MenuTarget, public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TAdminEmail(QWidget* parent = nullptr);
+  // The log, its list and the lookups' tables closed; the next opening reads them.
+  void closeTables() override;
   ~TAdminEmail() override;
 
   // The log narrowed to the role's mails, in send order, at its first mail.

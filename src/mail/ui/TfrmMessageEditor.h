@@ -38,11 +38,14 @@ namespace velm::mail {
 void setRecipientText(QLabel* panel, const QString& text);
 
 class TfrmMessageEditor : public QWidget,
+                          public shell::TableHolder,
                           public shell::WorkOrderMailer,
                           public shell::ClientTablesRefresh,
                           public shell::SupplierLookupClient {
   Q_OBJECT
  public:
+  // Its people, suppliers, mail log and request tables closed; each showing opens them.
+  void closeTables() override;
   explicit TfrmMessageEditor(QWidget* parent = nullptr);
   ~TfrmMessageEditor() override;
 
@@ -92,7 +95,6 @@ class TfrmMessageEditor : public QWidget,
  private:
   void initialise();
   bool openTables();
-  void closeTables();
   bool appendPrepared();
   void applyLanguage(bool french);
   void loadPreview(const QString& templateName);

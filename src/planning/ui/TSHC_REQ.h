@@ -10,6 +10,7 @@
 #include "shell/core/WindowContracts.h"
 #include "xbase/dataset.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -30,10 +31,15 @@ namespace velm::planning {
 
 class TShc_edDef;
 
-class TSHC_REQ : public QWidget, public shell::PlannedRequestViewer, public shell::StaffLookupClient {
+class TSHC_REQ : public QWidget,
+                 public shell::PlannedRequestViewer,
+                 public shell::StaffLookupClient,
+                 public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TSHC_REQ(QWidget* parent = nullptr);
+  // The staff and supplier pick lists closed; each showing opens them.
+  void closeTables() override;
   ~TSHC_REQ() override;
 
   void showPlannedRequest(const QString& serviceCode, const QString& no1) override;
@@ -58,6 +64,8 @@ class TSHC_REQ : public QWidget, public shell::PlannedRequestViewer, public shel
       *L_StartsValue, *L_Finishes, *L_FinishesValue, *L_Delayed, *L_PlanItValue, *L_GenerateIt,
       *L_GenerateItValue;
   QPushButton *TB_Save, *B_Ok, *B_ModSch, *BFicheClient, *B_FicheEmpl, *B_Fournis, *B_NewSuppl, *B_NewClient;
+  QPushButton *TB_Copier, *TB_Copy, *TB_Paste;
+  QAction *CutItem, *CopyItem, *PasteItem;
   shell::ModuleCommands* Commands;
   QStatusBar* StatusBar1;
 
@@ -80,6 +88,9 @@ class TSHC_REQ : public QWidget, public shell::PlannedRequestViewer, public shel
   bool openLookups();
   void fillLines();
   void showAssignment();
+  // The two pick lists show the assignee stored (or chosen since), never
+  // the row their list stands on after a reload; nothing when there is none.
+  void showStoredAssignee();
   void employeeChosen();
   void supplierChosen();
   bool save();

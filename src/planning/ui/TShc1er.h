@@ -32,10 +32,12 @@ namespace velm::planning {
 
 class TShc_edDef;
 
-class TShc1er : public QWidget, public shell::MenuTarget, public shell::ServiceTarget {
+class TShc1er : public QWidget, public shell::MenuTarget, public shell::ServiceTarget, public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TShc1er(QWidget* parent = nullptr);
+  // The lookups' tables closed (the planned requests are the editor's).
+  void closeTables() override;
   ~TShc1er() override;
 
   // The main menu's planned-request action: the schedules of CodeService.
@@ -65,6 +67,8 @@ class TShc1er : public QWidget, public shell::MenuTarget, public shell::ServiceT
   void B_ReScheduleClick();
   void B_SuppClick();
   void BTQuitterClick();
+  // Sort (button and menu): the selection's rows read again.
+  void BTreeClick();
 
  protected:
   void showEvent(QShowEvent* e) override;

@@ -29,10 +29,15 @@ class ModuleCommands;
 
 namespace velm::planning {
 
-class TShc_edDef : public QDialog, public shell::RequestPlanner, public shell::StaffRequestPlanner {
+class TShc_edDef : public QDialog,
+                   public shell::RequestPlanner,
+                   public shell::StaffRequestPlanner,
+                   public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TShc_edDef(QWidget* parent = nullptr);
+  // The planned-request table closed; pointAt() opens it again.
+  void closeTables() override;
   ~TShc_edDef() override;
 
   // The schedule table of the planned-request windows (CBTSchedule).

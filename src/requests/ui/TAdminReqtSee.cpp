@@ -312,6 +312,16 @@ TAdminReqtSee::~TAdminReqtSee() {
   CBQRequest.clearListeners();
 }
 
+void TAdminReqtSee::closeTables() {
+  model_->clear();
+  for (const auto& l : lookups_) {
+    l->data.close();
+    l->combo->lookupModel()->reload();
+  }
+  reportRows_.close();
+  CBQRequest.close();
+}
+
 widgets::LookupCombo* TAdminReqtSee::lookupOf(Mode mode) const {
   for (const auto& l : lookups_)
     if (l->mode == mode) return l->combo;

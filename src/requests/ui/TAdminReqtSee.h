@@ -38,7 +38,8 @@ class RequestGridModel;
 class TAdminReqtSee : public QWidget,
                       public shell::MenuTarget,
                       public shell::RequestListRefresh,
-                      public shell::ServiceTarget {
+                      public shell::ServiceTarget,
+                      public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TAdminReqtSee(QWidget* parent = nullptr);
@@ -52,6 +53,9 @@ class TAdminReqtSee : public QWidget,
   void openForService(const QString& code) override;
   // Runs the query of the current filters and mode again.
   void TrRequete() override;
+  // The request table, the lookups' tables and the report's rows closed;
+  // the next opening reads them again.
+  void closeTables() override;
 
   // The list's query set; its current row is the current request.
   xbase::Dataset CBQRequest;

@@ -44,7 +44,8 @@ class TAdminSeeRequestDet : public QDialog,
                             public shell::RequestDetailLayout,
                             public shell::RequestTransfer,
                             public shell::RequestDetailTexts,
-                            public shell::StaffLookupClient {
+                            public shell::StaffLookupClient,
+                            public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TAdminSeeRequestDet(QWidget* parent = nullptr);
@@ -53,6 +54,9 @@ class TAdminSeeRequestDet : public QDialog,
   // The request shown: the staff list's current row (null when the list is
   // not built or stands on no row).
   xbase::Dataset* CurrentRequest() const;
+  // Its pick lists and the requester's and company's tables closed; each
+  // showing opens them again.
+  void closeTables() override;
 
   QLabel *L_CodSer, *L_Name, *EService, *L_AdrLocComp, *LDate, *L_Date, *LDecription, *L_Objet, *L_Prior,
       *L_Int_Ext, *DBL_NAME, *DBEFournisseurExt, *DBEDateAssgn, *L_Terminer, *Exec, *L_A, *L_TimeTot,

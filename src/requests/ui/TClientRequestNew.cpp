@@ -365,7 +365,8 @@ bool TClientRequestNew::openTables() {
 void TClientRequestNew::closeTables() {
   (void)dropScratchRow(TableReqTmp);
   for (xbase::Dataset* d :
-       {&TableReqTmp, &TClients, &TClientsByCompany, &TService, &TLocation, &TEmploye, &TStatus, &TSupplier})
+       {&TableReqTmp, &TRequest, &TClients, &TClientsByCompany, &TService, &TLocation, &TEmploye, &TStatus,
+        &TSupplier})
     d->close();
 }
 

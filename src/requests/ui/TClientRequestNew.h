@@ -32,7 +32,10 @@ class RichMemo;
 
 namespace velm::requests {
 
-class TClientRequestNew : public QDialog, public shell::DataFolderClient, public shell::StaffLookupClient {
+class TClientRequestNew : public QDialog,
+                          public shell::DataFolderClient,
+                          public shell::StaffLookupClient,
+                          public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TClientRequestNew(QWidget* parent = nullptr);
@@ -40,6 +43,8 @@ class TClientRequestNew : public QDialog, public shell::DataFolderClient, public
 
   // The tables close; the next showing opens them in the new folder.
   void setDatabasePath(const QString& folder) override;
+  // Its scratch row dropped and every table closed; each showing opens them.
+  void closeTables() override;
   // The staff window closed over this one: its new employees can be chosen.
   void refreshStaff() override;
 
@@ -101,7 +106,6 @@ class TClientRequestNew : public QDialog, public shell::DataFolderClient, public
 
  private:
   bool openTables();
-  void closeTables();
   void appendScratch();
   void filterWorkplaces();
   void filterStaff(const QString& codeServ);

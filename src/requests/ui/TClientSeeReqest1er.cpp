@@ -271,6 +271,13 @@ void TClientSeeReqest1er::B_FicheClientClick() {
     viewer->showPersonCard();
 }
 
+void TClientSeeReqest1er::closeTables() {
+  TRequest.close();
+  DBGridReq->datasetModel()->reload();
+  TService.close();
+  DBLookupComboBox1->lookupModel()->reload();
+}
+
 void TClientSeeReqest1er::closeEvent(QCloseEvent* e) {
   shell::AppState& s = appState();
   widgets::storePosition(this, s.HautFenetre, s.GaucheFenetre);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "requests/RequesterList.h"
+#include "shell/core/WindowContracts.h"
 
 class QAction;
 class QLabel;
@@ -25,13 +26,15 @@ class LookupCombo;
 
 namespace velm::requests {
 
-class TClientSeeReqest1er : public QWidget {
+class TClientSeeReqest1er : public QWidget, public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TClientSeeReqest1er(QWidget* parent = nullptr);
   ~TClientSeeReqest1er() override;
 
   xbase::Dataset TService, TRequest;
+  // The services and the request table closed; each showing opens them.
+  void closeTables() override;
 
   widgets::LookupCombo* DBLookupComboBox1;
   widgets::DataGrid* DBGridReq;

@@ -24,6 +24,7 @@
 #include "services/ui/Controls.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "widgets/databinding.h"
@@ -59,6 +60,8 @@ TServices_2::TServices_2(QWidget* parent) : QDialog(parent) {
   Save1 = file->addAction(QStringLiteral("&Save"));
   file->addSeparator();
   Exit1 = file->addAction(QStringLiteral("E&xit"));
+  // Help (F1), language, about, minimise and the hint bar, as every module window.
+  Commands = new shell::ModuleCommands(this, menus);
 
   L_Titre = headingLabel(this, "L_Titre");
 
@@ -131,9 +134,10 @@ TServices_2::TServices_2(QWidget* parent) : QDialog(parent) {
   buttons->addStretch();
   buttons->addWidget(B_OK1);
   buttons->addWidget(BExit);
+  buttons->addWidget(Commands->btHelp);
+  buttons->addWidget(Commands->btMinimize);
   buttons->addWidget(B_Exit);
-  StatusBar = new QStatusBar(this);
-  StatusBar->setSizeGripEnabled(false);
+  StatusBar = Commands->StatusBar;
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menus);
   layout->addWidget(L_Titre);
@@ -161,7 +165,6 @@ TServices_2::TServices_2(QWidget* parent) : QDialog(parent) {
   connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   connect(Exit1, &QAction::triggered, this, &QWidget::close);
   new widgets::WindowKeys(this);
-  widgets::installHelpKey(this);
 }
 
 TServices_2::~TServices_2() { TableService.clearListeners(); }
@@ -239,7 +242,7 @@ void TServices_2::showEvent(QShowEvent* e) {
 void TServices_2::FormShow() {
   shell::AppState& s = appState();
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
-  widgets::HintDisplay::instance().route(StatusBar);
+  Commands->windowShown();
   shell::TChoisirLangue::SetLangue(s.NoLangue, 29);
   prepared_ = false;
   closing_ = false;
@@ -462,6 +465,9 @@ void TServices_2::deleteService() {
     WaitCursor wait;
     StatusBar->showMessage(QStringLiteral("Deleting the service, one moment please wait..."));
     StatusBar->repaint();
+    // The service's tables, as closed windows of this program left them
+    // open, must be free to move.
+    shell::closeWindowTables(true);
     r = removeService(TableService, s.CheminData, shownCode_);
     StatusBar->clearMessage();
   }

@@ -23,6 +23,9 @@ namespace velm::widgets {
 class DataLink;
 class MaskedLineEdit;
 }  // namespace velm::widgets
+namespace velm::shell {
+class ModuleCommands;
+}
 
 namespace velm::services {
 
@@ -53,6 +56,7 @@ class TServices_2 : public QDialog, public shell::PhoneMaskClient, public shell:
   QPushButton *BSave, *B_OK1, *BExit, *B_Exit;
   QAction *Save1, *Exit1;
   QStatusBar* StatusBar;
+  shell::ModuleCommands* Commands;
 
  public slots:
   void FormShow();

@@ -20,6 +20,17 @@ class MenuTarget {
   virtual void prepareForMenu(int key) = 0;
 };
 
+// A window that keeps tables open while it is closed (its list, its lookups,
+// its current row). Maintenance and the deletion of a service need the
+// tables free: every such window is found in the registry and closes every
+// table it holds, its grid and lookups emptied. It opens them again when it
+// is next opened for its work (by the menu, the service list or its caller).
+class TableHolder {
+ public:
+  virtual ~TableHolder() = default;
+  virtual void closeTables() = 0;
+};
+
 // A window or data module whose database component follows the data folder
 // (shared or practice).
 class DataFolderClient {

@@ -31,6 +31,16 @@ bool showWindow(const QString& window) {
   return true;
 }
 
+void closeWindowTables(bool keepShown) {
+  for (const QString& name : windows().names()) {
+    auto* holder = windows().as<TableHolder>(name);
+    if (!holder) continue;
+    auto* w = qobject_cast<QWidget*>(windows().find(name));
+    if (keepShown && w && w->isVisible()) continue;
+    holder->closeTables();
+  }
+}
+
 void setDatabasePaths(const QString& folder) {
   for (const char* w : {windowName::Main, windowName::ClientRequestNew, windowName::CustomerData})
     if (auto* client = windows().as<DataFolderClient>(w)) client->setDatabasePath(folder);

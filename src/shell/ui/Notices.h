@@ -26,6 +26,10 @@ bool succeeded(const schema::RuleResult<T>& result) {
 // the new-request window's and the client data module's) at `folder`.
 void setDatabasePaths(const QString& folder);
 
+// Every registered window that holds tables closes them all (TableHolder).
+// With `keepShown`, a window on the screen keeps its own: it is at work.
+void closeWindowTables(bool keepShown);
+
 // Shows a registered window (without waiting); false when it is not built.
 bool showWindow(const QString& window);
 

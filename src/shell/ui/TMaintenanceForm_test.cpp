@@ -136,9 +136,9 @@ TEST_F(Maintenance, QuitWaitsForTheRunningAction) {
   TMaintenanceForm* f = form();
   f->show();
   ASSERT_EQ(f->CBDataDictionary1->list()->count(), int(schema::tables().size()));
-  xbase::OpenOptions shared;
-  shared.locks.attempts = 1;
-  auto held = xbase::Table::open(schema::fileIn(s.CheminData, "clients.dbf"), shared);
+  // Another workstation has clients open: its lock, no table of this program.
+  auto held = xbase::Env::posix()->open(schema::fileIn(s.CheminData, "clients.dbf"), xbase::OpenMode::ReadWrite);
+  ASSERT_TRUE(held->tryLock(xbase::kOpenModeLockOffset, 1, xbase::LockKind::Shared));
 
   f->CBDataDictionary1->tick({"clients", "services", "supplier"});
   onNextTable([f] { f->BtQuit->click(); });
