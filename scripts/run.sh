@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
 build=$root/build
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
-cmake --build "$build" -j "${VELM_JOBS:-$(nproc)}" --target Velmorant velmgen
+cmake --build "$build" -j "${VELM_JOBS:-$(nproc)}" --target Velmorant Velcourier Tamberfix velmgen
 
 if [ -z "${VELM_INSTALLATION_INI:-}" ]; then
   demo=${VELM_DEMO_ROOT:-$build/demo}

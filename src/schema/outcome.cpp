@@ -25,6 +25,8 @@ const QString kRepair = QStringLiteral(
 
 }  // namespace
 
+QString repairAdvice() { return kRepair; }
+
 Fault faultOf(const xbase::Error& e) {
   Fault f;
   f.code = e.code();

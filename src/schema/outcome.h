@@ -33,6 +33,9 @@ Fault faultOf(const xbase::Error& e);
 Fault faultOf(const std::exception& e);
 // Inside a catch block: the fault of the exception in flight.
 Fault currentFault();
+// The closing advice of a damaged or unusable table's message: how the
+// administrator repairs it.
+QString repairAdvice();
 
 template <class T>
 class [[nodiscard]] RuleResult {

@@ -118,9 +118,13 @@ std::optional<QString> CheckEMailSMTP(const MailConfig& c, const QString& first,
                                       const QString& third) {
   if (c.ServeurSmtp.isEmpty())
     return missingSetting(QStringLiteral("Outgoing email server SMTP : = "), c.ServeurSmtp);
-  if (c.UsagerSmtp.isEmpty()) return missingSetting(QStringLiteral("Account : SMTP = "), c.UsagerSmtp);
+  // The account and its password serve only a server that asks for a login.
+  const bool login = c.TypeAuthentificationSmtp == 1;
+  if (login && c.UsagerSmtp.isEmpty())
+    return missingSetting(QStringLiteral("Account : SMTP = "), c.UsagerSmtp);
   // The value shown is empty here, so the password never reaches the message.
-  if (c.MotPasseSmtp.isEmpty()) return missingSetting(QStringLiteral("Password : SMTP = "), QString());
+  if (login && c.MotPasseSmtp.isEmpty())
+    return missingSetting(QStringLiteral("Password : SMTP = "), QString());
   for (const QString* address : {&first, &second, &third}) {
     if (address->isEmpty()) continue;
     const EmailAddressCheck check = checkEmailAddress(*address);

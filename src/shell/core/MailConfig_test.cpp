@@ -137,6 +137,7 @@ MailConfig completeSmtp() {
   c.ServeurSmtp = "smtp.example.org";
   c.UsagerSmtp = "sender";
   c.MotPasseSmtp = "secret";
+  c.TypeAuthentificationSmtp = 1;
   return c;
 }
 
@@ -155,6 +156,13 @@ TEST(CheckEMailSMTP, ReportsTheFirstFailureInOrder) {
   MailConfig noPassword = completeSmtp();
   noPassword.MotPasseSmtp.clear();
   EXPECT_EQ(CheckEMailSMTP(noPassword), "Password : SMTP = " + ask);
+  // A server without authentication needs neither account nor password.
+  MailConfig open = completeSmtp();
+  open.TypeAuthentificationSmtp = 0;
+  for (QString* cleared : {&open.MotPasseSmtp, &open.UsagerSmtp}) {
+    cleared->clear();
+    EXPECT_EQ(CheckEMailSMTP(open), std::nullopt);
+  }
 
   const MailConfig ok = completeSmtp();
   EXPECT_EQ(CheckEMailSMTP(ok, "", "", ""), std::nullopt);

@@ -1,5 +1,6 @@
 #include "shell/core/MainMenu.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include "platform/dialogs.h"
@@ -35,19 +36,32 @@ ClosingWrites writeClosingSettings(AppState& s, const MenuGeometry& g, std::opti
   return w;
 }
 
-QString messengerSetupPath(const QString& cheminData) {
-  return platform::resolvePath(cheminData, u"Rezuzezov\\Install Rezuzezov.exe")
-      .value_or(cheminData + QStringLiteral("Rezuzezov/Install Rezuzezov.exe"));
-}
-
 std::optional<QString> messengerVersionWarning(const QString& cheminData) {
   if (st::SharedSettings(cheminData).rezuzezov().version == QLatin1String(st::kProgramVersion))
     return std::nullopt;
+  // The messenger writes its version into the shared settings each time it
+  // starts on the data folder: that is the installation this action needs.
   return QStringLiteral(
-             "The last version of Velmorant Rezuzezov is not installed!\r\nAsk your network administrator "
-             "to install\r\nVelmorant Rezuzezov on Windows server or other permanent station.\r\n\r\nThe "
-             "setup file of \"Velmorant Rezuzezov\" is in:\r\n\r\n%1\r\n")
-      .arg(messengerSetupPath(cheminData));
+             "The last version of the messenger Velcourier has not been started on this data folder!\r\n"
+             "Ask your network administrator to start Velcourier (beside Velmorant) once on the shared "
+             "data folder\r\n\r\n%1\r\n\r\npreferably on a server or another permanent station, where it "
+             "keeps fetching the Internet requests. It records its version as it starts; then try again.")
+      .arg(QDir::toNativeSeparators(cheminData));
+}
+
+schema::Fault loginFault(schema::Fault fault, const AppState& s) {
+  const QString advice = schema::repairAdvice();
+  if (!fault.text.contains(advice)) return fault;
+  const QString data = QDir::toNativeSeparators(s.CheminData);
+  const QString tool = QDir::toNativeSeparators(s.DisqueLocal + QStringLiteral("Velmor/TOOLS/velmgen"));
+  fault.text.replace(
+      advice, QStringLiteral("Nobody can log in until it is repaired. Ask the Velmorant administrator to repair "
+                             "it with the maintenance program Tamberfix, which needs no login:\r\n%1\r\n\r\n"
+                             "In Tamberfix, give the data folder\r\n%2\r\nand its structure file STRU.TXT "
+                             "(the structure tool writes it there: %3 stru \"%2\"), press Load, then "
+                             "Reconstruct the tables it ticks.")
+                  .arg(QDir::toNativeSeparators(s.CheminProgramme + QStringLiteral("Tamberfix")), data, tool));
+  return fault;
 }
 
 std::optional<QString> structureToolPath(const QString& disqueLocal) {

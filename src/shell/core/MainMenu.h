@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+#include "schema/outcome.h"
 #include "shell/core/AppState.h"
 
 namespace velm::shell {
@@ -40,11 +41,15 @@ ClosingWrites writeClosingSettings(AppState& state, const MenuGeometry& geometry
 
 // ---- Internet requests (key 17)
 
-// The messenger's setup file in the data folder, with this platform's separator.
-QString messengerSetupPath(const QString& cheminData);
 // The warning shown instead of the Internet requests while the messenger of
-// this program's version is not installed; nullopt when it is.
+// this program's version has not been started on the data folder; nullopt
+// once it has.
 std::optional<QString> messengerVersionWarning(const QString& cheminData);
+
+// A table the login needs cannot be used: nobody can log in to reach
+// "System tools", so `fault`'s advice names the maintenance program that
+// needs no login, where it is, and the data folder to give it.
+schema::Fault loginFault(schema::Fault fault, const AppState& s);
 
 // ---- maintenance (key 43)
 

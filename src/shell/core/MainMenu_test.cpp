@@ -77,11 +77,14 @@ TEST_F(Menu, ClosingKeepsANewerInstalledVersion) {
 }
 
 TEST_F(Menu, MessengerVersionGate) {
+  // It names what makes the action ready: the messenger started once on
+  // the data folder, and no installer that nothing ships.
   const QString warning =
-      "The last version of Velmorant Rezuzezov is not installed!\r\nAsk your network administrator to "
-      "install\r\nVelmorant Rezuzezov on Windows server or other permanent station.\r\n\r\nThe setup file of "
-      "\"Velmorant Rezuzezov\" is in:\r\n\r\n" +
-      s.CheminData + "Rezuzezov/Install Rezuzezov.exe\r\n";
+      "The last version of the messenger Velcourier has not been started on this data folder!\r\nAsk your "
+      "network administrator to start Velcourier (beside Velmorant) once on the shared data folder\r\n\r\n" +
+      QDir::toNativeSeparators(s.CheminData) +
+      "\r\n\r\npreferably on a server or another permanent station, where it keeps fetching the Internet "
+      "requests. It records its version as it starts; then try again.";
   const std::pair<const char*, bool> cases[] = {{nullptr, true},
                                                 {"[Rezuzezov]\r\nVersion =5.3.2\r\n", true},
                                                 {"[Rezuzezov]\r\nVersion=5.3.3\r\n", true},  // not the key

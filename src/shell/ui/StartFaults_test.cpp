@@ -113,7 +113,13 @@ TEST_F(StartFaults, ATableThatCannotBeUsedIsAMessageAndNothingIsWritten) {
     ASSERT_TRUE(login()->isVisible());
     ASSERT_EQ(dialogs.shown().size(), 1) << dialogs.texts().join("\n").toStdString();
     EXPECT_TRUE(dialogs.lastText().startsWith(c.message)) << dialogs.lastText().toStdString();
-    EXPECT_EQ(dialogs.lastText().contains("\"System tools\" in the main menu"), c.repair);
+    // Nobody can log in to reach "System tools": the advice names the
+    // maintenance program, where it is, and the data folder to give it.
+    EXPECT_FALSE(dialogs.lastText().contains("\"System tools\" in the main menu"));
+    EXPECT_EQ(dialogs.lastText().contains(QDir::toNativeSeparators(appState().CheminProgramme + "Tamberfix")),
+              c.repair)
+        << dialogs.lastText().toStdString();
+    EXPECT_EQ(dialogs.lastText().contains(QDir::toNativeSeparators(data)), c.repair);
     EXPECT_EQ(login()->ComboClient->count(), 0);
 
     // The window goes on answering.

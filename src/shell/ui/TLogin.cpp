@@ -21,6 +21,7 @@
 #include "shell/core/AppState.h"
 #include "shell/core/Language.h"
 #include "shell/core/Login.h"
+#include "shell/core/MainMenu.h"
 #include "shell/core/Practice.h"
 #include "shell/core/TableLoginStore.h"
 #include "shell/core/WindowNames.h"
@@ -106,7 +107,7 @@ TLogin::TLogin(QWidget* parent) : QWidget(parent) {
   });
   EPassword->installEventFilter(this);
   ComboClient->installEventFilter(this);
-  widgets::installHelpKey(this);
+  widgets::installHelpKey(this, QStringLiteral("start"));
 
   // Creation.
   appState().StatutUsager = QStringLiteral("C");
@@ -172,7 +173,8 @@ void TLogin::FormShow() {
   // practice mode leads to another folder.
   btPratiquer->setVisible(shown ? shown->practiceAvailable : practiceOffer(s).any());
   if (shown) showNotices(shown->notices);
-  if (!succeeded(shown)) {
+  if (!shown) {
+    showFault(loginFault(shown.fault(), s));
     people_.clear();
     applyListOrder();
   }
@@ -198,7 +200,8 @@ bool TLogin::loadList() {
   auto people = loadPeople(store(), appState().ListeParNom);
   people_ = people ? std::move(people.value()) : std::vector<ClientRow>();
   applyListOrder();
-  return succeeded(people);
+  if (!people) showFault(loginFault(people.fault(), appState()));
+  return bool(people);
 }
 
 void TLogin::applyListOrder() {

@@ -307,7 +307,7 @@ TEST_F(MainMenuWindow, InternetRequestsNeedTheMessenger) {
   FakeModule* transfer = module(windowName::FTPForm);
   enterAs('D');
   menu->ActionClick(7);
-  EXPECT_TRUE(dialogs.lastText().startsWith("The last version of Velmorant Rezuzezov is not installed!"));
+  EXPECT_TRUE(dialogs.lastText().startsWith("The last version of the messenger Velcourier has not been started"));
   EXPECT_FALSE(transfer->isVisible());
   EXPECT_TRUE(menu->isVisible());
 
