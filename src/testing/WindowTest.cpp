@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "platform/drives.h"
+#include "widgets/mailhelp.h"
 #include "schema/datafolder.h"
 #include "schema/demo.h"
 #include "shell/core/AppState.h"
@@ -34,9 +35,16 @@ void WindowTest::SetUp() {
   shell::destroyWindows();
   platform::setDialogs(&dialogs);
   widgets::installAccessibleNames();
+  // Help pages are recorded, never handed to the desktop's browser.
+  helpOpened.clear();
+  widgets::setHelpOpener([this](const QUrl& page) {
+    helpOpened << page;
+    return true;
+  });
 }
 
 void WindowTest::TearDown() {
+  widgets::setHelpOpener({});
   shell::destroyWindows();
   platform::setDialogs(nullptr);
 }

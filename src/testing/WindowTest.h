@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QList>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -56,6 +58,8 @@ class WindowTest : public ::testing::Test {
 
   QTemporaryDir dir;
   platform::ScriptedDialogs dialogs;
+  // The help pages opened, in order.
+  QList<QUrl> helpOpened;
 };
 
 }  // namespace velm::testing

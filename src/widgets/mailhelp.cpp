@@ -47,16 +47,35 @@ QString htmlFor(const QString& path) {
 void setHelpFile(const QString& path) { currentHelpFile() = path; }
 QString helpFile() { return currentHelpFile(); }
 
-bool showHelp() {
-  const QString path = htmlFor(currentHelpFile());
-  if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
+QString helpPage(const QString& module) {
+  const QString contents = htmlFor(currentHelpFile());
+  if (contents.isEmpty()) return {};
+  if (!module.isEmpty()) {
+    const QFileInfo info(contents);
+    if (auto page = platform::childPath(info.absolutePath(),
+                                        info.completeBaseName() + u'-' + module + QStringLiteral(".html"));
+        page && QFileInfo(*page).isFile())
+      return *page;
+  }
+  return QFileInfo(contents).isFile() ? contents : QString();
+}
+
+namespace {
+
+HelpOpener& opener() {
+  static HelpOpener open;
+  return open;
+}
+
+// The program's own window, for a desktop that cannot show the page.
+bool showInHelpWindow(const QUrl& page) {
   if (!browser()) {
     browser() = new QTextBrowser;
     browser()->setAttribute(Qt::WA_DeleteOnClose);
     browser()->setOpenExternalLinks(true);
-    browser()->resize(640, 480);
+    browser()->resize(800, 600);
   }
-  browser()->setSource(QUrl::fromLocalFile(path));
+  browser()->setSource(page);
   browser()->setWindowTitle(browser()->documentTitle());
   browser()->show();
   browser()->raise();
@@ -64,12 +83,24 @@ bool showHelp() {
   return true;
 }
 
+}  // namespace
+
+void setHelpOpener(HelpOpener open) { opener() = std::move(open); }
+
+bool showHelp(const QString& module) {
+  const QString path = helpPage(module);
+  if (path.isEmpty()) return false;
+  const QUrl page = QUrl::fromLocalFile(path);
+  if (opener()) return opener()(page);
+  return QDesktopServices::openUrl(page) || showInHelpWindow(page);
+}
+
 QWidget* helpWindow() { return browser(); }
 
-void installHelpKey(QWidget* window) {
+void installHelpKey(QWidget* window, const QString& module) {
   auto* key = new QShortcut(QKeySequence(Qt::Key_F1), window);
   key->setContext(Qt::WindowShortcut);
-  QObject::connect(key, &QShortcut::activated, [] { showHelp(); });
+  QObject::connect(key, &QShortcut::activated, [module] { showHelp(module); });
 }
 
 }  // namespace velm::widgets

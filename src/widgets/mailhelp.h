@@ -3,7 +3,9 @@
 // desktop's empty mail compose window, and help shows the HTML help file of
 // the working language.
 #include <QString>
+#include <functional>
 
+class QUrl;
 class QWidget;
 
 namespace velm::widgets {
@@ -25,13 +27,23 @@ QString helpFilePath(const QString& programFolder, const QString& codeLangue);
 void setHelpFile(const QString& path);
 QString helpFile();
 
-// Shows the help file in the help window (one for the application, raised on
-// each call). Returns false when the file does not exist.
-bool showHelp();
-// The window that showHelp() uses, or null before the first call.
+// The page of help module `module` ("requests", "planned"...) beside the
+// help file: "VELMORANT-EN-requests.html" for "VELMORANT-EN.HLP". With no
+// module, or when the module has no page, the contents page (the help
+// file's own HTML). Empty when neither exists.
+QString helpPage(const QString& module = {});
+
+// Where help pages open: the desktop's browser, or the program's own help
+// window when the desktop cannot open them. Tests record the address instead.
+using HelpOpener = std::function<bool(const QUrl& page)>;
+void setHelpOpener(HelpOpener opener);  // an empty one restores the desktop's
+
+// Opens helpPage(module). Returns false when there is no page to open.
+bool showHelp(const QString& module = {});
+// The program's own help window, or null before it was first needed.
 QWidget* helpWindow();
 
-// F1 anywhere in `window` shows the help.
-void installHelpKey(QWidget* window);
+// F1 anywhere in `window` shows the page of `module` (the contents when empty).
+void installHelpKey(QWidget* window, const QString& module = {});
 
 }  // namespace velm::widgets

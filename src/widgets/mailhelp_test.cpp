@@ -57,28 +57,38 @@ TEST(Help, OnePagePerLanguageNamedAfterTheProduct) {
   }
 }
 
-TEST(Help, F1ShowsTheHelpFileOfTheLanguage) {
+TEST(Help, F1ShowsThePageOfItsModuleAndFallsBackToTheContents) {
   QTemporaryDir dir;
   velm::testing::writeFile(dir.filePath("velmorant-fr.html"),
                            "<html><head><title>Aide</title></head><body>Aide F1</body></html>");
+  velm::testing::writeFile(dir.filePath("VELMORANT-FR-requests.html"), "<html><body>Demandes</body></html>");
   // The language layer names the file as it always has; the HTML beside it is shown.
   setHelpFile(dir.filePath("VELMORANT-FR.HLP"));
+  QList<QUrl> opened;
+  setHelpOpener([&](const QUrl& page) {
+    opened << page;
+    return true;
+  });
 
-  QWidget window;
-  installHelpKey(&window);
-  window.show();
-  QApplication::setActiveWindow(&window);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-  QTest::keyClick(&window, Qt::Key_F1);
-  auto* help = qobject_cast<QTextBrowser*>(helpWindow());
-  ASSERT_NE(help, nullptr);
-  EXPECT_TRUE(help->isVisible());
-  EXPECT_EQ(help->source(), QUrl::fromLocalFile(dir.filePath("velmorant-fr.html")));
-  EXPECT_TRUE(help->toPlainText().contains("Aide F1"));
+  QWidget window, other;
+  installHelpKey(&window, QStringLiteral("requests"));
+  installHelpKey(&other, QStringLiteral("planned"));  // no page: the contents
+  for (QWidget* w : {&window, &other}) {
+    w->show();
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, Qt::Key_F1);
+  }
+  EXPECT_EQ(opened, (QList<QUrl>{QUrl::fromLocalFile(dir.filePath("VELMORANT-FR-requests.html")),
+                                 QUrl::fromLocalFile(dir.filePath("velmorant-fr.html"))}));
+  EXPECT_TRUE(showHelp());
+  EXPECT_EQ(opened.last(), QUrl::fromLocalFile(dir.filePath("velmorant-fr.html")));
 
   setHelpFile(dir.filePath("VELMORANT-EN.HLP"));
   EXPECT_FALSE(showHelp());
-  help->close();
+  EXPECT_FALSE(showHelp(QStringLiteral("requests")));
+  EXPECT_EQ(opened.size(), 3);
+  setHelpOpener({});
 }
 
 #include "mailhelp_test.moc"

@@ -384,6 +384,7 @@ TEST_F(DirectoryWindows, CommonCommandsOfTheCompanyWindows) {
   const QString program = root() + "program/";
   QDir().mkpath(program);
   testing::writeFile(program + "velmorant-en.html", "<html><body>Help of the companies</body></html>");
+  testing::writeFile(program + "velmorant-en-directory.html", "<html><body>The directory</body></html>");
   QImage(8, 8, QImage::Format_RGB32).save(program + "Client.BMP", "BMP");
   appState().CheminProgramme = program;
   auto& hints = widgets::HintDisplay::instance();
@@ -391,14 +392,13 @@ TEST_F(DirectoryWindows, CommonCommandsOfTheCompanyWindows) {
     SCOPED_TRACE(window->objectName().toStdString());
     EXPECT_EQ(hints.target(), commands->StatusBar);
     EXPECT_TRUE(window->findChild<QObject*>("velmTiledBackground", Qt::FindDirectChildrenOnly));
+    // The help button opens the contents, the help item (F1) the directory's page.
+    helpOpened.clear();
     commands->btHelp->click();
-    auto* help = qobject_cast<QTextBrowser*>(widgets::helpWindow());
-    ASSERT_TRUE(help && help->isVisible());
-    EXPECT_TRUE(help->toPlainText().contains("Help of the companies"));
-    help->close();
     commands->Aide1->trigger();
-    EXPECT_TRUE(help->isVisible());
-    help->close();
+    QStringList opened;
+    for (const QUrl& u : helpOpened) opened << u.toLocalFile();
+    EXPECT_EQ(opened, (QStringList{program + "velmorant-en.html", program + "velmorant-en-directory.html"}));
     bool about = false;
     onModal([&](QWidget* box) {
       about = qobject_cast<shell::TAboutBox*>(box) != nullptr;
@@ -412,9 +412,10 @@ TEST_F(DirectoryWindows, CommonCommandsOfTheCompanyWindows) {
   check(list(), list()->Commands);
   QApplication::setActiveWindow(list());
   ASSERT_TRUE(QTest::qWaitForWindowActive(list()));
+  helpOpened.clear();
   QTest::keyClick(list()->IncrementalSearch, Qt::Key_F1);
-  EXPECT_TRUE(widgets::helpWindow()->isVisible());
-  widgets::helpWindow()->close();
+  ASSERT_EQ(helpOpened.size(), 1);
+  EXPECT_EQ(helpOpened.front().toLocalFile(), program + "velmorant-en-directory.html");
   ASSERT_TRUE(selectCompany("00000001"));
   onModal([&](QWidget* w) {
     auto* card = qobject_cast<TCompagnyClient_2*>(w);

@@ -3,9 +3,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
@@ -17,8 +19,11 @@
 #include "schema/outcome.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
 #include "widgets/databinding.h"
+#include "widgets/hints.h"
+#include "widgets/richmemo.h"
 
 namespace velm::mail {
 
@@ -67,15 +72,15 @@ TfmSetup::TfmSetup(QWidget* parent) : QDialog(parent) {
   auto* pf = new QFormLayout(pop3);
   E_ServeurPop3 = edit(pop3, "E_ServeurPop3", QStringLiteral("Incoming email server POP3"));
   E_PortPop3 = edit(pop3, "E_PortPop3", QStringLiteral("POP3 port"));
-  E_PortPop3->setToolTip(QStringLiteral("Port of communication router POP3 (default= 110)."));
+  widgets::setHint(E_PortPop3, QStringLiteral("| Port of communication router POP3 (default= 110)."));
   E_UsagerPop3 = edit(pop3, "E_UsagerPop3", QStringLiteral("POP3 account"));
   E_MotPassePop3 = edit(pop3, "E_MotPassePop3", QStringLiteral("POP3 password"));
   E_MotPassePop3->setEchoMode(QLineEdit::Password);
   ComboSecuritePop3 = securityCombo(pop3, "ComboSecuritePop3", QStringLiteral("POP3 connection security"));
   E_Adresse1 = edit(pop3, "E_Adresse1", QStringLiteral("Email address 1"));
-  E_Adresse1->setToolTip(QStringLiteral("The Velmorant Internet form sends all requests to this address."));
+  widgets::setHint(E_Adresse1, QStringLiteral("| The Velmorant Internet form sends all requests to this address."));
   E_Adresse2 = edit(pop3, "E_Adresse2", QStringLiteral("Email address 2"));
-  E_Adresse2->setToolTip(QStringLiteral("The email server sends error messages to this address."));
+  widgets::setHint(E_Adresse2, QStringLiteral("| The email server sends error messages to this address."));
   pf->addRow(QStringLiteral("Incoming email server POP3 :"), E_ServeurPop3);
   pf->addRow(QStringLiteral("Port :"), E_PortPop3);
   pf->addRow(QStringLiteral("Account :"), E_UsagerPop3);
@@ -100,18 +105,18 @@ TfmSetup::TfmSetup(QWidget* parent) : QDialog(parent) {
   auto* sf = new QFormLayout(smtp);
   E_ServeurSmtp = edit(smtp, "E_ServeurSmtp", QStringLiteral("Outgoing email server SMTP"));
   E_PortSmtp = edit(smtp, "E_PortSmtp", QStringLiteral("SMTP port"));
-  E_PortSmtp->setToolTip(QStringLiteral("Port of communication router SMTP (default= 25)."));
+  widgets::setHint(E_PortSmtp, QStringLiteral("| Port of communication router SMTP (default= 25)."));
   ComboType = new QComboBox(smtp);
   ComboType->setObjectName("ComboType");
   ComboType->setAccessibleName(QStringLiteral("Authentication type"));
-  ComboType->setToolTip(QStringLiteral("Connection type (default= none)."));
+  widgets::setHint(ComboType, QStringLiteral("| Connection type (default= none)."));
   ComboType->addItems({QStringLiteral("None"), QStringLiteral("Simple Login")});
   E_UsagerSmtp = edit(smtp, "E_UsagerSmtp", QStringLiteral("SMTP account"));
   E_MotPasseSmtp = edit(smtp, "E_MotPasseSmtp", QStringLiteral("SMTP password"));
   E_MotPasseSmtp->setEchoMode(QLineEdit::Password);
   ComboSecuriteSmtp = securityCombo(smtp, "ComboSecuriteSmtp", QStringLiteral("SMTP connection security"));
   E_FichierCA = edit(smtp, "E_FichierCA", QStringLiteral("Certificate authority file"));
-  E_FichierCA->setToolTip(QStringLiteral("Empty: the certificates known to this computer."));
+  widgets::setHint(E_FichierCA, QStringLiteral("| Empty: the certificates known to this computer."));
   sf->addRow(QStringLiteral("Outgoing email server SMTP :"), E_ServeurSmtp);
   sf->addRow(QStringLiteral("Port :"), E_PortSmtp);
   sf->addRow(QStringLiteral("Type :"), ComboType);
@@ -134,9 +139,11 @@ TfmSetup::TfmSetup(QWidget* parent) : QDialog(parent) {
   E_Adr_Logo = edit(layoutPage, "E_Adr_Logo", QStringLiteral("Internet address of your company's logo"));
   auto* endLabel = new QLabel(QStringLiteral("Text to be added to end your emails :"), layoutPage);
   endLabel->setObjectName("L_TextEnd");
-  MemoEnd = new QTextEdit(layoutPage);
+  // A double click opens the full rich-text editor on it.
+  MemoEnd = new widgets::RichMemo(layoutPage);
   MemoEnd->setObjectName("MemoEnd");
   MemoEnd->setAccessibleName(QStringLiteral("Text at the end your emails"));
+  MemoEnd->setEditorCaption(QStringLiteral("Text at the end your emails"));
   lv->addWidget(CheckLogo);
   auto* logoRow = new QHBoxLayout;
   logoRow->addWidget(L_Adr_Logo);
@@ -160,12 +167,31 @@ TfmSetup::TfmSetup(QWidget* parent) : QDialog(parent) {
   B_Save = button("B_Save", QStringLiteral("&Save"), QStringLiteral("Save"));
   B_Annul = button("B_Annul", QStringLiteral("&Cancel"), QStringLiteral("Cancel"));
   B_Exit = button("B_Exit", QStringLiteral("E&xit"), QStringLiteral("Exit"));
+  // Its menus (save, exit; language; help and about), help and minimise
+  // buttons and the status bar of the hints, as every module window.
+  auto* menus = new QMenuBar(this);
+  QMenu* file = menus->addMenu(QStringLiteral("&File"));
+  SaveItem = file->addAction(QStringLiteral("&Save"));
+  SaveItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  file->addSeparator();
+  ExitItem = file->addAction(QStringLiteral("E&xit"));
+  for (QAction* a : {SaveItem, ExitItem}) a->setShortcutContext(Qt::WindowShortcut);
+  Commands = new shell::ModuleCommands(this, menus);
+  widgets::setHint(B_Ok, QStringLiteral("OK| Save the settings."));
+  widgets::setHint(B_Save, QStringLiteral("Save| Save the settings."));
+  widgets::setHint(B_Annul, QStringLiteral("Cancel| Quit without saving."));
+  widgets::setHint(B_Exit, QStringLiteral("Exit| Quit the module."));
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Commands->btHelp);
   buttons->addStretch();
   for (QPushButton* b : {B_Ok, B_Save, B_Annul, B_Exit}) buttons->addWidget(b);
   auto* main = new QVBoxLayout(this);
+  main->setMenuBar(menus);
   main->addWidget(PageControl);
   main->addLayout(buttons);
+  main->addWidget(Commands->StatusBar);
+  connect(SaveItem, &QAction::triggered, this, &TfmSetup::B_OkClick);
+  connect(ExitItem, &QAction::triggered, this, &TfmSetup::B_AnnulClick);
 
   connect(B_Ok, &QPushButton::clicked, this, &TfmSetup::B_OkClick);
   connect(B_Save, &QPushButton::clicked, this, &TfmSetup::B_OkClick);
@@ -246,6 +272,7 @@ void TfmSetup::loadLayout() {
 void TfmSetup::FormShow() {
   const shell::AppState& s = shell::appState();
   move(s.GaucheFenetre, s.HautFenetre);
+  Commands->windowShown();
   loadLayout();
   CheckLogoClick();
   PageControl->setCurrentIndex(1);

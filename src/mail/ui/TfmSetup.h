@@ -15,7 +15,14 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
-class QTextEdit;
+class QAction;
+
+namespace velm::shell {
+class ModuleCommands;
+}
+namespace velm::widgets {
+class RichMemo;
+}
 
 namespace velm::mail {
 
@@ -32,8 +39,11 @@ class TfmSetup : public QDialog {
   QCheckBox* CheckLogo;
   QLabel* L_Adr_Logo;
   QLineEdit* E_Adr_Logo;
-  QTextEdit* MemoEnd;
+  widgets::RichMemo* MemoEnd;
   QPushButton *B_Ok, *B_Save, *B_Annul, *B_Exit;
+  QAction *SaveItem, *ExitItem;
+  // Help, minimise, language and about; its status bar shows the hints.
+  shell::ModuleCommands* Commands;
   xbase::Dataset TableEmailConf;
 
   MailSettingsForm form() const;

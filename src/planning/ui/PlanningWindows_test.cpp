@@ -5,7 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAccessible>
+#include <QAction>
 #include <QButtonGroup>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "directory/ui/DirectoryWindows.h"
+#include "planning/Editor.h"
 #include "planning/Generation.h"
 #include "planning/Schedule.h"
 #include "planning/ui/TSHC_REQ.h"
@@ -291,6 +296,41 @@ TEST_F(AsStaff, AnAdministratorReplansAScheduleOfThePickedService) {
   EXPECT_TRUE(services->isVisible());  // an administrator goes back to the service list
 }
 
+// The periodicity editor follows its buttons' state however it changes:
+// an assistive tool's Toggle action or a check set by the program lays the
+// window out and saves the kind shown, as a click does.
+TEST_F(AsStaff, ThePeriodicityFollowsButtonsToggledWithoutAClick) {
+  logIn("00000006");
+  const QString service = appState().CodeService;
+  openPlannedRequests();
+  selectSchedule("000002");
+  onModal([&](QWidget* w) {
+    auto* e = qobject_cast<TShc_edDef*>(w);
+    ASSERT_TRUE(e);
+    e->kinds_->button(Daily)->setChecked(true);
+    EXPECT_TRUE(e->FinSemaine->isVisible());
+    EXPECT_FALSE(e->Jour[0]->isVisible());
+    QAccessibleInterface* weekly = QAccessible::queryAccessibleInterface(e->kinds_->button(Weekly));
+    ASSERT_TRUE(weekly && weekly->actionInterface());
+    ASSERT_TRUE(weekly->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    weekly->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(e->kinds_->button(Weekly)->isChecked());
+    EXPECT_TRUE(e->Jour[0]->isVisible());
+    EXPECT_FALSE(e->FinSemaine->isVisible());
+    for (QCheckBox* day : e->Jour) day->setChecked(false);
+    QAccessibleInterface* tuesday = QAccessible::queryAccessibleInterface(e->Jour[2]);
+    ASSERT_TRUE(tuesday && tuesday->actionInterface());
+    tuesday->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(e->Jour[2]->isChecked());
+    dialogs.answerYes();
+    e->B_OK->click();
+  });
+  list->B_ReSchedule->click();
+  const StoredRow planned = scheduleOf(data, service, "000002");
+  EXPECT_EQ(planned["DIF_SCHED"], QString::number(Weekly));
+  EXPECT_EQ(planned["RANG_HEBD"], QString::number(maskOfDays({false, false, true, false, false, false, false})));
+}
+
 // A director plans a request of his staff list from its detail: only the
 // confirmed save marks the request with the new schedule's number, and the
 // detail then opens that planned request.
@@ -354,6 +394,13 @@ TEST_F(AsStaff, ADirectorPlansARequestFromItsDetail) {
   EXPECT_EQ(detail->DBText8->text(), "000004");
   detail->close();
   EXPECT_TRUE(staffDetail->isVisible());
+
+  // The plan was stored with the request: leaving asks nothing.
+  const int shown = dialogs.shown().size();
+  staffDetail->FileExitItem->trigger();
+  EXPECT_FALSE(staffDetail->isVisible());
+  EXPECT_EQ(dialogs.shown().size(), shown) << dialogs.lastText().toStdString();
+  EXPECT_EQ(requestRow()["SCHEDU_NO"], "000004");
 }
 
 // The detail of a planned request opened from the list: its periodicity
@@ -380,6 +427,99 @@ TEST_F(AsStaff, TheDetailSwitchedAndClosedWithNoLeavesTheRow) {
   EXPECT_EQ(scheduleOf(data, service, "000001").fields, before.fields);
   EXPECT_TRUE(list->isVisible());
   EXPECT_EQ(editor->CBTSchedule.text("NO1").trimmed(), "000001");
+}
+
+// Each planned request's detail shows its stored assignee in the employee
+// box (name and first name), or nothing when it has none: never the row
+// the pick list happens to stand on.
+TEST_F(AsStaff, TheDetailShowsTheStoredAssigneeOrNothing) {
+  logIn("00000006");
+  const QString service = appState().CodeService;
+  const QByteArray table = (service + "SCH.dbf").toLatin1();
+  {
+    // The last planned request unassigned, as a director may leave one.
+    auto t = xbase::Table::open(schema::fileIn(data, table.constData()));
+    xbase::Row r(*t);
+    t->readRecord(t->recordCount(), r);
+    for (const char* f : {"ASS_LF_NUM", "ASSIGN_L_N", "ASSIGN_F_N", "SUPPLI_NUM", "SUPLI_NAME"})
+      r.setText(t->requireField(f), "");
+    t->update(t->recordCount(), r);
+  }
+  openPlannedRequests();
+  bool someAssigned = false, someNot = false;
+  for (const StoredRow& row : rowsOf(data, table.constData())) {
+    SCOPED_TRACE(row["NO1"].toStdString());
+    if (!row["SUPPLI_NUM"].isEmpty()) continue;
+    selectSchedule(row["NO1"]);
+    list->B_REQ_SHC->click();
+    ASSERT_TRUE(detail->isVisible());
+    const QString shown = detail->DBComboFourInt->currentText();
+    if (row["ASS_LF_NUM"].isEmpty()) {
+      someNot = true;
+      EXPECT_EQ(shown, "");
+      EXPECT_EQ(detail->DBComboFourInt->currentIndex(), -1);
+    } else {
+      someAssigned = true;
+      EXPECT_TRUE(shown.startsWith(row["ASSIGN_L_N"] + ", " + row["ASSIGN_F_N"])) << shown.toStdString();
+      EXPECT_EQ(detail->DBComboFourInt->value(), row["ASS_LF_NUM"]);
+    }
+    const int asked = dialogs.shown().size();
+    detail->close();
+    EXPECT_EQ(dialogs.shown().size(), asked) << "nothing was edited";
+  }
+  EXPECT_TRUE(someAssigned);
+  EXPECT_TRUE(someNot);
+}
+
+// Every command the planned-request windows show acts: the list's Show
+// opens the detail and Sort reads the selection again (a planned request
+// another workstation added shows); the detail's Exit closes it and its Edit
+// menu copies the focused text. No report prints planned requests: no print
+// command is offered.
+TEST_F(AsStaff, EveryCommandOfTheListAndTheDetailActs) {
+  logIn("00000006");
+  const QString service = appState().CodeService;
+  openPlannedRequests();
+  ASSERT_TRUE(list->isVisible());
+  EXPECT_FALSE(list->ApercuItem->isVisible());
+  EXPECT_FALSE(list->PrintItem->isVisible());
+  const int before = listed();
+  {
+    // Another workstation plans one more: a copy of the first row.
+    auto t = xbase::Table::open(schema::fileIn(data, (service + "SCH.dbf").toLatin1().constData()));
+    xbase::Row r(*t);
+    t->readRecord(1, r);
+    r.setText(t->requireField("NO1"), "000099");
+    t->append(r);
+  }
+  list->SortItem->trigger();
+  EXPECT_EQ(listed(), before + 1);
+  list->BTree->click();
+  EXPECT_EQ(listed(), before + 1);
+  EXPECT_TRUE(list->isVisible());
+
+  selectSchedule("000099");
+  list->ShowItem->trigger();
+  ASSERT_TRUE(detail->isVisible());
+  EXPECT_EQ(detail->DBText8->text(), "000099");
+  for (QAction* a : detail->findChildren<QAction*>())
+    EXPECT_FALSE(a->text().contains("Print") || a->text().contains("printing")) << a->text().toStdString();
+  detail->EObjet->setFocus();
+  detail->EObjet->selectAll();
+  detail->CopyItem->trigger();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), detail->EObjet->text());
+  detail->TB_Copy->click();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), detail->EObjet->text());
+  const int asked = dialogs.shown().size();
+  QAction* exitItem = nullptr;
+  for (QAction* a : detail->findChildren<QAction*>())
+    if (a->text() == "&Exit") exitItem = a;
+  ASSERT_TRUE(exitItem);
+  EXPECT_EQ(exitItem->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+  exitItem->trigger();
+  EXPECT_FALSE(detail->isVisible());
+  EXPECT_EQ(dialogs.shown().size(), asked) << "nothing was edited";
+  EXPECT_TRUE(list->isVisible());
 }
 
 class NoBar : public shell::GenerationProgress {

@@ -32,6 +32,7 @@
 #include "shell/ui/Notices.h"
 #include "widgets/databinding.h"
 #include "widgets/datagrid.h"
+#include "widgets/editcommands.h"
 #include "widgets/layout.h"
 #include "widgets/richmemo.h"
 #include "xbase/predicate.h"
@@ -60,10 +61,14 @@ TSHC_REQ::TSHC_REQ(QWidget* parent) : QWidget(parent) {
   QMenu* file = menus->addMenu(QStringLiteral("&File"));
   QAction* saveItem = file->addAction(QStringLiteral("&Save"));
   saveItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  file->addAction(QStringLiteral("&Show it before printing"));
-  file->addAction(QStringLiteral("&Print"));
+  // No report prints a planned request: no print items.
   QAction* exitItem = file->addAction(QStringLiteral("&Exit"));
   exitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  // The standard clipboard commands on the focused text, as menu items and buttons.
+  const widgets::EditCommands edit = widgets::addEditMenu(menus);
+  CutItem = edit.cut;
+  CopyItem = edit.copy;
+  PasteItem = edit.paste;
   QMenu* options = menus->addMenu(QStringLiteral("&Options"));
   QAction* modifyItem = options->addAction(QStringLiteral("&Modify the periodicity"));
   QAction* clientItem = options->addAction(QStringLiteral("See &client's form information"));
@@ -160,10 +165,14 @@ TSHC_REQ::TSHC_REQ(QWidget* parent) : QWidget(parent) {
   B_NewSuppl = namedButton(this, "B_NewSuppl", QStringLiteral("+"));
   B_NewSuppl->setAccessibleName(QStringLiteral("Add a supplier"));
   B_NewClient = namedButton(this, "B_NewClient", QStringLiteral("+"));
+  TB_Copier = namedButton(this, "TB_Copier", QStringLiteral("Cu&t"));
+  TB_Copy = namedButton(this, "TB_Copy", QStringLiteral("Cop&y"));
+  TB_Paste = namedButton(this, "TB_Paste", QStringLiteral("Pas&te"));
   B_NewClient->setAccessibleName(QStringLiteral("Add a staff member"));
 
   auto* toolbar = new QHBoxLayout;
-  for (QPushButton* b : {TB_Save, B_ModSch, B_FicheEmpl, B_Fournis, BFicheClient}) toolbar->addWidget(b);
+  for (QPushButton* b : {TB_Save, TB_Copier, TB_Copy, TB_Paste, B_ModSch, B_FicheEmpl, B_Fournis, BFicheClient})
+    toolbar->addWidget(b);
   toolbar->addStretch();
   for (QPushButton* b : {Commands->btHelp, Commands->btMinimize, B_Ok}) toolbar->addWidget(b);
 
@@ -230,6 +239,11 @@ TSHC_REQ::TSHC_REQ(QWidget* parent) : QWidget(parent) {
   escape->setShortcutContext(Qt::WindowShortcut);
   addAction(escape);
   connect(escape, &QAction::triggered, this, &QWidget::close);
+  connect(exitItem, &QAction::triggered, this, &QWidget::close);
+  for (QPushButton* b : {TB_Copier, TB_Copy, TB_Paste}) b->setFocusPolicy(Qt::NoFocus);  // the text keeps it
+  connect(TB_Copier, &QPushButton::clicked, this, [] { widgets::clipboardCut(); });
+  connect(TB_Copy, &QPushButton::clicked, this, [] { widgets::clipboardCopy(); });
+  connect(TB_Paste, &QPushButton::clicked, this, [] { widgets::clipboardPaste(); });
   connect(TB_Save, &QPushButton::clicked, this, &TSHC_REQ::TB_SaveClick);
   connect(saveItem, &QAction::triggered, this, &TSHC_REQ::TB_SaveClick);
   connect(B_Ok, &QPushButton::clicked, this, &QWidget::close);
@@ -327,10 +341,37 @@ bool TSHC_REQ::openLookups() {
   }));
 }
 
+void TSHC_REQ::closeTables() {
+  TEmploye.close();
+  suppliers_.close();
+  DBComboFourInt->lookupModel()->reload();
+  DBComboFouExt->lookupModel()->reload();
+}
+
 void TSHC_REQ::refreshStaff() {
   openLookups();
   DBComboFourInt->lookupModel()->reload();
   DBComboFouExt->lookupModel()->reload();
+  showStoredAssignee();
+}
+
+void TSHC_REQ::showStoredAssignee() {
+  xbase::Dataset* data = schedule();
+  if (!data) return;
+  const requests::DatasetRow row(*data);
+  const QString employee = textOf(edits_.valueOr("ASS_LF_NUM", row));
+  const QString supplier = textOf(edits_.valueOr("SUPPLI_NUM", row));
+  for (auto [combo, key] : {std::pair(DBComboFourInt, supplier.isEmpty() ? employee : QString()),
+                            std::pair(DBComboFouExt, supplier)}) {
+    const QSignalBlocker quiet(combo);
+    // A reload puts a combo box on its first row: the stored key decides.
+    if (combo->selectValue(key)) {
+      combo->setEditText(combo->shownText(combo->currentIndex()));
+    } else {
+      // Not in the list (or none): the stored name, as a hint, or nothing.
+      combo->lineEdit()->setPlaceholderText(combo->placeholderText());
+    }
+  }
 }
 
 void TSHC_REQ::FormShow() {
@@ -437,6 +478,7 @@ void TSHC_REQ::showAssignment() {
   }
   DBComboFourEmpl->setCurrentIndex(supplier.isEmpty() ? 0 : 1);
   if (supplier.isEmpty()) B_NewClient->show();
+  showStoredAssignee();
 }
 
 void TSHC_REQ::RedessineShc() {

@@ -27,7 +27,6 @@
 #include "widgets/databinding.h"
 #include "widgets/datagrid.h"
 #include "widgets/layout.h"
-#include "widgets/mailhelp.h"
 
 namespace velm::planning {
 
@@ -230,7 +229,12 @@ TShc1er::TShc1er(QWidget* parent) : QWidget(parent) {
   connect(DeleteItem, &QAction::triggered, this, &TShc1er::B_SuppClick);
   connect(BTQuitter, &QPushButton::clicked, this, &TShc1er::BTQuitterClick);
   connect(ExitItem, &QAction::triggered, this, &TShc1er::BTQuitterClick);
-  connect(ApercuItem, &QAction::triggered, this, [] { widgets::sendMail(); });
+  // No report lists planned requests: the print items stay out of the way
+  // rather than open something else.
+  for (QAction* a : {ApercuItem, PrintItem}) a->setVisible(false);
+  connect(ShowItem, &QAction::triggered, this, &TShc1er::Grid_Schedule1DblClick);
+  connect(SortItem, &QAction::triggered, this, &TShc1er::BTreeClick);
+  connect(BTree, &QPushButton::clicked, this, &TShc1er::BTreeClick);
   auto* escape = new QAction(this);
   escape->setShortcut(QKeySequence(Qt::Key_Escape));
   escape->setShortcutContext(Qt::WindowShortcut);
@@ -255,6 +259,13 @@ void TShc1er::bindGrid() {
   for (const PlannedColumn& c : plannedColumns())
     columns.push_back({QString::fromLatin1(c.field), QString::fromLatin1(c.title), c.widthChars});
   Grid_Schedule1->setDataLink(scheduleLink_, columns);
+}
+
+void TShc1er::closeTables() {
+  for (const auto& t : lookups_) {
+    t->data.close();
+    t->combo->lookupModel()->reload();
+  }
 }
 
 void TShc1er::prepareForMenu(int) { openForService(appState().CodeService); }
@@ -414,6 +425,23 @@ void TShc1er::B_SuppClick() {
   // Only a row the selection shows: under an empty view there is none.
   if (!e || !e->CBTSchedule.isOpen() || e->CBTSchedule.isEmpty()) return;
   shell::succeeded(schema::attempt([&] { e->CBTSchedule.remove(); }));
+}
+
+void TShc1er::BTreeClick() {
+  TShc_edDef* e = editor();
+  if (!e || !e->CBTSchedule.isOpen()) return;
+  // The rows of the selection read again, in the list's order, as other
+  // workstations left them.
+  const QString current = e->CBTSchedule.isEmpty() ? QString() : e->CBTSchedule.text("NO1").trimmed();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  shell::succeeded(schema::attempt([&] {
+    e->CBTSchedule.refresh();
+    e->CBTSchedule.first();
+    if (!current.isEmpty()) e->CBTSchedule.locate({"NO1"}, {current});
+  }));
+  Grid_Schedule1->datasetModel()->reload();
+  QApplication::restoreOverrideCursor();
+  Grid_Schedule1->setFocus();
 }
 
 void TShc1er::BTQuitterClick() {

@@ -207,7 +207,11 @@ TShc_edDef::TShc_edDef(QWidget* parent) : QDialog(parent) {
   layout->addWidget(StatusBar1);
 
   PeriodicityWorkingSet& ws = periodicityWorkingSet();
-  connect(kinds_, &QButtonGroup::idClicked, this, [this] { DBRadioPerioClick(); });
+  // The buttons' state, however it changed (a click, a key, an assistive
+  // tool's toggle, the program): the layout and the stored kind follow it.
+  connect(kinds_, &QButtonGroup::idToggled, this, [this](int, bool checked) {
+    if (checked && !loading_) DBRadioPerioClick();
+  });
   connect(DBNJoursAvant, &QSpinBox::valueChanged, this, [this, &ws](int v) {
     if (loading_) return;
     ws.daysAhead = std::max(v, 0);
@@ -223,27 +227,33 @@ TShc_edDef::TShc_edDef(QWidget* parent) : QDialog(parent) {
     ws.p.day = std::max(v, 1);
     classify();
   });
-  connect(RangSemaine, &QComboBox::activated, this, [this, &ws](int i) {
+  connect(RangSemaine, &QComboBox::currentIndexChanged, this, [this, &ws](int i) {
+    if (loading_ || i < 0) return;
     ws.p.rank = i;
-    DBRadioPerio->setFocus();
     classify();
   });
-  connect(RangJour, &QComboBox::activated, this, [this, &ws](int i) {
+  connect(RangJour, &QComboBox::currentIndexChanged, this, [this, &ws](int i) {
+    if (loading_ || i < 0) return;
     ws.p.weekday = i;
-    DBRadioPerio->setFocus();
     classify();
   });
-  connect(RangMois, &QComboBox::activated, this, [this, &ws](int i) {
+  connect(RangMois, &QComboBox::currentIndexChanged, this, [this, &ws](int i) {
+    if (loading_ || i < 0) return;
     ws.p.month = i;
-    DBRadioPerio->setFocus();
     classify();
   });
-  for (QCheckBox* box : Jour) connect(box, &QCheckBox::clicked, this, [this] { classify(); });
-  connect(FinSemaine, &QCheckBox::clicked, this, [this, &ws](bool on) {
+  // A choice made by hand hands the focus back to the kinds.
+  for (QComboBox* c : {RangSemaine, RangJour, RangMois})
+    connect(c, &QComboBox::activated, this, [this] { DBRadioPerio->setFocus(); });
+  for (QCheckBox* box : Jour) connect(box, &QCheckBox::toggled, this, [this] { classify(); });
+  connect(FinSemaine, &QCheckBox::toggled, this, [this, &ws](bool on) {
+    if (loading_) return;
     ws.p.weekendsIncluded = on;
     classify();
   });
-  connect(BtPasDeFin, &QCheckBox::clicked, this, &TShc_edDef::BtPasDeFinClick);
+  connect(BtPasDeFin, &QCheckBox::toggled, this, [this] {
+    if (!loading_) BtPasDeFinClick();
+  });
   connect(ScD_Debut, &QDateEdit::dateChanged, this, [this, &ws] {
     if (loading_) return;
     ws.p.start = dayOf(ScD_Debut);
@@ -260,6 +270,8 @@ TShc_edDef::TShc_edDef(QWidget* parent) : QDialog(parent) {
 }
 
 TShc_edDef::~TShc_edDef() = default;
+
+void TShc_edDef::closeTables() { CBTSchedule.close(); }
 
 schema::Outcome TShc_edDef::pointAt(const QString& code) {
   service_ = code;

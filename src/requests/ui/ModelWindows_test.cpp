@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -9,6 +13,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "directory/ui/DirectoryWindows.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TResolve.h"
 #include "requests/ui/TResolve_2.h"
@@ -123,6 +128,16 @@ TEST_F(ModelBankWindows, QuittingANewModelWithNoKeepsNothingAndWithYesStoresIt) 
     whileShown([this, yes] {
       EXPECT_EQ(model()->EObjet->text(), yes ? "Motor seized" : "Motor cut");
       EXPECT_EQ(model()->DBRichAction->memo().contains("detail action"), true);
+      // The bank lists all its models (option 0): the new model can be saved
+      // from here; its request's date shows under its caption.
+      EXPECT_TRUE(model()->B_Save->isVisible());
+      EXPECT_EQ(model()->L_DateCaption->text(), "Date :");
+      EXPECT_TRUE(model()->L_DateCaption->isVisible());
+      // Its Edit menu copies the focused text.
+      model()->EObjet->setFocus();
+      model()->EObjet->selectAll();
+      model()->Edit.copy->trigger();
+      EXPECT_EQ(QGuiApplication::clipboard()->text(), model()->EObjet->text());
       yes ? dialogs.answerYes() : dialogs.answerNo();
       QTest::keyClick(model(), Qt::Key_Escape);
     });
@@ -238,6 +253,50 @@ TEST_F(ModelBankWindows, AModelExecutedInAnEarlierYearShowsNoExecutionDate) {
     });
     bank()->DBGridReqDblClick();
     EXPECT_TRUE(dialogs.shown().isEmpty());  // nothing changed, nothing asked
+  }
+}
+
+// A model done by an external supplier opens the supplier's card from its
+// button and its menu item (Ctrl+F); a supplier gone since says so.
+TEST_F(ModelBankWindows, TheSupplierButtonShowsTheCardOrSaysItIsGone) {
+  directory::registerDirectoryWindows();
+  auto* card = qobject_cast<QDialog*>(windows().create(windowName::FicheFournisDet));
+  ASSERT_TRUE(card);
+  testing::appendTextRow(folder, "supplier", {{"SUP_NUM", "00000001"}, {"SUPPL_NAME", "Clear Water"}});
+  int number = 0;
+  for (const char* supplier : {"00000001", "00000099"}) {
+    SCOPED_TRACE(supplier);
+    {
+      auto t = xbase::Table::open(schema::fileIn(folder, "A01RES.dbf"));
+      xbase::Row r(*t);
+      r.setText(t->requireField("NO1"), QStringLiteral("00000%1").arg(++number));
+      r.setText(t->requireField("SUPPLI_NUM"), supplier);
+      r.setText(t->requireField("SUPLI_NAME"), "Clear Water");
+      t->append(r);
+    }
+    bank()->openForService("A01");  // the newest model first
+    const bool known = QLatin1String(supplier) == QLatin1String("00000001");
+    for (bool byMenu : {false, true}) {
+      bool cardShown = false;
+      dialogs.clear();
+      whileShown([&] {
+        ASSERT_TRUE(model()->B_Fournis->isVisible());
+        ASSERT_TRUE(model()->VoirFicheFourniseur->isEnabled());
+        if (known)
+          QTimer::singleShot(0, card, [&] {
+            cardShown = card->isVisible();
+            card->reject();
+          });
+        if (byMenu)
+          model()->VoirFicheFourniseur->trigger();
+        else
+          model()->B_Fournis->click();
+        model()->reject();
+      });
+      bank()->DBGridReqDblClick();
+      EXPECT_EQ(cardShown, known);
+      EXPECT_EQ(dialogs.texts(), known ? QStringList{} : QStringList{"Supplier not found"});
+    }
   }
 }
 

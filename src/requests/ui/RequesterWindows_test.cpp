@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +10,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "directory/ui/DirectoryWindows.h"
 #include "report/engine.h"
 #include "report/testpdf.h"
 #include "requests/ui/RequestWindows.h"
@@ -38,6 +41,7 @@ struct Filed {
   int state = 1;
   const char* trService = "";
   const char* trNo1 = "";
+  const char* supNum = "";
 };
 
 class RequesterWindows : public testing::WindowTest {
@@ -65,6 +69,7 @@ class RequesterWindows : public testing::WindowTest {
     set("SERVICE", QStringLiteral("Service ") + code);
     set("COMP_SERV", "Velmorant Inc.");
     set("SUPLI_NAME", f.supliName);
+    set("SUPPLI_NUM", f.supNum);
     set("TR_NO_SERV", f.trService);
     set("TR_NUM_REQ", f.trNo1);
     set("TR_NAM_SER", f.trService[0] ? QStringLiteral("Service ") + f.trService : QString());
@@ -172,6 +177,47 @@ TEST_F(RequesterWindows, ATwoStepTransferIsFollowedAndADeletedServiceIsTold) {
     EXPECT_EQ(detail()->EObjet->text(), "To a gone service");
   });
   detail()->showRequest();
+}
+
+// Staff see the supplier of a request assigned outside: its card from the
+// button and the menu item (Ctrl+F), or the message when it is gone.
+TEST_F(RequesterWindows, TheSupplierCardOpensOrIsToldGone) {
+  directory::registerDirectoryWindows();
+  auto* card = qobject_cast<QDialog*>(windows().create(windowName::FicheFournisDet));
+  ASSERT_TRUE(card);
+  testing::appendTextRow(folder, "supplier", {{"SUP_NUM", "00000001"}, {"SUPPL_NAME", "Clear Water"}});
+  add("A01", {.objet = "Pipes", .supliName = "Clear Water", .supNum = "00000001"});
+  add("A01", {.objet = "Roof", .supliName = "Gone Ltd", .supNum = "00000099"});
+  shell::AppState& s = appState();
+  s.StatutUsager = "D";
+  s.CodeServiceDetail = "A01";
+  for (const char* no1 : {"000001", "000002"}) {
+    const bool known = QLatin1String(no1) == QLatin1String("000001");
+    s.NoDemandeDetail = no1;
+    for (bool byMenu : {false, true}) {
+      SCOPED_TRACE(std::string(no1) + (byMenu ? " menu" : " button"));
+      bool cardShown = false;
+      dialogs.clear();
+      whileShown([&] {
+        ASSERT_TRUE(detail()->TB_Fournisseur->isVisible());
+        ASSERT_TRUE(detail()->TB_Fournisseur->isEnabled());
+        ASSERT_TRUE(detail()->VoirFicheFourniseur->isEnabled());
+        if (known)
+          QTimer::singleShot(0, card, [&] {
+            cardShown = card->isVisible();
+            card->reject();
+          });
+        if (byMenu)
+          detail()->VoirFicheFourniseur->trigger();
+        else
+          detail()->TB_Fournisseur->click();
+      });
+      detail()->showRequest();
+      EXPECT_EQ(cardShown, known);
+      EXPECT_EQ(dialogs.texts(), known ? QStringList{}
+                                       : QStringList{"The information of the external supplier has been deleted!"});
+    }
+  }
 }
 
 TEST_F(RequesterWindows, ARequestThatCannotBeLocatedShowsOnlyAMessage) {

@@ -417,8 +417,11 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
     planner->planRequest(
         appState().CodeService, DatasetRow(*request), priority, DBCheckCharge->isChecked(),
         [this, request](const QString& no1) {
-          if (write([&](schema::RequestRow& row) { schema::markPlanned(row, cp1252::fromUnicodeStd(no1)); }))
-            shell::succeeded(saveRequest(*request, opened_, schema::TimeReqWriter::SaveCommand));
+          // The save stores the whole row, the mark and any edit before it:
+          // nothing is left to ask about on leaving.
+          if (write([&](schema::RequestRow& row) { schema::markPlanned(row, cp1252::fromUnicodeStd(no1)); }) &&
+              shell::succeeded(saveRequest(*request, opened_, schema::TimeReqWriter::SaveCommand)))
+            modified_ = false;
         });
   });
   connect(SeeScheduleItem, &QAction::triggered, this, &TAdminSeeRequestDet::TB_Voir_Req_SchClick);
@@ -458,6 +461,16 @@ TAdminSeeRequestDet::~TAdminSeeRequestDet() {
   tables_->employees.clearListeners();
   tables_->suppliers.clearListeners();
   delete link_;
+}
+
+void TAdminSeeRequestDet::closeTables() {
+  requestSource_.reset();
+  clientSource_.reset();
+  supplierSource_.reset();
+  Tables& t = *tables_;
+  for (xbase::Dataset* d : {&t.employees, &t.suppliers, &t.companies, &t.clients}) d->close();
+  DBComboFourInt->lookupModel()->reload();
+  DBComboFouExt->lookupModel()->reload();
 }
 
 xbase::Dataset* TAdminSeeRequestDet::CurrentRequest() const {

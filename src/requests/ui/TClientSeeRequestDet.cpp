@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "directory/ui/TFicheFournisDet.h"
 #include "platform/cp1252.h"
 #include "platform/dialogs.h"
 #include "report/engine.h"
@@ -25,6 +26,7 @@
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
+#include "widgets/editcommands.h"
 #include "widgets/editmask.h"
 #include "widgets/layout.h"
 #include "widgets/look.h"
@@ -80,11 +82,14 @@ TClientSeeRequestDet::TClientSeeRequestDet(QWidget* parent) : QDialog(parent) {
   file->addSeparator();
   FileExitItem = file->addAction(QStringLiteral("&Exit"));
   FileExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  Edit = widgets::addEditMenu(menus);
   QMenu* cards = menus->addMenu(QStringLiteral("&Options"));
   Voirficheclient1 = cards->addAction(QStringLiteral("Client's &card"));
   Voirficheclient1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
   VoirFicheEmploye = cards->addAction(QStringLiteral("&Employee's card"));
   VoirFicheEmploye->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+  VoirFicheFourniseur = cards->addAction(QStringLiteral("&Supplier's card"));
+  VoirFicheFourniseur->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   Commands = new shell::ModuleCommands(this, menus);
   StatusBar1 = Commands->StatusBar;
 
@@ -97,8 +102,6 @@ TClientSeeRequestDet::TClientSeeRequestDet(QWidget* parent) : QDialog(parent) {
   TB_Exit = namedButton(this, "TB_Exit", QStringLiteral("&Close"));
   BtTrans = namedButton(this, "BtTrans", QString());
   BtTrans->setAccessibleName(QStringLiteral("Transferred to the service"));
-  // The supplier card belongs to the directory's windows; none answers here yet.
-  TB_Fournisseur->setEnabled(false);
 
   EObjet = new QLineEdit(this);
   EObjet->setObjectName("EObjet");
@@ -192,6 +195,8 @@ TClientSeeRequestDet::TClientSeeRequestDet(QWidget* parent) : QDialog(parent) {
   connect(Voirficheclient1, &QAction::triggered, this, &TClientSeeRequestDet::BFicheClientClick);
   connect(BT_Fourn_Int, &QPushButton::clicked, this, &TClientSeeRequestDet::BT_Fourn_IntClick);
   connect(VoirFicheEmploye, &QAction::triggered, this, &TClientSeeRequestDet::BT_Fourn_IntClick);
+  connect(TB_Fournisseur, &QPushButton::clicked, this, &TClientSeeRequestDet::TB_FournisseurClick);
+  connect(VoirFicheFourniseur, &QAction::triggered, this, &TClientSeeRequestDet::TB_FournisseurClick);
   connect(TB_Exit, &QPushButton::clicked, this, &QDialog::reject);
   connect(FileExitItem, &QAction::triggered, this, &QDialog::reject);
   resize(780, 640);
@@ -298,6 +303,7 @@ void TClientSeeRequestDet::fill(bool first) {
   BT_Fourn_Int->setVisible(l.employeeCard);
   VoirFicheEmploye->setEnabled(l.employeeCard);
   TB_Fournisseur->setVisible(l.supplierCard);
+  VoirFicheFourniseur->setEnabled(l.supplierCard);
   LPriority->setVisible(l.priorityShown);
   EPriority->setVisible(l.priorityShown);
   EPriority->setText(priorityText(static_cast<int>(number(d, "PRIORITY"))));
@@ -396,6 +402,18 @@ void TClientSeeRequestDet::BFicheClientClick() {
 
 void TClientSeeRequestDet::BT_Fourn_IntClick() {
   if (TableRequest.isOpen() && !TableRequest.isEmpty()) personCard(field(TableRequest, "ASS_LF_NUM"), true);
+}
+
+void TClientSeeRequestDet::TB_FournisseurClick() {
+  if (!TableRequest.isOpen() || TableRequest.isEmpty() || !TB_Fournisseur->isVisible()) return;
+  directory::showSupplierCard(
+      field(TableRequest, "SUPPLI_NUM"),
+      [] {
+        platform::dialogs().information(
+            QStringLiteral("The information of the external supplier has been deleted!"),
+            QStringLiteral("Message"));
+      },
+      Commands);
 }
 
 }  // namespace velm::requests

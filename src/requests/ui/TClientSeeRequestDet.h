@@ -5,6 +5,7 @@
 // the request, one step per click, and prints the request. Writes nothing.
 #include <QDialog>
 
+#include "widgets/editcommands.h"
 #include "requests/RequesterList.h"
 #include "shell/core/WindowContracts.h"
 
@@ -49,8 +50,10 @@ class TClientSeeRequestDet : public QDialog, public shell::RequestViewer {
       *EAssignDate, *ETotal, *ETravel, *ERequired, *LPriority, *EPriority;
   QPushButton *BtTrans, *B_Trans, *TB_ViewPrint, *B_Imprime, *BT_Fourn_Int, *TB_Fournisseur, *BFicheClient,
       *TB_Exit;
-  QAction *ApercuAvImprimer, *Imprimer1, *Voirficheclient1, *VoirFicheEmploye, *FileExitItem;
+  QAction *ApercuAvImprimer, *Imprimer1, *Voirficheclient1, *VoirFicheEmploye, *VoirFicheFourniseur, *FileExitItem;
   shell::ModuleCommands* Commands;
+  // Cut, copy and paste on the focused text.
+  widgets::EditCommands Edit{};
   QStatusBar* StatusBar1;
 
  public slots:
@@ -59,6 +62,7 @@ class TClientSeeRequestDet : public QDialog, public shell::RequestViewer {
   void B_ImprimeClick();
   void BFicheClientClick();
   void BT_Fourn_IntClick();
+  void TB_FournisseurClick();
 
  public:
   void done(int result) override;

@@ -6,6 +6,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "requests/ui/ChooserCommands.h"
+#include "widgets/hints.h"
+
 namespace velm::requests {
 
 TFrRapReqChoix::TFrRapReqChoix(QWidget* parent, Make make) : QDialog(parent), make_(std::move(make)) {
@@ -22,19 +25,26 @@ TFrRapReqChoix::TFrRapReqChoix(QWidget* parent, Make make) : QDialog(parent), ma
   auto* radios = new QVBoxLayout(RadioRaportReq);
   radios->addWidget(Summary);
   radios->addWidget(Full);
-  const auto button = [this](const char* name, const QString& text) {
+  const auto button = [this](const char* name, const QString& text, const QString& hint) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(QLatin1String(name));
+    widgets::setHint(b, hint);
     return b;
   };
-  BT_Preview = button("BT_Preview", QStringLiteral("Pre&view"));
-  BT_Print = button("BT_Print", QStringLiteral("&Print"));
-  BExit = button("BExit", QStringLiteral("&Close"));
+  BT_Preview = button("BT_Preview", QStringLiteral("Pre&view"),
+                      QStringLiteral("Preview| Show the report before printing."));
+  BT_Print = button("BT_Print", QStringLiteral("&Print"), QStringLiteral("Print| Print the selected report."));
+  BExit = button("BExit", QStringLiteral("&Close"), QStringLiteral("Close| Quit the module."));
+  widgets::setHint(Summary, QStringLiteral("Summary report| The main fields of the requests listed."));
+  widgets::setHint(Full, QStringLiteral("Full report| The requests listed with all their fields."));
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {BT_Preview, BT_Print, BExit}) buttons->addWidget(b);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(RadioRaportReq);
   layout->addLayout(buttons);
+  const ChooserCommands commands = addChooserCommands(*this, *buttons, *layout);
+  btHelp = commands.help;
+  StatusBar1 = commands.bar;
   connect(BT_Preview, &QPushButton::clicked, this, &TFrRapReqChoix::BT_PreviewClick);
   connect(BT_Print, &QPushButton::clicked, this, &TFrRapReqChoix::BT_PrintClick);
   connect(BExit, &QPushButton::clicked, this, &QDialog::reject);

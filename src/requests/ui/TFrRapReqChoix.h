@@ -6,6 +6,7 @@
 
 class QPushButton;
 class QRadioButton;
+class QStatusBar;
 class QGroupBox;
 
 namespace velm::requests {
@@ -19,7 +20,8 @@ class TFrRapReqChoix : public QDialog {
 
   QGroupBox* RadioRaportReq;
   QRadioButton *Summary, *Full;
-  QPushButton *BT_Preview, *BT_Print, *BExit;
+  QPushButton *BT_Preview, *BT_Print, *BExit, *btHelp;
+  QStatusBar* StatusBar1;
 
  public slots:
   void BT_PreviewClick();

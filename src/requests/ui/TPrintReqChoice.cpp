@@ -6,7 +6,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "requests/ui/ChooserCommands.h"
 #include "shell/core/WindowNames.h"
+#include "widgets/hints.h"
 
 namespace velm::requests {
 
@@ -27,19 +29,24 @@ TPrintReqChoice::TPrintReqChoice(QWidget* parent) : QDialog(parent) {
   const auto button = [this](const char* name, const QString& text, const QString& hint) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
+    widgets::setHint(b, hint);
     return b;
   };
-  BT_Print =
-      button("BT_Print", QStringLiteral("&Print"), QStringLiteral("Print the type of the selected report."));
-  BT_Preview =
-      button("BT_Preview", QStringLiteral("Pre&view"), QStringLiteral("Show the report before printing."));
-  BT_Close = button("BT_Close", QStringLiteral("&Close"), QStringLiteral("Quit the module."));
+  BT_Print = button("BT_Print", QStringLiteral("&Print"),
+                    QStringLiteral("Print| Print the type of the selected report."));
+  BT_Preview = button("BT_Preview", QStringLiteral("Pre&view"),
+                      QStringLiteral("Preview| Show the report before printing."));
+  BT_Close = button("BT_Close", QStringLiteral("&Close"), QStringLiteral("Close| Quit the module."));
+  widgets::setHint(Internal, QStringLiteral("Internal form| The form of a request done by the service's employee."));
+  widgets::setHint(External, QStringLiteral("External form| The form of a request sent to an external supplier."));
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {BT_Print, BT_Preview, BT_Close}) buttons->addWidget(b);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(RadioRaportReq);
   layout->addLayout(buttons);
+  const ChooserCommands commands = addChooserCommands(*this, *buttons, *layout);
+  btHelp = commands.help;
+  StatusBar1 = commands.bar;
   connect(BT_Preview, &QPushButton::clicked, this, &TPrintReqChoice::BT_PreviewClick);
   connect(BT_Print, &QPushButton::clicked, this, &TPrintReqChoice::BT_PrintClick);
   connect(BT_Close, &QPushButton::clicked, this, &QDialog::reject);

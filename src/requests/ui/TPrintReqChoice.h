@@ -8,6 +8,7 @@
 class QGroupBox;
 class QPushButton;
 class QRadioButton;
+class QStatusBar;
 
 namespace velm::requests {
 
@@ -22,7 +23,8 @@ class TPrintReqChoice : public QDialog {
 
   QGroupBox* RadioRaportReq;
   QRadioButton *Internal, *External;
-  QPushButton *BT_Print, *BT_Preview, *BT_Close;
+  QPushButton *BT_Print, *BT_Preview, *BT_Close, *btHelp;
+  QStatusBar* StatusBar1;
 
  public slots:
   void BT_PreviewClick();

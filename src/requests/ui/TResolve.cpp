@@ -23,6 +23,7 @@
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
+#include "widgets/editcommands.h"
 #include "widgets/databinding.h"
 #include "widgets/datagrid.h"
 #include "widgets/layout.h"
@@ -66,6 +67,7 @@ TResolve::TResolve(QWidget* parent) : QWidget(parent) {
   FileExitItem = file->addAction(QStringLiteral("&Exit"));
   FileExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   for (QAction* a : {RequsType1, Voir1, FileExitItem}) a->setShortcutContext(Qt::WindowShortcut);
+  Edit = widgets::addEditMenu(menus);
   Commands = new shell::ModuleCommands(this, menus);
   StatusBar1 = Commands->StatusBar;
 
@@ -196,6 +198,14 @@ bool TResolve::openService(const QString& code) {
   return true;
 }
 
+void TResolve::closeTables() {
+  rows_.clear();
+  showRows();
+  TableResolve.close();
+  CBTableReq.close();
+  DBGridReq->datasetModel()->reload();
+}
+
 void TResolve::prepareForMenu(int) { openService(appState().CodeService); }
 
 void TResolve::openForService(const QString& code) { openService(code); }
@@ -231,7 +241,10 @@ void TResolve::copyIntoBank(xbase::Dataset& request) {
       if (started.value() == NewModel::AlreadyInBank) {
         platform::dialogs().information(QString::fromLatin1(kAlreadyInBankText));
       } else if (TResolve_2* model = modelWindow()) {
-        model->showModel(TableResolve, {.readOnly = false, .newModel = true}, &request);
+        // Reviewed with its save command when the bank lists all its models.
+        model->showModel(TableResolve,
+                         {.readOnly = false, .newModel = true, .saveOffered = option_ == BankOption::AllModels},
+                         &request);
       } else {
         // No window to review it in: the new model is dropped, the request unmarked.
         shell::succeeded(finishNewModel(TableResolve, request, false, {}, {}));

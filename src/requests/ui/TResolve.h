@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <vector>
 
+#include "widgets/editcommands.h"
 #include "requests/ModelBank.h"
 #include "shell/core/WindowContracts.h"
 
@@ -34,7 +35,8 @@ class TResolve_2;
 class TResolve : public QWidget,
                  public shell::MenuTarget,
                  public shell::ServiceTarget,
-                 public shell::ModelBankCommands {
+                 public shell::ModelBankCommands,
+                 public shell::TableHolder {
   Q_OBJECT
  public:
   explicit TResolve(QWidget* parent = nullptr);
@@ -46,6 +48,8 @@ class TResolve : public QWidget,
   void copyIntoBank(xbase::Dataset& request) override;
   void consultFromDetail() override;
   void detailClosed() override;
+  // The model and request tables of the service closed, the results emptied.
+  void closeTables() override;
 
   // The model table and the request table of the service.
   xbase::Dataset TableResolve, CBTableReq;
@@ -63,6 +67,8 @@ class TResolve : public QWidget,
   QPushButton *B_Recherche, *B_voir, *S_Sup, *BExit;
   QAction *RequsType1, *Voir1, *FileExitItem;
   shell::ModuleCommands* Commands;
+  // Cut, copy and paste on the focused text.
+  widgets::EditCommands Edit{};
   QStatusBar* StatusBar1;
 
  public slots:

@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "directory/ui/TFicheFournisDet.h"
 #include "platform/dialogs.h"
 #include "report/engine.h"
 #include "report/preview.h"
@@ -25,6 +26,7 @@
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
+#include "widgets/editcommands.h"
 #include "widgets/editmask.h"
 #include "widgets/layout.h"
 #include "widgets/look.h"
@@ -64,11 +66,14 @@ TResolve_2::TResolve_2(QWidget* parent) : QDialog(parent) {
   file->addSeparator();
   FileExitItem = file->addAction(QStringLiteral("&Exit"));
   FileExitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  Edit = widgets::addEditMenu(menus);
   QMenu* cards = menus->addMenu(QStringLiteral("&Options"));
   Voirficheclient1 = cards->addAction(QStringLiteral("Client's &card"));
   Voirficheclient1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
   VoirFicheEmploye = cards->addAction(QStringLiteral("&Employee's card"));
   VoirFicheEmploye->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  VoirFicheFourniseur = cards->addAction(QStringLiteral("&Supplier's card"));
+  VoirFicheFourniseur->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
   Commands = new shell::ModuleCommands(this, menus);
   StatusBar1 = Commands->StatusBar;
 
@@ -128,7 +133,17 @@ TResolve_2::TResolve_2(QWidget* parent) : QDialog(parent) {
     if (second) lines->addWidget(second, row, 2);
     ++row;
   };
-  line(QStringLiteral("Number of model request :"), DBRichEdit3, LDate);
+  // The request's date, under its caption.
+  auto* dated = new QWidget(this);
+  auto* dateRow = new QHBoxLayout(dated);
+  dateRow->setContentsMargins(0, 0, 0, 0);
+  L_DateCaption = new QLabel(QStringLiteral("Date :"), dated);
+  L_DateCaption->setObjectName("L_DateCaption");
+  L_DateCaption->setBuddy(LDate);
+  LDate->setAccessibleName(QStringLiteral("Date"));
+  dateRow->addWidget(L_DateCaption);
+  dateRow->addWidget(LDate, 1);
+  line(QStringLiteral("Number of model request :"), DBRichEdit3, dated);
   line(QStringLiteral("Client :"), EClient, ETel);
   line(QStringLiteral("Workplace :"), ELocal, ECompagnie);
   line(QStringLiteral("Service :"), EService, DBPose);
@@ -160,6 +175,8 @@ TResolve_2::TResolve_2(QWidget* parent) : QDialog(parent) {
   connect(Voirficheclient1, &QAction::triggered, this, &TResolve_2::BFicheClientClick);
   connect(B_Employ, &QPushButton::clicked, this, &TResolve_2::B_EmployClick);
   connect(VoirFicheEmploye, &QAction::triggered, this, &TResolve_2::B_EmployClick);
+  connect(B_Fournis, &QPushButton::clicked, this, &TResolve_2::B_FournisClick);
+  connect(VoirFicheFourniseur, &QAction::triggered, this, &TResolve_2::B_FournisClick);
   resize(760, 620);
 }
 
@@ -203,6 +220,7 @@ void TResolve_2::fill() {
   B_Save->setVisible(how_.saveOffered && !how_.readOnly);
   B_Copie->setVisible(how_.copyOffered);
   B_Fournis->setVisible(supplier && !employee);
+  VoirFicheFourniseur->setEnabled(supplier && !employee);
   B_Employ->setVisible(employee);
   FileSaveItem->setEnabled(!how_.readOnly);
   for (QWidget* w : {static_cast<QWidget*>(EObjet), static_cast<QWidget*>(DBDemande),
@@ -386,6 +404,14 @@ void TResolve_2::personCard(const QString& number, bool employee) {
 
 void TResolve_2::BFicheClientClick() {
   if (row_) personCard(field(*row_, "CLIENT_NUM"), false);
+}
+
+void TResolve_2::B_FournisClick() {
+  if (!row_ || !B_Fournis->isVisible()) return;
+  directory::showSupplierCard(
+      field(*row_, "SUPPLI_NUM"),
+      [] { platform::dialogs().information(QStringLiteral("Supplier not found"), QStringLiteral("Message")); },
+      Commands);
 }
 
 void TResolve_2::B_EmployClick() {

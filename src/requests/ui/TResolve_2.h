@@ -5,6 +5,7 @@
 // detail, to copy its action into the request open there.
 #include <QDialog>
 
+#include "widgets/editcommands.h"
 #include "xbase/dataset.h"
 
 class QAction;
@@ -40,14 +41,17 @@ class TResolve_2 : public QDialog {
   // request it was made from: the quit question marks it.
   int showModel(xbase::Dataset& row, const ModelView& how, xbase::Dataset* request = nullptr);
 
-  QLabel *StaticResolve, *DBRichEdit3, *StaticAssign, *L_Int_Ext, *DBL_NAME, *LDemandePar, *LDate, *ETel,
+  QLabel *L_DateCaption, *StaticResolve, *DBRichEdit3, *StaticAssign, *L_Int_Ext, *DBL_NAME, *LDemandePar, *LDate, *ETel,
       *DBPose, *ELocal, *EClient, *EService, *ECompagnie;
   QLineEdit* EObjet;
   widgets::RichMemo *DBDemande, *DBRichAction;
   QCheckBox* CheckFact;
   QPushButton *B_Save, *B_Preview, *B_Imprime, *B_Copie, *B_Fournis, *B_Employ, *BFicheClient, *B_Quitter;
-  QAction *FileSaveItem, *FileExitItem, *AppAvImpression, *Imprimer1, *Voirficheclient1, *VoirFicheEmploye;
+  QAction *FileSaveItem, *FileExitItem, *AppAvImpression, *Imprimer1, *Voirficheclient1, *VoirFicheEmploye,
+      *VoirFicheFourniseur;
   shell::ModuleCommands* Commands;
+  // Cut, copy and paste on the focused text.
+  widgets::EditCommands Edit{};
   QStatusBar* StatusBar1;
 
  public slots:
@@ -58,6 +62,7 @@ class TResolve_2 : public QDialog {
   void B_ImprimeClick();
   void BFicheClientClick();
   void B_EmployClick();
+  void B_FournisClick();
 
  public:
   void reject() override;  // Escape goes through the quit question

@@ -146,7 +146,7 @@ TEnregistrement::TEnregistrement(QWidget* parent) : QDialog(parent) {
   connect(ComboLangue, &QComboBox::activated, this, &TEnregistrement::ComboLangueCloseUp);
   auto* keys = new widgets::WindowKeys(this);
   keys->setOnEscape([this] { B_OKClick(); });
-  widgets::installHelpKey(this);
+  widgets::installHelpKey(this, QStringLiteral("start"));
 }
 
 void TEnregistrement::setPhoneMask(const QString& field, const QString& mask) {

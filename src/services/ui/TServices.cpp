@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include "directory/ui/Controls.h"
@@ -19,6 +20,7 @@
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "widgets/datagrid.h"
@@ -57,6 +59,8 @@ TServices::TServices(QWidget* parent) : QWidget(parent) {
   New1 = edit->addAction(QStringLiteral("&New"));
   Modify1 = edit->addAction(QStringLiteral("&Modify"));
   Delete1 = edit->addAction(QStringLiteral("&Delete"));
+  // Help (F1), language, about, minimise and the hint bar, as every module window.
+  Commands = new shell::ModuleCommands(this, menus);
 
   StaticTitre = new QLabel(this);
   StaticTitre->setObjectName("StaticTitre");
@@ -81,6 +85,8 @@ TServices::TServices(QWidget* parent) : QWidget(parent) {
                          TB_Gestion_Sche, BT_Resolve})
     buttons->addWidget(b);
   buttons->addStretch();
+  buttons->addWidget(Commands->btHelp);
+  buttons->addWidget(Commands->btMinimize);
   buttons->addWidget(B_Exit);
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menus);
@@ -88,6 +94,7 @@ TServices::TServices(QWidget* parent) : QWidget(parent) {
   layout->addWidget(DBGrid1);
   layout->addStretch();
   layout->addLayout(buttons);
+  layout->addWidget(Commands->StatusBar);
 
   connect(DBGrid1, &QAbstractItemView::doubleClicked, this, &TServices::DBGrid1DblClick);
   connect(DBGrid1, &widgets::DataGrid::enterPressed, this, &TServices::DBGrid1DblClick);
@@ -119,7 +126,6 @@ TServices::TServices(QWidget* parent) : QWidget(parent) {
   connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   connect(Exit1, &QAction::triggered, this, &QWidget::close);
   new widgets::WindowKeys(this);
-  widgets::installHelpKey(this);
   resize(720, 460);
 }
 
@@ -149,6 +155,7 @@ void TServices::showEvent(QShowEvent* e) {
 void TServices::FormShow() {
   shell::AppState& s = appState();
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
+  Commands->windowShown();
   TServices_2* c = card();
   if (!c) return;
   DBGrid1->setDataLink(c->DataSourceService, {{"SERVIC_NAM", "Service name", 40},

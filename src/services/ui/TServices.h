@@ -21,6 +21,9 @@ class Report;
 namespace velm::widgets {
 class DataGrid;
 }
+namespace velm::shell {
+class ModuleCommands;
+}
 
 namespace velm::services {
 
@@ -44,6 +47,8 @@ class TServices : public QWidget, public shell::MenuTarget {
   QPushButton *B_Imprime, *B_Appercu, *B_New, *BModify, *B_Delete, *B_OK, *BtTransert, *TB_ADMIN_SERV,
       *TB_Gestion_Sche, *BT_Resolve, *B_Exit;
   QAction *Preview1, *Print1, *Exit1, *New1, *Modify1, *Delete1;
+  // Help, minimise, language and about; its status bar shows the hints.
+  shell::ModuleCommands* Commands;
 
  public slots:
   void FormShow();

@@ -8,6 +8,8 @@
 #include <QStatusBar>
 #include <QToolButton>
 
+#include "shell/core/HelpModules.h"
+#include "shell/core/WindowRegistry.h"
 #include "shell/ui/TAboutBox.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "shell/ui/TMain.h"
@@ -30,8 +32,15 @@ QPushButton* button(QWidget* window, const char* name, const QString& text, cons
 }  // namespace
 
 ModuleCommands::ModuleCommands(QWidget* window, QMenuBar* menus) : QObject(window), window_(window) {
-  QMenu* setup = menus->addMenu(QStringLiteral("&Setup"));
-  Langue1 = setup->addAction(QStringLiteral("Change the &language"));
+  // The language item goes into the window's own Options menu, or one of its own.
+  QMenu* options = nullptr;
+  for (QAction* a : menus->actions())
+    if (a->menu() && a->text() == QLatin1String("&Options")) options = a->menu();
+  if (options)
+    options->addSeparator();
+  else
+    options = menus->addMenu(QStringLiteral("&Options"));
+  Langue1 = options->addAction(QStringLiteral("Change the &language"));
   widgets::setActionHint(Langue1, QStringLiteral("Language| Choose the working language."));
   QMenu* help = menus->addMenu(QStringLiteral("&Help"));
   Aide1 = help->addAction(QStringLiteral("&Help"));
@@ -48,13 +57,25 @@ ModuleCommands::ModuleCommands(QWidget* window, QMenuBar* menus) : QObject(windo
   StatusBar->setSizeGripEnabled(false);
 
   connect(Langue1, &QAction::triggered, this, &ModuleCommands::Langue1Click);
-  connect(Aide1, &QAction::triggered, this, &ModuleCommands::btHelpClick);
+  connect(Aide1, &QAction::triggered, this, &ModuleCommands::Aide1Click);
   connect(btHelp, &QPushButton::clicked, this, &ModuleCommands::btHelpClick);
   connect(btMinimize, &QPushButton::clicked, this, &ModuleCommands::btMinimizeClick);
   connect(HelpAboutItem, &QAction::triggered, this, &ModuleCommands::HelpAboutItemClick);
 }
 
 void ModuleCommands::windowShown() {
+  // Ctrl+A for the about box, unless a command of the window has it already
+  // (the staff list's preview): a shared shortcut would fire neither.
+  if (HelpAboutItem->shortcut().isEmpty()) {
+    const QKeySequence about(Qt::CTRL | Qt::Key_A);
+    bool taken = false;
+    for (QAction* a : window_->findChildren<QAction*>())
+      taken = taken || (a != HelpAboutItem && a->shortcuts().contains(about));
+    if (!taken) {
+      HelpAboutItem->setShortcut(about);
+      HelpAboutItem->setShortcutContext(Qt::WindowShortcut);
+    }
+  }
   widgets::HintDisplay::instance().route(StatusBar);
   widgets::setTiledBackground(window_, QPixmap(TMain::CouleurEcran()));
 }
@@ -69,6 +90,19 @@ void ModuleCommands::Langue1Click() {
 }
 
 void ModuleCommands::btHelpClick() { widgets::showHelp(); }
+
+void ModuleCommands::Aide1Click() { widgets::showHelp(helpModuleOfWindow(window_)); }
+
+QString helpModuleOfWindow(const QWidget* window) {
+  // A window the registry does not hold (a card its list makes) belongs to
+  // the module of the window it was made for.
+  for (const QWidget* w = window; w; w = w->parentWidget()) {
+    for (const QString& name : windows().names())
+      if (windows().find(name) == w) return helpModuleOf(name);
+    if (QString module = helpModuleOf(w->objectName()); !module.isEmpty()) return module;
+  }
+  return {};
+}
 
 void ModuleCommands::btMinimizeClick() { minimizeApplication(); }
 

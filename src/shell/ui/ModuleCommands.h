@@ -20,8 +20,9 @@ namespace velm::shell {
 class ModuleCommands : public QObject {
   Q_OBJECT
  public:
-  // Adds a "&Setup" menu (the language item) and a "&Help" menu (help, F1,
-  // and the about item) to `menus`, and makes the help and minimise buttons
+  // Adds the language item to the "&Options" menu of `menus` (made when the
+  // window has none) and a "&Help" menu (help, F1, and the about item, Ctrl+A
+  // once the window shows unless one of its commands has that key) to `menus`, and makes the help and minimise buttons
   // and the status bar as children of `window`, for the window to lay out.
   ModuleCommands(QWidget* window, QMenuBar* menus);
 
@@ -29,8 +30,9 @@ class ModuleCommands : public QObject {
   // telephone masks or report template, so the language takes effect at once.
   void setAfterLanguage(std::function<void()> action) { afterLanguage_ = std::move(action); }
 
-  // For the window's FormShow: hints go to its status bar, and the role's
-  // picture (of the user logged in now) is tiled behind it.
+  // For the window's FormShow: hints go to its status bar, the role's
+  // picture (of the user logged in now) is tiled behind it, and the about
+  // item takes Ctrl+A when no command of the window has it.
   void windowShown();
 
   // Shows `child` modally with the hints in `childBar` (none when null), then
@@ -43,7 +45,10 @@ class ModuleCommands : public QObject {
 
  public slots:
   void Langue1Click();
+  // The help button: the contents.
   void btHelpClick();
+  // The help item and F1: the page of the window's module.
+  void Aide1Click();
   void btMinimizeClick();
   void HelpAboutItemClick();
 
@@ -61,6 +66,10 @@ QAction* windowAction(QWidget* window, const QString& text, const QString& hint,
 // tip as its accessible name. Hiding the command hides the button too, so a
 // command hidden by the window's layout cannot be reached by either.
 QToolButton* commandButton(QWidget* window, QAction* command, const char* name);
+
+// The help module of `window`, found in the registry (by its object name
+// when it is not registered, else by the window it was made for).
+QString helpModuleOfWindow(const QWidget* window);
 
 // Minimises every visible window of the program.
 void minimizeApplication();

@@ -30,6 +30,7 @@
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ModuleCommands.h"
+#include "shell/ui/Notices.h"
 #include "shell/ui/Startup.h"
 #include "widgets/look.h"
 #include "widgets/mailhelp.h"
@@ -279,6 +280,7 @@ bool PictureButton::visible() const { return !E->isHidden(); }
 
 TMain::TMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
   setObjectName(windowName::Main);
+  widgets::installHelpKey(this, QStringLiteral("menu"));
   VLM_MAIN = new QLabel(this);
   VLM_MAIN->setObjectName("VLM_MAIN");
   VLM_MAIN->setPixmap(menuPicture());
@@ -939,6 +941,10 @@ void TMain::maintenance() {
     return;
   }
   CloseTable();
+  // The structure tool and the maintenance window need every table free,
+  // those the program's closed windows still hold too. A window still at
+  // work keeps its own, and the maintenance names it.
+  closeWindowTables(true);
   CallStruExec();
   if (auto stru = structureFile(s.CheminData)) {
     if (auto* form = windows().get<QDialog>(windowName::MaintenanceForm)) form->exec();
