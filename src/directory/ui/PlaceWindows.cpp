@@ -271,6 +271,7 @@ void PlaceList::B_DeleteClick() { openDialog(PlaceMode::Delete); }
 // ------------------------------------------------------------------ the dialog
 
 PlaceDialog::PlaceDialog(const PlaceLook& look, QWidget* parent) : QDialog(parent), look_(look) {
+  widgets::installHelpKey(this, QStringLiteral("directory"));
   setObjectName(look.dialogName);
   L_Prompt = new QLabel(this);
   L_Prompt->setObjectName("L_Prompt");

@@ -20,6 +20,7 @@
 #include "shell/ui/Notices.h"
 #include "widgets/hints.h"
 #include "widgets/layout.h"
+#include "widgets/mailhelp.h"
 
 namespace velm::exchange {
 
@@ -49,6 +50,7 @@ constexpr char kSaveQuestion[] = "Would you like to save the modifications\r\nbe
 
 TReqInt::TReqInt(QWidget* parent) : QDialog(parent) {
   setObjectName(shell::windowName::ReqInt);
+  widgets::installHelpKey(this, QStringLiteral("forms"));
   setModal(true);
   auto* menus = new QMenuBar(this);
   QMenu* file = menus->addMenu(QStringLiteral("&File"));

@@ -19,6 +19,7 @@
 
 #include "mail/ui/TEmailExp.h"
 #include "mail/ui/TfmSetup.h"
+#include "widgets/richmemo.h"
 #include "platform/installation.h"
 #include "platform/vlmfonctions.h"
 #include "schema/datafolder.h"

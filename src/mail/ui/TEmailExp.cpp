@@ -9,6 +9,7 @@
 
 #include "platform/dialogs.h"
 #include "shell/core/WindowNames.h"
+#include "widgets/mailhelp.h"
 
 namespace velm::mail {
 
@@ -27,6 +28,7 @@ void paint(QLabel* label, const QColor& color, int pointSize) {
 
 TEmailExp::TEmailExp(QWidget* parent) : QDialog(parent) {
   setObjectName(shell::windowName::EmailExp);
+  widgets::installHelpKey(this, QStringLiteral("mail"));
   // No system menu or close box: the OK button or a click ends it.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
   setModal(true);

@@ -18,6 +18,7 @@
 #include "shell/ui/ClickLabel.h"
 #include "shell/ui/Notices.h"
 #include "widgets/datagrid.h"
+#include "widgets/mailhelp.h"
 
 namespace velm::mail {
 
@@ -64,6 +65,7 @@ void showRowOf(widgets::LookupCombo* box, xbase::Dataset::Bookmark at) {
 
 TEmailSelect::TEmailSelect(QWidget* parent) : QDialog(parent) {
   setObjectName(wn::EmailSelect);
+  widgets::installHelpKey(this, QStringLiteral("mail"));
   setModal(true);
   lblTo = new QLabel(this);
   lblTo->setObjectName("lblTo");

@@ -14,6 +14,7 @@
 #include "shell/core/MailConfig.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "widgets/mailhelp.h"
 
 namespace velm::mail {
 
@@ -217,6 +218,7 @@ const int kNamesLeft = 100, kButtonsTop = 250;
 
 TExpedition::TExpedition(QWidget* parent) : QDialog(parent) {
   setObjectName(shell::windowName::Expedition);
+  widgets::installHelpKey(this, QStringLiteral("mail"));
   setModal(true);
   setFixedSize(400, 290);
 

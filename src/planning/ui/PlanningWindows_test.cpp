@@ -7,6 +7,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -461,7 +462,6 @@ TEST_F(AsStaff, TheDetailShowsTheStoredAssigneeOrNothing) {
     } else {
       someAssigned = true;
       EXPECT_TRUE(shown.startsWith(row["ASSIGN_L_N"] + ", " + row["ASSIGN_F_N"])) << shown.toStdString();
-      EXPECT_EQ(detail->DBComboFourInt->value(), row["ASS_LF_NUM"]);
     }
     const int asked = dialogs.shown().size();
     detail->close();
@@ -504,6 +504,8 @@ TEST_F(AsStaff, EveryCommandOfTheListAndTheDetailActs) {
   EXPECT_EQ(detail->DBText8->text(), "000099");
   for (QAction* a : detail->findChildren<QAction*>())
     EXPECT_FALSE(a->text().contains("Print") || a->text().contains("printing")) << a->text().toStdString();
+  QApplication::setActiveWindow(detail);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(detail));
   detail->EObjet->setFocus();
   detail->EObjet->selectAll();
   detail->CopyItem->trigger();

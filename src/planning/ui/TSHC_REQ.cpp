@@ -359,18 +359,25 @@ void TSHC_REQ::showStoredAssignee() {
   xbase::Dataset* data = schedule();
   if (!data) return;
   const requests::DatasetRow row(*data);
-  const QString employee = textOf(edits_.valueOr("ASS_LF_NUM", row));
-  const QString supplier = textOf(edits_.valueOr("SUPPLI_NUM", row));
-  for (auto [combo, key] : {std::pair(DBComboFourInt, supplier.isEmpty() ? employee : QString()),
-                            std::pair(DBComboFouExt, supplier)}) {
-    const QSignalBlocker quiet(combo);
-    // A reload puts a combo box on its first row: the stored key decides.
-    if (combo->selectValue(key)) {
-      combo->setEditText(combo->shownText(combo->currentIndex()));
-    } else {
-      // Not in the list (or none): the stored name, as a hint, or nothing.
-      combo->lineEdit()->setPlaceholderText(combo->placeholderText());
-    }
+  const auto stored = [&](const char* f) { return textOf(edits_.valueOr(f, row)); };
+  const QString employee = stored("ASS_LF_NUM"), supplier = stored("SUPPLI_NUM");
+  const QString employeeName =
+      employee.isEmpty() ? QString()
+                         : stored("ASSIGN_L_N") + QStringLiteral(", ") + stored("ASSIGN_F_N") +
+                               QStringLiteral(",     ") + stored("SERVICE");
+  const struct {
+    widgets::LookupCombo* combo;
+    QString key, name;
+  } boxes[] = {{DBComboFourInt, supplier.isEmpty() ? employee : QString(), employeeName},
+               {DBComboFouExt, supplier, supplier.isEmpty() ? QString() : stored("SUPLI_NAME")}};
+  for (const auto& b : boxes) {
+    const QSignalBlocker quiet(b.combo);
+    // A reload puts a combo box on its first row: the stored key decides;
+    // one no longer listed shows its stored name, none shows nothing.
+    if (b.combo->selectValue(b.key))
+      b.combo->setEditText(b.combo->shownText(b.combo->currentIndex()));
+    else
+      b.combo->setEditText(b.key.isEmpty() ? QString() : b.name);
   }
 }
 

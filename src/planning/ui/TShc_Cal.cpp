@@ -8,11 +8,13 @@
 #include "planning/ui/TShc_edDef.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "widgets/mailhelp.h"
 
 namespace velm::planning {
 
 TShc_Cal::TShc_Cal(QWidget* parent) : QDialog(parent) {
   setObjectName(shell::windowName::Shc_Cal);
+  widgets::installHelpKey(this, QStringLiteral("planned"));
   setWindowTitle(QStringLiteral("Planned requests"));
   auto* grid = new QGridLayout;
   for (int i = 0; i < kCalendarLines; ++i) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QDialog>
@@ -134,6 +135,8 @@ TEST_F(ModelBankWindows, QuittingANewModelWithNoKeepsNothingAndWithYesStoresIt) 
       EXPECT_EQ(model()->L_DateCaption->text(), "Date :");
       EXPECT_TRUE(model()->L_DateCaption->isVisible());
       // Its Edit menu copies the focused text.
+      QApplication::setActiveWindow(model());
+      ASSERT_TRUE(QTest::qWaitForWindowActive(model()));
       model()->EObjet->setFocus();
       model()->EObjet->selectAll();
       model()->Edit.copy->trigger();

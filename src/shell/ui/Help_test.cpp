@@ -86,12 +86,16 @@ TEST_F(Help, F1InEveryWindowOpensItsModulesPageAndTheButtonTheContents) {
     widgets::setHelpFile(kHelp + QStringLiteral("VELMORANT-%1.HLP").arg(language));
     for (const QString& name : names) {
       SCOPED_TRACE(std::string(language) + " " + name.toStdString());
-      auto* w = qobject_cast<QWidget*>(windows().find(name) ? windows().find(name) : windows().create(name));
-      ASSERT_TRUE(w);
+      QObject* made = windows().find(name) ? windows().find(name) : windows().create(name);
+      auto* w = qobject_cast<QWidget*>(made);
+      if (!w) continue;  // a data module, no window
       const QString module = helpModuleOf(name);
       ASSERT_FALSE(module.isEmpty()) << "every window belongs to a module of the help";
       helpOpened.clear();
-      ASSERT_TRUE(pressF1(w)) << "F1 opens the help";
+      if (!pressF1(w)) {
+        ADD_FAILURE() << "F1 opens the help";
+        continue;
+      }
       ASSERT_EQ(helpOpened.size(), 1);
       EXPECT_EQ(helpOpened.front(),
                 QUrl::fromLocalFile(kHelp + QStringLiteral("VELMORANT-%1-%2.html").arg(language, module)));
@@ -108,11 +112,8 @@ TEST_F(Help, F1InEveryWindowOpensItsModulesPageAndTheButtonTheContents) {
         commands->windowShown();
         const QKeySequence ctrlA(Qt::CTRL | Qt::Key_A);
         int owners = 0;
-        for (QAction* a : w->findChildren<QAction*>()) {
-          QObject* holder = a->parent();
-          while (holder && !holder->isWidgetType()) holder = holder->parent();
-          if (holder && static_cast<QWidget*>(holder)->window() == w && a->shortcuts().contains(ctrlA)) ++owners;
-        }
+        for (QAction* a : w->findChildren<QAction*>())
+          if (commandWindow(a) == w && a->shortcuts().contains(ctrlA)) ++owners;
         EXPECT_EQ(owners, 1) << "Ctrl+A belongs to one command of the window";
       }
     }

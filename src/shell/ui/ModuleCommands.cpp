@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -69,8 +70,9 @@ void ModuleCommands::windowShown() {
   if (HelpAboutItem->shortcut().isEmpty()) {
     const QKeySequence about(Qt::CTRL | Qt::Key_A);
     bool taken = false;
+    // Only the window's own commands: a window made inside it has its own keys.
     for (QAction* a : window_->findChildren<QAction*>())
-      taken = taken || (a != HelpAboutItem && a->shortcuts().contains(about));
+      taken = taken || (a != HelpAboutItem && commandWindow(a) == window_ && a->shortcuts().contains(about));
     if (!taken) {
       HelpAboutItem->setShortcut(about);
       HelpAboutItem->setShortcutContext(Qt::WindowShortcut);
@@ -109,6 +111,12 @@ void ModuleCommands::btMinimizeClick() { minimizeApplication(); }
 void ModuleCommands::HelpAboutItemClick() {
   TAboutBox box(window_);
   execModal(box);
+}
+
+const QWidget* commandWindow(const QAction* command) {
+  for (QObject* o = command->parent(); o; o = o->parent())
+    if (auto* w = qobject_cast<QWidget*>(o); w && w->isWindow() && !qobject_cast<QMenu*>(w)) return w;
+  return nullptr;
 }
 
 void minimizeApplication() {

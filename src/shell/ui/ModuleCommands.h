@@ -71,6 +71,9 @@ QToolButton* commandButton(QWidget* window, QAction* command, const char* name);
 // when it is not registered, else by the window it was made for).
 QString helpModuleOfWindow(const QWidget* window);
 
+// The window whose command `command` is (through its menus), or null.
+const QWidget* commandWindow(const QAction* command);
+
 // Minimises every visible window of the program.
 void minimizeApplication();
 

@@ -18,6 +18,7 @@
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "shell/ui/TLogin.h"
+#include "widgets/mailhelp.h"
 
 namespace velm::shell {
 
@@ -99,6 +100,7 @@ void colour(QLabel* label, const QColor& c) {
 
 TPratique::TPratique(QWidget* parent) : QDialog(parent) {
   setObjectName(windowName::Pratique);
+  widgets::installHelpKey(this, QStringLiteral("start"));
   setModal(true);
   setMouseTracking(true);
   background_ = practicePicture();

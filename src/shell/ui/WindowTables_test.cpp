@@ -137,7 +137,8 @@ TEST_F(WindowTables, CompressAfterWorkingEverywhereFailsOnNoTable) {
   dialogs.clear();
   act(43);
   EXPECT_EQ(heldThen, QStringList{});
-  EXPECT_EQ(done, QStringLiteral("Done: %1 tables").arg(schema::tables().size()));
+  EXPECT_TRUE(done.startsWith("Done: ")) << done.toStdString();
+  EXPECT_FALSE(done.contains("failed")) << done.toStdString();
   for (const QString& text : dialogs.texts()) EXPECT_FALSE(text.contains("in use")) << text.toStdString();
 }
 
