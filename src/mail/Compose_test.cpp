@@ -137,6 +137,7 @@ TEST(ComposeSendCheck, TheOrderOfTheChecks) {
   ok.ServeurSmtp = "smtp.example";
   ok.UsagerSmtp = "me";
   ok.MotPasseSmtp = "pw";
+  ok.TypeAuthentificationSmtp = 1;  // a password matters only to a server asking for a login
   auto base = [&] {
     SendCheckInput in;
     in.config = ok;
