@@ -2,6 +2,10 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTextDocument>
 
 #include "platform/dates.h"
 
@@ -109,9 +113,66 @@ MailView::MailView(QWidget* parent) : QTextBrowser(parent) {
   setReadOnly(true);
 }
 
-// An empty answer, not a null one: a null one lets the document read the
-// file itself.
-QVariant MailView::loadResource(int, const QUrl&) { return QVariant(QByteArray()); }
+void MailView::setPage(const QString& html) {
+  failed_.clear();
+  askedOnPage_ = 0;
+  setHtml(html);
+}
+
+namespace {
+
+bool webAddress(const QUrl& url) {
+  return url.isValid() && (url.scheme() == u"http" || url.scheme() == u"https") && !url.host().isEmpty();
+}
+
+}  // namespace
+
+// Never a null answer: a null one lets the document read the file itself.
+QVariant MailView::loadResource(int type, const QUrl& name) {
+  if (type != QTextDocument::ImageResource || !webAddress(name)) return QVariant(QByteArray());
+  if (const auto known = pictures_.constFind(name); known != pictures_.constEnd()) return *known;
+  if (!pending_.contains(name) && !failed_.contains(name) && askedOnPage_ < kMaxPicturesPerPage) {
+    ++askedOnPage_;
+    fetch(name);
+  }
+  return QVariant(QByteArray());
+}
+
+void MailView::fetch(const QUrl& address) {
+  if (!net_) net_ = new QNetworkAccessManager(this);
+  QNetworkRequest request(address);
+  request.setTransferTimeout(kPictureTimeout);
+  // Never from https to http, and not without end.
+  request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  request.setMaximumRedirectsAllowed(5);
+  QNetworkReply* reply = net_->get(request);
+  pending_.insert(address);
+  connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+    if (received > kMaxPictureBytes) reply->abort();
+  });
+  connect(reply, &QNetworkReply::finished, this, [this, reply, address] { fetched(reply, address); });
+}
+
+void MailView::fetched(QNetworkReply* reply, const QUrl& address) {
+  reply->deleteLater();
+  pending_.remove(address);
+  QImage picture;
+  if (reply->error() == QNetworkReply::NoError) {
+    const QByteArray bytes = reply->readAll();
+    if (bytes.size() <= kMaxPictureBytes) picture.loadFromData(bytes);
+  }
+  if (picture.isNull()) {
+    failed_.insert(address);
+    emit pictureDone(address, false);
+    return;
+  }
+  pictures_.insert(address, picture);
+  // The page shown now may hold it: lay it out again with the picture.
+  document()->addResource(QTextDocument::ImageResource, address, picture);
+  document()->markContentsDirty(0, document()->characterCount());
+  viewport()->update();
+  emit pictureDone(address, true);
+}
 
 void MailView::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Delete && !(event->modifiers() & ~Qt::KeypadModifier)) {

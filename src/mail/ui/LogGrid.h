@@ -1,11 +1,20 @@
 #pragma once
 // The log window's grid and mail view. The grid's rows come from the log
 // list a screen at a time as the view scrolls to them; the mail view shows a
-// mail's page as text: no script runs and nothing is fetched, from the
-// network or elsewhere, and a link is not followed.
+// mail's page as it was sent: its pictures (the logo of its banner) come
+// from their web addresses as the recipient's mail reader fetches them; no
+// script runs, no style sheet or frame is loaded, nothing is read from the
+// disk, and a link is not followed.
+#include <QHash>
+#include <QImage>
+#include <QSet>
 #include <QTableView>
 #include <QTextBrowser>
+#include <QUrl>
 #include <vector>
+
+class QNetworkAccessManager;
+class QNetworkReply;
 
 #include "mail/LogList.h"
 #include "widgets/batchmodel.h"
@@ -61,15 +70,40 @@ class LogGrid : public QTableView {
 class MailView : public QTextBrowser {
   Q_OBJECT
  public:
+  // A picture larger than this is not shown.
+  static constexpr qint64 kMaxPictureBytes = 2 * 1024 * 1024;
+  // Web addresses fetched at most per page (a page of the program has one).
+  static constexpr int kMaxPicturesPerPage = 8;
+  // How long a picture's server may keep the view waiting, in milliseconds.
+  static constexpr int kPictureTimeout = 20000;
+
   explicit MailView(QWidget* parent = nullptr);
-  // Nothing is loaded for a page: no picture, no style sheet, no frame.
+  // Shows `html`; a picture that could not be fetched for an earlier page
+  // is asked for again.
+  void setPage(const QString& html);
+  // Only pictures at http(s) addresses, fetched in the background and shown
+  // once they arrive; nothing else.
   QVariant loadResource(int type, const QUrl& name) override;
+
+  // Fetches under way (tests wait for them to end).
+  int picturesPending() const { return int(pending_.size()); }
 
  signals:
   void deletePressed();
+  // A picture arrived (shown) or could not be had (`ok` false).
+  void pictureDone(const QUrl& address, bool ok);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void fetch(const QUrl& address);
+  void fetched(QNetworkReply* reply, const QUrl& address);
+
+  QNetworkAccessManager* net_ = nullptr;
+  QHash<QUrl, QImage> pictures_;
+  QSet<QUrl> pending_, failed_;
+  int askedOnPage_ = 0;
 };
 
 }  // namespace velm::mail

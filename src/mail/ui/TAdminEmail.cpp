@@ -379,7 +379,7 @@ void TAdminEmail::showEmpty() {
     QFile f(*path);
     if (f.open(QIODevice::ReadOnly)) page = f.readAll();
   }
-  WebBrowser1->setHtml(cp1252::toUnicode(page));
+  WebBrowser1->setPage(cp1252::toUnicode(page));
 }
 
 void TAdminEmail::DBGridEmailRowChanged() {
@@ -399,7 +399,7 @@ void TAdminEmail::DBGridEmailRowChanged() {
   L_A->setText(h.to);
   L_CC->setText(h.cc);
   shell::succeeded(writeLogPage(reportFolder(), kShownPage, page));
-  WebBrowser1->setHtml(cp1252::toUnicode(page));
+  WebBrowser1->setPage(cp1252::toUnicode(page));
 }
 
 void TAdminEmail::DBGridEmailDblClick() {

@@ -4,25 +4,34 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <optional>
 
 #include "mail/SendJob.h"
+#include "mail/WorkOrder.h"
 #include "mail/ui/LogGrid.h"
 #include "mail/ui/MailWindows.h"
+#include "platform/cp1252.h"
 #include "schema/datafolder.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/TMain.h"
+#include "testing/MemoryRows.h"
 #include "testing/SmtpServers.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
@@ -232,9 +241,9 @@ TEST_F(LogWindow, OrdersAndLookupsNarrowTheList) {
   EXPECT_EQ(listed().size(), 3);
 }
 
-// The shown mail is written to Resultat2.htm as stored and shown as text:
-// no picture, style sheet or frame is fetched, from the network or the disk.
-TEST_F(LogWindow, TheShownMailIsWrittenAndNothingIsLoaded) {
+// The shown mail is written to Resultat2.htm as stored and shown as sent: no
+// style sheet, frame or file of the disk is loaded and no script runs.
+TEST_F(LogWindow, TheShownMailIsWrittenAndNothingButItsPicturesIsLoaded) {
   QTcpServer web;
   ASSERT_TRUE(web.listen(QHostAddress::LocalHost));
   QImage dot(4, 4, QImage::Format_RGB32);
@@ -244,7 +253,7 @@ TEST_F(LogWindow, TheShownMailIsWrittenAndNothingIsLoaded) {
   const QString remote = QString("http://127.0.0.1:%1/").arg(web.serverPort());
   const QByteArray page = QString(
                               "<html><head><link rel=\"stylesheet\" href=\"%1s.css\"></head><body>"
-                              "<p>Caf\u00e9 lamp</p><img src=\"%1a.png\"><img src=\"%2\">"
+                              "<p>Caf\u00e9 lamp</p><img src=\"%2\"><img src=\"dot.png\">"
                               "<script>document.write('ran')</script></body></html>")
                               .arg(remote, QUrl::fromLocalFile(picture).toString())
                               .toLatin1();
@@ -272,12 +281,141 @@ TEST_F(LogWindow, TheShownMailIsWrittenAndNothingIsLoaded) {
   EXPECT_FALSE(text.contains("ran"));
   window->WebBrowser1->grab();  // laid out and painted: every resource asked for
   QTextDocument* doc = window->WebBrowser1->document();
-  const QVariant local = doc->resource(QTextDocument::ImageResource, QUrl::fromLocalFile(picture));
-  EXPECT_TRUE(local.value<QPixmap>().isNull() && local.value<QImage>().isNull());
+  for (const QUrl& file : {QUrl::fromLocalFile(picture), QUrl("dot.png")}) {
+    const QVariant local = doc->resource(QTextDocument::ImageResource, file);
+    EXPECT_TRUE(local.value<QPixmap>().isNull() && local.value<QImage>().isNull())
+        << file.toString().toStdString();
+  }
+  EXPECT_EQ(window->WebBrowser1->picturesPending(), 0);
   QCoreApplication::processEvents();
   EXPECT_FALSE(web.hasPendingConnections());
   // A link in the mail is not followed.
   EXPECT_FALSE(window->WebBrowser1->openLinks());
+}
+
+// The system's web server on loopback, serving a folder.
+class WebFolder {
+ public:
+  explicit WebFolder(const QString& folder) {
+    server_.setProgram("/usr/bin/python3");
+    server_.setArguments({"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder});
+    server_.setProcessChannelMode(QProcess::MergedChannels);
+    server_.start();
+    // Its first line names the port it took.
+    const QRegularExpression portLine("port (\\d+)");
+    QDeadlineTimer deadline(30000);
+    while (port_ == 0 && !deadline.hasExpired() && server_.state() != QProcess::NotRunning) {
+      server_.waitForReadyRead(1000);
+      output_ += server_.readAll();
+      if (const auto m = portLine.match(QString::fromUtf8(output_)); m.hasMatch())
+        port_ = m.captured(1).toInt();
+    }
+  }
+  ~WebFolder() {
+    server_.kill();
+    server_.waitForFinished(30000);
+  }
+  int port() const { return port_; }
+  QString address(const QString& file) const {
+    return QString("http://127.0.0.1:%1/%2").arg(port_).arg(file);
+  }
+  QByteArray output() { return output_ += server_.readAll(); }
+
+ private:
+  QProcess server_;
+  QByteArray output_;
+  int port_ = 0;
+};
+
+// Red pixels of the view as it is painted now.
+int redPixels(QWidget* view) {
+  const QImage shot = view->grab().toImage();
+  int n = 0;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      n += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+    }
+  return n;
+}
+
+// Work orders built as the compose window builds them show their banner:
+// the company's name when the layout has no logo, else the logo fetched from
+// its web address; a logo that cannot be had leaves the rest of the page.
+TEST_F(LogWindow, TheBannerShowsTheCompanyOrItsLogo) {
+  ASSERT_TRUE(QDir().mkpath(root() + "web"));
+  QImage logo(40, 20, QImage::Format_RGB32);
+  logo.fill(Qt::red);
+  ASSERT_TRUE(logo.save(root() + "web/logo.png"));
+  WebFolder web(root() + "web");
+  ASSERT_GT(web.port(), 0) << web.output().toStdString();
+  QTcpServer closed;  // a port nobody answers on once closed
+  ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+  const QString gone = QString("http://127.0.0.1:%1/logo.png").arg(closed.serverPort());
+  closed.close();
+
+  const auto build = [this](bool withLogo, const QString& address) {
+    testing::MemoryRow request("Request"), layout("emailconf");
+    request.set("NO1", "000042").set("OBJET", "Lamp");
+    layout.set("LOGO", address);
+    layout.ds.setLogical("LOGO_YN", withLogo);
+    WorkOrderInput in;
+    in.disqueLocal = root() + "local/";
+    in.now = QDateTime(QDate(2026, 12, 14), QTime(8, 0));
+    WorkOrderRows rows;
+    rows.request = request.row();
+    rows.layout = layout.row();
+    const WorkOrderPage p =
+        buildWorkOrder(in, rows, {"Elise", "Tremblay", "Demo Works", "", ""}, rtfConverter());
+    EXPECT_TRUE(p.built) << p.error.toStdString();
+    return cp1252::fromUnicode(p.html);
+  };
+  const QString named =
+      addMail({{"SERVICE_NU", "A01"}, {"OBJET", "Named"}}, build(false, web.address("logo.png")));
+  const QString pictured =
+      addMail({{"SERVICE_NU", "A01"}, {"OBJET", "Logo"}}, build(true, web.address("logo.png")));
+  const QString lost = addMail({{"SERVICE_NU", "A01"}, {"OBJET", "Lost"}}, build(true, gone));
+  openAs(u'A');
+  const QStringList mails = listed();
+  window->resize(1000, 760);
+  const auto show = [&](const QString& no) {
+    window->DBGridEmail->setCurrentIndex(window->gridModel()->index(int(mails.indexOf(no)), 0));
+    window->WebBrowser1->grab();  // laid out: its pictures asked for
+  };
+
+  // The picture fetched from `address`, or given up: whether it was had.
+  QSignalSpy done(window->WebBrowser1, &MailView::pictureDone);
+  const auto outcome = [&](const QString& address) -> std::optional<bool> {
+    QDeadlineTimer deadline(30000);
+    for (;;) {
+      for (const QList<QVariant>& d : done)
+        if (d.at(0).toUrl() == QUrl(address)) return d.at(1).toBool();
+      if (deadline.hasExpired() || !done.wait(int(std::max<qint64>(1, deadline.remainingTime())))) break;
+    }
+    return std::nullopt;
+  };
+
+  show(named);
+  EXPECT_TRUE(window->WebBrowser1->toPlainText().contains("Demo Works"));
+  EXPECT_FALSE(window->WebBrowser1->toHtml().contains("<img"));
+  EXPECT_EQ(redPixels(window->WebBrowser1), 0);
+
+  show(pictured);
+  EXPECT_FALSE(window->WebBrowser1->toPlainText().contains("Demo Works"));
+  EXPECT_EQ(outcome(web.address("logo.png")), std::optional<bool>(true))
+      << "the logo fetched from " << web.address("logo.png").toStdString();
+  QTRY_VERIFY_WITH_TIMEOUT(redPixels(window->WebBrowser1) > 40 * 20, 30000);
+  // Shown again from what was fetched, without asking the server again.
+  show(named);
+  show(pictured);
+  EXPECT_GT(redPixels(window->WebBrowser1), 40 * 20);
+  EXPECT_EQ(web.output().count("GET /logo.png"), 1);
+
+  show(lost);
+  EXPECT_EQ(outcome(gone), std::optional<bool>(false)) << "the unreachable logo given up";
+  EXPECT_TRUE(window->WebBrowser1->toPlainText().contains("Lamp"));
+  EXPECT_EQ(redPixels(window->WebBrowser1), 0);
+  EXPECT_TRUE(dialogs.shown().isEmpty());
 }
 
 TEST_F(LogWindow, AnEmptyListShowsTheEmptyPageAndEnterOrDeleteDoNothing) {
