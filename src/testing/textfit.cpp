@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -374,6 +375,31 @@ QStringList WindowFaults::all() const {
   for (const QString& f : names) out << "name: " + f;
   for (const QString& f : cut) out << "cut: " + f;
   for (const QString& f : rows) out << "rows: " + f;
+  for (const QString& f : unplaced) out << "unplaced: " + f;
+  return out;
+}
+
+namespace {
+
+bool inLayout(const QLayout* layout, const QWidget* w) {
+  if (!layout) return false;
+  if (layout->menuBar() == w) return true;
+  for (int i = 0; i < layout->count(); ++i) {
+    QLayoutItem* item = layout->itemAt(i);
+    if (item->widget() == w || inLayout(item->layout(), w)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+QStringList unplacedButtons(const QWidget* window) {
+  QStringList out;
+  for (const QPushButton* b : window->findChildren<QPushButton*>()) {
+    const QWidget* parent = b->parentWidget();
+    if (b->isVisibleTo(window) && parent && parent->layout() && !inLayout(parent->layout(), b))
+      out << QString("%1 \"%2\" lies outside its parent's layout").arg(b->objectName(), b->text());
+  }
   return out;
 }
 
@@ -397,6 +423,7 @@ WindowFaults windowFaults(const QWidget* window) {
   f.names = misnamedControls(window);
   f.cut = textsCutShort(window);
   f.rows = gridsHidingRows(window);
+  f.unplaced = unplacedButtons(window);
   return f;
 }
 

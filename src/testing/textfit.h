@@ -35,13 +35,20 @@ int rowsInSight(const QAbstractItemView* view);
 // - "cut": a text cut short, as textsCutShort, and grid headers and cells
 //   that show less than their text (a column scrolled out of sight too);
 // - "rows": a grid showing fewer rows than it lists and than its layout
-//   asked for (sizeGridToRows), or hiding rows with no scroll bar to reach them.
+//   asked for (sizeGridToRows), or hiding rows with no scroll bar to reach them;
+// - "unplaced": a push button shown in a parent that lays out its children but
+//   not this one, so that it lies where it was made, over other controls.
 struct WindowFaults {
-  QStringList frame, names, cut, rows;
-  bool empty() const { return frame.isEmpty() && names.isEmpty() && cut.isEmpty() && rows.isEmpty(); }
+  QStringList frame, names, cut, rows, unplaced;
+  bool empty() const {
+    return frame.isEmpty() && names.isEmpty() && cut.isEmpty() && rows.isEmpty() && unplaced.isEmpty();
+  }
   QStringList all() const;
 };
 WindowFaults windowFaults(const QWidget* window);
+
+// The "unplaced" buttons of `window`: object name and text, one per line.
+QStringList unplacedButtons(const QWidget* window);
 
 // The screen every window must fit without a window manager.
 inline constexpr int kScreenWidth = 1280, kScreenHeight = 800;

@@ -89,6 +89,7 @@ TFTPExpForm::TFTPExpForm(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("Online Velmorant form management (Internet or Intranet)"));
   auto* menus = new QMenuBar(this);
   Commands = new shell::ModuleCommands(this, menus);
+  Commands->btMinimize->hide();  // a modal wizard minimises nothing
   StaticTitre = wrapping(this, "StaticTitre");
   LabelPrompt = wrapping(this, "LabelPrompt");
   Pages = new QStackedWidget(this);

@@ -177,6 +177,7 @@ TfmSetup::TfmSetup(QWidget* parent) : QDialog(parent) {
   ExitItem = file->addAction(QStringLiteral("E&xit"));
   for (QAction* a : {SaveItem, ExitItem}) a->setShortcutContext(Qt::WindowShortcut);
   Commands = new shell::ModuleCommands(this, menus);
+  Commands->btMinimize->hide();  // a modal window minimises nothing
   widgets::setHint(B_Ok, QStringLiteral("OK| Save the settings."));
   widgets::setHint(B_Save, QStringLiteral("Save| Save the settings."));
   widgets::setHint(B_Annul, QStringLiteral("Cancel| Quit without saving."));

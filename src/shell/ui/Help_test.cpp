@@ -22,6 +22,7 @@
 #include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Startup.h"
 #include "testing/WindowTest.h"
+#include "testing/textfit.h"
 #include "testing/testutil.h"
 #include "widgets/mailhelp.h"
 
@@ -89,6 +90,7 @@ TEST_F(Help, F1InEveryWindowOpensItsModulesPageAndTheButtonTheContents) {
       QObject* made = windows().find(name) ? windows().find(name) : windows().create(name);
       auto* w = qobject_cast<QWidget*>(made);
       if (!w) continue;  // a data module, no window
+      EXPECT_EQ(testing::unplacedButtons(w).join("\n").toStdString(), "") << "every button placed by its layout";
       const QString module = helpModuleOf(name);
       ASSERT_FALSE(module.isEmpty()) << "every window belongs to a module of the help";
       helpOpened.clear();
