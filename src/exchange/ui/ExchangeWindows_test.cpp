@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
@@ -212,6 +213,54 @@ TEST_F(AsANewUser, ABrokenWorkbookStopsAtTheChoices) {
       dialogs.lastText(),
       "The file \"suppliers.slk\" cannot be read:\r\nSYLK fault on line 2: a text value is not closed by a "
       "quote.");
+}
+
+// The mouse as a person uses it on a list: a click is a press and a
+// release; a double click is a click, then a second press seen as a double
+// click, then its release.
+void click(QAbstractItemView* v, const QModelIndex& i, bool twice) {
+  const QPoint at = v->visualRect(i).center();
+  const QPointF global = v->viewport()->mapToGlobal(QPointF(at));
+  const auto send = [&](QEvent::Type type) {
+    QMouseEvent e(type, QPointF(at), global, Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(v->viewport(), &e);
+  };
+  send(QEvent::MouseButtonPress);
+  send(QEvent::MouseButtonRelease);
+  if (!twice) return;
+  send(QEvent::MouseButtonDblClick);
+  send(QEvent::MouseButtonRelease);
+}
+
+// A row is ticked once by a click on its tick box or by a double click
+// anywhere on it (a double click on the tick box too), and the tick box
+// tells a screen reader whether its row is ticked.
+TEST_F(AsANewUser, TickListsTickOnceByClickOnTheBoxOrDoubleClick) {
+  auto* w = open<TExportForm>(2, windowName::ExportForm);
+  ASSERT_TRUE(w);
+  ASSERT_GE(w->ListExist->rowCount(), 2);
+  struct Case {
+    const char* what;
+    int column;
+    bool twice;
+    bool ticks;
+  };
+  for (const Case& c : {Case{"click on the tick box", 0, false, true},
+                        Case{"click on the name", 1, false, false},
+                        Case{"double click on the tick box", 0, true, true},
+                        Case{"double click on the name", 1, true, true}}) {
+    SCOPED_TRACE(c.what);
+    w->B_DelAllClick();
+    const QModelIndex at = w->ListExist->index(1, c.column);
+    click(w->DBGridExist, at, c.twice);
+    EXPECT_EQ(w->ListExist->isTicked(1), c.ticks);
+    EXPECT_FALSE(w->ListExist->isTicked(0));
+    EXPECT_EQ(w->ListExist->index(1, 0).data(Qt::AccessibleTextRole).toString().toStdString(),
+              c.ticks ? "Selected" : "Not selected");
+  }
+  const testing::WindowFaults faults = testing::windowFaults(w);
+  EXPECT_TRUE(faults.empty()) << faults.all().join("\n").toStdString();
 }
 
 TEST_F(AsANewUser, ExportsTickedSuppliersToAnExcelWorkbook) {

@@ -58,6 +58,15 @@ void sizeColumns(QTableView* view) {
   widgets::keepColumnsInSight(view);
 }
 
+void tickOnClicks(QTableView* view, std::function<void()> toggleCurrent) {
+  QObject::connect(view, &QTableView::clicked, view, [toggleCurrent](const QModelIndex& i) {
+    if (i.column() == 0) toggleCurrent();
+  });
+  QObject::connect(view, &QTableView::doubleClicked, view, [toggleCurrent](const QModelIndex& i) {
+    if (i.column() != 0) toggleCurrent();
+  });
+}
+
 QColor kindColour(int kind) {
   // Values of the system's colour format: blue in the high byte, red low.
   const int value = kind == 0 ? 12423524 : kind == 1 ? 16705204 : 111;

@@ -71,11 +71,8 @@ TExportForm::TExportForm(QWidget* parent) : QDialog(parent) {
   connect(SpeedButton1, &QPushButton::clicked, this, &TExportForm::B_ExportClick);
   connect(B_SelClientImpot, &QPushButton::clicked, this, &TExportForm::B_SelClientImpotClick);
   connect(B_DelAll, &QPushButton::clicked, this, &TExportForm::B_DelAllClick);
-  connect(DBGridExist, &QTableView::doubleClicked, this, &TExportForm::DBGridExistDblClick);
   // A click on the tick box ticks, as in the other tick lists.
-  connect(DBGridExist, &QTableView::clicked, this, [this](const QModelIndex& i) {
-    if (i.column() == 0) DBGridExistDblClick();
-  });
+  tickOnClicks(DBGridExist, [this] { DBGridExistDblClick(); });
   connect(TB_Exit, &QPushButton::clicked, this, &TExportForm::TB_ExitClick);
   connect(exit, &QAction::triggered, this, &TExportForm::TB_ExitClick);
   runWizard = [this](TExportWizard& w) { Commands->execModal(w); };

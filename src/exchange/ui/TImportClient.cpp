@@ -216,11 +216,8 @@ TImportClient::TImportClient(QWidget* parent) : QDialog(parent) {
   connect(B_SelClientImpot, &QPushButton::clicked, this, &TImportClient::B_SelClientImpotClick);
   connect(B_DelAll, &QPushButton::clicked, this, &TImportClient::B_DelAllClick);
   connect(B_Del, &QPushButton::clicked, this, &TImportClient::B_DelClick);
-  connect(DBGridImport, &QTableView::doubleClicked, this, &TImportClient::DBGridImportDblClick);
   // A click on the tick box ticks, as in the other tick lists.
-  connect(DBGridImport, &QTableView::clicked, this, [this](const QModelIndex& i) {
-    if (i.column() == 0) DBGridImportDblClick();
-  });
+  tickOnClicks(DBGridImport, [this] { DBGridImportDblClick(); });
   connect(DBGridExcel, &QTableWidget::cellChanged, this, &TImportClient::matchingEdited);
   connect(TBExit, &QPushButton::clicked, this, &TImportClient::TBExitClick);
   connect(exit, &QAction::triggered, this, &QWidget::close);

@@ -131,6 +131,10 @@ QVariant TickList::data(const QModelIndex& index, int role) const {
       return col < 0 || !cell_ ? QVariant() : QVariant(cell_(index.row(), col));
     case Qt::CheckStateRole:
       return col < 0 ? QVariant(tickedSet_.contains(index.row()) ? Qt::Checked : Qt::Unchecked) : QVariant();
+    case Qt::AccessibleTextRole:
+      // The tick box, as a screen reader says it: it shows no text.
+      if (col < 0) return tickedSet_.contains(index.row()) ? QStringLiteral("Selected") : QStringLiteral("Not selected");
+      return {};
     case Qt::BackgroundRole:
       if (col < 0 && kindColour_.isValid()) return QBrush(kindColour_);
       return on ? QVariant(QBrush(kTickedRowColour)) : QVariant();
