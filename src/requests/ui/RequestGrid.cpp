@@ -91,6 +91,10 @@ QVariant RequestGridModel::data(const QModelIndex& index, int role) const {
     case Qt::CheckStateRole:
       if (!charge) return {};
       return r->integer(f) == 1 ? Qt::Checked : Qt::Unchecked;
+    case Qt::AccessibleTextRole:
+      // The box shows no text; a screen reader says what it means.
+      if (!charge) return {};
+      return r->integer(f) == 1 ? QStringLiteral("Billable") : QStringLiteral("Not billable");
     case Qt::ForegroundRole: {
       if (!colour_) return {};
       const QColor c = colour_(*r);

@@ -54,6 +54,7 @@ struct Request {
   QDate date = QDate::currentDate();
   const char* company = "";
   const char* supplier = "";
+  int charge = 1;
 };
 
 void addRequests(const QString& folder, const char* service, std::initializer_list<Request> requests) {
@@ -69,7 +70,7 @@ void addRequests(const QString& folder, const char* service, std::initializer_li
     r.setDate(t->requireField("DATEREQ"), q.date);
     r.setNumber(t->requireField("SEE_REQ"), q.state);
     r.setNumber(t->requireField("PRIORITY"), q.priority);
-    r.setNumber(t->requireField("CHARGE"), 1);
+    r.setNumber(t->requireField("CHARGE"), q.charge);
     r.setText(t->requireField("NO_COMPAGN"), QString::fromLatin1(q.company));
     r.setText(t->requireField("SUPPLI_NUM"), QString::fromLatin1(q.supplier));
     schema::appendRequest(*t, r);
@@ -142,6 +143,27 @@ TEST_F(RequestList, IsRegisteredWithNamedControlsAndFittingTexts) {
   EXPECT_EQ(list()->EService->text(), "Buildings   (Velmorant Inc. )");
   EXPECT_TRUE(windows().as<shell::MenuTarget>(windowName::AdminReqtSee));
   EXPECT_TRUE(windows().as<shell::RequestListRefresh>(windowName::AdminReqtSee));
+}
+
+// The Billable column shows a box and no text: a screen reader says
+// whether the request is billable, and reads every cell in sight.
+TEST_F(RequestList, TheBillableBoxIsReadAsBillableOrNot) {
+  addRequests(folder, "A01", {{.object = "paid", .charge = 1}, {.object = "free", .charge = 0}});
+  open("D");
+  const RequestGridModel* model = list()->gridModel();
+  ASSERT_EQ(model->rowCount(), 2);
+  int charge = -1;
+  for (int c = 0; c < model->columnCount(); ++c)
+    if (model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() == "Billable") charge = c;
+  ASSERT_GE(charge, 0);
+  QStringList said;
+  for (int r = 0; r < model->rowCount(); ++r)
+    said << model->text(r, "OBJET").trimmed() + ": " +
+                model->index(r, charge).data(Qt::AccessibleTextRole).toString();
+  said.sort();
+  EXPECT_EQ(said.join(", ").toStdString(), "free: Not billable, paid: Billable");
+  const testing::WindowFaults faults = testing::windowFaults(list());
+  EXPECT_TRUE(faults.names.isEmpty()) << faults.names.join("\n").toStdString();
 }
 
 TEST_F(RequestList, TheServiceListOpensItOnThePickedService) {
