@@ -263,6 +263,33 @@ bool clickablePicture(const QWidget* w) {
   return l->inherits("velm::shell::ClickLabel") || l->cursor().shape() == Qt::PointingHandCursor;
 }
 
+// The controls a person reads or clicks, for the overlap check: a picture
+// drawn over another is the design's, a control over a control hides one.
+bool readOrClicked(const QWidget* w) {
+  if (auto* l = qobject_cast<const QLabel*>(w)) return !l->text().trimmed().isEmpty();
+  return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w) ||
+         qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+         qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+         qobject_cast<const QMenuBar*>(w) ||
+         (qobject_cast<const QAbstractItemView*>(w) && !qobject_cast<const QHeaderView*>(w));
+}
+
+// A picture shown on its own: a label holding only a picture, not drawn
+// under other controls as their background.
+bool shownPicture(const QWidget* w) {
+  auto* l = qobject_cast<const QLabel*>(w);
+  if (!l || l->pixmap().isNull() || !l->text().isEmpty() || !l->parentWidget()) return false;
+  for (const QObject* o : l->children())
+    if (o->isWidgetType()) return false;
+  for (const QObject* o : l->parentWidget()->children()) {
+    auto* sibling = qobject_cast<const QWidget*>(o);
+    if (sibling && sibling != l && sibling->isVisibleTo(l->window()) && readOrClicked(sibling) &&
+        sibling->geometry().intersects(l->geometry()))
+      return false;
+  }
+  return true;
+}
+
 // What a control must be announced as; empty when nothing names it.
 QString expectedName(const QWidget* w, const QHash<const QWidget*, const QLabel*>& buddies) {
   if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
@@ -295,6 +322,14 @@ QStringList misnamedControls(const QWidget* window) {
   for (const QWidget* w : window->findChildren<const QWidget*>()) {
     if (!w->isVisibleTo(window)) continue;
     const bool picture = clickablePicture(w);
+    if (!picture && shownPicture(w)) {
+      // A picture that tells something (not a background behind the
+      // controls) is described to those who cannot see it.
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w));
+      if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+        out << nameOf(w) + " (picture) has no name";
+      continue;
+    }
     if (!picture && !(w->focusPolicy() & Qt::TabFocus)) continue;
     if (w->inherits("QTabBar") || w->inherits("QScrollBar") || w->inherits("QMenuBar") ||
         w->objectName().startsWith("qt_") || insideItemView(w, window) ||
@@ -344,12 +379,19 @@ int rowsInSight(const QAbstractItemView* v) {
 
 namespace {
 
+// The grids and lists a window shows (not a combo box's list, not a header).
+QList<const QAbstractItemView*> gridsShown(const QWidget* window) {
+  QList<const QAbstractItemView*> out;
+  for (const QAbstractItemView* v : window->findChildren<const QAbstractItemView*>())
+    if (v->isVisibleTo(window) && v->model() && !qobject_cast<const QComboBox*>(v->parentWidget()) &&
+        !qobject_cast<const QHeaderView*>(v))
+      out << v;
+  return out;
+}
+
 QStringList gridsHidingRows(const QWidget* window) {
   QStringList out;
-  for (const QAbstractItemView* v : window->findChildren<const QAbstractItemView*>()) {
-    if (!v->isVisibleTo(window) || !v->model() || qobject_cast<const QComboBox*>(v->parentWidget()) ||
-        qobject_cast<const QHeaderView*>(v))
-      continue;
+  for (const QAbstractItemView* v : gridsShown(window)) {
     const int rows = v->model()->rowCount();
     if (rows == 0) continue;
     const int shown = rowsInSight(v);
@@ -363,6 +405,75 @@ QStringList gridsHidingRows(const QWidget* window) {
                  .arg(rows)
                  .arg(wanted)
                  .arg(scrolls ? "" : ", with no scroll bar");
+  }
+  return out;
+}
+
+}  // namespace
+
+namespace {
+
+bool related(const QWidget* a, const QWidget* b) { return a->isAncestorOf(b) || b->isAncestorOf(a); }
+
+// Two controls of one window drawn over each other (a button left out of
+// the window's layout lies over the menu bar): one hides the other.
+QStringList controlsOverlapping(const QWidget* window) {
+  QList<std::pair<const QWidget*, QRect>> shown;
+  for (const QWidget* w : window->findChildren<const QWidget*>()) {
+    if (!w->isVisibleTo(window) || !readOrClicked(w) || insideItemView(w, window)) continue;
+    bool inControl = false;  // a combo box's line edit, a spin box's field
+    for (const QWidget* p = w->parentWidget(); p && p != window && !inControl; p = p->parentWidget())
+      inControl = qobject_cast<const QComboBox*>(p) || qobject_cast<const QAbstractSpinBox*>(p);
+    if (inControl) continue;
+    const QRect r = unclipped(w).translated(w->mapTo(window, QPoint(0, 0)));
+    if (r.width() > 0 && r.height() > 0) shown.push_back({w, r});
+  }
+  QStringList out;
+  for (qsizetype i = 0; i < shown.size(); ++i)
+    for (qsizetype j = i + 1; j < shown.size(); ++j) {
+      const auto& [a, ra] = shown[i];
+      const auto& [b, rb] = shown[j];
+      const QRect both = ra & rb;
+      // A pixel or two shared at an edge is the style's frame, not a cover.
+      if (both.width() <= 2 || both.height() <= 2 || related(a, b)) continue;
+      out << QString("%1 (%2) and %3 (%4) overlap over %5 x %6 at %7,%8")
+                 .arg(nameOf(a), a->metaObject()->className(), nameOf(b), b->metaObject()->className())
+                 .arg(both.width())
+                 .arg(both.height())
+                 .arg(both.x())
+                 .arg(both.y());
+    }
+  return out;
+}
+
+// The cells of the rows in sight that assistive technology reads as
+// nothing although they show something (a tick box with no text). A cell is
+// read as Qt's table cells read it: its accessible text, else its display
+// text. (The cell interfaces themselves are cached by the view and go stale
+// when no assistive technology listens to the model's resets.)
+QStringList cellsWithoutName(const QWidget* window) {
+  QStringList out;
+  for (const QAbstractItemView* v : gridsShown(window)) {
+    const QAbstractItemModel* m = v->model();
+    const QRect port = v->viewport()->rect();
+    for (int c = 0; c < m->columnCount(); ++c) {
+      int count = 0;
+      for (int r = 0; r < m->rowCount(); ++r) {
+        const QModelIndex i = m->index(r, c);
+        const QRect rect = v->visualRect(i);
+        if (rect.isEmpty() || !port.intersects(rect)) continue;
+        const bool showsSomething = i.data(Qt::CheckStateRole).isValid() || !i.data(Qt::DecorationRole).isNull();
+        QString said = i.data(Qt::AccessibleTextRole).toString();
+        if (said.isEmpty()) said = i.data(Qt::DisplayRole).toString();
+        if (showsSomething && said.trimmed().isEmpty()) ++count;
+      }
+      if (count)
+        out << QString("%1 column %2 (\"%3\"): %4 cells in sight have no name")
+                   .arg(nameOf(v))
+                   .arg(c + 1)
+                   .arg(m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString())
+                   .arg(count);
+    }
   }
   return out;
 }
@@ -420,8 +531,8 @@ WindowFaults windowFaults(const QWidget* window) {
                    .arg(frame.y())
                    .arg(frame.width())
                    .arg(frame.height());
-  f.names = misnamedControls(window);
-  f.cut = textsCutShort(window);
+  f.names = misnamedControls(window) + cellsWithoutName(window);
+  f.cut = textsCutShort(window) + controlsOverlapping(window);
   f.rows = gridsHidingRows(window);
   f.unplaced = unplacedButtons(window);
   return f;

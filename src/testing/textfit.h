@@ -31,9 +31,12 @@ int rowsInSight(const QAbstractItemView* view);
 // - "name": a focusable control or a clickable picture that assistive
 //   technology does not announce by its caption or its label's text (a
 //   combo box announced by its value, a caption changed but not its name, a
-//   read-only field reported editable, a control too small to see);
-// - "cut": a text cut short, as textsCutShort, and grid headers and cells
-//   that show less than their text (a column scrolled out of sight too);
+//   read-only field reported editable, a control too small to see), a
+//   picture shown on its own without a description, a grid cell showing a
+//   box or a picture but read as nothing;
+// - "cut": a text cut short, as textsCutShort, grid headers and cells
+//   that show less than their text (a column scrolled out of sight too),
+//   and two controls drawn over each other;
 // - "rows": a grid showing fewer rows than it lists and than its layout
 //   asked for (sizeGridToRows), or hiding rows with no scroll bar to reach them;
 // - "unplaced": a push button shown in a parent that lays out its children but

@@ -223,9 +223,17 @@ TExpedition::TExpedition(QWidget* parent) : QDialog(parent) {
   setFixedSize(400, 290);
 
   const std::array<Picture, 13> drawnPictures = pictures();
+  // What each picture shows, for those who hear the window.
+  static const std::array<const char*, 13> said = {
+      "Envelope opening",   "Request going into the envelope", "Envelope closed",
+      "Stamp",              "Envelope stamped",                "Envelope on its way to the service",
+      "Envelope on its way to the service", "Envelope on its way to the service",
+      "Envelope on its way to the service", "Envelope on its way to the service",
+      "Your copy of the request",           "The service's mailbox",  "Received by the service"};
   for (int n = 1; n <= 13; ++n) {
     const Picture& pic = drawnPictures[static_cast<std::size_t>(n - 1)];
     QLabel* l = namedLabel(this, qPrintable(QStringLiteral("Image%1").arg(n)));
+    l->setAccessibleName(QString::fromLatin1(said[static_cast<std::size_t>(n - 1)]));
     l->setPixmap(drawn(pic.size, [&](QPainter& p) { pic.draw(p, pic.size); }));
     l->setGeometry(QRect(pic.at, pic.size));
     l->hide();

@@ -117,8 +117,11 @@ TEST_F(Confirmation, NamesTheRequesterAndTheServiceWithNamedControlsAndFittingTe
             window->LPrenom->x() + QFontMetrics(window->LPrenom->font()).horizontalAdvance("Marc") + 5);
   EXPECT_EQ(window->B_Email->width(), 150);
   EXPECT_EQ(window->B_Email->geometry().right() + 1 + 10, window->BitBtn1->x());
+  // The pictures left at the end (the copy, the mailbox, the tick) are
+  // described to a screen reader, as every control is named.
+  const testing::WindowFaults faults = testing::windowFaults(window);
+  EXPECT_TRUE(faults.empty()) << faults.all().join("\n").toStdString();
   EXPECT_EQ(testing::unnamedControls(window), QStringList());
-  EXPECT_TRUE(testing::textsFit(window));
 }
 
 TEST_F(Confirmation, OffersTheCopyToStaffButNotToARequester) {

@@ -49,6 +49,8 @@ TLogin::TLogin(QWidget* parent) : QWidget(parent) {
 
   ImageFond = new QLabel(this);
   ImageFond->setPixmap(titlePicture(QSize(460, 120), 20, false));
+  ImageFond->setObjectName("ImageFond");
+  ImageFond->setAccessibleName(QStringLiteral("Velmorant"));
   LBienvenue = new QLabel(this);
   L_Liste = new QLabel(this);
   L_L_Name = new ClickLabel(this);
