@@ -26,7 +26,7 @@ QStringList unnamedControls(const QWidget* window);
 // The rows of a grid or list wholly in sight.
 int rowsInSight(const QAbstractItemView* view);
 
-// What a new user meets in a window, one line per fault, in four kinds:
+// What a new user meets in a window, one line per fault, in five kinds:
 // - "frame": the window's frame reaches past a 1280x800 screen or off it;
 // - "name": a focusable control or a clickable picture that assistive
 //   technology does not announce by its caption or its label's text (a
