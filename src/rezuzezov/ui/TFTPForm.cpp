@@ -128,6 +128,7 @@ TFTPForm::TFTPForm(const QString& settingsFile, QWidget* parent)
     if (count <= 0) ShowStatus("No messages on email server.");
   });
   connect(&check_, &MailboxCheck::retrieving, this, [this](int n, int count) {
+    if (statusBeforeRetrieval_.isNull()) statusBeforeRetrieval_ = StatusPanel1->text();
     ShowStatus(QStringLiteral("Message") + QStringLiteral(" %1 of %2").arg(n).arg(count));
   });
   connect(&check_.client(), &net::Pop3Client::progress, this,
@@ -334,6 +335,11 @@ void TFTPForm::checkFinished(const CheckReport& r) {
   } else if (r.outcome == CheckReport::Outcome::Busy) {
     ShowStatus(QString::fromLatin1(kBusyText));
   }
+  // A retrieval that ran to its end leaves no "Message n of n" behind; one
+  // stopped by an error shows where it stopped.
+  if (!statusBeforeRetrieval_.isNull() && r.outcome == CheckReport::Outcome::Done)
+    ShowStatus(statusBeforeRetrieval_);
+  statusBeforeRetrieval_ = QString();
   ImportFinished = r.fileWritten && r.outcome == CheckReport::Outcome::Done;
   setConnectButton(true);
   colour(L_Connect, Qt::darkBlue);

@@ -95,6 +95,9 @@ class TFTPForm : public QMainWindow {
   QSystemTrayIcon* tray_ = nullptr;
   int MessageCount = 0;
   bool ImportFinished = false;
+  // Panel 1 as it was before the retrieval counted the messages in it; put
+  // back when the retrieval ends.
+  QString statusBeforeRetrieval_;
   bool ended_ = false;
   bool closing_ = false;
 };
