@@ -1582,6 +1582,13 @@ void CdxFile::commit(const std::vector<BeforeImage>& before, const std::function
   file_->unlock(kLockOffset, 1);
 }
 
+void CdxFile::wipeJournal() {
+  if (readOnly_) return;
+  Lock held(*this, true);
+  openJournal(false);
+  if (journal_) journal_->wipe(syncJournal_);
+}
+
 void CdxFile::discard() {
   if (access_ == Access::Shared && lockDepth_ == 1) {
     dropCache();

@@ -244,6 +244,9 @@ class CdxFile {
   void commit(const std::vector<BeforeImage>& before, const std::function<void()>& write);
   // Drops the change of the outermost lock(true) unwritten and unlocks.
   void discard();
+  // Wipes the before-images the journal holds of changes already done
+  // (under the write lock, a hot journal put back first).
+  void wipeJournal();
   // Puts back what a writer that died in the middle of a change left, when
   // there is anything (it waits for the index lock then).
   void recover();

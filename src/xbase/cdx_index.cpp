@@ -472,6 +472,10 @@ void StructuralIndex::close(Table&) {
   file_.reset();
 }
 
+void StructuralIndex::forgetOverwritten(Table&) {
+  if (file_) file_->wipeJournal();
+}
+
 std::string StructuralIndex::check(Table& table) {
   std::vector<const IndexTag*> list;
   for (const auto& t : tags_) {

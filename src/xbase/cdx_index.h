@@ -99,6 +99,7 @@ class StructuralIndex : public IndexHook {
   void rebuilt(Table& table) override;
   void flush(Table& table) override;
   void close(Table& table) override;
+  void forgetOverwritten(Table& table) override;
 
  private:
   StructuralIndex() = default;

@@ -343,6 +343,55 @@ TEST(Crash, WriterKilledHoldingTheJournalIsRolledBackByTheNext) {
   }
 }
 
+QByteArray fileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A secret overwritten in a row stays in the journal's before-images until
+// the writer forgets them; afterwards the journal holds none of it, and
+// still puts back the change of a writer that dies.
+TEST(Journal, ForgottenBeforeImagesLeaveNoTraceAndTheJournalStillRollsBack) {
+  for (Env* env : {Env::posix(), Env::posixUnmapped()}) {
+    QTemporaryDir dir;
+    const QString path = makeTable(dir.filePath("secret.dbf"));
+    const QString journal = dir.filePath("secret.cdx-journal");
+    {
+      auto t = openShared(path, env);
+      Row r(*t);
+      for (const char* id : {"A", "B"}) {
+        fill(r, id, 0);
+        t->append(r);
+      }
+      t->readRecord(2, r);
+      r.setBytes(kName, "OLDSECRET");
+      t->update(2, r);
+      r.setBytes(kName, "blank");
+      t->update(2, r);
+      ASSERT_TRUE(fileBytes(journal).contains("OLDSECRET")) << "the journal keeps what a change overwrote";
+      t->forgetOverwritten();
+      EXPECT_FALSE(fileBytes(journal).contains("OLDSECRET"));
+      EXPECT_FALSE(fileBytes(path).contains("OLDSECRET"));
+      EXPECT_FALSE(Journal::open(*Env::posix(), dir.filePath("secret.cdx"), false, false)->hot());
+      // Its next change is journaled as before.
+      r.setBytes(kName, "AGAIN");
+      t->update(2, r);
+      EXPECT_TRUE(fileBytes(journal).contains("blank"));
+      fill(r, "B", 0);
+      t->update(2, r);
+    }
+    const int status = changeKilledAt(path, 1, [](Table& t, Row& w) {
+      t.readRecord(1, w);
+      w.setBytes(kName, "HALFDONE");
+      t.update(1, w);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status));
+    const auto rows = expectSound(path, nullptr, "after a wipe");
+    EXPECT_EQ(rows, (std::map<std::string, int>{{"A", 0}, {"B", 0}}));
+    EXPECT_FALSE(fileBytes(path).contains("HALFDONE"));
+  }
+}
+
 // Counts how often the journal is looked for (exists, open or create).
 class JournalLooks : public Env {
  public:

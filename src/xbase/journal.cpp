@@ -152,6 +152,18 @@ void Journal::writeState(std::uint32_t state) {
 
 void Journal::done() { writeState(kDone); }
 
+void Journal::wipe(bool sync) {
+  const std::uint64_t end = file_->size();
+  std::uint8_t h[kHeader] = {};
+  std::memcpy(h, kMagic, sizeof kMagic);
+  putLe64(h + 16, checksum(nullptr, 0, 0));
+  file_->writeAt(0, h, sizeof h);
+  const std::vector<std::uint8_t> zeros(std::min<std::uint64_t>(end, 64 << 10), 0);
+  for (std::uint64_t at = kHeader; at < end; at += zeros.size())
+    file_->writeAt(at, zeros.data(), static_cast<std::size_t>(std::min<std::uint64_t>(zeros.size(), end - at)));
+  if (sync) file_->sync();
+}
+
 bool Journal::rollback(Env& env, File& index, bool sync) {
   std::uint8_t h[kHeader];
   if (file_->readAt(0, h, kHeader) != kHeader || std::memcmp(h, kMagic, sizeof kMagic) != 0 ||

@@ -71,6 +71,11 @@ class Journal {
   // back.
   bool rollback(Env& env, File& index, bool sync);
 
+  // Overwrites everything past the header with zeros and leaves an empty
+  // journal marked done: the bytes of changes already done go. Only under
+  // the index's write lock, the journal not hot.
+  void wipe(bool sync);
+
   // The bytes write() writes: header and body (for tests and counts).
   std::size_t pendingSize() const { return buf_.size(); }
 

@@ -679,6 +679,12 @@ void Table::flush() {
   for (IndexHook* h : hooks_) h->flush(*this);
 }
 
+void Table::forgetOverwritten() {
+  if (!file_ || readOnly_) return;
+  flush();
+  if (structural_) structural_->forgetOverwritten(*this);
+}
+
 void Table::readRecord(std::uint32_t recno, char* buf) {
   if (recno == 0 || recno > count_) {
     if (recno == 0 || recno > recordCount())

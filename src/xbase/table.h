@@ -100,6 +100,9 @@ class IndexHook {
   virtual void flush(Table&) {}
   // The table is being closed.
   virtual void close(Table&) {}
+  // What the hook keeps of bytes already overwritten goes (see
+  // Table::forgetOverwritten).
+  virtual void forgetOverwritten(Table&) {}
   // Shared mode, after prepare(): `write` makes the table's own writes of
   // the change; `before` holds what they overwrite. A hook that journals
   // its changes (the structural index) journals those bytes with its pages
@@ -252,6 +255,10 @@ class Table : public Schema {
   void pack();
   // Writes buffered appends and the header.
   void flush();
+  // The journal keeps the bytes of the last changes' records until later
+  // changes cover them; this wipes them. For a change that overwrote a
+  // secret (a password), which must not outlive it in another file.
+  void forgetOverwritten();
 
   void lockRecord(std::uint32_t recno);
   void unlockRecord(std::uint32_t recno);
