@@ -94,7 +94,7 @@ void stamp(const shell::AppState& state, Dataset& clients) {
   clients.setLogical("CHARGE", true);
 }
 
-// The hash goes in before the row whose PASSWORD is emptied, so that a
+// The hash goes in before the row whose PASSWORD is marked, so that a
 // failure between the two leaves the old password working, not none.
 void storePassword(shell::LoginStore& store, const QString& clientNum, const PasswordPlan& plan) {
   if (plan.verdict == PasswordVerdict::Store)
@@ -110,7 +110,7 @@ SaveResult refused(const Marks& marks, const char* message) {
 }  // namespace
 
 schema::RuleResult<SaveResult> saveCard(shell::AppState& state, Dataset& clients, shell::LoginStore& store,
-                                        const PasswordBoxes& boxes, bool rowChanged) {
+                                        const PasswordBoxes& boxes, bool rowChanged, schema::StoredRow* opened) {
   return schema::attempt([&]() -> SaveResult {
     const bool newCard = state.ModeFiche != u"M";
     const bool changed = rowChanged || boxes.changed;
@@ -138,7 +138,11 @@ schema::RuleResult<SaveResult> saveCard(shell::AppState& state, Dataset& clients
     }
 
     const bool touchesPassword = plan.verdict != PasswordVerdict::Keep;
-    if (touchesPassword) clients.setText("PASSWORD", QString());
+    if (touchesPassword)
+      clients.setField("PASSWORD", [](xbase::Row& r, int f) {
+        r.setBytes(f, std::string_view(shell::kPasswordInHashTable.constData(),
+                                       std::size_t(shell::kPasswordInHashTable.size())));
+      });
     stamp(state, clients);
     QString saved = clientNum;
     if (newCard) {
@@ -154,10 +158,18 @@ schema::RuleResult<SaveResult> saveCard(shell::AppState& state, Dataset& clients
         throw xbase::Error(xbase::ErrorCode::Invalid, "the person just saved is hidden from the list");
       state.NoClientChoisi = saved;
     } else {
-      storePassword(store, saved, plan);
-      clients.post();
+      schema::StoredRow now;
+      if (!opened) now = schema::readStoredRow(clients.table(), clients.recno(), {});
+      schema::RowChanges changes = schema::saveUnlessChanged(clients, opened ? *opened : now, [&] {
+        storePassword(store, saved, plan);
+        clients.post();
+      });
+      if (changes.any()) return {SaveResult::ChangedElsewhere, marks, {}, std::move(changes)};
+      // An older scrambled password overwritten stays nowhere.
+      if (touchesPassword) clients.table().forgetOverwritten();
     }
     clients.edit();
+    if (opened) *opened = schema::readStoredRow(clients);
     if (!saved.isEmpty() && saved == trimmed(state.NoClient)) state.EmailUsager = field(clients, "EMAIL");
     state.ModeFiche = QStringLiteral("M");
     return {SaveResult::Saved, marks, {}};

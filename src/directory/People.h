@@ -1,7 +1,7 @@
 #pragma once
 // The rules of the person card and the people list over the `clients`
 // table: numbering, the red marks, saving (passwords as the login keeps
-// them: a salted hash in its own table, PASSWORD emptied), closing, the
+// them: a salted hash in its own table, PASSWORD marked), closing, the
 // company, workgroup and workplace picks, the incremental search, deleting
 // and the texts of the read-only card.
 #include <QByteArray>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "schema/StoredRow.h"
 #include "schema/outcome.h"
 #include "shell/core/AppState.h"
 #include "shell/core/DataLocation.h"
@@ -110,18 +111,22 @@ bool maySetPassword(const shell::AppState& state, const QString& clientNum,
 // ---- saving
 
 struct SaveResult {
-  enum Kind { Nothing, Refused, Saved } kind = Nothing;
+  // ChangedElsewhere: another station changed the row since the card read
+  // it; nothing was written (not even the password).
+  enum Kind { Nothing, Refused, Saved, ChangedElsewhere } kind = Nothing;
   Marks marks;
   QString message;  // for Refused (and a new card saved with nothing typed)
+  schema::RowChanges changes;  // for ChangedElsewhere
 };
 // The save button over the card's row (`clients` in edit for mode 'M', in
-// insert for 'N'; `rowChanged`: the row has unsaved changes). On success
-// the row is posted and left in edit, its password stored as the login
-// reads it, and ModeFiche, NoClientChoisi and EmailUsager follow. `store`
-// reads the staff rows and keeps the password hashes.
+// insert for 'N'; `rowChanged`: the row has unsaved changes; `opened`: the
+// row as the card read it, null for the row as stored now). On success the
+// row is posted and left in edit, `opened` is it as saved, its password
+// stored as the login reads it, and ModeFiche, NoClientChoisi and EmailUsager
+// follow. `store` reads the staff rows and keeps the password hashes.
 schema::RuleResult<SaveResult> saveCard(shell::AppState& state, xbase::Dataset& clients,
-                                        shell::LoginStore& store, const PasswordBoxes& boxes,
-                                        bool rowChanged);
+                                        shell::LoginStore& store, const PasswordBoxes& boxes, bool rowChanged,
+                                        schema::StoredRow* opened = nullptr);
 
 // ---- closing
 

@@ -74,8 +74,10 @@ class PeopleTest : public ::testing::Test {
 
   bool logsIn(const QString& num, const QString& typed) {
     for (const auto& row : store->clients())
-      if (row.CLIENT_NUM == num)
-        return shell::checkPassword(*store, row, typed) != shell::PasswordCheck::Refused;
+      if (row.CLIENT_NUM == num) {
+        const auto check = shell::checkPassword(*store, row, typed);
+        return check == shell::PasswordCheck::Accepted || check == shell::PasswordCheck::AcceptedAndMigrated;
+      }
     ADD_FAILURE() << "no person " << num.toStdString();
     return false;
   }
@@ -168,7 +170,7 @@ TEST_F(PeopleTest, PasswordBoxesOnSave) {
     EXPECT_FALSE(logsIn("00000006", c.refusedNow));
     for (const auto& row : store->clients())
       if (row.CLIENT_NUM == "00000006") {
-        EXPECT_TRUE(trimmed(QString::fromLatin1(row.PASSWORD)).isEmpty());
+        EXPECT_TRUE(shell::marksPasswordInHashTable(row.PASSWORD));
       }
     clients->cancel();
   }

@@ -322,8 +322,9 @@ std::vector<TableDef> buildTables() {
                 I("Q_LANGUAGE"), C("VER_LOG", 10), C("VER_DATA", 10)},
                {tag("COMPAGNY", "UPPER(COMPAGNY)")}});
 
-  // Users' password hashes (argon2id strings) by person; `clients.PASSWORD`
-  // only keeps older scrambled passwords until their owner next logs in.
+  // Users' password hashes (argon2id strings, empty for no password) by
+  // person; `clients.PASSWORD` only keeps older scrambled passwords until
+  // their owner next logs in, then the mark of a password kept here.
   t.push_back({"passhash", {C("CLIENT_NUM", 10), C("PWD_HASH", 128)}, {tag("CLI_NU", "CLIENT_NUM")}});
   return t;
 }

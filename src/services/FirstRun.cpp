@@ -106,6 +106,9 @@ schema::Outcome seedFirstRun(const QString& folder, const schema::CompanyCard& c
     const auto stored = store.passwordHash(QString::fromLatin1(schema::kFirstAdministrator));
     if (!stored || !shell::verifyPasswordHash(*stored, typed))
       store.setPasswordHash(QString::fromLatin1(schema::kFirstAdministrator), shell::hashPassword(typed));
+    // His card says where his password is, so that losing its hash can
+    // never leave him an empty one.
+    store.markPasswordHashed(QString::fromLatin1(schema::kFirstAdministrator));
     appendUnlessThere(folder, schema::enregistRow(card));
   });
 }

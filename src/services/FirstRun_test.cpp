@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <map>
 
 #include "schema/datafolder.h"
@@ -96,7 +98,9 @@ TEST_F(FirstRun, SeedsExactlyTheListedRowsAndThePassword) {
                                                 {"OFFICE_NAM", " Autre / Other"},
                                                 {"COMP_NUMB", "00000001"},
                                                 {"CHARGE", "F"},
-                                                {"TF_FORM", "F"}};  // logical fields read false when blank
+                                                {"TF_FORM", "F"},  // logical fields read false when blank
+                                                // The mark of a password kept in passhash.
+                                                {"PASSWORD", QString::fromLatin1(shell::kPasswordInHashTable)}};
   for (const auto& [field, value] : clients[0]) {
     auto it = admin.find(field);
     EXPECT_EQ(value, it == admin.end() ? QString() : it->second) << field;
@@ -161,6 +165,15 @@ TEST_F(FirstRun, SeedsExactlyTheListedRowsAndThePassword) {
   EXPECT_EQ(shell::checkPassword(store, row, "érable 7"), shell::PasswordCheck::Accepted);
   EXPECT_EQ(shell::checkPassword(store, row, "érable 8"), shell::PasswordCheck::Refused);
   EXPECT_EQ(shell::checkPassword(store, row, ""), shell::PasswordCheck::Refused);
+  // His card says where his password is: its hash lost, an empty one never opens it.
+  const std::vector<shell::ClientRow> people = store.clients();
+  const auto adminRow = std::find_if(people.begin(), people.end(),
+                                  [](const shell::ClientRow& c) { return c.CLIENT_NUM == "00000005"; });
+  ASSERT_TRUE(adminRow != people.end());
+  EXPECT_TRUE(shell::marksPasswordInHashTable(adminRow->PASSWORD));
+  for (const char* ext : {".dbf", ".cdx", ".cdx-journal"}) QFile::remove(folder + "passhash" + ext);
+  EXPECT_EQ(shell::checkPassword(store, *adminRow, ""), shell::PasswordCheck::HashLost);
+  EXPECT_EQ(shell::checkPassword(store, *adminRow, "érable 7"), shell::PasswordCheck::HashLost);
 }
 
 TEST_F(FirstRun, SeedingTwiceChangesNothing) {

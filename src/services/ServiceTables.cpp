@@ -121,7 +121,7 @@ QStringList serviceFiles(const QString& folder, const QString& code) {
   QStringList out;
   if (!platform::isSafeName(code)) return out;
   for (schema::ServiceTable kind : kKinds)
-    for (const char* ext : {".DBF", ".FPT", ".CDX", ".TBK", ".BAK"})
+    for (const char* ext : {".DBF", ".FPT", ".CDX", ".CDX-JOURNAL", ".TBK", ".BAK"})
       if (QString f = existing(folder, tableOf(code, kind) + ext); !f.isEmpty()) out << f;
   return out;
 }

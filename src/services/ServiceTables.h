@@ -17,7 +17,8 @@ QString typedCode(const QString& text);
 bool isValidNewCode(const QString& code);
 
 // The files of the service's tables that stand in the folder (DBF, FPT, CDX,
-// TBK and BAK of REQ, SCH and RES), found whatever their case.
+// the index's journal, TBK and BAK of REQ, SCH and RES), found whatever
+// their case.
 QStringList serviceFiles(const QString& folder, const QString& code);
 
 inline const QString kCodeExists =

@@ -89,9 +89,10 @@ TEST_F(ServiceTables, CreationMakesThreeEmptyTablesWithTheFullTagSetAndTheRow) {
   auto made = createService(services, folder, newService("B02"));
   ASSERT_TRUE(made) << made.message().toStdString();
   ASSERT_TRUE(made->created) << made->refusal.toStdString();
-  EXPECT_EQ(names("B02"), QStringList({"B02REQ.CDX", "B02REQ.DBF", "B02REQ.FPT", "B02REQ.TBK", "B02RES.CDX",
-                                       "B02RES.DBF", "B02RES.FPT", "B02RES.TBK", "B02SCH.CDX", "B02SCH.DBF",
-                                       "B02SCH.FPT", "B02SCH.TBK"}));
+  EXPECT_EQ(names("B02"),
+            QStringList({"B02REQ.CDX", "B02REQ.CDX-JOURNAL", "B02REQ.DBF", "B02REQ.FPT", "B02REQ.TBK",
+                         "B02RES.CDX", "B02RES.CDX-JOURNAL", "B02RES.DBF", "B02RES.FPT", "B02RES.TBK",
+                         "B02SCH.CDX", "B02SCH.CDX-JOURNAL", "B02SCH.DBF", "B02SCH.FPT", "B02SCH.TBK"}));
   for (ServiceTable kind : {ServiceTable::Requests, ServiceTable::Schedules, ServiceTable::Models}) {
     const QString name = "B02" + QString::fromLatin1(schema::suffix(kind).data(), 3) + ".dbf";
     auto t = table(name);
@@ -208,6 +209,32 @@ TEST_F(ServiceTables, RemovalArchivesTheFilesAndDeletesTheRowAndTheServiceStaff)
   EXPECT_EQ(QDir(again->archive), QDir(folder + "Temp/B02-2"));
   EXPECT_EQ(QDir(r->archive).entryList(QDir::Files).size(), files.size());
   EXPECT_EQ(QDir(again->archive).entryList(QDir::Files).size(), files.size());
+}
+
+TEST_F(ServiceTables, ATableUsedBeforeRemovalLeavesNoJournalBehind) {
+  ASSERT_TRUE(createService(services, folder, newService("B7"))->created);
+  // Written in shared use, as every workstation writes: each index gets its journal.
+  for (const char* name : {"B7REQ.dbf", "B7SCH.dbf", "B7RES.dbf"}) {
+    auto t = table(name);
+    xbase::Row r(*t);
+    t->append(r);
+  }
+  QStringList journals;
+  for (const QString& f : QDir(folder).entryList({"B7*-journal"}, QDir::Files)) journals << f.toUpper();
+  journals.sort();
+  EXPECT_EQ(journals, QStringList({"B7REQ.CDX-JOURNAL", "B7RES.CDX-JOURNAL", "B7SCH.CDX-JOURNAL"}));
+
+  auto r = removeService(services, folder, "B7");
+  ASSERT_TRUE(r && r->removed) << r.message().toStdString();
+  EXPECT_EQ(r->notice, "");
+  EXPECT_EQ(QDir(folder).entryList({"B7*"}, QDir::Files), QStringList());
+  // They went with their tables, which the archive still opens whole.
+  QStringList archived;
+  for (const QString& f : QDir(r->archive).entryList({"*-journal"}, QDir::Files)) archived << f.toUpper();
+  archived.sort();
+  EXPECT_EQ(archived, journals);
+  auto kept = xbase::Table::open(schema::fileIn(r->archive, "B7REQ.dbf"));
+  EXPECT_EQ(kept->recordCount(), 1u);
 }
 
 TEST_F(ServiceTables, RemovalIsRefusedWhileATableIsInUse) {

@@ -12,9 +12,9 @@ void MemoryLoginStore::setPasswordHash(const QString& clientNum, const QByteArra
   hashes[clientNum] = hash;
 }
 
-void MemoryLoginStore::clearLegacyPassword(const QString& clientNum) {
+void MemoryLoginStore::markPasswordHashed(const QString& clientNum) {
   for (shell::ClientRow& r : clientRows)
-    if (r.CLIENT_NUM == clientNum) r.PASSWORD.clear();
+    if (r.CLIENT_NUM == clientNum) r.PASSWORD = shell::kPasswordInHashTable;
 }
 
 }  // namespace velm::testing

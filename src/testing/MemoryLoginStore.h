@@ -18,7 +18,7 @@ class MemoryLoginStore : public shell::LoginStore {
   std::optional<shell::EnregistRow> enregist() override { return card; }
   std::optional<QByteArray> passwordHash(const QString& clientNum) override;
   void setPasswordHash(const QString& clientNum, const QByteArray& hash) override;
-  void clearLegacyPassword(const QString& clientNum) override;
+  void markPasswordHashed(const QString& clientNum) override;
 };
 
 }  // namespace velm::testing

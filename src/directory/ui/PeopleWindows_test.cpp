@@ -72,7 +72,9 @@ std::optional<shell::ClientRow> personOf(const QString& folder, const QString& n
 bool logsIn(const QString& folder, const QString& num, const QString& typed) {
   shell::TableLoginStore store(folder);
   const auto row = personOf(folder, num);
-  return row && shell::checkPassword(store, *row, typed) != shell::PasswordCheck::Refused;
+  if (!row) return false;
+  const auto check = shell::checkPassword(store, *row, typed);
+  return check == shell::PasswordCheck::Accepted || check == shell::PasswordCheck::AcceptedAndMigrated;
 }
 
 // Chooses the row of a picker whose `field` holds `value`, in its drop-down.
@@ -228,9 +230,48 @@ TEST_F(PeopleWindows, CloseQuestionsOfANewCard) {
   EXPECT_EQ(peopleWith(folder, "L_NAME", "Roy"), 1);
   EXPECT_EQ(peopleWith(folder, "CLIENT_NUM", "00000006"), 1);
   EXPECT_EQ(personOf(folder, "00000006")->L_NAME, "Roy");
-  EXPECT_EQ(personOf(folder, "00000006")->PASSWORD.trimmed(), QByteArray());
+  // No password of any kind in the row: only the mark of one kept in passhash.
+  EXPECT_TRUE(shell::marksPasswordInHashTable(personOf(folder, "00000006")->PASSWORD));
   EXPECT_TRUE(logsIn(folder, "00000006", "ABC"));
   EXPECT_EQ(list()->card()->TClient.text("CLIENT_NUM").trimmed(), "00000006");
+}
+
+TEST_F(PeopleWindows, APersonChangedElsewhereIsNamedAndReloadedNeverOverwritten) {
+  openList();
+  addPerson("Roy", "Ana");
+  ASSERT_TRUE(select("00000006"));
+  list()->BModify->click();
+  {
+    // Another station, with its own open of the table, moves her.
+    xbase::Dataset other;
+    other.setDatabasePath(folder);
+    other.setTableName("clients");
+    other.open();
+    ASSERT_TRUE(other.locate({"CLIENT_NUM"}, {"00000006"}));
+    other.edit();
+    other.setText("CITY", "Levis");
+    other.post();
+  }
+  QTest::keyClicks(card()->DBEFName, "-Marie");
+  dialogs.answerNo();
+  card()->BSave->click();
+  EXPECT_EQ(dialogs.lastText(),
+            "This person has been changed at another workstation since you opened it:\r\n\r\n"
+            "City\r\n\r\nYour changes have not been saved.\r\n\r\n"
+            "Would you like to reload it? Your changes will be lost.");
+  EXPECT_EQ(card()->DBEFName->text(), "Ana-Marie");
+  EXPECT_EQ(peopleWith(folder, "F_NAME", "Ana-Marie"), 0);
+  dialogs.answerYes();
+  card()->BSave->click();
+  EXPECT_EQ(card()->DBEFName->text(), "Ana");
+  EXPECT_EQ(card()->DBECity->text(), "Levis");
+  QTest::keyClicks(card()->DBEFName, "-Marie");
+  card()->BSave->click();
+  EXPECT_TRUE(dialogs.allAnswersUsed());
+  EXPECT_EQ(dialogs.texts().size(), 2);
+  EXPECT_EQ(personOf(folder, "00000006")->F_NAME, "Ana-Marie");
+  EXPECT_EQ(peopleWith(folder, "CITY", "Levis"), 1);
+  EXPECT_TRUE(logsIn(folder, "00000006", ""));  // her password untouched throughout
 }
 
 TEST_F(PeopleWindows, CloseQuestionsOfAChangedCard) {
@@ -664,7 +705,7 @@ TEST_F(PeopleAsANewUser, CreatesAPersonFromTheMenu) {
   ASSERT_TRUE(row);
   EXPECT_EQ(row->L_NAME, "Lefebvre");
   EXPECT_EQ(row->COMP_NUMB, kOtherCompany);
-  EXPECT_TRUE(row->PASSWORD.trimmed().isEmpty());  // the hash lives in its own table
+  EXPECT_TRUE(shell::marksPasswordInHashTable(row->PASSWORD));  // the hash lives in its own table
   shell::TableLoginStore store(data);
   const auto hash = store.passwordHash(num);
   ASSERT_TRUE(hash);

@@ -328,10 +328,12 @@ void TClientFiche::FormShow() {
   const bool fromLogin = s.EcranAppelant == QLatin1String(windowName::Login);
   const bool ready = (!fromLogin && TClient.isOpen()) || openTable(QStringLiteral("CLI_NU"));
   if (!ready || !shell::succeeded(schema::attempt([&] {
-        if (isNew)
+        if (isNew) {
           TClient.append();
-        else
+        } else {
           TClient.edit();
+          opened_ = schema::readStoredRow(TClient);
+        }
       }))) {
     // Nothing to edit: the card only closes.
     closing_ = true;
@@ -503,7 +505,7 @@ bool TClientFiche::save() {
   if (!setMarks(marks)) return false;
   shell::AppState& s = appState();
   shell::TableLoginStore store(s.CheminData);
-  const auto result = saveCard(s, TClient, store, boxes(), modified_);
+  const auto result = saveCard(s, TClient, store, boxes(), modified_, &opened_);
   if (!shell::succeeded(result)) return false;
   bool saved = true;
   switch (result->kind) {
@@ -517,9 +519,25 @@ bool TClientFiche::save() {
       modified_ = false;
       passwordChanged_ = false;
       break;
+    case SaveResult::ChangedElsewhere:
+      saved = false;
+      if (shell::offerReload(this, QStringLiteral("person"), result->changes)) reload();
+      break;
   }
   E_PASSWORD->setFocus();
   return saved;
+}
+
+void TClientFiche::reload() {
+  if (!shell::succeeded(schema::reloadEdited(TClient, opened_))) return;
+  picked_.clear();
+  showPickerTexts();
+  showPlacePickers(!isOtherCompany(TClient.text("COMP_NUMB")));
+  const QString password = QString::fromLatin1(kPasswordPlaceholder);
+  E_PASSWORD->setText(password);
+  E_Confirm_Pass->setText(password);
+  modified_ = false;
+  passwordChanged_ = false;
 }
 
 void TClientFiche::BSaveClick() {

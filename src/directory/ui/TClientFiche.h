@@ -111,6 +111,9 @@ class TClientFiche : public QWidget,
   bool setMarks(Marks& marks);
   // The save button's work, messages included; true when the row was saved.
   bool save();
+  // The person as stored now in place of the card's changes (after another
+  // station's save).
+  void reload();
   // Drops the row's pending changes and puts the list back on the person,
   // in the order after a card (`reorder`) or as it was.
   void cancelAndReturn(bool reorder);
@@ -129,6 +132,8 @@ class TClientFiche : public QWidget,
   CardLookups lookups_{TCompagny, TDepart, TLocation};
   QHash<const widgets::LookupCombo*, QString> picked_;  // the value each picker last copied
   bool modified_ = false;
+  // The row as the card read it: a save over another station's changes is refused.
+  schema::StoredRow opened_;
   bool passwordChanged_ = false;
   bool closing_ = false;
   bool started_ = false;  // the row is appended or in edit

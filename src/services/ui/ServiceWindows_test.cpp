@@ -210,13 +210,58 @@ TEST_F(ServiceWindows, ANewServiceFromTheListIsCreatedWithItsTables) {
     c->B_OK1->click();
   });
   list()->B_New->click();
-  EXPECT_EQ(serviceFiles(folder, "B02").size(), 12);
+  EXPECT_EQ(serviceFiles(folder, "B02").size(), 15);  // five files of each table
   EXPECT_EQ(card()->TableService.recordCount(), 2u);
   EXPECT_EQ(card()->TableService.text("CODE_SER"), "B02");
   EXPECT_EQ(card()->TableService.text("SERVIC_NAM"), "Finances");
   EXPECT_EQ(card()->TableService.text("FACTURABLE"), "T");
   QCoreApplication::processEvents();  // the grid lists its dataset's rows again
   EXPECT_EQ(list()->DBGrid1->model()->rowCount(), 2);
+}
+
+TEST_F(ServiceWindows, AServiceRenamedElsewhereIsNamedAndReloadedNeverOverwritten) {
+  openList(2);
+  const auto billableNow = [&] {
+    auto t = xbase::Table::open(folder + "services.dbf");
+    for (xbase::Scanner s(*t); s.next();)
+      if (s.view().text(t->requireField("CODE_SER")) == "A01")
+        return s.view().text(t->requireField("FACTURABLE")) == "T";
+    return false;
+  };
+  const bool billable = billableNow();
+  dialogs.answerYes();
+  onModal([&](QWidget* w) {
+    auto* c = qobject_cast<TServices_2*>(w);
+    ASSERT_TRUE(c);
+    ASSERT_EQ(c->E_Code->text(), "A01");
+    {
+      // Another station, with its own open of the table, renames the service.
+      xbase::Dataset other;
+      other.setDatabasePath(folder);
+      other.setTableName("services");
+      other.open();
+      ASSERT_TRUE(other.locate({"CODE_SER"}, {"A01"}));
+      other.edit();
+      other.setText("SERVIC_NAM", "Maintenance");
+      other.post();
+    }
+    c->DBCheckFacturable->setChecked(!billable);
+    c->BSave->click();
+    EXPECT_EQ(dialogs.lastText(),
+              "This service has been changed at another workstation since you opened it:\r\n\r\n"
+              "Service name\r\n\r\nYour changes have not been saved.\r\n\r\n"
+              "Would you like to reload it? Your changes will be lost.");
+    EXPECT_EQ(c->E_Descrip->text(), "Maintenance");
+    EXPECT_EQ(c->DBCheckFacturable->isChecked(), billable);
+    c->B_OK1->click();
+  });
+  list()->BModify->click();
+  EXPECT_TRUE(dialogs.allAnswersUsed());
+  EXPECT_EQ(billableNow(), billable);
+  auto t = xbase::Table::open(folder + "services.dbf");
+  for (xbase::Scanner s(*t); s.next();)
+    if (s.view().text(t->requireField("CODE_SER")) == "A01")
+      EXPECT_EQ(s.view().text(t->requireField("SERVIC_NAM")), "Maintenance");
 }
 
 TEST_F(ServiceWindows, ClosingANewServiceCardChecksOffersAndRefusesTheFirstServiceLeft) {

@@ -305,6 +305,7 @@ void TServices_2::FormShow() {
     shownCode_ = TableService.text("CODE_SER");
     shownName_ = TableService.text("SERVIC_NAM");
     shownBillable_ = TableService.text("FACTURABLE") == QLatin1String("T");
+    shell::succeeded(schema::attempt([this] { opened_ = schema::readStoredRow(TableService); }));
     E_Descrip->setText(shownName_);
     E_Code->setText(shownCode_);
     E_Code->setEnabled(false);
@@ -387,6 +388,7 @@ void TServices_2::switchToModify() {
   shownCode_ = TableService.text("CODE_SER");
   shownName_ = TableService.text("SERVIC_NAM");
   shownBillable_ = TableService.text("FACTURABLE") == QLatin1String("T");
+  shell::succeeded(schema::attempt([this] { opened_ = schema::readStoredRow(TableService); }));
   E_Descrip->setText(shownName_);
   E_Code->setEnabled(false);
   E_Comp->setText(TableService.text("COMPAGNY") + QStringLiteral("     ( ") + TableService.text("CITY") +
@@ -413,15 +415,27 @@ bool TServices_2::postModified() {
     if (!TableService.locate({"CODE_SER"}, {shownCode_}, o))
       throw xbase::Error(xbase::ErrorCode::NotFound,
                          "the service " + shownCode_.toStdString() + " no longer exists");
-    TableService.edit();
-    TableService.setText("SERVIC_NAM", name);
-    TableService.setLogical("FACTURABLE", billable);
-    TableService.post();
+    return schema::saveUnlessChanged(TableService, opened_, [&] {
+      TableService.setText("SERVIC_NAM", name);
+      TableService.setLogical("FACTURABLE", billable);
+      TableService.post();
+    });
   });
-  if (!shell::succeeded(posted)) {
+  if (!posted || posted->any()) {
     shell::succeeded(schema::attempt([this] {
       if (TableService.state() != xbase::DatasetState::Browse) TableService.cancel();
     }));
+    if (!shell::succeeded(posted)) return false;
+    const std::map<std::string, QString> captions = {{"SERVIC_NAM", QStringLiteral("Service name")},
+                                                     {"FACTURABLE", QStringLiteral("Billable requests")}};
+    // Reloaded, the card shows the service as stored now.
+    if (shell::offerReload(this, QStringLiteral("service"), *posted, captions) &&
+        shell::succeeded(schema::attempt([this] { opened_ = schema::readStoredRow(TableService); }))) {
+      shownName_ = TableService.text("SERVIC_NAM");
+      shownBillable_ = TableService.text("FACTURABLE") == QLatin1String("T");
+      E_Descrip->setText(shownName_);
+      DBCheckFacturable->setChecked(shownBillable_);
+    }
     return false;
   }
   shownName_ = name;

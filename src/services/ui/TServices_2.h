@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <vector>
 
+#include "schema/StoredRow.h"
 #include "services/ServiceList.h"
 #include "shell/core/WindowContracts.h"
 #include "widgets/redx.h"
@@ -96,6 +97,8 @@ class TServices_2 : public QDialog, public shell::PhoneMaskClient, public shell:
   bool prepared_ = false, closing_ = false;
   QString openedFolder_, shownCode_, shownName_;
   bool shownBillable_ = false;
+  // The row as the card read it: a save over another station's changes is refused.
+  schema::StoredRow opened_;
   std::vector<Company> companies_;
   widgets::RedXMarks marks_;
 };

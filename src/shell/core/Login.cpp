@@ -187,21 +187,44 @@ bool verifyPasswordHash(const QByteArray& hash, const QByteArray& normalised) {
                                   static_cast<unsigned long long>(normalised.size())) == 0;
 }
 
+bool marksPasswordInHashTable(const QByteArray& stored) {
+  return !stored.isEmpty() && trimmedBlanks(stored) == kPasswordInHashTable;
+}
+
+namespace {
+
+// A hash string libsodium can check (a damaged one is not).
+bool wellFormedHash(const QByteArray& hash) {
+  ensureSodium();
+  return crypto_pwhash_str_needs_rehash(hash.constData(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != -1;
+}
+
+}  // namespace
+
 PasswordCheck checkPassword(LoginStore& store, const ClientRow& row, const QString& typed) {
   const QByteArray normalised = normalisedPassword(typed);
-  if (auto hash = store.passwordHash(row.CLIENT_NUM); hash && !trimmedBlanks(*hash).isEmpty()) {
-    if (!verifyPasswordHash(*hash, normalised)) return PasswordCheck::Refused;
+  const std::optional<QByteArray> stored = store.passwordHash(row.CLIENT_NUM);
+  if (stored) {
+    const QByteArray hash = trimmedBlanks(*stored);
+    if (!hash.isEmpty() && !wellFormedHash(hash)) return PasswordCheck::HashLost;
+    // An empty hash is a person without a password.
+    if (hash.isEmpty() ? !normalised.isEmpty() : !verifyPasswordHash(hash, normalised))
+      return PasswordCheck::Refused;
     // A migration that stopped after the hash was stored ends here.
-    if (!trimmedBlanks(row.PASSWORD).isEmpty()) store.clearLegacyPassword(row.CLIENT_NUM);
+    if (!marksPasswordInHashTable(row.PASSWORD)) store.markPasswordHashed(row.CLIENT_NUM);
     return PasswordCheck::Accepted;
   }
+  // The mark says the password went to passhash: without its row there,
+  // PASSWORD no longer tells anything (an empty field least of all).
+  if (marksPasswordInHashTable(row.PASSWORD)) return PasswordCheck::HashLost;
 
   const QByteArray key = platform::Installation::current().userPasswordKey();
   if (trimmedBlanks(platform::CrypteChaine(normalised, key)) != trimmedBlanks(row.PASSWORD))
     return PasswordCheck::Refused;
-  // The hash goes in first: should emptying PASSWORD fail, both still agree.
-  store.setPasswordHash(row.CLIENT_NUM, hashPassword(normalised));
-  store.clearLegacyPassword(row.CLIENT_NUM);
+  // The hash goes in first: should marking PASSWORD fail, both still agree.
+  store.setPasswordHash(row.CLIENT_NUM, normalised.isEmpty() ? QByteArray() : hashPassword(normalised));
+  store.markPasswordHashed(row.CLIENT_NUM);
   return PasswordCheck::AcceptedAndMigrated;
 }
 
@@ -243,25 +266,35 @@ schema::RuleResult<LoginResult> pressOk(AppState& s, LoginStore& store, const QS
                                         const std::optional<ClientRow>& row, const QString& typed) {
   // What the tables give comes first; the user's variables change only once
   // it is all read.
+  std::vector<StatusRow> staffRows;
   auto checked = schema::attempt([&]() -> LoginResult {
     LoginResult r;
     if (comboText.isEmpty() || comboText == QStringLiteral(", ") || !row) {
       r.notices.push_back({NoticeKind::Information, QStringLiteral("Select your name in the list!")});
-    } else if (checkPassword(store, *row, typed) == PasswordCheck::Refused) {
-      r.notices.push_back(
-          {NoticeKind::Information, QStringLiteral("Your password is not valid or was not entered!")});
+    } else if (const PasswordCheck check = checkPassword(store, *row, typed); check == PasswordCheck::Refused) {
+      r.notices.push_back({NoticeKind::Information, QString::fromLatin1(kPasswordRefusedMessage)});
+    } else if (check == PasswordCheck::HashLost) {
+      r.notices.push_back({NoticeKind::Warning, QString::fromLatin1(kHashLostMessage)});
     } else {
+      // The role is read again here: a pick that could not read the staff
+      // rows left the requester's role, which must not let a director in
+      // under it. Staff rows that cannot be read stop the login.
+      staffRows = store.statusRows();
       r.admitted = true;
-      if (s.StatutUsager != "C") {
-        r.services = servicesOf(s.NoClientChoisi, store.statusRows());
-        r.showServiceChoice = r.services.size() > 1;
-      }
     }
     return r;
   });
   if (!checked) return checked;
   LoginResult& r = checked.value();
-  if (r.admitted && s.StatutUsager == "C") s.CodeServiceDetail = QStringLiteral("Request");
+  if (r.admitted) {
+    pickName(s, *row, staffRows);
+    if (s.StatutUsager != "C") {
+      r.services = servicesOf(s.NoClientChoisi, staffRows);
+      r.showServiceChoice = r.services.size() > 1;
+    } else {
+      s.CodeServiceDetail = QStringLiteral("Request");
+    }
+  }
 
   if (s.sharedDataInUse()) {
     st::LocalUsers(s.DisqueLocal)

@@ -65,13 +65,25 @@ QByteArray normalisedPassword(const QString& typed);
 QByteArray hashPassword(const QByteArray& normalised);
 bool verifyPasswordHash(const QByteArray& hash, const QByteArray& normalised);
 
-enum class PasswordCheck { Refused, Accepted, AcceptedAndMigrated };
-// The stored hash when there is one; otherwise the scrambled PASSWORD, which
-// on success is replaced by a hash (PASSWORD emptied). Throws the store's
-// errors; the hash is stored before PASSWORD is emptied, so an error between
-// the two leaves both accepting the same password, and the next accepted
-// password empties PASSWORD.
+enum class PasswordCheck { Refused, Accepted, AcceptedAndMigrated, HashLost };
+// Whether a stored PASSWORD is the mark of a password kept in `passhash`.
+bool marksPasswordInHashTable(const QByteArray& stored);
+
+// A person whose password lives in `passhash` is checked against his hash
+// there (an empty hash: only an empty password); his row gone or deleted, or
+// a hash that is no hash, is HashLost, whatever PASSWORD holds. Otherwise
+// the scrambled PASSWORD decides, and on success is replaced by a hash (an
+// empty one for an empty password) and the mark. Throws the store's errors;
+// the hash is stored before PASSWORD is marked, so an error between the two
+// leaves both accepting the same password, and the next accepted password
+// marks PASSWORD.
 PasswordCheck checkPassword(LoginStore& store, const ClientRow& row, const QString& typed);
+
+inline constexpr char kPasswordRefusedMessage[] = "Your password is not valid or was not entered!";
+inline constexpr char kHashLostMessage[] =
+    "Your password cannot be read: its record is missing or damaged.\r\n\r\n"
+    "Ask an administrator of Velmorant to give you a new password\r\n"
+    "on your user card, then log in with it.";
 
 // ---- OK
 

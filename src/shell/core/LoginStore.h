@@ -25,6 +25,13 @@ struct EnregistRow {
   QString COMPAGNY, ADRESS, CITY, VER_DATA;
 };
 
+// What `clients.PASSWORD` holds once a person's password lives in `passhash`
+// (his hash, or an empty one for "no password"). It is no password, and no
+// scrambled password can take its value: scrambling stops at a zero byte. So
+// a marked person without a hash row has lost his hash, while an empty
+// PASSWORD without one is an account that never had a password.
+inline const QByteArray kPasswordInHashTable = QByteArray("\0passhash", 9);
+
 class LoginStore {
  public:
   virtual ~LoginStore() = default;
@@ -36,10 +43,11 @@ class LoginStore {
 
   // The argon2id hash string of a person, nullopt when none is stored.
   virtual std::optional<QByteArray> passwordHash(const QString& clientNum) = 0;
-  // Stores (adds or replaces) a person's hash.
+  // Stores (adds or replaces) a person's hash; an empty hash: he has no password.
   virtual void setPasswordHash(const QString& clientNum, const QByteArray& hash) = 0;
-  // Empties `clients.PASSWORD` of a person.
-  virtual void clearLegacyPassword(const QString& clientNum) = 0;
+  // Puts the mark of a password kept in `passhash` (kPasswordInHashTable)
+  // in `clients.PASSWORD` of a person, in place of what it held.
+  virtual void markPasswordHashed(const QString& clientNum) = 0;
 };
 
 }  // namespace velm::shell

@@ -6,11 +6,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "platform/ini.h"
 #include "platform/vlmfonctions.h"
 #include "testing/MemoryLoginStore.h"
 #include "testing/testutil.h"
+#include "xbase/env.h"
 
 namespace velm::shell {
 namespace {
@@ -169,17 +171,107 @@ TEST(Login, LegacyPasswordMigratesToAHash) {
   AppState s;
   // Case, blanks, hyphens and the folded accents do not matter.
   ASSERT_TRUE(login(s, store, "00000006", QString::fromUtf8("jean-pierré")).admitted);
-  EXPECT_TRUE(row(store, "00000006").PASSWORD.isEmpty());
+  EXPECT_TRUE(marksPasswordInHashTable(row(store, "00000006").PASSWORD));
+  EXPECT_FALSE(row(store, "00000006").PASSWORD.contains(scrambled("JEAN PIERRE")));
   ASSERT_EQ(store.hashes.count("00000006"), 1u);
   const QByteArray hash = store.hashes["00000006"];
   EXPECT_TRUE(hash.startsWith("$argon2id$"));
   EXPECT_FALSE(hash.contains("JEANPIERRE"));
 
-  // From now on the hash decides; the emptied PASSWORD no longer admits an empty field.
+  // From now on the hash decides; the marked PASSWORD no longer admits an empty field.
   EXPECT_FALSE(login(s, store, "00000006", "").admitted);
   EXPECT_FALSE(login(s, store, "00000006", "JEAN").admitted);
   EXPECT_TRUE(login(s, store, "00000006", "JeanPierre").admitted);
   EXPECT_EQ(store.hashes["00000006"], hash);
+}
+
+TEST(Login, ALostHashRefusesTheLoginAndSendsToAnAdministrator) {
+  const QString refused = QString::fromLatin1(kHashLostMessage);
+  struct Case {
+    const char* name;
+    std::function<void(MemoryLoginStore&)> lose;
+  };
+  const Case cases[] = {
+      {"the hash row gone (table removed, row deleted)", [](MemoryLoginStore& s) { s.hashes.erase("00000006"); }},
+      {"the hash damaged", [](MemoryLoginStore& s) { s.hashes["00000006"] = "$argon2id$v=19$m=65536,t=2"; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryLoginStore store = people();
+    AppState s;
+    ASSERT_TRUE(login(s, store, "00000006", "BRAVO").admitted);  // migrated
+    c.lose(store);
+    const auto before = store.hashes;
+    for (const char* typed : {"", "BRAVO", "wrong"}) {
+      SCOPED_TRACE(typed);
+      const LoginResult r = login(s, store, "00000006", typed);
+      EXPECT_FALSE(r.admitted);
+      ASSERT_EQ(r.notices.size(), 1u);
+      EXPECT_EQ(r.notices[0].text, refused);
+      EXPECT_EQ(r.notices[0].kind, NoticeKind::Warning);
+      EXPECT_EQ(store.hashes, before);  // no empty-password hash slipped in
+      EXPECT_TRUE(marksPasswordInHashTable(row(store, "00000006").PASSWORD));
+    }
+  }
+}
+
+TEST(Login, NoPasswordIsAStateOfItsOwn) {
+  MemoryLoginStore store = people();
+  AppState s;
+  // Never had one: an empty field, once, turns it into the recorded state.
+  ASSERT_TRUE(login(s, store, "00000011", "").admitted);
+  ASSERT_EQ(store.hashes.count("00000011"), 1u);
+  EXPECT_EQ(store.hashes["00000011"], QByteArray());
+  EXPECT_TRUE(marksPasswordInHashTable(row(store, "00000011").PASSWORD));
+  EXPECT_TRUE(login(s, store, "00000011", "").admitted);
+  const LoginResult typed = login(s, store, "00000011", "x");
+  EXPECT_FALSE(typed.admitted);
+  ASSERT_EQ(typed.notices.size(), 1u);
+  EXPECT_EQ(typed.notices[0].text, kPasswordRefusedMessage);
+  // ...and that state lost is a lost hash, not an open door.
+  store.hashes.erase("00000011");
+  const LoginResult lost = login(s, store, "00000011", "");
+  EXPECT_FALSE(lost.admitted);
+  ASSERT_EQ(lost.notices.size(), 1u);
+  EXPECT_EQ(lost.notices[0].text, kHashLostMessage);
+}
+
+TEST(Login, NoScrambledPasswordLooksLikeTheMark) {
+  // Scrambling stops at a zero byte, which the mark holds.
+  for (const char* typed : {"", "A", "PASSHASH", "ZZZZZZZZZZZZZZZ"})
+    EXPECT_FALSE(marksPasswordInHashTable(scrambled(typed))) << typed;
+  EXPECT_TRUE(marksPasswordInHashTable(kPasswordInHashTable + QByteArray(6, ' ')));
+  EXPECT_FALSE(marksPasswordInHashTable(QByteArray()));
+}
+
+TEST(Login, StaffRowsThatCannotBeReadStopTheLoginInsteadOfARequestersMenu) {
+  struct Unreadable : MemoryLoginStore {
+    bool broken = false;
+    std::vector<StatusRow> statusRows() override {
+      if (broken) throw xbase::Error(xbase::ErrorCode::Corrupt, "table statusem.dbf is damaged");
+      return MemoryLoginStore::statusRows();
+    }
+  };
+  Unreadable store;
+  static_cast<MemoryLoginStore&>(store) = people();
+  store.broken = true;
+  AppState s;
+  const ClientRow boss = row(store, "00000006");
+  // The pick could not read his role: it says so and leaves the default.
+  EXPECT_FALSE(pickPerson(s, store, boss));
+  EXPECT_EQ(s.StatutUsager, "C");
+  const auto r = pressOk(s, store, listText(boss, s.ListeParNom), boss, "BRAVO");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.message().contains("statusem")) << r.message().toStdString();
+  EXPECT_NE(s.CodeServiceDetail, "Request");
+
+  // Readable again, the same OK gives him his own role whatever the pick left.
+  store.broken = false;
+  const auto again = pressOk(s, store, listText(boss, s.ListeParNom), boss, "BRAVO");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->admitted);
+  EXPECT_EQ(s.StatutUsager, "D");
+  EXPECT_EQ(s.CodeService, "A01");
 }
 
 TEST(Login, UpperCasingStaysInCp1252) {

@@ -52,9 +52,9 @@ struct FailingStore : MemoryLoginStore {
     hit("setPasswordHash", "passhash.dbf");
     MemoryLoginStore::setPasswordHash(n, h);
   }
-  void clearLegacyPassword(const QString& n) override {
-    hit("clearLegacyPassword", "clients.dbf");
-    MemoryLoginStore::clearLegacyPassword(n);
+  void markPasswordHashed(const QString& n) override {
+    hit("markPasswordHashed", "clients.dbf");
+    MemoryLoginStore::markPasswordHashed(n);
   }
 };
 
@@ -72,6 +72,7 @@ ClientRow person(const char* num, const char* last, const char* password) {
 void fill(FailingStore& store) {
   static const QByteArray bossHash = hashPassword(normalisedPassword("BRAVO"));
   store.clientRows = {person("00000006", "Boss", ""), person("00000009", "Client", "CHARLIE")};
+  store.clientRows[0].PASSWORD = kPasswordInHashTable;
   StatusRow director;
   director.CLIENT_NUM = "00000006";
   director.STATUS = "D";
@@ -174,16 +175,16 @@ TEST(RuleFaults, EveryEntryPointGivesTheErrorBackAsAMessage) {
        }},
       {"the migration storing the hash", "setPasswordHash", 0, "passhash.dbf",
        [](World& w) { return w.login("00000009", "charlie"); }},
-      // The hash is in and PASSWORD not yet emptied: both accept the same
+      // The hash is in and PASSWORD not yet marked: both accept the same
       // password, and the next login ends the migration.
-      {"the migration emptying PASSWORD", "clearLegacyPassword", 0, "clients.dbf",
+      {"the migration marking PASSWORD", "markPasswordHashed", 0, "clients.dbf",
        [](World& w) { return w.login("00000009", "charlie"); },
        [](World& w, const AppState&) {
          EXPECT_FALSE(w.store.clientRows[1].PASSWORD.isEmpty());
          w.store.failing.clear();
          EXPECT_FALSE(w.press("00000009", "wrong")->admitted);
          EXPECT_TRUE(w.press("00000009", "charlie")->admitted);
-         EXPECT_TRUE(w.store.clientRows[1].PASSWORD.isEmpty());
+         EXPECT_TRUE(marksPasswordInHashTable(w.store.clientRows[1].PASSWORD));
          EXPECT_EQ(w.store.hashes.count("00000009"), 1u);
        },
        false},

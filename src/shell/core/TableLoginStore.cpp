@@ -162,6 +162,9 @@ void createHashTable(const QString& path) {
     xbase::StructuralIndex::create(*t, def->tags);
     t->close();
   }
+  // The journal made with the index keeps the name it was made under; the
+  // table's own is made by its first writer.
+  QFile::remove(xbase::Journal::pathFor(base + ".cdx"));
   const QString cdx = QFileInfo(path).absolutePath() + "/" + QFileInfo(path).completeBaseName() + ".cdx";
   if (QFile::rename(base + ".cdx", cdx)) QFile::rename(base + ".dbf", path);
   QFile::remove(base + ".dbf");
@@ -176,20 +179,24 @@ void TableLoginStore::setPasswordHash(const QString& clientNum, const QByteArray
   if (!QFileInfo::exists(path)) createHashTable(path);
   auto t = Table::open(path);
   auto set = [&](xbase::Row& row) { row.setText(t->requireField("PWD_HASH"), QString::fromLatin1(hash)); };
-  if (updateRow(*t, clientNum, set)) return;
-  xbase::Row row(*t);
-  row.setText(t->requireField("CLIENT_NUM"), clientNum);
-  set(row);
-  t->append(row);
-  t->flush();
+  if (!updateRow(*t, clientNum, set)) {
+    xbase::Row row(*t);
+    row.setText(t->requireField("CLIENT_NUM"), clientNum);
+    set(row);
+    t->append(row);
+  }
+  // The hash replaced stays nowhere.
+  t->forgetOverwritten();
 }
 
-void TableLoginStore::clearLegacyPassword(const QString& clientNum) {
+void TableLoginStore::markPasswordHashed(const QString& clientNum) {
   const QString path = tablePath("clients");
   if (path.isEmpty() || !QFileInfo::exists(path)) return;
   auto t = Table::open(path);
-  updateRow(*t, clientNum, [&](xbase::Row& row) { row.setBytes(t->requireField("PASSWORD"), ""); });
-  t->flush();
+  const std::string mark(kPasswordInHashTable.constData(), std::size_t(kPasswordInHashTable.size()));
+  updateRow(*t, clientNum, [&](xbase::Row& row) { row.setBytes(t->requireField("PASSWORD"), mark); });
+  // The scrambled password overwritten stays nowhere.
+  t->forgetOverwritten();
 }
 
 }  // namespace velm::shell

@@ -19,7 +19,7 @@ class TableLoginStore : public LoginStore {
   std::optional<EnregistRow> enregist() override;
   std::optional<QByteArray> passwordHash(const QString& clientNum) override;
   void setPasswordHash(const QString& clientNum, const QByteArray& hash) override;
-  void clearLegacyPassword(const QString& clientNum) override;
+  void markPasswordHashed(const QString& clientNum) override;
 
   // The file of a table of the folder (found case-insensitively), or empty.
   QString tablePath(const QString& name) const;

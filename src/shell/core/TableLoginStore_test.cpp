@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <map>
 #include <QTemporaryDir>
 
 #include "platform/vlmfonctions.h"
@@ -78,7 +81,7 @@ TEST(TableLoginStore, ReadsRowsAndMigratesAPassword) {
   pickName(s, clients[0], store.statusRows());
   ASSERT_EQ(checkPassword(store, clients[0], "bravo"), PasswordCheck::AcceptedAndMigrated);
   EXPECT_TRUE(QFileInfo::exists(store.tablePath("passhash")));
-  EXPECT_TRUE(store.clients()[0].PASSWORD.trimmed().isEmpty());
+  EXPECT_TRUE(marksPasswordInHashTable(store.clients()[0].PASSWORD));
   ASSERT_TRUE(store.passwordHash("00000006"));
   EXPECT_TRUE(store.passwordHash("00000006")->startsWith("$argon2id$"));
 
@@ -97,6 +100,102 @@ TEST(TableLoginStore, ReadsRowsAndMigratesAPassword) {
   ASSERT_TRUE(index);
   ASSERT_TRUE(index->tag("CLI_NU"));
   EXPECT_EQ(index->check(*hashes), "");
+}
+
+// Every byte of the files of a folder, by file name.
+std::map<QString, QByteArray> filesOf(const QString& folder) {
+  std::map<QString, QByteArray> out;
+  for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files)) {
+    QFile file(f.filePath());
+    if (file.open(QIODevice::ReadOnly)) out[f.fileName()] = file.readAll();
+  }
+  return out;
+}
+
+// A data folder as the program keeps it (tables with their structural
+// indexes), where Boss still has his scrambled password and a director's row.
+struct SeededFolder : ::testing::Test {
+  void SetUp() override {
+    folder = dir.path() + "/";
+    for (const char* name : {"clients", "statusem"}) {
+      auto t = makeTable(folder, name);
+      xbase::StructuralIndex::create(*t, schema::findTable(name)->tags);
+      t->close();
+    }
+    auto clients = Table::open(folder + "clients.dbf");
+    xbase::Row r(*clients);
+    put(*clients, r, "CLIENT_NUM", "00000006");
+    put(*clients, r, "L_NAME", "Boss");
+    r.setBytes(clients->requireField("PASSWORD"), scrambledBravo.toStdString());
+    clients->append(r);
+    clients->close();
+    auto status = Table::open(folder + "statusem.dbf");
+    for (int i = 0; i < 40; ++i) {
+      xbase::Row s(*status);
+      put(*status, s, "CLIENT_NUM", QStringLiteral("%1").arg(100 + i, 8, 10, QChar('0')));
+      put(*status, s, "STATUS", "E");
+      put(*status, s, "CODE_SERV", "A01");
+      status->append(s);
+    }
+    xbase::Row boss(*status);
+    put(*status, boss, "CLIENT_NUM", "00000006");
+    put(*status, boss, "STATUS", "D");
+    put(*status, boss, "CODE_SERV", "A01");
+    status->append(boss);
+    status->close();
+  }
+  const QByteArray scrambledBravo =
+      platform::CrypteChaine(platform::NettoieChaine(QByteArray("BRAVO")), "KTVBWX731");
+  QTemporaryDir dir;
+  QString folder;
+};
+
+TEST_F(SeededFolder, AMigratedPasswordStaysInNoOtherFileAndLeavesNoStrayJournal) {
+  TableLoginStore store(folder);
+  ASSERT_EQ(checkPassword(store, store.clients()[0], "bravo"), PasswordCheck::AcceptedAndMigrated);
+  // A second change of the hash: its first value is no longer anywhere.
+  const QByteArray first = *store.passwordHash("00000006");
+  store.setPasswordHash("00000006", hashPassword("CHARLIE"));
+  const QByteArray second = *store.passwordHash("00000006");
+
+  const auto files = filesOf(folder);
+  QStringList names;
+  for (const auto& [name, bytes] : files) {
+    names << name;
+    EXPECT_FALSE(bytes.contains(scrambledBravo)) << name.toStdString();
+    EXPECT_FALSE(bytes.contains(first)) << name.toStdString();
+    if (!name.startsWith("passhash.")) EXPECT_FALSE(bytes.contains(second)) << name.toStdString();
+  }
+  // Each journal belongs to a table that is there.
+  for (const QString& name : names)
+    if (name.endsWith(".cdx-journal"))
+      EXPECT_TRUE(names.contains(name.chopped(QString(".cdx-journal").size()) + ".dbf")) << name.toStdString();
+  EXPECT_TRUE(names.contains("passhash.dbf"));
+  EXPECT_EQ(checkPassword(store, store.clients()[0], "charlie"), PasswordCheck::Accepted);
+}
+
+TEST_F(SeededFolder, AHashRowLostOrDeletedIsNotAnEmptyPassword) {
+  TableLoginStore store(folder);
+  ASSERT_EQ(checkPassword(store, store.clients()[0], "bravo"), PasswordCheck::AcceptedAndMigrated);
+  {
+    // Its row marked deleted, as a tool would.
+    auto t = Table::open(store.tablePath("passhash"));
+    t->setDeleted(1, true);
+  }
+  const ClientRow boss = store.clients()[0];
+  for (const char* typed : {"", "bravo"}) EXPECT_EQ(checkPassword(store, boss, typed), PasswordCheck::HashLost);
+  for (const char* ext : {".dbf", ".cdx", ".cdx-journal"}) QFile::remove(folder + "passhash" + ext);
+  for (const char* typed : {"", "bravo"}) EXPECT_EQ(checkPassword(store, boss, typed), PasswordCheck::HashLost);
+  EXPECT_FALSE(store.passwordHash("00000006"));  // nothing stored meanwhile
+  EXPECT_FALSE(QFileInfo::exists(folder + "passhash.dbf"));
+}
+
+TEST_F(SeededFolder, ACutRolesTableIsAnErrorNotAnEmptyOne) {
+  TableLoginStore store(folder);
+  ASSERT_EQ(store.statusRows().size(), 41u);
+  QFile f(folder + "statusem.dbf");
+  ASSERT_TRUE(f.resize(f.size() / 2));
+  EXPECT_THROW(store.statusRows(), xbase::Error);
 }
 
 }  // namespace

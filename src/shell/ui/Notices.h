@@ -2,10 +2,15 @@
 // Start-up and login notices shown through the dialogs service, and what
 // the shell asks of the windows of other parts.
 #include <QString>
+#include <map>
+#include <string>
 #include <vector>
 
+#include "schema/StoredRow.h"
 #include "schema/outcome.h"
 #include "shell/core/DataLocation.h"
+
+class QWidget;
 
 namespace velm::shell {
 
@@ -21,6 +26,15 @@ bool succeeded(const schema::RuleResult<T>& result) {
   showFault(result.fault());
   return false;
 }
+
+// A save refused because another workstation changed (or deleted) the row
+// since the window read it: the message names the changed fields by what
+// `window` calls them (the captions of the controls bound to them, or
+// `captions` for the others; fields it does not show go unnamed) and asks whether to read the row again. True:
+// reload (the window's own changes go); false: they stay on the screen,
+// unsaved. `what` names the row ("company", "supplier"...).
+bool offerReload(const QWidget* window, const QString& what, const schema::RowChanges& changes,
+                 const std::map<std::string, QString>& captions = {});
 
 // Points the three database components of the main program (the menu's,
 // the new-request window's and the client data module's) at `folder`.

@@ -170,7 +170,7 @@ TEST_F(StartFaults, ARefusedRecordLockDuringThePasswordMigration) {
   auto again = xbase::Table::open(data + "clients.dbf");
   xbase::Row row(*again);
   again->readRecord(recno, row);
-  EXPECT_TRUE(row.bytes(again->requireField("PASSWORD")).trimmed().isEmpty());
+  EXPECT_TRUE(marksPasswordInHashTable(row.bytes(again->requireField("PASSWORD"))));
 }
 
 }  // namespace

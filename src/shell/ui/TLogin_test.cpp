@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +22,7 @@
 #include "schema/demo.h"
 #include "schema/schema.h"
 #include "shell/core/AppState.h"
+#include "shell/core/Login.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/Startup.h"
@@ -185,6 +188,47 @@ TEST_F(Shell, StartsAndLogsInByRole) {
   // The pick is remembered for this computer.
   const auto users = platform::IniFile::load(local + "Velmor/INI/USERS.INI");
   EXPECT_EQ(users.readString("Computer User", appState().NomOrdinateur.toUtf8(), ""), "00000009");
+}
+
+TEST_F(Shell, ALostHashOrUnreadableRolesStopTheLoginWithTheirMessage) {
+  const QString data = share + "Velmor/DATA53/";
+  writePeople(data);
+  ASSERT_TRUE(startUp({drives(), dir.path()}));
+  logIn("Boss", "bravo");  // his password moves to passhash
+  ASSERT_TRUE(mainWindow()->isVisible());
+  mainWindow()->hide();
+  login()->show();
+
+  // His hash gone, neither an empty field nor his old password lets him in.
+  for (const char* ext : {".dbf", ".cdx", ".cdx-journal"}) QFile::remove(data + "passhash" + ext);
+  for (const char* typed : {"", "bravo"}) {
+    dialogs.clear();
+    login()->EPassword->clear();
+    logIn("Boss", typed);
+    EXPECT_EQ(dialogs.texts(), QStringList{QString::fromLatin1(kHashLostMessage)}) << typed;
+    EXPECT_FALSE(mainWindow()->isVisible()) << typed;
+    EXPECT_TRUE(login()->isVisible());
+  }
+  EXPECT_FALSE(QFileInfo::exists(data + "passhash.dbf"));  // no empty-password hash stored
+
+  // A cut roles table: the director is not let in as a requester.
+  QFile status(data + "statusem.dbf");
+  ASSERT_TRUE(status.resize(status.size() / 2));
+  dialogs.clear();
+  login()->EPassword->clear();
+  const int twice = login()->ComboClient->findText("Twice", Qt::MatchStartsWith);
+  login()->ComboClient->setCurrentIndex(twice);
+  emit login()->ComboClient->activated(twice);  // the pick says it
+  ASSERT_EQ(dialogs.texts().size(), 1);
+  EXPECT_TRUE(dialogs.lastText().contains("statusem")) << dialogs.lastText().toStdString();
+  // Chosen again by the keyboard (no pick runs), with his right password.
+  login()->ComboClient->setCurrentIndex(twice);
+  QTest::keyClicks(login()->EPassword, "tango");
+  QTest::mouseClick(login()->btOK, Qt::LeftButton);
+  EXPECT_FALSE(mainWindow()->isVisible());
+  ASSERT_EQ(dialogs.texts().size(), 2);
+  EXPECT_TRUE(dialogs.lastText().contains("statusem")) << dialogs.lastText().toStdString();
+  EXPECT_NE(appState().CodeServiceDetail, "Request");
 }
 
 // A new user's first run on the installation scripts/run.sh lays out: the

@@ -1,0 +1,57 @@
+#pragma once
+// A row as a window read it, kept until the window saves, so that the save
+// can tell what another workstation wrote meanwhile instead of writing over
+// it: the save takes the record's lock, reads the row again and compares.
+// The request detail and every card that edits a row in place save this way.
+#include <QByteArray>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "schema/outcome.h"
+#include "xbase/dataset.h"
+
+namespace velm::schema {
+
+struct StoredRow {
+  std::uint32_t recno = 0;
+  QByteArray record;                // the record's bytes as stored
+  std::vector<int> memoFields;      // the memos whose content is watched...
+  std::vector<QByteArray> memos;    // ...and that content
+  bool operator==(const StoredRow&) const = default;
+};
+
+// Record `recno` of `table` as it stands in the files now, with the content
+// of the given memo fields.
+StoredRow readStoredRow(xbase::Table& table, std::uint32_t recno, std::vector<int> memoFields);
+// The current row of `data` as the dataset read it (a window shows it; call
+// it before any change to the edit buffer), with the content of every memo
+// field of its table.
+StoredRow readStoredRow(xbase::Dataset& data);
+
+// What differs between two reads of one row.
+struct RowChanges {
+  bool deleted = false;             // the row has been deleted since
+  std::vector<std::string> fields;  // the fields whose values differ, in table order
+  bool any() const { return deleted || !fields.empty(); }
+};
+RowChanges rowChanges(const xbase::Table& table, const StoredRow& before, const StoredRow& now);
+
+// Saves the row `data` edits unless another workstation changed it since
+// `opened` was read. Under the record's lock (held to the write, so nobody
+// slips in between) the row is read again: when it is as `opened`, `write`
+// runs (the caller's last changes and the post) and `opened` becomes the row
+// as saved; otherwise nothing is written and the changes are returned.
+// Throws the engine's errors.
+RowChanges saveUnlessChanged(xbase::Dataset& data, StoredRow& opened, const std::function<void()>& write);
+
+// The card's save of a row it edits: saveUnlessChanged with `write`, and
+// the row back in edit state once saved. A fault when the tables refuse.
+RuleResult<RowChanges> saveEdited(xbase::Dataset& data, StoredRow& opened, const std::function<void()>& write);
+
+// Drops the changes of the row `data` edits and edits it again as it is
+// stored now (what another workstation wrote included); `opened` becomes it.
+Outcome reloadEdited(xbase::Dataset& data, StoredRow& opened);
+
+}  // namespace velm::schema
