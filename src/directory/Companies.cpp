@@ -30,6 +30,14 @@ void stampCompany(xbase::Dataset& companies, const SaveStamp& stamp) {
   companies.setText("LOGIN_NAME", stamp.user);
 }
 
+schema::RuleResult<schema::RowChanges> saveCompany(xbase::Dataset& companies, schema::StoredRow& opened,
+                                                   const SaveStamp& stamp) {
+  return schema::saveEdited(companies, opened, [&] {
+    stampCompany(companies, stamp);
+    companies.post();
+  });
+}
+
 schema::RuleResult<QString> saveNewCompany(xbase::Dataset& companies, const QString& folder,
                                            const SaveStamp& stamp) {
   const auto number = schema::attempt([&] {

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include "schema/StoredRow.h"
 #include "schema/outcome.h"
 #include "xbase/dataset.h"
 
@@ -34,6 +35,13 @@ void stampCompany(xbase::Dataset& companies, const SaveStamp& stamp);
 // called again: it adds only what the company lacks.
 schema::RuleResult<QString> saveNewCompany(xbase::Dataset& companies, const QString& folder,
                                            const SaveStamp& stamp);
+
+// Stamps and posts the company the card modifies, unless another station
+// changed its row since `opened` was read: then nothing is written and the
+// changes are returned (the card offers to reload). Saved, the card goes on
+// editing the row, and `opened` is the row as saved.
+schema::RuleResult<schema::RowChanges> saveCompany(xbase::Dataset& companies, schema::StoredRow& opened,
+                                                   const SaveStamp& stamp);
 
 // Appends the reserved workplace and workgroup (" 0000X", " Autre / Other")
 // of company `custNum` unless it already has them; each under the next

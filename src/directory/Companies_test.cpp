@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "directory/Places.h"
 #include "schema/datafolder.h"
@@ -289,6 +290,113 @@ TEST(CompanyCard, CloseMatrix) {
     EXPECT_EQ(d.step, c.step);
     EXPECT_EQ(d.text, QString::fromLatin1(c.text));
   }
+}
+
+// Two stations, each with its own open of the table (its own locks, as two
+// programs have), editing company 00000001 at once.
+class TwoStations : public CompaniesTest {
+ protected:
+  void SetUp() override {
+    CompaniesTest::SetUp();
+    other.setDatabasePath(folder);
+    other.setTableName("comp_cli");
+    other.open();
+    for (xbase::Dataset* d : {&companies, &other}) ASSERT_TRUE(d->locate({"CUST_NUM"}, {"00000001"}));
+    companies.edit();
+    opened = schema::readStoredRow(companies);
+    other.edit();
+    otherOpened = schema::readStoredRow(other);
+  }
+  // What the files hold now, read by a third open.
+  QString stored(const char* field) {
+    auto t = xbase::Table::open(folder + "comp_cli.dbf");
+    const int num = t->requireField("CUST_NUM");
+    for (xbase::Scanner s(*t); s.next();)
+      if (s.view().text(num) == "00000001") return s.view().text(t->requireField(field));
+    return "(gone)";
+  }
+  xbase::Dataset other;
+  schema::StoredRow opened, otherOpened;
+  const SaveStamp otherStamp{"asmith", "STATION1", QDateTime(QDate(2026, 3, 4), QTime(10, 29))};
+};
+
+TEST_F(TwoStations, TheSecondSaveIsRefusedNamingWhatTheFirstChangedAndAReloadKeepsBoth) {
+  const QString city = stored("CITY");
+  other.setText("ADRESS", "2 New Road");
+  auto first = saveCompany(other, otherOpened, otherStamp);
+  ASSERT_TRUE(first) << first.message().toStdString();
+  EXPECT_FALSE(first->any());
+  EXPECT_EQ(other.state(), xbase::DatasetState::Edit);  // the card goes on
+
+  companies.setText("CITY", "Trois-Rivieres");
+  auto second = saveCompany(companies, opened, stamp);
+  ASSERT_TRUE(second) << second.message().toStdString();
+  EXPECT_FALSE(second->deleted);
+  const std::vector<std::string>& fields = second->fields;
+  EXPECT_NE(std::find(fields.begin(), fields.end(), "ADRESS"), fields.end());
+  EXPECT_NE(std::find(fields.begin(), fields.end(), "LOGIN_NAME"), fields.end());
+  EXPECT_EQ(std::find(fields.begin(), fields.end(), "CITY"), fields.end());  // only what the other wrote
+  // Nothing written: the first save stands, and the refused changes stay in the card.
+  EXPECT_EQ(stored("ADRESS"), "2 New Road");
+  EXPECT_EQ(stored("CITY"), city);
+  EXPECT_EQ(stored("LOGIN_NAME"), "asmith");
+  EXPECT_EQ(companies.text("CITY"), "Trois-Rivieres");
+  // Refused again while nothing is reloaded.
+  EXPECT_TRUE(saveCompany(companies, opened, stamp)->any());
+
+  ASSERT_TRUE(schema::reloadEdited(companies, opened));
+  EXPECT_EQ(companies.text("ADRESS"), "2 New Road");
+  companies.setText("CITY", "Trois-Rivieres");
+  auto third = saveCompany(companies, opened, stamp);
+  ASSERT_TRUE(third);
+  EXPECT_FALSE(third->any());
+  EXPECT_EQ(stored("ADRESS"), "2 New Road");
+  EXPECT_EQ(stored("CITY"), "Trois-Rivieres");
+  EXPECT_EQ(stored("LOGIN_NAME"), "jdoe");
+
+  // Now the first station is the one behind.
+  other.setText("PHONE_OFF", "5145550199");
+  auto late = saveCompany(other, otherOpened, otherStamp);
+  ASSERT_TRUE(late);
+  EXPECT_NE(std::find(late->fields.begin(), late->fields.end(), "CITY"), late->fields.end());
+  EXPECT_EQ(stored("CITY"), "Trois-Rivieres");
+}
+
+TEST_F(TwoStations, ANoteRewrittenOrACompanyDeletedElsewhereIsNeitherOverwrittenNorRevived) {
+  other.setMemoText("NOTE", "Call before noon");
+  ASSERT_FALSE(saveCompany(other, otherOpened, otherStamp)->any());
+  companies.setText("CITY", "Laval");
+  auto refused = saveCompany(companies, opened, stamp);
+  ASSERT_TRUE(refused);
+  EXPECT_NE(std::find(refused->fields.begin(), refused->fields.end(), "NOTE"), refused->fields.end());
+
+  ASSERT_TRUE(schema::reloadEdited(companies, opened));
+  other.cancel();
+  other.remove();
+  companies.setText("CITY", "Laval");
+  auto gone = saveCompany(companies, opened, stamp);
+  ASSERT_TRUE(gone);
+  EXPECT_TRUE(gone->deleted);
+  auto t = xbase::Table::open(folder + "comp_cli.dbf");
+  xbase::Row row(*t);
+  t->readRecord(opened.recno, row);
+  EXPECT_TRUE(row.deleted());
+  EXPECT_NE(row.text(t->requireField("CITY")), "Laval");
+}
+
+TEST_F(TwoStations, ASaveWaitsForNoOneAndNeverWritesUnderAnotherStationsLock) {
+  // The other station holds the row (in the middle of its save).
+  other.table().lockRecord(other.recno());
+  companies.setText("CITY", "Laval");
+  auto held = saveCompany(companies, opened, stamp);
+  ASSERT_FALSE(held);
+  EXPECT_EQ(held.fault().code, xbase::ErrorCode::Locked);
+  other.table().unlockRecord(other.recno());
+  EXPECT_NE(stored("CITY"), "Laval");
+  auto after = saveCompany(companies, opened, stamp);
+  ASSERT_TRUE(after);
+  EXPECT_FALSE(after->any());
+  EXPECT_EQ(stored("CITY"), "Laval");
 }
 
 TEST(CompanyCard, TheCompanyNumberIsNeverAMandatoryMark) {

@@ -28,11 +28,11 @@ schema::RuleResult<QString> saveNewSupplier(xbase::Dataset& suppliers, const Sav
   });
 }
 
-schema::Outcome saveSupplier(xbase::Dataset& suppliers, const SaveStamp& stamp) {
-  return schema::attempt([&] {
+schema::RuleResult<schema::RowChanges> saveSupplier(xbase::Dataset& suppliers, schema::StoredRow& opened,
+                                                    const SaveStamp& stamp) {
+  return schema::saveEdited(suppliers, opened, [&] {
     stampSupplier(suppliers, stamp);
     suppliers.post();
-    suppliers.edit();
   });
 }
 

@@ -28,8 +28,11 @@ void stampSupplier(xbase::Dataset& suppliers, const SaveStamp& stamp);
 // holds, deleted rows included, and never the same for two stations). Leaves
 // `suppliers` on the new row in edit state; returns the number given.
 schema::RuleResult<QString> saveNewSupplier(xbase::Dataset& suppliers, const SaveStamp& stamp);
-// Stamps and posts the supplier being modified, and leaves it in edit state.
-schema::Outcome saveSupplier(xbase::Dataset& suppliers, const SaveStamp& stamp);
+// Stamps and posts the supplier being modified, and leaves it in edit state;
+// refused with what another station changed since `opened` was read
+// (nothing written), as the company card's save.
+schema::RuleResult<schema::RowChanges> saveSupplier(xbase::Dataset& suppliers, schema::StoredRow& opened,
+                                                    const SaveStamp& stamp);
 
 // The red marks of the card: no supplier number, no name.
 struct SupplierMarks {

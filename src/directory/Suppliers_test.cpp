@@ -55,8 +55,11 @@ TEST_F(SuppliersTest, NumbersRiseFromOneWhateverTheUserTyped) {
   EXPECT_EQ(list.text("LOG_CREATE"), "STATION2");
 
   // Saving it again modifies it: same number, one row.
+  schema::StoredRow opened = schema::readStoredRow(list);
   list.setText("CITY", "Laval");
-  ASSERT_TRUE(saveSupplier(list, stamp));
+  const auto saved = saveSupplier(list, opened, stamp);
+  ASSERT_TRUE(saved);
+  EXPECT_FALSE(saved->any());
   EXPECT_EQ(list.text("SUP_NUM"), "00000001");
   EXPECT_EQ(list.recordCount(), 1u);
   list.cancel();

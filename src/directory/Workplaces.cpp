@@ -77,13 +77,13 @@ PlaceDecision decidePlaceClose(const PlaceKind& kind, PlaceMode mode, bool modif
                  {PlaceStep::Ask, QString::fromLatin1(kind.texts.saveNewQuestion)});
 }
 
-schema::RuleResult<QString> savePlace(xbase::Dataset& places, const PlaceKind& kind, PlaceMode mode,
-                                      const ChosenCompany& company, const QString& number,
-                                      const QString& description) {
+schema::RuleResult<PlaceSaved> savePlace(xbase::Dataset& places, const PlaceKind& kind, PlaceMode mode,
+                                         const ChosenCompany& company, const QString& number,
+                                         const QString& description, schema::StoredRow* opened) {
   const PlaceTable& t = kind.table;
   if (mode == PlaceMode::Modify && !places.isEmpty() && isReservedPlace(places.text(t.numberField)))
     return refusal(kind.texts.cannotModify);
-  return schema::attempt([&]() -> QString {
+  return schema::attempt([&]() -> PlaceSaved {
     if (mode == PlaceMode::New) {
       xbase::Table& table = places.table();
       xbase::Row row(table);
@@ -94,15 +94,19 @@ schema::RuleResult<QString> savePlace(xbase::Dataset& places, const PlaceKind& k
       const QString autoNumber = QString::fromStdString(appendPlace(table, t, row));
       places.refresh();
       returnToPlace(places, kind, autoNumber);
-      return autoNumber;
+      return {autoNumber, {}};
     }
-    places.edit();
-    places.setText(t.numberField, number.toUpper());
-    places.setText(t.nameField, description);
-    places.setText("COMPAGNY", company.name);
-    places.setText("COMP_NUMB", company.number);
-    places.post();
-    return places.text(t.autoField);
+    schema::StoredRow shown;
+    if (!opened) shown = schema::readStoredRow(places);
+    schema::RowChanges changes = schema::saveUnlessChanged(places, opened ? *opened : shown, [&] {
+      places.setText(t.numberField, number.toUpper());
+      places.setText(t.nameField, description);
+      places.setText("COMPAGNY", company.name);
+      places.setText("COMP_NUMB", company.number);
+      places.post();
+    });
+    if (changes.any()) return {{}, std::move(changes)};
+    return {places.text(t.autoField), {}};
   });
 }
 

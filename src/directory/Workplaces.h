@@ -6,6 +6,7 @@
 #include <QString>
 
 #include "directory/Places.h"
+#include "schema/StoredRow.h"
 #include "schema/outcome.h"
 #include "xbase/dataset.h"
 
@@ -59,13 +60,21 @@ struct ChosenCompany {
   QString number, name;
 };
 
+// What a save came to: the row's automatic number, or (nothing written) what
+// another station changed in the row since the dialog read it.
+struct PlaceSaved {
+  QString autoNumber;
+  schema::RowChanges changes;
+};
+
 // Saves the dialog's values. New: one row appended under the next automatic
 // number of the whole table, the dataset left on it. Modify: the current row
-// of `places` rewritten; a reserved row is refused. Both take the company
-// from `company`. Returns the row's automatic number.
-schema::RuleResult<QString> savePlace(xbase::Dataset& places, const PlaceKind& kind, PlaceMode mode,
-                                      const ChosenCompany& company, const QString& number,
-                                      const QString& description);
+// of `places` rewritten, unless another station changed it since `opened`
+// was read (the row as `places` shows it when null); a reserved row is
+// refused. Both take the company from `company`.
+schema::RuleResult<PlaceSaved> savePlace(xbase::Dataset& places, const PlaceKind& kind, PlaceMode mode,
+                                         const ChosenCompany& company, const QString& number,
+                                         const QString& description, schema::StoredRow* opened = nullptr);
 
 // Deletes the current row of `places`; a reserved row is refused (the
 // refusal is the fault's text).

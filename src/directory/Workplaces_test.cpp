@@ -54,11 +54,46 @@ TEST_P(PlacesTest, TheReservedRowRefusesModifyAndDeleteFromEveryCommand) {
   EXPECT_EQ(liveRows(), 2);
 }
 
+TEST_P(PlacesTest, AModifyOverAnotherStationsSaveIsRefusedAndWritesNothing) {
+  const PlaceTable& t = kind().table;
+  ASSERT_TRUE(savePlace(places, kind(), PlaceMode::New, acme, "b12", "Hall"));
+  // The dialog opens on the row...
+  schema::StoredRow opened = schema::readStoredRow(places);
+  // ...while another station, with its own open of the table, renames it.
+  {
+    xbase::Dataset other;
+    other.setDatabasePath(folder);
+    other.setTableName(t.table);
+    other.open();
+    ASSERT_TRUE(other.locate({t.numberField}, {"B12"}));
+    other.edit();
+    other.setText(t.nameField, "Great hall");
+    other.post();
+  }
+  const auto refused = savePlace(places, kind(), PlaceMode::Modify, acme, "B12", "Hall 2", &opened);
+  ASSERT_TRUE(refused) << refused.message().toStdString();
+  EXPECT_EQ(refused->changes.fields, std::vector<std::string>{t.nameField});
+  EXPECT_TRUE(refused->autoNumber.isEmpty());
+  auto stored = openShared(folder, t.table);
+  xbase::Row row(*stored);
+  stored->readRecord(opened.recno, row);
+  EXPECT_EQ(row.text(stored->requireField(t.nameField)), "Great hall");
+
+  // Read again, the dialog's save goes through.
+  opened = schema::readStoredRow(*stored, opened.recno, {});
+  places.cancel();
+  const auto saved = savePlace(places, kind(), PlaceMode::Modify, acme, "B12", "Hall 2", &opened);
+  ASSERT_TRUE(saved);
+  EXPECT_FALSE(saved->changes.any());
+  stored->readRecord(opened.recno, row);
+  EXPECT_EQ(row.text(stored->requireField(t.nameField)), "Hall 2");
+}
+
 TEST_P(PlacesTest, ANewRowIsAppendedOnceUnderTheNextNumberOfTheWholeTable) {
   const PlaceTable& t = kind().table;
   const auto saved = savePlace(places, kind(), PlaceMode::New, acme, "b12", "Hall");
   ASSERT_TRUE(saved) << saved.message().toStdString();
-  EXPECT_EQ(saved.value(), "0000003");
+  EXPECT_EQ(saved->autoNumber, "0000003");
   EXPECT_EQ(liveRows(), 3);
   EXPECT_EQ(places.text(t.numberField), "B12");
   EXPECT_EQ(places.text("COMP_NUMB"), "00000001");
@@ -69,7 +104,7 @@ TEST_P(PlacesTest, ANewRowIsAppendedOnceUnderTheNextNumberOfTheWholeTable) {
   const auto modified =
       savePlace(places, kind(), PlaceMode::Modify, {"00000001", "Acme Ltd"}, "B13", "Lobby");
   ASSERT_TRUE(modified);
-  EXPECT_EQ(modified.value(), "0000003");
+  EXPECT_EQ(modified->autoNumber, "0000003");
   EXPECT_EQ(places.text("COMPAGNY"), "Acme Ltd");
   EXPECT_EQ(places.text(t.nameField), "Lobby");
   EXPECT_EQ(liveRows(), 3);

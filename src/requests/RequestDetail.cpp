@@ -67,13 +67,7 @@ namespace {
 
 StoredRequest stored(xbase::Dataset& request) {
   xbase::Table& t = request.table();
-  StoredRequest s;
-  s.recno = request.recno();
-  s.record.resize(static_cast<qsizetype>(t.recordLength()));
-  t.readRecord(s.recno, s.record.data());
-  s.description = t.readMemo(s.record.constData(), t.fieldIndex("DESCRIPTIO"));
-  s.comment = t.readMemo(s.record.constData(), t.fieldIndex("COMMENT"));
-  return s;
+  return schema::readStoredRow(t, request.recno(), {t.fieldIndex("DESCRIPTIO"), t.fieldIndex("COMMENT")});
 }
 
 }  // namespace
@@ -96,24 +90,12 @@ schema::RuleResult<StoredRequest> openRequest(xbase::Dataset& request, QChar rol
 
 schema::Outcome saveRequest(xbase::Dataset& request, StoredRequest& opened, schema::TimeReqWriter writer) {
   const auto saved = schema::attempt([&] {
-    if (request.state() == xbase::DatasetState::Browse) request.edit();
-    xbase::Table& t = request.table();
-    // Held from the check to the write, so nobody slips in between.
-    const bool locked = !t.recordLockedHere(request.recno());
-    if (locked) t.lockRecord(request.recno());
-    struct Unlock {
-      xbase::Table& t;
-      std::uint32_t recno;
-      bool held;
-      ~Unlock() {
-        if (held) t.unlockRecord(recno);
-      }
-    } unlock{t, request.recno(), locked};
-    if (stored(request) != opened) return false;
-    DatasetRow row(request);
-    schema::applySaveRule(row, writer);
-    request.post();
-    opened = stored(request);
+    const schema::RowChanges changes = schema::saveUnlessChanged(request, opened, [&] {
+      DatasetRow row(request);
+      schema::applySaveRule(row, writer);
+      request.post();
+    });
+    if (changes.any()) return false;
     request.edit();
     return true;
   });

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include "schema/RequestRules.h"
+#include "schema/StoredRow.h"
 #include "schema/outcome.h"
 #include "xbase/dataset.h"
 
@@ -50,13 +51,9 @@ inline constexpr char kInternalWorkOrder[] = "ClientEmailExPrint.frf";
 inline constexpr char kExternalWorkOrder[] = "ClientReqEmailExBB.frf";
 bool offersFormChoice(QChar role, const QString& suppliNum);
 
-// What the detail was opened on, as stored: a save over a row that changed
-// since is refused.
-struct StoredRequest {
-  std::uint32_t recno = 0;
-  QByteArray record, description, comment;
-  bool operator==(const StoredRequest&) const = default;
-};
+// What the detail was opened on, as stored (the description and the action
+// text its memos): a save over a row that changed since is refused.
+using StoredRequest = schema::StoredRow;
 
 inline constexpr char kChangedElsewhereMessage[] =
     "This work order has been changed at another workstation since you opened it.\r\n"

@@ -277,6 +277,57 @@ TEST_F(DirectoryWindows, CardCloseQuestionsForACompany) {
   EXPECT_EQ(rowsOf(folder, "comp_cli", "CUST_NAME", "Org two"), 1);
 }
 
+// Another station's save of the company, through its own open of the table.
+void changeElsewhere(const QString& folder, const char* table, const char* keyField, const QString& key,
+                     const char* field, const QString& value) {
+  xbase::Dataset other;
+  other.setDatabasePath(folder);
+  other.setTableName(table);
+  other.open();
+  ASSERT_TRUE(other.locate({keyField}, {key}));
+  other.edit();
+  other.setText(field, value);
+  other.post();
+}
+
+TEST_F(DirectoryWindows, ACompanyChangedElsewhereIsNamedAndReloadedNeverOverwritten) {
+  openList(0);
+  ASSERT_TRUE(selectCompany("00000001"));
+  const QString city = list()->TableCompClient.text("CITY");
+  // Refused, kept on screen (No), then reloaded (Yes) and saved over the other's address.
+  dialogs.answerNo();
+  dialogs.answerYes();
+  onModal([&](QWidget* w) {
+    auto* card = qobject_cast<TCompagnyClient_2*>(w);
+    changeElsewhere(folder, "comp_cli", "CUST_NUM", "00000001", "ADRESS", "2 New Road");
+    card->DBECity->selectAll();
+    QTest::keyClicks(card->DBECity, "Gatineau");
+    card->BSave->click();
+    ASSERT_EQ(dialogs.texts().size(), 1);
+    EXPECT_EQ(dialogs.lastText(),
+              "This customer company has been changed at another workstation since you opened it:\r\n\r\n"
+              "Address\r\n\r\nYour changes have not been saved.\r\n\r\n"
+              "Would you like to reload it? Your changes will be lost.");
+    EXPECT_EQ(card->DBECity->text(), "Gatineau");
+    EXPECT_EQ(rowsOf(folder, "comp_cli", "CITY", "Gatineau"), 0);
+    EXPECT_EQ(rowsOf(folder, "comp_cli", "ADRESS", "2 New Road"), 1);
+
+    card->BSave->click();  // the same refusal, and this time Yes
+    EXPECT_EQ(dialogs.texts().size(), 2);
+    EXPECT_EQ(card->DBEAdress->text(), "2 New Road");
+    EXPECT_EQ(card->DBECity->text(), city);
+    card->DBECity->selectAll();
+    QTest::keyClicks(card->DBECity, "Gatineau");
+    card->BSave->click();
+    EXPECT_EQ(dialogs.texts().size(), 2);  // saved without a word
+    card->B_Exit->click();
+  });
+  list()->BModify->click();
+  EXPECT_TRUE(dialogs.allAnswersUsed());
+  EXPECT_EQ(rowsOf(folder, "comp_cli", "CITY", "Gatineau"), 1);
+  EXPECT_EQ(rowsOf(folder, "comp_cli", "ADRESS", "2 New Road"), 1);
+}
+
 TEST_F(DirectoryWindows, DeletingACompanyAsksThenRemovesItsRows) {
   openList(0);
   onModal([&](QWidget* w) {
@@ -633,6 +684,46 @@ TEST_P(PlaceWindows, TheReservedRowRefusesEveryCommand) {
     }
   });
   EXPECT_EQ(rowsOf(folder, look().kind->table.table, look().kind->table.numberField, " 0000X"), 2);
+}
+
+TEST_P(PlaceWindows, ARowRenamedElsewhereIsNamedAndReloadedNeverOverwritten) {
+  const PlaceTable& t = look().kind->table;
+  inList([&](PlaceList& places) {
+    inDialog([&](PlaceDialog& d) {
+      QTest::keyClicks(d.E_Number, "b12");
+      QTest::keyClicks(d.E_Description, "hall");
+      d.B_Ok->click();
+    });
+    places.B_New->click();
+    ASSERT_EQ(places.Table.text(t.numberField), "B12");
+    // Keep, then reload, what another station wrote while the dialog was open.
+    dialogs.answerNo();
+    dialogs.answerYes();
+    inDialog([&](PlaceDialog& d) {
+      changeElsewhere(folder, t.table, t.numberField, "B12", t.nameField, "Great hall");
+      d.E_Description->selectAll();
+      QTest::keyClicks(d.E_Description, "Small hall");
+      d.B_Ok->click();
+      EXPECT_TRUE(d.isVisible());
+      EXPECT_EQ(dialogs.lastText(),
+                QStringLiteral("This %1 has been changed at another workstation since you opened it:\r\n\r\n"
+                               "Description\r\n\r\nYour changes have not been saved.\r\n\r\n"
+                               "Would you like to reload it? Your changes will be lost.")
+                    .arg(QString::fromLatin1(look().noun)));
+      EXPECT_EQ(d.E_Description->text(), "Small hall");
+      d.B_Ok->click();
+      EXPECT_TRUE(d.isVisible());
+      EXPECT_EQ(d.E_Description->text(), "Great hall");
+      d.E_Description->selectAll();
+      QTest::keyClicks(d.E_Description, "Small hall");
+      d.B_Ok->click();
+    });
+    places.BModify->click();
+    EXPECT_TRUE(dialogs.allAnswersUsed());
+    EXPECT_EQ(places.Table.text(t.nameField), "Small hall");
+  });
+  EXPECT_EQ(rowsOf(folder, t.table, t.nameField, "Small hall"), 1);
+  EXPECT_EQ(rowsOf(folder, t.table, t.nameField, "Great hall"), 0);
 }
 
 TEST_P(PlaceWindows, ANewRowIsAppendedOnceAndEscapeSavesLikeOk) {

@@ -328,6 +328,8 @@ void PlaceDialog::run(PlaceList& list, PlaceMode mode) {
     widgets::fitToField(E_Number, list.Table.table(), t.numberField);
     widgets::fitToField(E_Description, list.Table.table(), t.nameField);
   }
+  if (mode == PlaceMode::Modify)
+    shell::succeeded(schema::attempt([&] { opened_ = schema::readStoredRow(list.Table); }));
   FormShow();
   exec();
   list_ = nullptr;
@@ -361,9 +363,25 @@ bool PlaceDialog::save() {
   const shell::AppState& s = appState();
   const auto saved =
       savePlace(list_->Table, *look_.kind, mode_, {s.NoCompagnieChoisie, s.NomCompagnieChoisie},
-                E_Number->text().trimmed(), E_Description->text().trimmed());
+                E_Number->text().trimmed(), E_Description->text().trimmed(), &opened_);
   if (!shell::succeeded(saved)) return false;
-  return true;
+  if (!saved->changes.any()) return true;
+  // Nothing was written: the list's row goes back to what is stored.
+  xbase::Dataset& places = list_->Table;
+  if (!shell::succeeded(schema::attempt([&] { places.cancel(); }))) return false;
+  const PlaceTable& t = look_.kind->table;
+  const std::map<std::string, QString> captions = {{t.numberField, QStringLiteral("Number")},
+                                                   {t.nameField, QStringLiteral("Description")},
+                                                   {"COMPAGNY", QStringLiteral("Company")},
+                                                   {"COMP_NUMB", QStringLiteral("Company")}};
+  if (shell::offerReload(this, QString::fromLatin1(look_.noun), saved->changes, captions) &&
+      shell::succeeded(schema::attempt([&] { opened_ = schema::readStoredRow(places); }))) {
+    rowNumber_ = places.text(t.numberField);
+    E_Number->setText(rowNumber_);
+    E_Description->setText(places.text(t.nameField));
+    modified_ = false;
+  }
+  return false;
 }
 
 bool PlaceDialog::carryOut(const PlaceDecision& d) {

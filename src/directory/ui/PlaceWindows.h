@@ -140,6 +140,9 @@ class PlaceDialog : public QDialog {
   PlaceList* list_ = nullptr;
   PlaceMode mode_ = PlaceMode::New;
   QString rowNumber_, rowAuto_;
+  // The row as the dialog read it (mode Modify): a save over another
+  // station's changes is refused.
+  schema::StoredRow opened_;
   bool modified_ = false;
   bool closing_ = false;
 };

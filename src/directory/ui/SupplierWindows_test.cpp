@@ -178,6 +178,45 @@ TEST_F(SupplierWindows, CloseQuestionsOfTheCard) {
   EXPECT_TRUE(dialogs.allAnswersUsed());
 }
 
+TEST_F(SupplierWindows, ASupplierChangedElsewhereIsNamedAndReloadedNeverOverwritten) {
+  openList();
+  ASSERT_TRUE(list()->TableSupplier.locate({"SUP_NUM"}, {"00000003"}));
+  const QString address = list()->TableSupplier.text("ADRESS");
+  dialogs.answerYes();
+  inCard([&](TSupplier2* card) {
+    // Another station, with its own open of the table, moves the supplier.
+    {
+      xbase::Dataset other;
+      other.setDatabasePath(folder);
+      other.setTableName("supplier");
+      other.open();
+      ASSERT_TRUE(other.locate({"SUP_NUM"}, {"00000003"}));
+      other.edit();
+      other.setText("CITY", "Sherbrooke");
+      other.post();
+    }
+    card->DBEAdress->selectAll();
+    QTest::keyClicks(card->DBEAdress, "9 Side Street");
+    card->BSave->click();
+    EXPECT_EQ(dialogs.lastText(),
+              "This external supplier has been changed at another workstation since you opened it:\r\n\r\n"
+              "City\r\n\r\nYour changes have not been saved.\r\n\r\n"
+              "Would you like to reload it? Your changes will be lost.");
+    EXPECT_EQ(card->DBECity->text(), "Sherbrooke");
+    EXPECT_EQ(card->DBEAdress->text(), address);
+    card->B_Exit->click();  // nothing left to save: it closes without a question
+  });
+  list()->BModify->click();
+  EXPECT_TRUE(dialogs.allAnswersUsed());
+  EXPECT_EQ(dialogs.texts().size(), 1);
+  auto t = openShared(folder, "supplier");
+  for (xbase::Scanner s(*t); s.next();)
+    if (s.view().text(t->requireField("SUP_NUM")) == "00000003") {
+      EXPECT_EQ(s.view().text(t->requireField("CITY")), "Sherbrooke");
+      EXPECT_EQ(s.view().text(t->requireField("ADRESS")), address);
+    }
+}
+
 TEST_F(SupplierWindows, EnterCrossesTheTabsAndAnInvalidAddressIsTold) {
   openList();
   ASSERT_TRUE(list()->TableSupplier.locate({"SUP_NUM"}, {"00000001"}));

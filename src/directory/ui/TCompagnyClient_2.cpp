@@ -236,10 +236,12 @@ void TCompagnyClient_2::FormShow() {
   PageControl->setCurrentIndex(0);
   mode_ = s.ModeFicheCompagnie == u'N' ? CardMode::New : CardMode::Modify;
   const auto started = schema::attempt([this] {
-    if (mode_ == CardMode::New)
+    if (mode_ == CardMode::New) {
       companies_.append();
-    else
+    } else {
       companies_.edit();
+      opened_ = schema::readStoredRow(companies_);
+    }
   });
   if (!shell::succeeded(started)) {
     closing_ = true;  // nothing to edit: the card only closes
@@ -283,17 +285,27 @@ bool TCompagnyClient_2::save() {
     if (companies_.state() == xbase::DatasetState::Edit && !companies_.text("CUST_NUM").isEmpty()) {
       mode_ = CardMode::Modify;
       s.NoCompagnieChoisie = companies_.text("CUST_NUM");
+      if (!shell::succeeded(schema::attempt([this] { opened_ = schema::readStoredRow(companies_); })))
+        return false;
     }
     if (!shell::succeeded(number)) return false;
   } else {
-    const auto posted = schema::attempt([&] {
-      stampCompany(companies_, stamp);
-      companies_.post();
-    });
-    if (!shell::succeeded(posted)) return false;
+    const auto saved = saveCompany(companies_, opened_, stamp);
+    if (!shell::succeeded(saved)) return false;
+    if (saved->any()) {
+      if (shell::offerReload(this, QStringLiteral("customer company"), *saved)) reload();
+      return false;
+    }
   }
   modified_ = false;
   return true;
+}
+
+void TCompagnyClient_2::reload() {
+  if (!shell::succeeded(schema::reloadEdited(companies_, opened_))) return;
+  modified_ = false;
+  L_Compagny->setText(QStringLiteral("Customer company information :  %1   ( %2 )")
+                          .arg(companies_.text("CUST_NAME"), companies_.text("CITY")));
 }
 
 void TCompagnyClient_2::BSaveClick() {

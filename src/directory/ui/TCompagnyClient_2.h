@@ -90,6 +90,9 @@ class TCompagnyClient_2 : public QDialog, public shell::ReportTemplateClient {
   bool save();
   // Drops the row's pending changes and puts the list back on the company.
   void drop();
+  // The company as stored now in place of the card's changes (after another
+  // station's save).
+  void reload();
   // Whether the card may close; asks what the close questions ask.
   bool mayClose();
   widgets::MaskedLineEdit* phoneEdit(const QString& field) const;
@@ -97,6 +100,8 @@ class TCompagnyClient_2 : public QDialog, public shell::ReportTemplateClient {
   xbase::Dataset& companies_;
   widgets::DataLink* link_;
   CardMode mode_ = CardMode::Modify;
+  // The row as the card read it: a save over another station's changes is refused.
+  schema::StoredRow opened_;
   bool modified_ = false;
   bool closing_ = false;
   bool createdOnClose_ = false;

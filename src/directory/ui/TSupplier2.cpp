@@ -223,10 +223,11 @@ void TSupplier2::FormShow() {
   PageControl->setCurrentIndex(0);
   applyPhoneMasks();
   Commands->windowShown();
-  if (s.ModeFicheFournisseur == u'M' && suppliers_)
+  if (s.ModeFicheFournisseur == u'M' && suppliers_) {
     STSupplier->setText(suppliers_->text("SUPPL_NAME").trimmed() + QStringLiteral(" ( ") +
                         suppliers_->text("CITY").trimmed() + QStringLiteral(" )"));
-  else
+    shell::succeeded(schema::attempt([this] { opened_ = schema::readStoredRow(*suppliers_); }));
+  } else
     STSupplier->setText(QStringLiteral("New external service supplier"));
   E_No_Fourn->setFocus();
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
@@ -258,8 +259,17 @@ bool TSupplier2::save() {
     if (!shell::succeeded(number)) return false;
     s.ModeFicheFournisseur = u'M';
     s.NoFournisseurCourant = number.value();
+    if (!shell::succeeded(schema::attempt([this] { opened_ = schema::readStoredRow(*suppliers_); })))
+      return false;
   } else {
-    if (!shell::succeeded(saveSupplier(*suppliers_, stamp))) return false;
+    const auto saved = saveSupplier(*suppliers_, opened_, stamp);
+    if (!shell::succeeded(saved)) return false;
+    if (saved->any()) {
+      if (shell::offerReload(this, QStringLiteral("external supplier"), *saved) &&
+          shell::succeeded(schema::reloadEdited(*suppliers_, opened_)))
+        modified_ = false;
+      return false;
+    }
     s.NoFournisseurCourant = suppliers_->text("SUP_NUM");
   }
   modified_ = false;

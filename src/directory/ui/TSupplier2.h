@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "directory/ui/TemplateReport.h"
+#include "schema/StoredRow.h"
 #include "shell/core/WindowContracts.h"
 #include "widgets/redx.h"
 
@@ -88,6 +89,8 @@ class TSupplier2 : public QDialog, public shell::ReportTemplateClient {
 
   xbase::Dataset* suppliers_ = nullptr;
   widgets::DataLink* link_ = nullptr;
+  // The row as the card read it: a save over another station's changes is refused.
+  schema::StoredRow opened_;
   bool modified_ = false;
   bool closing_ = false;
   widgets::RedXMarks marks_;
