@@ -104,7 +104,7 @@ void storePassword(shell::LoginStore& store, const QString& clientNum, const Pas
 }
 
 SaveResult refused(const Marks& marks, const char* message) {
-  return {SaveResult::Refused, marks, QString::fromLatin1(message)};
+  return {SaveResult::Refused, marks, QString::fromLatin1(message), {}};
 }
 
 }  // namespace
@@ -115,7 +115,7 @@ schema::RuleResult<SaveResult> saveCard(shell::AppState& state, Dataset& clients
     const bool newCard = state.ModeFiche != u"M";
     const bool changed = rowChanged || boxes.changed;
     const Marks marks = mandatoryMarks(clients);
-    if (!newCard && !changed) return {SaveResult::Nothing, marks, {}};
+    if (!newCard && !changed) return {SaveResult::Nothing, marks, {}, {}};
     if (marks.any() || (newCard && !changed)) return refused(marks, kRedXMessage);
 
     const QString clientNum = newCard ? QString() : field(clients, "CLIENT_NUM");
@@ -172,7 +172,7 @@ schema::RuleResult<SaveResult> saveCard(shell::AppState& state, Dataset& clients
     if (opened) *opened = schema::readStoredRow(clients);
     if (!saved.isEmpty() && saved == trimmed(state.NoClient)) state.EmailUsager = field(clients, "EMAIL");
     state.ModeFiche = QStringLiteral("M");
-    return {SaveResult::Saved, marks, {}};
+    return {SaveResult::Saved, marks, {}, {}};
   });
 }
 

@@ -252,7 +252,8 @@ TEST_F(PeopleWindows, APersonChangedElsewhereIsNamedAndReloadedNeverOverwritten)
     other.setText("CITY", "Levis");
     other.post();
   }
-  QTest::keyClicks(card()->DBEFName, "-Marie");
+  card()->DBEFName->selectAll();
+  QTest::keyClicks(card()->DBEFName, "Ana-Marie");
   dialogs.answerNo();
   card()->BSave->click();
   EXPECT_EQ(dialogs.lastText(),
@@ -265,7 +266,8 @@ TEST_F(PeopleWindows, APersonChangedElsewhereIsNamedAndReloadedNeverOverwritten)
   card()->BSave->click();
   EXPECT_EQ(card()->DBEFName->text(), "Ana");
   EXPECT_EQ(card()->DBECity->text(), "Levis");
-  QTest::keyClicks(card()->DBEFName, "-Marie");
+  card()->DBEFName->selectAll();
+  QTest::keyClicks(card()->DBEFName, "Ana-Marie");
   card()->BSave->click();
   EXPECT_TRUE(dialogs.allAnswersUsed());
   EXPECT_EQ(dialogs.texts().size(), 2);

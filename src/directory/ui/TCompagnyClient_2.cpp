@@ -293,7 +293,7 @@ bool TCompagnyClient_2::save() {
     const auto saved = saveCompany(companies_, opened_, stamp);
     if (!shell::succeeded(saved)) return false;
     if (saved->any()) {
-      if (shell::offerReload(this, QStringLiteral("customer company"), *saved)) reload();
+      if (shell::offerReload(this, QStringLiteral("customer company"), saved.value())) reload();
       return false;
     }
   }

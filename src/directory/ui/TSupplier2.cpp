@@ -265,7 +265,7 @@ bool TSupplier2::save() {
     const auto saved = saveSupplier(*suppliers_, opened_, stamp);
     if (!shell::succeeded(saved)) return false;
     if (saved->any()) {
-      if (shell::offerReload(this, QStringLiteral("external supplier"), *saved) &&
+      if (shell::offerReload(this, QStringLiteral("external supplier"), saved.value()) &&
           shell::succeeded(schema::reloadEdited(*suppliers_, opened_)))
         modified_ = false;
       return false;

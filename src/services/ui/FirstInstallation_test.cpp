@@ -158,7 +158,7 @@ TEST_F(AsANewUser, InstallsCreatesTheFirstServiceAndLogsInAsItsAdministrator) {
 
   const QString data = share + "Velmor/DATA53/";
   EXPECT_EQ(appState().CheminData, data);
-  EXPECT_EQ(serviceFiles(data, "A01").size(), 12);
+  EXPECT_EQ(serviceFiles(data, "A01").size(), 15);  // DBF, FPT, CDX, its journal and TBK of each table
   EXPECT_FALSE(hasNoService(data).value());
   EXPECT_TRUE(hasOrganisation(data).value());
   // The card's language is the installation's.
@@ -263,7 +263,7 @@ TEST_F(WithoutService, AnAdministratorCreatesTheFirstServiceOnLoggingIn) {
   logInAs(schema::kFirstAdministrator, "pine");
   poll.stop();
   ASSERT_TRUE(menu()->isVisible());
-  EXPECT_EQ(serviceFiles(data, "A01").size(), 12);
+  EXPECT_EQ(serviceFiles(data, "A01").size(), 15);  // DBF, FPT, CDX, its journal and TBK of each table
   EXPECT_FALSE(hasNoService(data).value());
 }
 

@@ -259,9 +259,11 @@ TEST_F(ServiceWindows, AServiceRenamedElsewhereIsNamedAndReloadedNeverOverwritte
   EXPECT_TRUE(dialogs.allAnswersUsed());
   EXPECT_EQ(billableNow(), billable);
   auto t = xbase::Table::open(folder + "services.dbf");
-  for (xbase::Scanner s(*t); s.next();)
-    if (s.view().text(t->requireField("CODE_SER")) == "A01")
+  for (xbase::Scanner s(*t); s.next();) {
+    if (s.view().text(t->requireField("CODE_SER")) == "A01") {
       EXPECT_EQ(s.view().text(t->requireField("SERVIC_NAM")), "Maintenance");
+    }
+  }
 }
 
 TEST_F(ServiceWindows, ClosingANewServiceCardChecksOffersAndRefusesTheFirstServiceLeft) {
@@ -293,7 +295,7 @@ TEST_F(ServiceWindows, ClosingANewServiceCardChecksOffersAndRefusesTheFirstServi
     c->close();  // created on the way out, with the same full tag set
   });
   list()->B_New->click();
-  EXPECT_EQ(serviceFiles(folder, "C03").size(), 12);
+  EXPECT_EQ(serviceFiles(folder, "C03").size(), 15);
   EXPECT_EQ(card()->TableService.recordCount(), 2u);
 }
 
@@ -328,7 +330,7 @@ TEST_F(ServiceWindows, TheFirstServiceCannotBeLeftUncreated) {
   // Escape asks again: answered No above, then Yes on OK.
   dialogs.answerNo();
   card()->exec();
-  EXPECT_EQ(serviceFiles(folder, "A01").size(), 12);
+  EXPECT_EQ(serviceFiles(folder, "A01").size(), 15);
   EXPECT_EQ(card()->TableService.recordCount(), 1u);
   EXPECT_EQ(card()->TableService.text("SERVIC_NAM"), "General services");
 }

@@ -429,7 +429,7 @@ bool TServices_2::postModified() {
     const std::map<std::string, QString> captions = {{"SERVIC_NAM", QStringLiteral("Service name")},
                                                      {"FACTURABLE", QStringLiteral("Billable requests")}};
     // Reloaded, the card shows the service as stored now.
-    if (shell::offerReload(this, QStringLiteral("service"), *posted, captions) &&
+    if (shell::offerReload(this, QStringLiteral("service"), posted.value(), captions) &&
         shell::succeeded(schema::attempt([this] { opened_ = schema::readStoredRow(TableService); }))) {
       shownName_ = TableService.text("SERVIC_NAM");
       shownBillable_ = TableService.text("FACTURABLE") == QLatin1String("T");

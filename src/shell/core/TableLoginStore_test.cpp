@@ -164,12 +164,16 @@ TEST_F(SeededFolder, AMigratedPasswordStaysInNoOtherFileAndLeavesNoStrayJournal)
     names << name;
     EXPECT_FALSE(bytes.contains(scrambledBravo)) << name.toStdString();
     EXPECT_FALSE(bytes.contains(first)) << name.toStdString();
-    if (!name.startsWith("passhash.")) EXPECT_FALSE(bytes.contains(second)) << name.toStdString();
+    if (!name.startsWith("passhash.")) {
+      EXPECT_FALSE(bytes.contains(second)) << name.toStdString();
+    }
   }
   // Each journal belongs to a table that is there.
-  for (const QString& name : names)
-    if (name.endsWith(".cdx-journal"))
+  for (const QString& name : names) {
+    if (name.endsWith(".cdx-journal")) {
       EXPECT_TRUE(names.contains(name.chopped(QString(".cdx-journal").size()) + ".dbf")) << name.toStdString();
+    }
+  }
   EXPECT_TRUE(names.contains("passhash.dbf"));
   EXPECT_EQ(checkPassword(store, store.clients()[0], "charlie"), PasswordCheck::Accepted);
 }
