@@ -16,6 +16,7 @@
 
 #include "schema/demo.h"
 #include "shell/core/AppState.h"
+#include "shell/core/Login.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/Startup.h"
