@@ -220,14 +220,15 @@ TEST_F(Shell, ALostHashOrUnreadableRolesStopTheLoginWithTheirMessage) {
   login()->ComboClient->setCurrentIndex(twice);
   emit login()->ComboClient->activated(twice);  // the pick says it
   ASSERT_EQ(dialogs.texts().size(), 1);
-  EXPECT_TRUE(dialogs.lastText().contains("statusem")) << dialogs.lastText().toStdString();
+  const QString damaged = dialogs.lastText();
+  EXPECT_TRUE(damaged.contains("damaged")) << damaged.toStdString();
   // Chosen again by the keyboard (no pick runs), with his right password.
   login()->ComboClient->setCurrentIndex(twice);
   QTest::keyClicks(login()->EPassword, "tango");
   QTest::mouseClick(login()->btOK, Qt::LeftButton);
   EXPECT_FALSE(mainWindow()->isVisible());
   ASSERT_EQ(dialogs.texts().size(), 2);
-  EXPECT_TRUE(dialogs.lastText().contains("statusem")) << dialogs.lastText().toStdString();
+  EXPECT_EQ(dialogs.lastText(), damaged);  // the same fault stops the OK
   EXPECT_NE(appState().CodeServiceDetail, "Request");
 }
 
