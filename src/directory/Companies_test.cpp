@@ -1,6 +1,8 @@
 #include "directory/Companies.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <algorithm>
@@ -397,6 +399,109 @@ TEST_F(TwoStations, ASaveWaitsForNoOneAndNeverWritesUnderAnotherStationsLock) {
   ASSERT_TRUE(after);
   EXPECT_FALSE(after->any());
   EXPECT_EQ(stored("CITY"), "Laval");
+}
+
+// Two programs on one data folder, each saving its own change of company
+// 00000001 from the row as both read it, at the same moment: one save
+// stands, the other is refused naming the field the first wrote, and never
+// does a save write over the other's.
+namespace twoPrograms {
+
+// One program's turn: opens the company, tells the other it has read it,
+// waits until the other has read it too, then changes `field` and saves.
+// 'w' saved, 'r' refused naming `othersField`, 'x' anything else.
+char saveOnce(const QString& folder, const char* field, const QString& value, const char* othersField,
+              int tell, int hear) {
+  xbase::Dataset mine;
+  mine.setDatabasePath(folder);
+  mine.setTableName("comp_cli");
+  mine.open();
+  if (!mine.locate({"CUST_NUM"}, {"00000001"})) return 'x';
+  mine.edit();
+  schema::StoredRow opened = schema::readStoredRow(mine);
+  char c = 'o';
+  if (write(tell, &c, 1) != 1 || read(hear, &c, 1) != 1) return 'x';
+  mine.setText(field, value);
+  const auto saved = saveCompany(mine, opened, SaveStamp{"jdoe", "STATION", QDateTime::currentDateTime()});
+  if (!saved) return 'x';
+  if (!saved->any()) return 'w';
+  const auto& named = saved->fields;
+  const bool namesOthers = std::find(named.begin(), named.end(), othersField) != named.end();
+  const bool namesMine = std::find(named.begin(), named.end(), field) != named.end();
+  return namesOthers && !namesMine && !saved->deleted ? 'r' : 'x';
+}
+
+}  // namespace twoPrograms
+
+TEST_F(CompaniesTest, TwoProgramsSavingOneCompanyAtOnceNeverOverwriteEachOther) {
+  companies.close();
+  int toChild[2], toParent[2];
+  ASSERT_EQ(pipe(toChild), 0);
+  ASSERT_EQ(pipe(toParent), 0);
+  constexpr int kRounds = 12;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(toChild[1]);
+    close(toParent[0]);
+    for (int i = 0; i < kRounds; ++i) {
+      const char r = twoPrograms::saveOnce(folder, "ADRESS", QStringLiteral("%1 Child Road").arg(i), "CITY",
+                                           toParent[1], toChild[0]);
+      if (write(toParent[1], &r, 1) != 1) _exit(2);
+      char next = 0;
+      if (read(toChild[0], &next, 1) != 1) _exit(3);  // the parent has checked the files
+    }
+    _exit(0);
+  }
+  close(toChild[0]);
+  close(toParent[1]);
+  // Whatever happens below, the child hears the end of its pipe and stops.
+  struct Reap {
+    pid_t pid;
+    int fds[2];
+    int status = -1;
+    ~Reap() {
+      for (int fd : fds) close(fd);
+      if (status == -1) waitpid(pid, &status, 0);
+    }
+  } reap{child, {toChild[1], toParent[0]}};
+
+  const auto stored = [&](const char* field) {
+    auto t = xbase::Table::open(folder + "comp_cli.dbf");
+    const int num = t->requireField("CUST_NUM");
+    for (xbase::Scanner s(*t); s.next();)
+      if (s.view().text(num) == "00000001") return s.view().text(t->requireField(field)).trimmed();
+    return QStringLiteral("(gone)");
+  };
+  int parentWins = 0, childWins = 0;
+  for (int i = 0; i < kRounds; ++i) {
+    const QString city = QStringLiteral("Parent City %1").arg(i);
+    const QString road = QStringLiteral("%1 Child Road").arg(i);
+    const QString cityBefore = stored("CITY"), roadBefore = stored("ADRESS");
+    const char mine = twoPrograms::saveOnce(folder, "CITY", city, "ADRESS", toChild[1], toParent[0]);
+    char theirs = 0;
+    ASSERT_EQ(read(toParent[0], &theirs, 1), 1) << "the other program's answer of round " << i;
+    ASSERT_NE(mine, 'x') << "round " << i;
+    ASSERT_NE(theirs, 'x') << "round " << i;
+    // Exactly one save stands; the files hold its change and nothing of the refused one.
+    ASSERT_NE(mine == 'w', theirs == 'w') << "round " << i << ": " << mine << theirs;
+    if (mine == 'w') {
+      ++parentWins;
+      EXPECT_EQ(stored("CITY"), city);
+      EXPECT_EQ(stored("ADRESS"), roadBefore);
+    } else {
+      ++childWins;
+      EXPECT_EQ(stored("ADRESS"), road);
+      EXPECT_EQ(stored("CITY"), cityBefore);
+    }
+    const char next = 'n';
+    ASSERT_EQ(write(toChild[1], &next, 1), 1);
+  }
+  EXPECT_EQ(parentWins + childWins, kRounds);
+  for (int fd : reap.fds) close(fd);
+  reap.fds[0] = reap.fds[1] = -1;
+  waitpid(child, &reap.status, 0);
+  EXPECT_TRUE(WIFEXITED(reap.status) && WEXITSTATUS(reap.status) == 0) << reap.status;
 }
 
 TEST(CompanyCard, TheCompanyNumberIsNeverAMandatoryMark) {
