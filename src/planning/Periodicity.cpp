@@ -220,6 +220,17 @@ bool VerifiePeriodicite(const Periodicity& p, int language) {
     platform::dialogs().message(platform::DialogKind::Confirmation, text, {});
   };
   const bool english = language >= 6;
+  // An emptied picker: no occurrence can be reckoned from it.
+  if (platform::isEmptyDate(p.start)) {
+    tell(english ? QStringLiteral("Please choose a starting date.\r\n")
+                 : QStringLiteral("Veuillez choisir une date de d\u00e9but.\r\n"));
+    return false;
+  }
+  if (p.hasEnd && platform::isEmptyDate(p.end)) {
+    tell(english ? QStringLiteral("Please choose an ending date.\r\n")
+                 : QStringLiteral("Veuillez choisir une date de fin.\r\n"));
+    return false;
+  }
   if (p.kind == Daily && !p.weekendsIncluded && weekdayOf(dateOnly(p.start)) % 6 == 0) {
     tell(QStringLiteral(
         "You have chosen not to include weekends!\r\n\r\nPlease choose another starting date\r\n"

@@ -351,8 +351,9 @@ std::optional<ListQuery> refreshQuery(const RequestListFilter& f, const shell::A
   q.priorities = {f.VNORMALE, f.VURGENT, f.VREJECT1, f.VIMMEDIAT};
   q.states = {f.VTERM, f.VNTERM, f.VASS, f.VNASS};
   q.charges = {f.FFACTURABLE, f.VFACTURABLE};
-  q.from = f.VDEBUT;
-  q.to = f.VFIN;
+  // An empty date bounds nothing.
+  if (f.VDEBUT.isValid()) q.from = f.VDEBUT;
+  if (f.VFIN.isValid()) q.to = f.VFIN;
   if (const char* field = keyField(mode)) q.keys.push_back({field, modeKey(f, s, mode)});
   restrictEmployee(q, s);
   return q;

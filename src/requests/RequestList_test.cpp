@@ -120,6 +120,7 @@ AppState user(const char* role, const char* number = "00000042") {
 TEST(Queries, EachModeTakesItsKeyAndAnEmployeeIsAlwaysRestrictedToHimself) {
   RequestListFilter f;
   freshFilters(f);
+  showDates(f, QDate(2026, 12, 13));
   f.SelectedClient = "00000007 ";
   f.SelectedCompany = "00000003";
   f.SelectedWorkgroup = "0000004";
@@ -260,6 +261,36 @@ TEST_F(ListTable, TheFirstListShowsEverythingNewestFirstAndTheFirstRefreshKeepsT
   const auto q = refreshQuery(f, s, "T");
   ASSERT_TRUE(runQuery(list, *q).ok());
   EXPECT_EQ(numbers(list), QStringList({"000004", "000002"}));
+}
+
+TEST_F(ListTable, AnEmptyFilterDateBoundsNothingOnItsSide) {
+  const QDate today(2026, 12, 13);
+  add("00000001", today.addYears(-3), 1);
+  add("00000001", today, 1);
+  add("00000001", today.addYears(3), 1);
+  AppState s = user("D");
+  RequestListFilter f;
+  freshFilters(f);
+  ASSERT_TRUE(openList(list, folder, "A01").ok());
+  const struct {
+    QDate from, to;
+    QStringList rows;
+  } cases[] = {
+      {today.addDays(-1), today.addDays(1), {"000002"}},
+      {{}, today.addDays(1), {"000002", "000001"}},
+      {today.addDays(-1), {}, {"000003", "000002"}},
+      {{}, {}, {"000003", "000002", "000001"}},
+  };
+  for (const auto& c : cases) {
+    f.VDEBUT = c.from;
+    f.VFIN = c.to;
+    const auto q = refreshQuery(f, s, "T");
+    ASSERT_TRUE(q);
+    EXPECT_EQ(q->from.has_value(), c.from.isValid());
+    EXPECT_EQ(q->to.has_value(), c.to.isValid());
+    ASSERT_TRUE(runQuery(list, *q).ok());
+    EXPECT_EQ(numbers(list), c.rows) << c.from.toString().toStdString() << " to " << c.to.toString().toStdString();
+  }
 }
 
 TEST_F(ListTable, KeysMatchExactlyIgnoringTrailingBlanks) {

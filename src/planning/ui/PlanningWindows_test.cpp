@@ -33,6 +33,7 @@
 #include "planning/ui/TShc1er.h"
 #include "planning/ui/TShc_Cal.h"
 #include "planning/ui/TShc_edDef.h"
+#include "widgets/datepicker.h"
 #include "platform/cp1252.h"
 #include "platform/dates.h"
 #include "platform/settings.h"
@@ -330,6 +331,54 @@ TEST_F(AsStaff, ThePeriodicityFollowsButtonsToggledWithoutAClick) {
   const StoredRow planned = scheduleOf(data, service, "000002");
   EXPECT_EQ(planned["DIF_SCHED"], QString::number(Weekly));
   EXPECT_EQ(planned["RANG_HEBD"], QString::number(maskOfDays({false, false, true, false, false, false, false})));
+}
+
+// The start and end pickers show the stored dates; emptied (as an assistive
+// tool sets a value below the first plausible date) they show nothing and
+// the save says which date is missing instead of storing an implausible one.
+TEST_F(AsStaff, AnEmptiedStartOrEndDateIsAskedForNeverStored) {
+  logIn("00000006");
+  const QString service = appState().CodeService;
+  openPlannedRequests();
+  selectSchedule("000002");
+  const StoredRow before = scheduleOf(data, service, "000002");
+  const QDate end = QDate::currentDate().addDays(40);
+  QDate start;
+  onModal([&](QWidget* w) {
+    auto* e = qobject_cast<TShc_edDef*>(w);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->ScD_Debut->value().toString(Qt::ISODate), before["DATEREQDEB"]);
+    e->ScD_Debut->setDate(QDate(1752, 9, 14));
+    EXPECT_TRUE(e->ScD_Debut->isEmpty());
+    EXPECT_EQ(e->ScD_Debut->text().trimmed(), "");
+    dialogs.clear();
+    e->BSave->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{"Please choose a starting date.\r\n"});
+    EXPECT_EQ(scheduleOf(data, service, "000002")["DATEREQDEB"], before["DATEREQDEB"]);
+
+    // Entered empty, the picker starts at today and a key moves from there.
+    e->ScD_Debut->setFocus();
+    QTest::keyClick(e->ScD_Debut, Qt::Key_Up);
+    start = e->ScD_Debut->value();
+    EXPECT_GT(start, QDate::currentDate());
+    EXPECT_LE(start, QDate::currentDate().addYears(1));
+
+    if (!e->BtPasDeFin->isChecked()) e->BtPasDeFin->click();
+    ASSERT_TRUE(e->ScD_Fin->isVisible());
+    e->ScD_Fin->setDate(QDate(1800, 1, 1));
+    EXPECT_EQ(e->ScD_Fin->text().trimmed(), "");
+    dialogs.clear();
+    e->BSave->click();
+    EXPECT_EQ(dialogs.texts(), QStringList{"Please choose an ending date.\r\n"});
+
+    e->ScD_Fin->setDate(end);
+    dialogs.answerYes();
+    e->B_OK->click();
+  });
+  list->B_ReSchedule->click();
+  const StoredRow planned = scheduleOf(data, service, "000002");
+  EXPECT_EQ(planned["DATEREQDEB"], start.toString(Qt::ISODate));
+  EXPECT_EQ(planned["DATEREQFIN"], end.toString(Qt::ISODate));
 }
 
 // A director plans a request of his staff list from its detail: only the

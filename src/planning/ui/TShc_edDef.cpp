@@ -4,7 +4,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,6 +31,7 @@
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
+#include "widgets/datepicker.h"
 #include "widgets/layout.h"
 
 namespace velm::planning {
@@ -61,7 +61,11 @@ QString text(const schema::RequestRow& row, const char* field) {
   return cp1252::toUnicode(std::string_view(row.text(field)));
 }
 
-DayCount dayOf(const QDateEdit* edit) { return platform::toDayCount(edit->date()); }
+// An empty picker is the empty date (0).
+DayCount dayOf(const widgets::DatePicker* edit) {
+  const QDate d = edit->value();
+  return d.isValid() ? platform::toDayCount(d) : 0;
+}
 
 }  // namespace
 
@@ -143,9 +147,8 @@ TShc_edDef::TShc_edDef(QWidget* parent) : QDialog(parent) {
   BtPasDeFin = new QCheckBox(QStringLiteral("Finished on :"), this);
   BtPasDeFin->setObjectName("BtPasDeFin");
   const auto date = [this](const char* name, const QString& accessible) {
-    auto* d = new QDateEdit(this);
+    auto* d = new widgets::DatePicker(this);
     d->setObjectName(QLatin1String(name));
-    d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("dddd MMMM d, yyyy"));
     d->setAccessibleName(accessible);
     return d;
@@ -254,12 +257,12 @@ TShc_edDef::TShc_edDef(QWidget* parent) : QDialog(parent) {
   connect(BtPasDeFin, &QCheckBox::toggled, this, [this] {
     if (!loading_) BtPasDeFinClick();
   });
-  connect(ScD_Debut, &QDateEdit::dateChanged, this, [this, &ws] {
+  connect(ScD_Debut, &widgets::DatePicker::picked, this, [this, &ws] {
     if (loading_) return;
     ws.p.start = dayOf(ScD_Debut);
     classify();
   });
-  connect(ScD_Fin, &QDateEdit::dateChanged, this, [this, &ws] {
+  connect(ScD_Fin, &widgets::DatePicker::picked, this, [this, &ws] {
     if (loading_) return;
     ws.p.end = ws.p.hasEnd ? dayOf(ScD_Fin) : kNoMoreOccurrence;
     classify();
@@ -401,7 +404,7 @@ void TShc_edDef::controlsFromWorkingSet() {
   PeriodicityWorkingSet& ws = periodicityWorkingSet();
   loading_ = true;
   DBNJoursAvant->setValue(ws.daysAhead);
-  ScD_Debut->setDate(platform::dateOf(ws.p.start));
+  ScD_Debut->setValue(platform::dateOf(ws.p.start));
   BFreq->setValue(std::max(ws.p.frequency, 1));
   DBNJours->setValue(std::clamp(ws.p.day, 1, 31));
   RangSemaine->setCurrentIndex(std::clamp(ws.p.rank, 0, 4));
@@ -413,7 +416,7 @@ void TShc_edDef::controlsFromWorkingSet() {
   BtPasDeFin->setChecked(ws.p.hasEnd);
   FinSemaine->setChecked(ws.p.weekendsIncluded);
   if (ws.p.hasEnd) {
-    ScD_Fin->setDate(platform::dateOf(ws.p.end));
+    ScD_Fin->setValue(platform::dateOf(ws.p.end));
     ws.p.end = dayOf(ScD_Fin);
   } else {
     ws.p.end = kNoMoreOccurrence;
@@ -467,7 +470,7 @@ void TShc_edDef::BtPasDeFinClick() {
   ws.p.hasEnd = BtPasDeFin->isChecked();
   if (ws.p.hasEnd) {
     loading_ = true;
-    ScD_Fin->setDate(QDate::currentDate().addYears(1));
+    ScD_Fin->setValue(QDate::currentDate().addYears(1));
     loading_ = false;
     ScD_Fin->show();
     ws.p.end = dayOf(ScD_Fin);

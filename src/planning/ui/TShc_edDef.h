@@ -16,7 +16,6 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -25,6 +24,9 @@ class QStatusBar;
 
 namespace velm::shell {
 class ModuleCommands;
+}
+namespace velm::widgets {
+class DatePicker;
 }
 
 namespace velm::planning {
@@ -63,7 +65,7 @@ class TShc_edDef : public QDialog,
   QComboBox *RangSemaine, *RangJour, *RangMois;
   std::array<QCheckBox*, 7> Jour{};  // Jour0 (Sunday) ... Jour6 (Saturday)
   QCheckBox *FinSemaine, *BtPasDeFin;
-  QDateEdit *ScD_Debut, *ScD_Fin;
+  widgets::DatePicker *ScD_Debut, *ScD_Fin;
   QLabel *TxtTypeSch, *TxtFreq, *TxtDebut, *TxtReporte, *TxtSelectJour1, *TxtSelectJour2, *Txt_Generer_1,
       *Txt_Generer_2, *L_No, *DBEL_Name, *L_Tel, *L_Locale, *L_Obj;
   QPushButton *BSave, *VoirSch, *B_OK;

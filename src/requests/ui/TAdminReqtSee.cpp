@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -27,6 +26,7 @@
 #include "shell/ui/Notices.h"
 #include "widgets/databinding.h"
 #include "widgets/datagrid.h"
+#include "widgets/datepicker.h"
 #include "widgets/layout.h"
 #include "widgets/look.h"
 #include "widgets/redx.h"
@@ -172,13 +172,12 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
 
   LDateDebut = label(this, "LDateDebut", QStringLiteral("Start date :"));
   LDateFin = label(this, "LDateFin", QStringLiteral("End date :"));
-  DatePickDebut = new QDateEdit(this);
+  DatePickDebut = new widgets::DatePicker(this);
   DatePickDebut->setObjectName("DatePickDebut");
   DatePickDebut->setAccessibleName(QStringLiteral("Start date"));
-  DateTimePickerEnd = new QDateEdit(this);
+  DateTimePickerEnd = new widgets::DatePicker(this);
   DateTimePickerEnd->setObjectName("DateTimePickerEnd");
   DateTimePickerEnd->setAccessibleName(QStringLiteral("End date"));
-  for (QDateEdit* d : {DatePickDebut, DateTimePickerEnd}) d->setCalendarPopup(true);
   LDateDebut->setBuddy(DatePickDebut);
   LDateFin->setBuddy(DateTimePickerEnd);
 
@@ -286,8 +285,8 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
     connect(b, &QCheckBox::clicked, this, [this, which] { priorityBoxClicked(which); });
   connect(CheckBFacturable, &QCheckBox::clicked, this, [this] { billableBoxClicked(true); });
   connect(CheckNonFactuarble, &QCheckBox::clicked, this, [this] { billableBoxClicked(false); });
-  for (QDateEdit* d : {DatePickDebut, DateTimePickerEnd}) {
-    connect(d, &QDateEdit::userDateChanged, this, [this, d](const QDate& date) {
+  for (widgets::DatePicker* d : {DatePickDebut, DateTimePickerEnd}) {
+    connect(d, &widgets::DatePicker::picked, this, [this, d](const QDate& date) {
       RequestListFilter& f = requestListFilter();
       (d == DatePickDebut ? f.VDEBUT : f.VFIN) = date;
       f.FiltersChanged = true;
@@ -383,10 +382,8 @@ void TAdminReqtSee::FormShow() {
     showDates(f, QDate::currentDate());
   }
   ComboSelect->setCurrentIndex(ComboSelect->findData(f.SelectionMode));
-  for (auto [picker, date] : {std::pair(DatePickDebut, f.VDEBUT), std::pair(DateTimePickerEnd, f.VFIN)}) {
-    const QSignalBlocker quiet(picker);
-    picker->setDate(date);
-  }
+  for (auto [picker, date] : {std::pair(DatePickDebut, f.VDEBUT), std::pair(DateTimePickerEnd, f.VFIN)})
+    picker->setValue(date);
   XSelect->hide();
   s.RafraichirListe = false;
   showCurrentAsStored();

@@ -14,7 +14,6 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QPushButton;
 class QStatusBar;
@@ -27,6 +26,7 @@ class ModuleCommands;
 }
 namespace velm::widgets {
 class DataLink;
+class DatePicker;
 class LookupCombo;
 }  // namespace velm::widgets
 
@@ -73,7 +73,7 @@ class TAdminReqtSee : public QWidget,
       *DBLookupForniseur, *DBLookup_Location;
   QLabel *Label_Select, *XSelect, *LSelectTypeTri, *EService, *L_nonLue, *LDemImmEtNonTerminer, *LDateDebut,
       *LDateFin;
-  QDateEdit *DatePickDebut, *DateTimePickerEnd;
+  widgets::DatePicker *DatePickDebut, *DateTimePickerEnd;
   QCheckBox *CHKImmediat, *CHKUrgent, *CHKNormale, *CHKReject, *CheckBFacturable, *CheckNonFactuarble,
       *CheckBAssigne, *CheckBNonAssgn, *CheckBTerminer, *CheckBNonTerminer;
   QPushButton *B_SeePrint, *B_Imprime, *B_Del, *BT_NewReq, *B_See_Request, *BTree, *BExit;

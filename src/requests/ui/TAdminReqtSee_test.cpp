@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -310,6 +311,43 @@ TEST_F(RequestList, AModeWaitsForItsKeyThenRunsAtOnce) {
   list()->ComboSelect->setCurrentIndex(list()->ComboSelect->findData("T"));
   list()->ComboSelectCloseUp();
   EXPECT_TRUE(requestListFilter().SelectedClient.isEmpty());
+}
+
+// The filter dates are date pickers that can be empty: emptied (here as an
+// assistive tool sets a value, below the first plausible date) they bound
+// nothing and never hold an implausible date.
+TEST_F(RequestList, AnEmptiedFilterDateShowsEmptyAndBoundsNothing) {
+  const QDate today = QDate::currentDate();
+  addRequests(folder, "A01", {{.date = today.addYears(-5)}, {.date = today}, {.date = today.addYears(5)}});
+  open("D");
+  widgets::DatePicker* from = list()->DatePickDebut;
+  widgets::DatePicker* to = list()->DateTimePickerEnd;
+  EXPECT_EQ(from->value(), today.addYears(-1));
+  EXPECT_EQ(to->value(), today.addMonths(12));
+  list()->Trier1->trigger();
+  EXPECT_EQ(column("NO1"), QStringList({"000002"}));
+
+  from->setDate(QDate(1752, 9, 15));
+  EXPECT_TRUE(from->isEmpty());
+  EXPECT_EQ(from->text().trimmed(), "");
+  QAccessibleInterface* a = QAccessible::queryAccessibleInterface(from);
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->text(QAccessible::Value).trimmed(), "");
+  EXPECT_FALSE(requestListFilter().VDEBUT.isValid());
+  EXPECT_TRUE(requestListFilter().FiltersChanged);
+  list()->Trier1->trigger();
+  EXPECT_EQ(column("NO1"), QStringList({"000002", "000001"}));
+
+  to->setDate(to->minimumDate());
+  EXPECT_FALSE(requestListFilter().VFIN.isValid());
+  list()->Trier1->trigger();
+  EXPECT_EQ(column("NO1"), QStringList({"000003", "000002", "000001"}));
+
+  // Entered empty, a picker starts at today and a key moves from there.
+  from->setFocus();
+  QTest::keyClick(from, Qt::Key_Up);
+  EXPECT_GE(requestListFilter().VDEBUT, today);
+  EXPECT_LE(requestListFilter().VDEBUT, today.addYears(1));
 }
 
 TEST_F(RequestList, AChosenRowShowsItsComposedText) {
