@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/paths.h"
+#include "platform/settings.h"
 #include "schema/demo.h"
 #include "schema/index.h"
 #include "schema/stru.h"
@@ -239,6 +240,14 @@ void writeDemoDatabase(const QString& folder, int number, bool french, std::int3
   }
   appendRows(folder, db.rows);
   saveStructureFile(fileIn(folder, std::string(kStruFileName)), folderDefinitions(codes, TagSet::ClosePath));
+  // An installation in use, where the messenger runs and has left Internet
+  // requests in Import: its start and last reading are on record, so the
+  // directors can transfer them.
+  platform::settings::SharedSettings shared(folder);
+  const QDate today = QDate::fromJulianDay(todayJulian);
+  if (!shared.writeRezuzezovStart(QString::fromLatin1(kProgramVersion), db.ctx.computerName) ||
+      !shared.writeRezuzezovLastRead(today.toString(Qt::ISODate) + QStringLiteral(" 09:30")))
+    throw Error(ErrorCode::Io, "cannot write " + shared.path().toStdString());
 }
 
 Value TableRow::get(std::string_view field) const {

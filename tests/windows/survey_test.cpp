@@ -73,8 +73,6 @@ const std::map<QString, const char*>& cannotOpen() {
       {windowName::PrintReqChoice, "the staff detail's print chooser: its Print button is not pressed"},
       {windowName::FTPGestForm, "the on-line forms need complete mail-server settings"},
       {windowName::FTPExpForm, "opened by the on-line forms' list, which needs mail-server settings"},
-      {windowName::FTPForm, "the Internet requests need the messenger of this version installed"},
-      {windowName::ReqInt, "opened by the Internet-request list, which needs the messenger"},
       {windowName::Enregistrement, "the first-run card, shown before a delivered database is used"},
       {windowName::CustomerData, "holds no controls of its own"},
       {windowName::Departement2, "three windows deep (companies, workgroups, card); the survey goes two deep"},

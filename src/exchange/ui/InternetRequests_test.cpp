@@ -123,6 +123,25 @@ class InternetRequestsAsANewDirector : public testing::WindowTest {
   shell::TMain* menu = nullptr;
 };
 
+// The practice database, as scripts/run.sh installs it, is an installation
+// where the messenger runs: a director opens its Internet requests at once.
+class InternetRequestsOnThePracticeDatabase : public testing::WindowTest {};
+
+TEST_F(InternetRequestsOnThePracticeDatabase, OpenWithoutStartingTheMessengerFirst) {
+  registerExchangeWindows();
+  ASSERT_TRUE(startPracticeAndLogIn("00000006"));
+  auto* menu = windows().get<shell::TMain>(windowName::Main);
+  ASSERT_TRUE(menu);
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(7);
+  EXPECT_EQ(dialogs.texts(), QStringList());
+  auto* w = windows().get<TFTPForm>(windowName::FTPForm);
+  ASSERT_TRUE(w && w->isVisible());
+  EXPECT_TRUE(w->LaDemInternet->text().contains("Velmorant Rezuzezov (DEMO-PC) at "))
+      << w->LaDemInternet->text().toStdString();
+  EXPECT_GT(w->ListImport->rowCount(), 0) << "the requests the messenger left";
+}
+
 TEST_F(InternetRequestsAsANewDirector, EditsDeletesAndTransfersTheServicesRequests) {
   const std::uint32_t edited = received("Kowalski", "2004-05-12 14:30");
   const std::uint32_t doomed = received("Spam", "2004-05-12 14:35");

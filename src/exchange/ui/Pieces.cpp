@@ -56,6 +56,9 @@ void sizeColumns(QTableView* view) {
   for (int i = 0; i < static_cast<int>(model->columns().size()); ++i)
     view->setColumnWidth(i + offset, std::max(model->columns()[i].widthChars * ch + 8, title(i + offset)));
   widgets::keepColumnsInSight(view);
+  // The rows just listed laid out now, not at the next turn of the event
+  // loop: the scroll bar that reaches them is there as the window shows.
+  view->doItemsLayout();
 }
 
 void tickOnClicks(QTableView* view, std::function<void()> toggleCurrent) {
