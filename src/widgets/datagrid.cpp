@@ -44,6 +44,10 @@ void DatasetModel::scheduleReload() {
   });
 }
 
+void DatasetModel::settle() {
+  if (reloadPending_ && (browsing(link_) || !link_ || !link_->active())) reload();
+}
+
 void DatasetModel::reload() {
   beginResetModel();
   reloadPending_ = false;
@@ -215,6 +219,9 @@ void keepColumnsInSight(QTableView* view) {
 // ---------------------------------------------------------------- DataGrid
 
 void sizeGridToRows(DataGrid* grid, const GridHeightRule& rule) {
+  // A table opened just now is listed by the grid only once the event loop
+  // runs: count its rows now, not the none listed yet.
+  if (grid->datasetModel()) grid->datasetModel()->settle();
   const int rows = grid->datasetModel() ? grid->datasetModel()->rowCount() : 0;
   // The rule's pixels were rows of its own height: the grid shows as many
   // of its own rows, however tall its font and style make them.

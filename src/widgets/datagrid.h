@@ -60,6 +60,9 @@ class DatasetModel : public QAbstractTableModel {
   // Lists the dataset's rows again. Runs by itself, once the dataset is back
   // in browse state, after every change of its rows.
   void reload();
+  // Runs now a reload that waits for the event loop, so that what is
+  // counted or shown next is the dataset's rows as they are now.
+  void settle();
 
  private:
   const xbase::RowView* rowView(int row) const;

@@ -119,6 +119,20 @@ TEST_F(SupplierWindows, NamedControlsAndFittingTexts) {
   EXPECT_EQ(supplierRows(folder).size(), 5);
 }
 
+// Opened afresh, the list is as tall as its five suppliers (and one row
+// more), the first time as when it is opened again.
+TEST_F(SupplierWindows, OpenedAfreshItShowsEverySupplier) {
+  for (int time = 1; time <= 2; ++time) {
+    SCOPED_TRACE(time);
+    openList();
+    EXPECT_EQ(list()->DBGridSuppliers->property("velmRowsAsked").toInt(), 5);
+    EXPECT_EQ(testing::rowsInSight(list()->DBGridSuppliers), 5);
+    const testing::WindowFaults faults = testing::windowFaults(list());
+    EXPECT_TRUE(faults.rows.isEmpty()) << faults.rows.join("\n").toStdString();
+    list()->close();
+  }
+}
+
 TEST_F(SupplierWindows, ANewSupplierTakesTheNextNumberAndKeepsItOnItsSecondSave) {
   openList();
   inCard([](TSupplier2* card) {
