@@ -283,6 +283,8 @@ TMain::TMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindow
   widgets::installHelpKey(this, QStringLiteral("menu"));
   VLM_MAIN = new QLabel(this);
   VLM_MAIN->setObjectName("VLM_MAIN");
+  // The menu's picture bears the program's name; a screen reader says it.
+  VLM_MAIN->setAccessibleName(QStringLiteral("Velmorant"));
   VLM_MAIN->setPixmap(menuPicture());
   VLM_MAIN->resize(VLM_MAIN->pixmap().size());
   VLM_MAIN->setMouseTracking(true);
@@ -375,6 +377,7 @@ TMain::TMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindow
 
   NotePratiquer = new QLabel(this);
   NotePratiquer->setObjectName("NotePratiquer");
+  NotePratiquer->setAccessibleName(QStringLiteral("Practice note"));
   NotePratiquer->setPixmap(notePicture());
   NotePratiquer->adjustSize();
   NotePratiquer->move(VLM_MAIN->width() - 162, VLM_MAIN->height() - 81);
