@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "platform/drives.h"
+#include "platform/settings.h"
 #include "widgets/mailhelp.h"
 #include "schema/datafolder.h"
 #include "schema/demo.h"
@@ -47,6 +48,19 @@ void WindowTest::TearDown() {
   widgets::setHelpOpener({});
   shell::destroyWindows();
   platform::setDialogs(nullptr);
+}
+
+::testing::AssertionResult writeCompleteMailSettings(const QString& folder) {
+  platform::settings::Pop3Values pop3;
+  pop3.serverName = "pop.example.com";
+  pop3.serverUser = "forms";
+  pop3.emailReceiveForm = "forms@example.com";
+  pop3.emailSendFormError = "bounces@example.com";
+  platform::settings::SmtpValues smtp;
+  smtp.serverName = "smtp.example.com";
+  smtp.serverUser = "forms";
+  if (platform::settings::SharedSettings(folder).writeMailServers(pop3, smtp)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the shared settings of " << folder.toStdString() << " cannot be written";
 }
 
 void appendTextRow(const QString& folder, const char* table,

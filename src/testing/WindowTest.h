@@ -18,6 +18,11 @@
 
 namespace velm::testing {
 
+// Writes mail-server settings as an administrator completes them (the eight
+// keys the on-line forms ask for, no server behind them) into the shared
+// settings of data folder `folder`.
+::testing::AssertionResult writeCompleteMailSettings(const QString& folder);
+
 // Appends one row to `table` of `folder`, its fields given as text.
 void appendTextRow(const QString& folder, const char* table,
                    std::initializer_list<std::pair<const char*, const char*>> fields);

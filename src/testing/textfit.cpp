@@ -274,20 +274,11 @@ bool readOrClicked(const QWidget* w) {
          (qobject_cast<const QAbstractItemView*>(w) && !qobject_cast<const QHeaderView*>(w));
 }
 
-// A picture shown on its own: a label holding only a picture, not drawn
-// under other controls as their background.
+// A picture a screen reader meets: a label holding only a picture (a
+// background too: it is read out as an image among the controls).
 bool shownPicture(const QWidget* w) {
   auto* l = qobject_cast<const QLabel*>(w);
-  if (!l || l->pixmap().isNull() || !l->text().isEmpty() || !l->parentWidget()) return false;
-  for (const QObject* o : l->children())
-    if (o->isWidgetType()) return false;
-  for (const QObject* o : l->parentWidget()->children()) {
-    auto* sibling = qobject_cast<const QWidget*>(o);
-    if (sibling && sibling != l && sibling->isVisibleTo(l->window()) && readOrClicked(sibling) &&
-        sibling->geometry().intersects(l->geometry()))
-      return false;
-  }
-  return true;
+  return l && !l->pixmap().isNull() && l->text().isEmpty();
 }
 
 // What a control must be announced as; empty when nothing names it.
@@ -323,8 +314,7 @@ QStringList misnamedControls(const QWidget* window) {
     if (!w->isVisibleTo(window)) continue;
     const bool picture = clickablePicture(w);
     if (!picture && shownPicture(w)) {
-      // A picture that tells something (not a background behind the
-      // controls) is described to those who cannot see it.
+      // A picture is described to those who cannot see it.
       QAccessibleInterface* a = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w));
       if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
         out << nameOf(w) + " (picture) has no name";
@@ -397,7 +387,11 @@ QStringList gridsHidingRows(const QWidget* window) {
     const int shown = rowsInSight(v);
     const QVariant asked = v->property("velmRowsAsked");
     const int wanted = std::min(rows, asked.isValid() ? asked.toInt() : 1);
-    const bool scrolls = v->verticalScrollBar()->isVisible();
+    // A scroll bar whose range reaches the hidden rows, as the screen shows
+    // it (Qt shows or hides the bar itself through a queued call, which a
+    // window filled while it shows has not run yet).
+    const QScrollBar* bar = v->verticalScrollBar();
+    const bool scrolls = v->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && bar->maximum() > bar->minimum();
     if (shown < wanted || (shown < rows && !scrolls))
       out << QString("%1 shows %2 of %3 rows (its layout asks for %4)%5")
                  .arg(nameOf(v))

@@ -71,8 +71,6 @@ const std::map<QString, const char*>& cannotOpen() {
       {windowName::EmailSelect, "the compose window's recipient buttons (To..., Cc...) are not pressed"},
       {windowName::EmailExp, "shows only while a mail is sent; its own tests check it"},
       {windowName::PrintReqChoice, "the staff detail's print chooser: its Print button is not pressed"},
-      {windowName::FTPGestForm, "the on-line forms need complete mail-server settings"},
-      {windowName::FTPExpForm, "opened by the on-line forms' list, which needs mail-server settings"},
       {windowName::Enregistrement, "the first-run card, shown before a delivered database is used"},
       {windowName::CustomerData, "holds no controls of its own"},
       {windowName::Departement2, "three windows deep (companies, workgroups, card); the survey goes two deep"},
@@ -203,6 +201,12 @@ class Survey : public testing::WindowTest {
     if (p && p->isVisible()) p->hide();
   }
 
+  // An installation whose administrator has set up the mail servers: the
+  // on-line forms and their wizard open.
+  static void installMailServers(const QString& folder) {
+    ASSERT_TRUE(testing::writeCompleteMailSettings(folder));
+  }
+
   // Logs `clientNum` in on a database of his own and clicks every action of
   // his menu, coming back to the menu after each one.
   void walkMenu(const QString& clientNum) {
@@ -212,7 +216,8 @@ class Survey : public testing::WindowTest {
     registerAll();
     const QString base = root() + clientNum + "/";
     ASSERT_TRUE(QDir().mkpath(base));
-    ASSERT_TRUE(startPracticeAndLogInUnder(base, clientNum)) << clientNum.toStdString();
+    ASSERT_TRUE(startPracticeAndLogInUnder(base, clientNum, nullptr, installMailServers))
+        << clientNum.toStdString();
     platform::setDialogs(&user_);
     auto* menu = windows().get<shell::TMain>(windowName::Main);
     ASSERT_TRUE(menu);

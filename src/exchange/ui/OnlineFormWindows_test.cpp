@@ -50,15 +50,7 @@ class OnlineFormsAsANewUser : public testing::WindowTest {
     ASSERT_TRUE(startPracticeAndLogIn("00000005", &data));  // the administrator
     menu = windows().get<shell::TMain>(windowName::Main);
     ASSERT_TRUE(menu && menu->isVisible());
-    platform::settings::Pop3Values pop3;
-    pop3.serverName = "pop.example.com";
-    pop3.serverUser = "forms";
-    pop3.emailReceiveForm = "forms@example.com";
-    pop3.emailSendFormError = "bounces@example.com";
-    platform::settings::SmtpValues smtp;
-    smtp.serverName = "smtp.example.com";
-    smtp.serverUser = "forms";
-    ASSERT_TRUE(platform::settings::SharedSettings(data).writeMailServers(pop3, smtp));
+    ASSERT_TRUE(testing::writeCompleteMailSettings(data));
     colourPicker = TFTPExpForm::chooseColour();
   }
   void TearDown() override {
