@@ -204,9 +204,25 @@ void applyColumnWidths(QTableView* view, const QList<GridColumn>& columns) {
 }
 
 void keepColumnsInSight(QTableView* view) {
-  const int all = view->horizontalHeader()->length() + 2 * view->frameWidth() +
-                  view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view) + 2;
-  // A list wider than a screen scrolls; one that fits shows every column.
+  QHeaderView* header = view->horizontalHeader();
+  const int chrome = 2 * view->frameWidth() + view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view) + 2;
+  // A list wider than a screen gives up what its widest column has beyond
+  // twenty characters (a long free text ends in an ellipsis there), so that
+  // no column hides behind horizontal scrolling, its header off the screen.
+  if (header->length() + chrome > kWidestGrid) {
+    int widest = -1;
+    for (int c = 0; c < header->count(); ++c)
+      if (!header->isSectionHidden(c) && (widest < 0 || header->sectionSize(c) > header->sectionSize(widest)))
+        widest = c;
+    if (widest >= 0) {
+      const QString title = view->model() ? view->model()->headerData(widest, Qt::Horizontal).toString() : QString();
+      const int floor = columnWidth(view, 20, title);
+      const int over = header->length() + chrome - kWidestGrid;
+      view->setColumnWidth(widest, std::max(header->sectionSize(widest) - over, floor));
+    }
+  }
+  const int all = header->length() + chrome;
+  // A list still wider than a screen scrolls; one that fits shows every column.
   if (all > kWidestGrid || view->minimumWidth() >= all) return;
   view->setMinimumWidth(all);
   // A shown window grows now, and stays on its screen.

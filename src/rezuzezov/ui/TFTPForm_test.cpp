@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include "testing/WindowTest.h"
 #include "testing/testutil.h"
 #include "testing/textfit.h"
+#include "widgets/datagrid.h"
 #include "xbase/table.h"
 
 namespace velm::rezuzezov {
@@ -231,6 +233,22 @@ TEST_F(RunningMessenger, TextsFit) {
   form_->ReqInt->show();
   EXPECT_TRUE(testing::textsFit(form_->ReqInt));
   form_->ReqInt->hide();
+}
+
+// The request list's long Object column gives up its width beyond twenty
+// characters: every column, the Object header too, is in sight without
+// scrolling, and the window still fits the screen.
+TEST_F(RunningMessenger, EveryColumnOfTheRequestListIsInSight) {
+  const QHeaderView* header = form_->DBGridImport->horizontalHeader();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const int port = form_->DBGridImport->viewport()->width();
+  for (int c = 0; c < header->count(); ++c) {
+    const QString title = form_->DBGridImport->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_LE(header->sectionViewportPosition(c) + header->sectionSize(c), port) << title.toStdString();
+  }
+  EXPECT_LE(form_->frameGeometry().width(), testing::kScreenWidth);
+  const testing::WindowFaults faults = testing::windowFaults(form_.get());
+  EXPECT_TRUE(faults.empty()) << faults.all().join("\n").toStdString();
 }
 
 TEST_F(RunningMessenger, AboutBoxShowsTheMessengersVariant) {
