@@ -10,6 +10,7 @@
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QAbstractButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -309,8 +310,21 @@ bool ReportPreview::printTo(QPrinter* printer) {
   return painter.end();
 }
 
+namespace {
+
+// Qt's print dialog has a "..." button that browses for the output file:
+// a screen reader says what it does, not its dots.
+void nameBrowseButton(QPrintDialog& dialog) {
+  for (QAbstractButton* b : dialog.findChildren<QAbstractButton*>())
+    if (b->text() == QLatin1String("...") && b->accessibleName().isEmpty())
+      b->setAccessibleName(QStringLiteral("Choose the output file..."));
+}
+
+}  // namespace
+
 void ReportPreview::print() {
   QPrintDialog dialog(&printer_, this);
+  nameBrowseButton(dialog);
   if (dialog.exec() != QDialog::Accepted) return;
   if (!printTo(&printer_)) showStatus("The printer cannot be opened.");
 }
@@ -350,6 +364,7 @@ void printReport(Report& report, QWidget* parent, const MessageFn& error) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageLayout(QPageLayout(report.spec()->pageSize, report.spec()->orientation, QMarginsF()));
   QPrintDialog dialog(&printer, parent);
+  nameBrowseButton(dialog);
   if (dialog.exec() != QDialog::Accepted) return;
   QString err;
   if (!report.print(&printer, &err) && error) error(err);

@@ -68,13 +68,12 @@ const QSet<QString>& notYetMended() {
 // The registered windows the survey does not open yet, and why.
 const std::map<QString, const char*>& cannotOpen() {
   static const std::map<QString, const char*> names = {
-      {windowName::EmailSelect, "the compose window's recipient buttons (To..., Cc...) are not pressed"},
       {windowName::EmailExp, "shows only while a mail is sent; its own tests check it"},
       {windowName::PrintReqChoice, "the staff detail's print chooser: its Print button is not pressed"},
       {windowName::Enregistrement, "the first-run card, shown before a delivered database is used"},
       {windowName::CustomerData, "holds no controls of its own"},
-      {windowName::Departement2, "three windows deep (companies, workgroups, card); the survey goes two deep"},
-      {windowName::Location_2, "three windows deep (companies, workplaces, card); the survey goes two deep"},
+      {windowName::Departement2, "the card of a company's workgroups: the survey does not reach it"},
+      {windowName::Location_2, "the card of a company's workplaces: the survey does not reach it"},
       {windowName::ClientSeeRequestDet, "the practice requester has no request in the service first listed"},
       {windowName::Shc_Cal, "opened by the schedule editor's calendar field"},
       {windowName::MaintenanceForm, "runs the structure tool of the local installation first"},
@@ -156,7 +155,7 @@ class Survey : public testing::WindowTest {
                                       "Employee", "Supplier", "Suppliers", "Staff", "Mail", "Email", "Note",
                                       "Card", "Calendar", "Services", "Select the report", "Request",
                                       "Form", "Forms", "Requests", "Information on the supplier",
-                                      "Send by e-mail"};
+                                      "Send by e-mail", "To... ->", "Cc... ->"};
     QString caption = b->text().remove(u'&').simplified();
     while (caption.endsWith(u'.') || caption.endsWith(u':')) caption.chop(1);
     if (caption.isEmpty()) caption = b->accessibleName();
@@ -248,7 +247,7 @@ class Survey : public testing::WindowTest {
             true);
         explored_.clear();  // a window shows other buttons in another mode
         for (QWidget* w : opened) {
-          explore(w, where, 2);
+          explore(w, where, 3);
           closeWindow(w);
         }
         if (!menu->isVisible()) {

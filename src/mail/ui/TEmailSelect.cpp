@@ -76,9 +76,9 @@ TEmailSelect::TEmailSelect(QWidget* parent) : QDialog(parent) {
   L_Fourn = listLabel(this, "L_Fourn", QStringLiteral("Supplier"));
   ComboClient = lookup(this, "ComboClient", QStringLiteral("Person"));
   DB_Fournis = lookup(this, "DB_Fournis", QStringLiteral("Supplier"));
-  B_NewClient = namedButton(this, "B_NewClient", QStringLiteral("Clients..."), QStringLiteral("Client list"));
-  B_NewSuppl =
-      namedButton(this, "B_NewSuppl", QStringLiteral("Suppliers..."), QStringLiteral("Supplier list"));
+  // Announced by their captions, as they read on the screen.
+  B_NewClient = namedButton(this, "B_NewClient", QStringLiteral("Clients..."));
+  B_NewSuppl = namedButton(this, "B_NewSuppl", QStringLiteral("Suppliers..."));
   B_Exit = namedButton(this, "B_Exit", QStringLiteral("&OK"), QStringLiteral("OK"));
   B_Annul = namedButton(this, "B_Annul", QStringLiteral("&Cancel"), QStringLiteral("Cancel"));
   B_Exit->setDefault(true);
