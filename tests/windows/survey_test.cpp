@@ -74,7 +74,9 @@ const std::map<QString, const char*>& cannotOpen() {
       {windowName::CustomerData, "holds no controls of its own"},
       {windowName::Departement2, "the card of a company's workgroups: the survey does not reach it"},
       {windowName::Location_2, "the card of a company's workplaces: the survey does not reach it"},
-      {windowName::ClientSeeRequestDet, "the practice requester has no request in the service first listed"},
+      {windowName::ClientSeeRequestDet,
+       "the practice requester has no request in the service first listed; checked as he opens it in "
+       "RequesterAsANewUser"},
       {windowName::Shc_Cal, "opened by the schedule editor's calendar field"},
       {windowName::MaintenanceForm, "runs the structure tool of the local installation first"},
   };

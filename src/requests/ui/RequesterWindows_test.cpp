@@ -287,6 +287,10 @@ TEST_F(RequesterAsANewUser, ARequesterOpensHisListFromTheMenuAndOneRequestReadOn
     EXPECT_TRUE(detail->isVisible());
     EXPECT_EQ(detail->EObjet->text(), objet);
     EXPECT_TRUE(detail->EObjet->isReadOnly());
+    // As a new user meets it: read-only fields reported read-only, every
+    // control named, texts whole, the frame on the screen.
+    const testing::WindowFaults faults = testing::windowFaults(detail);
+    EXPECT_TRUE(faults.empty()) << faults.all().join("\n").toStdString();
     EXPECT_FALSE(detail->EPriority->isVisible());
     EXPECT_TRUE(detail->EClient->text().contains(detail->TableRequest.text("L_NAME")));
     QTest::keyClick(detail, Qt::Key_Escape);
