@@ -347,10 +347,20 @@ void LookupCombo::setLookup(DataLink* lookup, const QList<GridColumn>& columns, 
   applyColumnWidths(grid_, columns);
   // The rows go for a moment while the lookup lists them again: the choice
   // stays, and is shown again after.
-  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; });
+  // The choice is kept by its value, not its row: the rows listed again may
+  // come in another order (another index tag) or another number.
+  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+    resetting_ = true;
+    kept_ = value();
+  });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
     resetting_ = false;
-    showBoundValue();
+    if (data_) {
+      showBoundValue();
+    } else {
+      selectValue(kept_);
+      if (committed_ >= 0) setEditText(shownText(committed_));
+    }
   });
   committed_ = -1;
   showBoundValue();

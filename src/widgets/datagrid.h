@@ -173,6 +173,7 @@ class LookupCombo : public QComboBox {
   bool popupOpen_ = false;
   bool searching_ = false;
   bool resetting_ = false;
+  QString kept_;  // the value chosen before the rows were listed again
 };
 
 }  // namespace velm::widgets

@@ -482,6 +482,33 @@ TEST_F(AsStaff, TheDetailSwitchedAndClosedWithNoLeavesTheRow) {
 // Each planned request's detail shows its stored assignee in the employee
 // box (name and first name), or nothing when it has none: never the row
 // the pick list happens to stand on.
+// The detail shown again after its tables were closed (as the program
+// closes them when another window takes over), and after the events of the
+// reopened staff list have been handled, still shows the stored assignee.
+TEST_F(AsStaff, TheDetailShowsTheStoredAssigneeEveryTimeItOpens) {
+  logIn("00000006");
+  const QString service = appState().CodeService;
+  const QByteArray table = (service + "SCH.dbf").toLatin1();
+  openPlannedRequests();
+  const StoredRow first = scheduleOf(data, service, "000001");
+  ASSERT_FALSE(first["ASS_LF_NUM"].isEmpty());
+  const QString name = first["ASSIGN_L_N"] + ", " + first["ASSIGN_F_N"];
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    if (round == 1) detail->closeTables();
+    if (round == 2) QCoreApplication::processEvents();
+    selectSchedule("000001");
+    list->B_REQ_SHC->click();
+    ASSERT_TRUE(detail->isVisible());
+    EXPECT_TRUE(detail->DBComboFourInt->currentText().startsWith(name))
+        << detail->DBComboFourInt->currentText().toStdString();
+    QCoreApplication::processEvents();  // what a screen reader's queries let run
+    EXPECT_TRUE(detail->DBComboFourInt->currentText().startsWith(name))
+        << detail->DBComboFourInt->currentText().toStdString();
+    detail->close();
+  }
+}
+
 TEST_F(AsStaff, TheDetailShowsTheStoredAssigneeOrNothing) {
   logIn("00000006");
   const QString service = appState().CodeService;

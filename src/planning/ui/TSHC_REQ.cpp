@@ -330,6 +330,15 @@ void TSHC_REQ::showEvent(QShowEvent* e) {
 
 bool TSHC_REQ::openLookups() {
   const shell::AppState& s = appState();
+  // The boxes list the reopened rows at once: the stored assignee is looked
+  // up in them right after, not in what they listed before.
+  struct Relist {
+    TSHC_REQ* w;
+    ~Relist() {
+      w->DBComboFourInt->lookupModel()->reload();
+      w->DBComboFouExt->lookupModel()->reload();
+    }
+  } relist{this};
   return shell::succeeded(schema::attempt([&] {
     directory::openStaffList(TEmploye, s.CheminData, s.CodeService.trimmed(), "ED", "F_NA_SER");
     suppliers_.close();
@@ -350,8 +359,6 @@ void TSHC_REQ::closeTables() {
 
 void TSHC_REQ::refreshStaff() {
   openLookups();
-  DBComboFourInt->lookupModel()->reload();
-  DBComboFouExt->lookupModel()->reload();
   showStoredAssignee();
 }
 
