@@ -26,8 +26,8 @@ void onModal(std::function<void(QWidget*)> act) {
 
 ::testing::AssertionResult pick(widgets::LookupCombo* box, const char* field, const QString& value) {
   widgets::DatasetModel* m = box->lookupModel();
-  for (int r = 0; r < m->rowCount(); ++r) {
-    if (field && m->fieldValue(r, field).trimmed() != value) continue;
+  const int r = field ? m->findValue(QString::fromLatin1(field), value) : (m->rowCount() > 0 ? 0 : -1);
+  if (r >= 0) {
     box->setCurrentIndex(r);
     box->showPopup();
     box->hidePopup();

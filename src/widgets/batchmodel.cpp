@@ -1,5 +1,10 @@
 #include "widgets/batchmodel.h"
 
+#include <QAbstractItemView>
+#include <QScrollBar>
+#include <QTimer>
+#include <algorithm>
+
 namespace velm::widgets {
 
 int BatchRowModel::rowCount(const QModelIndex& parent) const {
@@ -13,7 +18,7 @@ void BatchRowModel::fetchMore(const QModelIndex& parent) {
   std::vector<std::unique_ptr<xbase::Row>> more;
   try {
     bool atEnd = true;
-    more = nextRows(kBatch, atEnd);
+    more = nextRows(batch_, atEnd);
     exhausted_ = atEnd;
   } catch (const std::exception&) {
     // Asked from inside the view: the rows stop here; the window's next
@@ -59,14 +64,75 @@ void BatchRowModel::showRecord(const xbase::Row& record) {
 void BatchRowModel::takeFirstBatch() {
   rows_.clear();
   exhausted_ = true;
+  atStart_ = true;
   bool atEnd = true;
-  rows_ = nextRows(kBatch, atEnd);
+  rows_ = nextRows(batch_, atEnd);
   exhausted_ = atEnd;
 }
 
 void BatchRowModel::dropRows() {
   rows_.clear();
   exhausted_ = true;
+  atStart_ = true;
+}
+
+void BatchRowModel::takeBatchesAround(int before) {
+  takeFirstBatch();
+  // A walk that ends soon takes more rows before, so that the rows still
+  // fill a view and it can scroll up to the others.
+  if (exhausted_) before += std::max(0, batch_ - rowCount());
+  bool atStart = true;
+  auto prior = priorRows(before, atStart);
+  atStart_ = atStart;
+  std::reverse(prior.begin(), prior.end());
+  for (auto& r : rows_) prior.push_back(std::move(r));
+  rows_ = std::move(prior);
+}
+
+int BatchRowModel::fetchBefore() {
+  if (atStart_) return 0;
+  std::vector<std::unique_ptr<xbase::Row>> more;
+  try {
+    bool atStart = true;
+    more = priorRows(batch_, atStart);
+    atStart_ = atStart;
+  } catch (const std::exception&) {
+    // As fetchMore: the rows stop here.
+    atStart_ = true;
+  }
+  if (more.empty()) return 0;
+  const int n = static_cast<int>(more.size());
+  beginInsertRows({}, 0, n - 1);
+  std::reverse(more.begin(), more.end());
+  for (auto& r : rows_) more.push_back(std::move(r));
+  rows_ = std::move(more);
+  endInsertRows();
+  return n;
+}
+
+void BatchRowModel::replaceRow(int row, std::unique_ptr<xbase::Row> fresh) {
+  if (row < 0 || row >= rowCount() || !fresh) return;
+  rows_[static_cast<std::size_t>(row)] = std::move(fresh);
+  emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+void fetchBeforeOnScroll(QAbstractItemView* view, BatchRowModel* model) {
+  QScrollBar* bar = view->verticalScrollBar();
+  // The user's scrolling only: a reset or a search that puts the view at
+  // the top is no reason to read.
+  QObject::connect(bar, &QAbstractSlider::actionTriggered, model, [view, model, bar] {
+    if (bar->sliderPosition() != bar->minimum()) return;
+    // Once the scroll bar has taken its new place.
+    QTimer::singleShot(0, model, [view, model, bar] {
+      if (view->model() != model || bar->value() != bar->minimum()) return;
+      const int n = model->fetchBefore();
+      // The rows shown stay where they were; the new ones lie above them.
+      if (n > 0)
+        bar->setValue(bar->value() + (view->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                                          ? n
+                                          : n * view->sizeHintForRow(0)));
+    });
+  });
 }
 
 }  // namespace velm::widgets

@@ -1,14 +1,19 @@
 #pragma once
 // A table model whose rows come from a walk over a table a batch at a time,
 // as the view scrolls to them: a list of a hundred thousand records reads
-// the first screen's and nothing more. The subclass names the walk and
+// the first screen's and nothing more. A walk that starts at a record in
+// the middle (a search's) lists the rows around it, and the rows before
+// come as the view scrolls up to them. The subclass names the walk and
 // shows the rows.
 #include <QAbstractTableModel>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "xbase/table.h"
+
+class QAbstractItemView;
 
 namespace velm::widgets {
 
@@ -18,12 +23,19 @@ class BatchRowModel : public QAbstractTableModel {
   using QAbstractTableModel::QAbstractTableModel;
 
   static constexpr int kBatch = 64;
+  // Rows read at a time; kBatch unless set.
+  int batchSize() const { return batch_; }
+  void setBatchSize(int rows) { batch_ = std::max(rows, 1); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
   bool canFetchMore(const QModelIndex& parent) const override;
   void fetchMore(const QModelIndex& parent) override;
 
   bool exhausted() const { return exhausted_; }
+  // Rows before the first one listed: the walk started in the middle.
+  bool canFetchBefore() const { return !atStart_; }
+  // Lists up to a batch of the rows before the first one; returns how many.
+  int fetchBefore();
   const xbase::Row* rowAt(int row) const;
   // 0 for no such row.
   std::uint32_t recnoAt(int row) const;
@@ -39,15 +51,33 @@ class BatchRowModel : public QAbstractTableModel {
   // The walk's next `count` rows; `atEnd` says whether it has no more after
   // them. Throws the engine's errors.
   virtual std::vector<std::unique_ptr<xbase::Row>> nextRows(int count, bool& atEnd) = 0;
+  // The `count` rows before the first one given, the nearest first;
+  // `atStart` says whether there are none before them.
+  virtual std::vector<std::unique_ptr<xbase::Row>> priorRows(int count, bool& atStart) {
+    (void)count;
+    atStart = true;
+    return {};
+  }
   // Between beginResetModel and endResetModel: the walk's first batch in
   // place of the rows. Throws the engine's errors.
   void takeFirstBatch();
+  // The same for a walk started in the middle: up to `before` rows before
+  // its start, then a batch from it on.
+  void takeBatchesAround(int before);
+  // A fetched row read again.
+  void replaceRow(int row, std::unique_ptr<xbase::Row> fresh);
   // Between beginResetModel and endResetModel: no rows and nothing to fetch.
   void dropRows();
 
  private:
   std::vector<std::unique_ptr<xbase::Row>> rows_;
   bool exhausted_ = true;
+  bool atStart_ = true;
+  int batch_ = kBatch;
 };
+
+// Lists the rows before as the user scrolls `view` up to the first row of
+// `model`, keeping in sight the rows it showed.
+void fetchBeforeOnScroll(QAbstractItemView* view, BatchRowModel* model);
 
 }  // namespace velm::widgets

@@ -8,7 +8,9 @@
 #include <QStyle>
 #include <QTimer>
 
+#include "platform/cp1252.h"
 #include "platform/dialogs.h"
+#include "xbase/tag_ordering.h"
 
 namespace velm::widgets {
 
@@ -24,7 +26,10 @@ bool browsing(const DataLink* link) {
 // ------------------------------------------------------------ DatasetModel
 
 DatasetModel::DatasetModel(DataLink* link, QList<GridColumn> columns, QObject* parent)
-    : QAbstractTableModel(parent), link_(link), columns_(std::move(columns)) {
+    : BatchRowModel(parent), link_(link), columns_(std::move(columns)) {
+  // About a screen of a list window at a time: the view asks for more as
+  // long as its rows do not fill it.
+  setBatchSize(32);
   connect(link, &DataLink::rowsChanged, this, &DatasetModel::scheduleReload);
   connect(link, &DataLink::recordChanged, this, &DatasetModel::recordChanged);
   connect(link, &DataLink::fieldChanged, this, &DatasetModel::recordChanged);
@@ -34,13 +39,21 @@ DatasetModel::DatasetModel(DataLink* link, QList<GridColumn> columns, QObject* p
   reload();
 }
 
+DatasetModel::~DatasetModel() = default;
+
 void DatasetModel::scheduleReload() {
   reloadPending_ = true;
   // Never in the middle of the dataset's own work (a post tells us from
   // inside a move), and never while a record is being edited: walking the
   // rows would post it.
   QTimer::singleShot(0, this, [this] {
-    if (reloadPending_ && (browsing(link_) || !link_ || !link_->active())) reload();
+    if (!reloadPending_ || !(browsing(link_) || !link_ || !link_->active())) return;
+    try {
+      reload();
+    } catch (const std::exception& e) {
+      // Nobody waits for this reload: the list stays empty and says why.
+      platform::dialogs().error(QString::fromUtf8(e.what()));
+    }
   });
 }
 
@@ -48,43 +61,102 @@ void DatasetModel::settle() {
   if (reloadPending_ && (browsing(link_) || !link_ || !link_->active())) reload();
 }
 
+std::unique_ptr<xbase::RowWalk> DatasetModel::newWalk() const {
+  xbase::Dataset& ds = *link_->dataset();
+  return std::make_unique<xbase::RowWalk>(ds.table(), ds.ordering() ? ds.ordering()->clone() : nullptr,
+                                          ds.filter(), ds.showsDeleted());
+}
+
+std::vector<std::unique_ptr<xbase::Row>> DatasetModel::nextRows(int count, bool& atEnd) {
+  if (!walk_) return {};
+  auto rows = walk_->next(count);
+  atEnd = walk_->atEnd();
+  return rows;
+}
+
+std::vector<std::unique_ptr<xbase::Row>> DatasetModel::priorRows(int count, bool& atStart) {
+  if (!walk_) return {};
+  auto rows = walk_->prior(count);
+  atStart = walk_->atStart();
+  return rows;
+}
+
+void DatasetModel::listAround() {
+  // A screen of rows before the record too: a view that scrolls to it
+  // shows it at the bottom, under the rows that lead to it.
+  takeBatchesAround(batchSize());
+}
+
 void DatasetModel::reload() {
   beginResetModel();
   reloadPending_ = false;
-  recnos_.clear();
-  rows_.clear();
-  cache_.clear();
+  dropRows();
+  walk_.reset();
   fields_.clear();
   bool moved = false;
   if (browsing(link_)) {
     xbase::Dataset& ds = *link_->dataset();
     for (const GridColumn& c : columns_) fields_.push_back(ds.fieldIndex(c.field.toStdString()));
-    {
-      DataLink::Quiet quiet(link_);
-      const auto mark = ds.bookmark();
-      for (ds.first(); !ds.eof(); ds.next()) {
-        rows_.insert(ds.recno(), static_cast<int>(recnos_.size()));
-        recnos_.push_back(ds.recno());
+    try {
+      walk_ = newWalk();
+      takeFirstBatch();
+      const std::uint32_t current = ds.recno();
+      if (current && rowOf(current) < 0) {
+        if (!exhausted() && walk_->startAt(current)) {
+          listAround();
+        } else {
+          // The record the controls showed is no longer listed: they go to
+          // the first row, as the rows start.
+          walk_ = newWalk();
+          takeFirstBatch();
+          DataLink::Quiet quiet(link_);
+          ds.first();
+          moved = true;
+        }
+      } else if (!current && !ds.isEmpty()) {
+        moved = true;
       }
-      if (mark == 0 || !ds.gotoBookmark(mark)) ds.first();
-      moved = ds.bookmark() != mark;
+    } catch (...) {
+      dropRows();
+      walk_.reset();
+      shownRecno_ = 0;
+      endResetModel();
+      throw;
     }
-    cache_.resize(recnos_.size());
   }
   shownRecno_ = browsing(link_) ? link_->dataset()->recno() : 0;
   endResetModel();
-  // The record the controls showed is gone from the list: they follow.
   if (moved) emit link_->recordChanged();
+}
+
+int DatasetModel::showRecord(std::uint32_t recno) {
+  if (recno == 0) return -1;
+  const int row = rowOf(recno);
+  if (row >= 0 || !browsing(link_) || !walk_) return row;
+  if (exhausted() && !canFetchBefore()) return -1;
+  auto walk = newWalk();
+  if (!walk->startAt(recno)) return -1;
+  beginResetModel();
+  walk_ = std::move(walk);
+  listAround();
+  shownRecno_ = link_->dataset()->recno();
+  endResetModel();
+  return rowOf(recno);
 }
 
 void DatasetModel::recordChanged() {
   if (!link_ || !link_->active()) return;
-  const std::uint32_t recno = link_->dataset()->recno();
+  xbase::Dataset& ds = *link_->dataset();
+  const std::uint32_t recno = ds.recno();
+  // The current record as the dataset read it: the row shows what is
+  // stored now, at no cost.
+  if (ds.state() == DatasetState::Browse) {
+    const int row = rowOf(recno);
+    if (row >= 0) replaceRow(row, std::make_unique<xbase::Row>(ds.current()));
+  }
   for (const std::uint32_t r : {shownRecno_, recno}) {
     const int row = rowOf(r);
-    if (row < 0) continue;
-    cache_[static_cast<std::size_t>(row)].reset();
-    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+    if (row >= 0) emit dataChanged(index(row, 0), index(row, columnCount() - 1));
   }
   shownRecno_ = recno;
 }
@@ -94,38 +166,18 @@ void DatasetModel::setRowColours(RowColourHook hook) {
   if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
-int DatasetModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(recnos_.size());
-}
-
 int DatasetModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
-std::uint32_t DatasetModel::recnoAt(int row) const {
-  return row >= 0 && row < rowCount() ? recnos_[static_cast<std::size_t>(row)] : 0;
-}
-
-int DatasetModel::rowOf(std::uint32_t recno) const { return rows_.value(recno, -1); }
-
 const xbase::RowView* DatasetModel::rowView(int row) const {
-  if (!link_ || !link_->active() || row < 0 || row >= rowCount()) return nullptr;
+  if (!link_ || !link_->active()) return nullptr;
+  const xbase::Row* r = rowAt(row);
+  if (!r) return nullptr;
   xbase::Dataset& ds = *link_->dataset();
-  const std::uint32_t recno = recnos_[static_cast<std::size_t>(row)];
   // The record being edited shows its pending values.
-  if (recno == ds.recno() && ds.state() == DatasetState::Edit) return &ds.current();
-  auto& cached = cache_[static_cast<std::size_t>(row)];
-  if (!cached) {
-    try {
-      auto r = std::make_unique<xbase::Row>(ds.table());
-      ds.table().readRecord(recno, *r);
-      r->setRecno(recno);
-      cached = std::move(r);
-    } catch (const std::exception&) {
-      return nullptr;
-    }
-  }
-  return cached.get();
+  if (r->recno() == ds.recno() && ds.state() == DatasetState::Edit) return &ds.current();
+  return r;
 }
 
 QString DatasetModel::text(int row, int column) const {
@@ -142,9 +194,80 @@ QString DatasetModel::fieldValue(int row, const QString& field) const {
   return view ? fieldText(*view, f) : QString();
 }
 
-int DatasetModel::findPrefix(int column, const QString& prefix, int from) const {
-  for (int row = std::max(from, 0); row < rowCount(); ++row) {
-    if (text(row, column).startsWith(prefix, Qt::CaseInsensitive)) return row;
+int DatasetModel::findPrefix(int column, const QString& prefix) {
+  if (prefix.isEmpty() || column < 0 || column >= columns_.size()) return -1;
+  if (!browsing(link_) || !walk_) return -1;
+  xbase::Dataset& ds = *link_->dataset();
+  const xbase::IndexTag* tag = ds.ordering() ? ds.ordering()->indexTag() : nullptr;
+  const auto lead = tag ? xbase::keyLead(*tag) : std::nullopt;
+  const int field = ds.fieldIndex(columns_[column].field.toStdString());
+  if (lead && lead->upper && field >= 0 && ds.table().kind(field) == FieldKind::Character &&
+      QString::fromStdString(lead->field).compare(columns_[column].field, Qt::CaseInsensitive) == 0) {
+    // The order sorts by the column, upper-cased: the rows that start so
+    // follow each other from where a seek of the prefix lands.
+    try {
+      std::string key = cp1252::fromUnicodeStd(prefix);
+      cp1252::upperInPlace(key.data(), key.size());
+      key.resize(std::min<std::size_t>(key.size(), static_cast<std::size_t>(ds.table().field(field).width)));
+      auto walk = newWalk();
+      walk->startAtKey(key);
+      auto first = walk->next(1);
+      if (first.empty() || !fieldText(*first.front(), field).startsWith(prefix, Qt::CaseInsensitive)) return -1;
+      return showRecord(first.front()->recno());
+    } catch (const std::exception&) {
+      return -1;
+    }
+  }
+  // Any other order: the rows in turn.
+  return field < 0 ? -1 : firstRowWhere([&](const xbase::RowView& r) {
+    return fieldText(r, field).startsWith(prefix, Qt::CaseInsensitive);
+  });
+}
+
+int DatasetModel::findValue(const QString& fieldName, const QString& value) {
+  const QString want = value.trimmed();
+  if (want.isEmpty()) return -1;
+  if (!browsing(link_) || !walk_) return -1;
+  const int field = link_->dataset()->fieldIndex(fieldName.toStdString());
+  if (field < 0) return -1;
+  const auto holds = [&](const xbase::RowView& r) { return fieldText(r, field).trimmed() == want; };
+  for (int row = 0; row < rowCount(); ++row) {
+    const xbase::RowView* r = rowView(row);
+    if (r && holds(*r)) return row;
+  }
+  if (exhausted() && !canFetchBefore()) return -1;
+  try {
+    const auto found = xbase::seekValue(*link_->dataset(), fieldName.toStdString(), want);
+    if (found) return *found ? showRecord(*found) : -1;
+  } catch (const std::exception&) {
+    return -1;
+  }
+  // No index leads with the field: the rows in turn.
+  return firstRowWhere(holds);
+}
+
+int DatasetModel::firstRowWhere(const std::function<bool(const xbase::RowView&)>& match) {
+  try {
+    if (!canFetchBefore()) {
+      // The rows from the first are listed: on through them, listing more.
+      for (int row = 0;; ++row) {
+        if (row == rowCount()) {
+          if (exhausted()) return -1;
+          fetchMore({});
+          if (row == rowCount()) return -1;
+        }
+        const xbase::RowView* r = rowView(row);
+        if (r && match(*r)) return row;
+      }
+    }
+    // The list starts in the middle: a walk of its own from the first row.
+    auto walk = newWalk();
+    while (!walk->atEnd()) {
+      for (const auto& r : walk->next(batchSize()))
+        if (match(*r)) return showRecord(r->recno());
+    }
+  } catch (const std::exception&) {
+    // A failed read finds nothing; the window's next reload shows the fault.
   }
   return -1;
 }
@@ -267,15 +390,20 @@ void DataGrid::setDataLink(DataLink* link, const QList<GridColumn>& columns) {
   applyColumnWidths(this, columns);
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { moveDataset(current); });
-  connect(link, &DataLink::recordChanged, this, &DataGrid::followDataset);
-  connect(model_, &QAbstractItemModel::modelReset, this, &DataGrid::followDataset);
+  connect(link, &DataLink::recordChanged, this, [this] { followDataset(); });
+  // Rows listed anew (a search lists those around its find): the grid
+  // stands on the dataset's record if they hold it.
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] { followDataset(false); });
+  fetchBeforeOnScroll(this, model_);
   followDataset();
 }
 
-void DataGrid::followDataset() {
+void DataGrid::followDataset(bool reach) {
   DataLink* link = model_ ? model_->link() : nullptr;
   if (!link || !link->active()) return;
-  const int row = model_->rowOf(link->dataset()->recno());
+  // A record the rows listed do not reach (the dataset sought it): the rows around it.
+  const std::uint32_t recno = link->dataset()->recno();
+  const int row = reach ? model_->showRecord(recno) : model_->rowOf(recno);
   if (row < 0) return;
   syncing_ = true;
   setCurrentIndex(model_->index(row, std::max(currentIndex().column(), 0)));
@@ -291,10 +419,10 @@ void DataGrid::moveDataset(const QModelIndex& current) {
   try {
     // The control being edited passes its text; the move posts it.
     link->updateRecord();
-    if (!ds.gotoBookmark(recno)) QTimer::singleShot(0, model_, &DatasetModel::reload);
+    if (!ds.gotoBookmark(recno)) model_->scheduleReload();
   } catch (const std::exception& e) {
     platform::dialogs().error(QString::fromUtf8(e.what()));
-    QTimer::singleShot(0, this, &DataGrid::followDataset);
+    QTimer::singleShot(0, this, [this] { followDataset(); });
   }
 }
 
@@ -311,6 +439,16 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Enter:
       emit enterPressed();
       return event->accept();
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+      // Moving up past the first row listed: the rows before it come first
+      // (the current row keeps its record).
+      if (model_ && model_->canFetchBefore()) {
+        const int page = event->key() == Qt::Key_PageUp ? viewport()->height() / std::max(1, rowHeight(0)) : 1;
+        if (currentIndex().row() < page) model_->fetchBefore();
+      }
+      QTableView::keyPressEvent(event);
+      return;
     default:
       QTableView::keyPressEvent(event);
   }
@@ -331,7 +469,10 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), grid_(new QTableV
   connect(lineEdit(), &QLineEdit::textEdited, this, &LookupCombo::search);
   // A box emptied by the program has no choice left: nothing shown, nothing applied.
   connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (index < 0 && !searching_ && !resetting_) committed_ = -1;
+    if (index < 0 && !searching_ && !resetting_ && !selecting_) {
+      committed_ = 0;
+      committedValue_.clear();
+    }
   });
 }
 
@@ -345,24 +486,22 @@ void LookupCombo::setLookup(DataLink* lookup, const QList<GridColumn>& columns, 
   delete old.data();
   setModelColumn(0);
   applyColumnWidths(grid_, columns);
+  fetchBeforeOnScroll(grid_, model_);
   // The rows go for a moment while the lookup lists them again: the choice
   // stays, and is shown again after.
   // The choice is kept by its value, not its row: the rows listed again may
   // come in another order (another index tag) or another number.
-  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-    resetting_ = true;
-    kept_ = value();
-  });
+  connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
     resetting_ = false;
-    if (data_) {
-      showBoundValue();
-    } else {
-      selectValue(kept_);
-      if (committed_ >= 0) setEditText(shownText(committed_));
-    }
+    showBoundValue();
+    if (!data_ && currentIndex() >= 0) setEditText(shownText(currentIndex()));
   });
-  committed_ = -1;
+  // So do they while the rows around a found one are listed.
+  connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { resetting_ = true; });
+  connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { resetting_ = false; });
+  committed_ = 0;
+  committedValue_.clear();
   showBoundValue();
 }
 
@@ -373,30 +512,28 @@ void LookupCombo::bindTo(DataLink* data, const QString& dataField) {
   showBoundValue();
 }
 
-QString LookupCombo::value() const {
-  return model_ && committed_ >= 0 ? model_->fieldValue(committed_, valueField_).trimmed() : QString();
-}
-
 bool LookupCombo::selectValue(const QString& value) {
   int found = -1;
-  for (int row = 0; model_ && !value.isEmpty() && row < model_->rowCount(); ++row) {
-    if (model_->fieldValue(row, valueField_).trimmed() == value) {
-      found = row;
-      break;
-    }
+  if (model_ && !value.isEmpty()) {
+    // Finding the row may list the rows around it: the box is set below.
+    selecting_ = true;
+    found = model_->findValue(valueField_, value);
+    selecting_ = false;
   }
   searching_ = true;
   setCurrentIndex(found);
   if (found < 0) setEditText({});
   searching_ = false;
-  committed_ = found;
+  committed_ = found >= 0 ? model_->recnoAt(found) : 0;
+  committedValue_ = found >= 0 ? model_->fieldValue(found, valueField_).trimmed() : QString();
   return found >= 0;
 }
 
 void LookupCombo::showBoundValue() {
+  if (selecting_) return;
   if (!data_) {
     // The combo box shows its first row by itself; only a choice is shown.
-    selectValue(committed_ >= 0 ? value() : QString());
+    selectValue(committed_ ? committedValue_ : QString());
     return;
   }
   QString v;
@@ -409,9 +546,15 @@ void LookupCombo::showBoundValue() {
 
 void LookupCombo::search(const QString& typed) {
   if (!model_ || searching_) return;
-  const int row = typed.isEmpty() ? -1 : model_->findPrefix(0, typed);
-  if (row < 0) return;
   searching_ = true;
+  // Finding the row may list the rows around it: the box keeps the text typed.
+  selecting_ = true;
+  const int row = typed.isEmpty() ? -1 : model_->findPrefix(0, typed);
+  selecting_ = false;
+  if (row < 0) {
+    searching_ = false;
+    return;
+  }
   setCurrentIndex(row);
   // The rest of the found text is offered, selected, so that typing on
   // replaces it; deleting keeps what is left.
@@ -443,7 +586,8 @@ void LookupCombo::hidePopup() {
   // The drop-down hides before the combo box takes the row chosen in it.
   QTimer::singleShot(0, this, [this] {
     commit(currentIndex());
-    if (shown_ && committed_ >= 0) setEditText(shownText(committed_));
+    const int row = committed_ ? model_->rowOf(committed_) : -1;
+    if (shown_ && row >= 0) setEditText(shownText(row));
     emit closeUp(committed_ != openedOn_);
   });
 }
@@ -472,11 +616,14 @@ bool LookupCombo::takeFound() {
 QString LookupCombo::shownText(int row) const { return shown_ ? shown_(row) : itemText(row); }
 
 bool LookupCombo::commit(int row) {
-  if (!model_ || row < 0 || row == committed_) return false;
-  committed_ = row;
+  if (!model_ || row < 0) return false;
+  const std::uint32_t recno = model_->recnoAt(row);
+  if (recno == 0 || recno == committed_) return false;
+  committed_ = recno;
+  committedValue_ = model_->fieldValue(row, valueField_).trimmed();
   try {
     DataLink* lookup = model_->link();
-    if (lookup && lookup->active()) lookup->dataset()->gotoBookmark(model_->recnoAt(row));
+    if (lookup && lookup->active()) lookup->dataset()->gotoBookmark(recno);
     if (data_ && data_->active()) {
       xbase::Dataset& ds = *data_->dataset();
       const int field = ds.fieldIndex(dataField_.toStdString());

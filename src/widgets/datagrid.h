@@ -7,7 +7,6 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QComboBox>
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QTableView>
@@ -15,8 +14,10 @@
 #include <memory>
 #include <vector>
 
+#include "widgets/batchmodel.h"
 #include "widgets/databinding.h"
 #include "widgets/layout.h"
+#include "xbase/walk.h"
 
 namespace velm::widgets {
 
@@ -33,12 +34,14 @@ struct RowColours {
 };
 using RowColourHook = std::function<RowColours(const xbase::RowView& row)>;
 
-class DatasetModel : public QAbstractTableModel {
+// The rows the link's dataset shows (its order and filter), read a batch at
+// a time as the view scrolls to them, apart from the dataset's cursor.
+class DatasetModel : public BatchRowModel {
   Q_OBJECT
  public:
   DatasetModel(DataLink* link, QList<GridColumn> columns, QObject* parent = nullptr);
+  ~DatasetModel() override;
 
-  int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
@@ -47,34 +50,49 @@ class DatasetModel : public QAbstractTableModel {
   void setRowColours(RowColourHook hook);
   DataLink* link() const { return link_; }
 
-  // Record number of a row, and the row of a record (-1 when not listed).
-  std::uint32_t recnoAt(int row) const;
-  int rowOf(std::uint32_t recno) const;
   // The text of a cell, as shown, and of any field of a row.
   QString text(int row, int column) const;
   QString fieldValue(int row, const QString& field) const;
-  // The first row from `from` on whose column starts with `prefix`, case
-  // ignored; -1 when none.
-  int findPrefix(int column, const QString& prefix, int from = 0) const;
+  // The first row whose column starts with `prefix`, case ignored; -1 when
+  // none. When the dataset's index order sorts by that column, a seek finds
+  // it and the rows around it are listed; otherwise the rows are read on.
+  int findPrefix(int column, const QString& prefix);
+  // The row of the first record whose field holds `value` (trailing blanks
+  // ignored); -1 when none. Found by an index seek where a tag starts with
+  // the field, the rows around it then listed.
+  int findValue(const QString& field, const QString& value);
+  // The row of a record of the dataset, the rows around it listed when it
+  // was not; -1 when the dataset does not show it.
+  int showRecord(std::uint32_t recno);
 
-  // Lists the dataset's rows again. Runs by itself, once the dataset is back
-  // in browse state, after every change of its rows.
+  // Lists the dataset's rows again from the first (or around its current
+  // record, when the first batch does not reach it). Runs by itself, once
+  // the dataset is back in browse state, after every change of its rows.
   void reload();
   // Runs now a reload that waits for the event loop, so that what is
   // counted or shown next is the dataset's rows as they are now.
   void settle();
+  // reload() on the next turn of the event loop, once the dataset is in
+  // browse state; a failure is said in an error message.
+  void scheduleReload();
+
+ protected:
+  std::vector<std::unique_ptr<xbase::Row>> nextRows(int count, bool& atEnd) override;
+  std::vector<std::unique_ptr<xbase::Row>> priorRows(int count, bool& atStart) override;
 
  private:
   const xbase::RowView* rowView(int row) const;
-  void scheduleReload();
   void recordChanged();
+  // The first row that `match` takes, the rows read on as far as needed.
+  int firstRowWhere(const std::function<bool(const xbase::RowView&)>& match);
+  // Lists the rows around `recno`, the walk standing on it.
+  void listAround();
+  std::unique_ptr<xbase::RowWalk> newWalk() const;
 
   QPointer<DataLink> link_;
   QList<GridColumn> columns_;
   std::vector<int> fields_;
-  std::vector<std::uint32_t> recnos_;
-  QHash<std::uint32_t, int> rows_;
-  mutable std::vector<std::unique_ptr<xbase::Row>> cache_;
+  std::unique_ptr<xbase::RowWalk> walk_;
   RowColourHook colours_;
   bool reloadPending_ = false;
   std::uint32_t shownRecno_ = 0;
@@ -97,7 +115,9 @@ class DataGrid : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void followDataset();
+  // Makes the dataset's record the current row; `reach`: lists the rows
+  // around it when they do not hold it.
+  void followDataset(bool reach = true);
   void moveDataset(const QModelIndex& current);
 
   DatasetModel* model_ = nullptr;
@@ -132,7 +152,7 @@ class LookupCombo : public QComboBox {
   void bindTo(DataLink* data, const QString& dataField);
 
   // The value of the chosen row, empty when none.
-  QString value() const;
+  QString value() const { return committedValue_; }
   // Chooses the row whose value field holds `value`; false when none does.
   bool selectValue(const QString& value);
   DatasetModel* lookupModel() const { return model_; }
@@ -168,12 +188,14 @@ class LookupCombo : public QComboBox {
   QPointer<DataLink> data_;
   QString dataField_;
   std::function<QString(int)> shown_;
-  int committed_ = -1;
-  int openedOn_ = -1;
+  // The chosen row, by record: rows move as more are listed.
+  std::uint32_t committed_ = 0;
+  QString committedValue_;
+  std::uint32_t openedOn_ = 0;
   bool popupOpen_ = false;
   bool searching_ = false;
   bool resetting_ = false;
-  QString kept_;  // the value chosen before the rows were listed again
+  bool selecting_ = false;
 };
 
 }  // namespace velm::widgets

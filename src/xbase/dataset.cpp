@@ -78,6 +78,12 @@ bool SortedOrdering::position(std::uint32_t recno, const char*) {
   return false;
 }
 
+std::unique_ptr<Ordering> SortedOrdering::clone() const {
+  auto copy = std::make_unique<SortedOrdering>(*this);
+  copy->pos_ = -1;
+  return copy;
+}
+
 void SortedOrdering::remove(std::uint32_t recno) {
   std::erase_if(entries_, [&](const Entry& e) { return e.recno == recno; });
 }

@@ -23,6 +23,8 @@
 
 namespace velm::xbase {
 
+class IndexTag;
+
 // An index order a dataset can follow; an index tag implements it. Every
 // call returns a record number, or 0 when there is none (past either end, or
 // nothing found).
@@ -41,6 +43,10 @@ class Ordering {
   // Makes `recno` (whose bytes are `record`) the current position; false
   // when the record is not in this order (a FOR condition rejects it).
   virtual bool position(std::uint32_t recno, const char* record) = 0;
+  // A second cursor over the same order, at no position yet.
+  virtual std::unique_ptr<Ordering> clone() const = 0;
+  // The index tag behind the order; null for an order kept in memory.
+  virtual const IndexTag* indexTag() const { return nullptr; }
 };
 
 // An order kept in memory: record numbers sorted by key (then record number).
@@ -59,6 +65,7 @@ class SortedOrdering : public Ordering {
   bool position(std::uint32_t recno, const char* record) override;
   void remove(std::uint32_t recno);
   std::size_t size() const { return entries_.size(); }
+  std::unique_ptr<Ordering> clone() const override;
 
  private:
   std::uint32_t at(std::ptrdiff_t i);
@@ -152,7 +159,9 @@ class Dataset {
   void setFilter(std::shared_ptr<const Condition> condition);
   void clearFilter();
   bool hasFilter() const { return filter_ != nullptr; }
+  const std::shared_ptr<const Condition>& filter() const { return filter_; }
   void setShowDeleted(bool show);
+  bool showsDeleted() const { return showDeleted_; }
 
   // Index order: a tag of the table by name (empty: physical order), or an
   // order given directly.

@@ -90,6 +90,22 @@ std::vector<std::uint32_t> recordsHolding(Table& table, int field, std::string_v
   return out;
 }
 
+std::optional<KeyLead> keyLead(const IndexTag& tag) {
+  if (!tag.info().forExpr.empty() || tag.info().descending || tag.descendKey()) return std::nullopt;
+  std::string expr = bare(tag.info().keyExpr);
+  KeyLead lead;
+  constexpr std::string_view kUpper = "UPPER(";
+  if (expr.starts_with(kUpper)) {
+    lead.upper = true;
+    expr.erase(0, kUpper.size());
+  }
+  std::size_t n = 0;
+  while (n < expr.size() && (std::isalnum(static_cast<unsigned char>(expr[n])) || expr[n] == '_')) ++n;
+  if (n == 0 || (n < expr.size() && expr[n] != '+' && !(lead.upper && expr[n] == ')'))) return std::nullopt;
+  lead.field = expr.substr(0, n);
+  return lead;
+}
+
 std::unique_ptr<TagKeySource> TagKeySource::over(Table& table, const std::string& tag, const std::string& field) {
   StructuralIndex* index = StructuralIndex::of(table);
   IndexTag* t = index ? index->tag(tag) : nullptr;

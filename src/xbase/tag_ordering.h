@@ -5,6 +5,8 @@
 #include <memory>
 #include <string_view>
 #include <vector>
+#include <optional>
+#include <string>
 
 #include "xbase/cdx.h"
 #include "xbase/cdx_index.h"
@@ -27,6 +29,8 @@ class TagOrdering : public Ordering {
   std::uint32_t prior() override;
   std::uint32_t seek(std::string_view key, bool soft = false) override;
   bool position(std::uint32_t recno, const char* record) override;
+  std::unique_ptr<Ordering> clone() const override { return std::make_unique<TagOrdering>(table_, tag_); }
+  const IndexTag* indexTag() const override { return &tag_; }
 
  private:
   std::uint32_t at(bool ok) const { return ok && cursor_.valid() ? cursor_.recno() : 0; }
@@ -52,6 +56,14 @@ std::vector<std::uint32_t> recordsWithKey(Table& table, IndexTag& tag, std::stri
 // a seek where a tag of tagOverField covers the field, by reading the table
 // in blocks otherwise.
 std::vector<std::uint32_t> recordsHolding(Table& table, int field, std::string_view value);
+// The field an index tag's key starts with, as a program seeks it: `FIELD`,
+// `FIELD+...`, `UPPER(FIELD...)` (then `upper`). None for other keys, for
+// DESCEND() keys and for tags with a FOR clause.
+struct KeyLead {
+  std::string field;
+  bool upper = false;
+};
+std::optional<KeyLead> keyLead(const IndexTag& tag);
 
 // The highest key and the keys present, read through an index tag whose key
 // is the key field itself (NO_DESC for request numbers): the allocator then

@@ -1,5 +1,7 @@
 #include "xbase/tag_ordering.h"
 
+#include "xbase/walk.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -204,6 +206,76 @@ TEST(LocateByTag, CostsTheSameCallsAtAnySize) {
   // Ten times the rows may make the tree a level deeper: a page more per seek.
   EXPECT_LE(calls[1], calls[0] + 3) << "calls at 200 and 2,000 rows";
   EXPECT_LT(calls[0], 60) << "a seek reads a few pages and the records found, not the table";
+}
+
+std::vector<QString> numbers(const std::vector<std::unique_ptr<Row>>& rows) {
+  std::vector<QString> out;
+  for (const auto& r : rows) out.push_back(r->text(r->table().requireField("NO1")));
+  return out;
+}
+
+RowWalk walkOf(Dataset& d) {
+  return RowWalk(d.table(), d.ordering() ? d.ordering()->clone() : nullptr, d.filter(), d.showsDeleted());
+}
+
+TEST_F(TagOrderingTest, AWalkListsTheDatasetsRowsFromAnyRecordBothWays) {
+  using V = std::vector<QString>;
+  // Name order, deleted records hidden, the cursor left alone.
+  d_.setIndexTag("NAME");
+  d_.last();
+  {
+    RowWalk w = walkOf(d_);
+    EXPECT_TRUE(w.atStart());
+    EXPECT_EQ(numbers(w.next(2)), (V{"000004", "000005"}));
+    EXPECT_EQ(numbers(w.next(10)), (V{"000002", "000003", "000001"}));
+    EXPECT_TRUE(w.atEnd());
+    EXPECT_EQ(d_.text("NO1"), "000001");
+  }
+  // From a record in the middle: forward from it, backward before it.
+  {
+    RowWalk w = walkOf(d_);
+    ASSERT_TRUE(w.startAt(1));  // 000002 "roy"
+    EXPECT_EQ(numbers(w.prior(10)), (V{"000005", "000004"}));
+    EXPECT_TRUE(w.atStart());
+    EXPECT_EQ(numbers(w.next(10)), (V{"000002", "000003", "000001"}));
+    // A seek: the first key at or after the one given.
+    w.startAtKey("R");
+    EXPECT_EQ(numbers(w.next(1)), V{"000002"});
+    EXPECT_EQ(numbers(w.prior(1)), V{"000005"});
+    w.startAtKey("\xFF");
+    EXPECT_TRUE(w.atEnd());
+    EXPECT_EQ(numbers(w.prior(10)), (V{"000001", "000003", "000002", "000005", "000004"}));
+  }
+  // The filter holds, in a tag order and in physical order; a hidden record is no start.
+  d_.setFilter("SEE_REQ = 7");
+  {
+    RowWalk w = walkOf(d_);
+    EXPECT_EQ(numbers(w.next(10)), (V{"000004", "000005"}));
+    EXPECT_FALSE(w.startAt(1));
+    EXPECT_EQ(numbers(w.next(10)), (V{"000004", "000005"}));
+  }
+  d_.setIndexTag("");
+  {
+    RowWalk w = walkOf(d_);
+    ASSERT_TRUE(w.startAt(4));
+    EXPECT_EQ(numbers(w.prior(10)), V{"000005"});
+    EXPECT_EQ(numbers(w.next(10)), V{"000004"});
+  }
+}
+
+TEST_F(TagOrderingTest, AValueIsFoundThroughATagThatStartsWithItsField) {
+  d_.setIndexTag("NO_DESC");
+  // UPPER(L_NAME): the exact value, not another case of it nor a longer name.
+  EXPECT_EQ(seekValue(d_, "L_NAME", "Roy"), std::optional<std::uint32_t>(5));
+  EXPECT_EQ(seekValue(d_, "L_NAME", "roy"), std::optional<std::uint32_t>(1));
+  EXPECT_EQ(seekValue(d_, "L_NAME", "Ro"), std::optional<std::uint32_t>(0));
+  EXPECT_EQ(seekValue(d_, "l_name", QString::fromUtf8("Côté  ")), std::optional<std::uint32_t>(2));
+  // A descending tag is walked, not sought.
+  EXPECT_EQ(seekValue(d_, "NO1", "000004"), std::nullopt);
+  // The dataset's filter holds; a field no tag starts with is no seek.
+  d_.setFilter("SEE_REQ = 7");
+  EXPECT_EQ(seekValue(d_, "L_NAME", "Roy"), std::optional<std::uint32_t>(0));
+  EXPECT_EQ(seekValue(d_, "SEE_REQ", "5"), std::nullopt);
 }
 
 }  // namespace

@@ -56,7 +56,7 @@ QString shownRow(widgets::LookupCombo* box, xbase::Dataset& table, int row,
 // The drop-down shows the row the list stands on, if it stands on one.
 void showRowOf(widgets::LookupCombo* box, xbase::Dataset::Bookmark at) {
   if (at == 0) return;
-  const int row = box->lookupModel()->rowOf(at);
+  const int row = box->lookupModel()->showRecord(at);
   box->setCurrentIndex(row);
   if (row >= 0) box->setEditText(box->shownText(row));
 }

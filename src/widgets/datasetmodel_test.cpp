@@ -1,0 +1,230 @@
+// Grids and lookups over a table on a share: what opening, searching and
+// scrolling them costs in calls on the data folder must not grow with the
+// table, and what they show must stay the rows of the dataset, in its order.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+#include <iostream>
+
+#include "platform/dialogs.h"
+#include "widgets/datagrid.h"
+#include "xbase/cdx_index.h"
+#include "xbase/env.h"
+
+using namespace velm::widgets;
+using velm::xbase::FieldDef;
+
+namespace {
+
+QString nameOf(int rank) { return QStringLiteral("Name%1").arg(rank, 6, 10, QLatin1Char('0')); }
+QString numberOf(int rank) { return QStringLiteral("%1").arg(rank, 8, 10, QLatin1Char('0')); }
+
+// A table of `n` people (a multiple of 64) whose name order is far from
+// their record order: the names of a screen lie n / 64 records apart, as in
+// a table filled over years, so that no two records of a screen share a read.
+struct People {
+  QTemporaryDir dir;
+  velm::xbase::ShareEnv share;
+  velm::xbase::Dataset ds;
+  explicit People(int n) {
+    EXPECT_EQ(n % 64, 0);
+    auto t = velm::xbase::Table::create(dir.filePath("people.dbf"),
+                                        {FieldDef("NUM", 'C', 8), FieldDef("NAME", 'C', 20), FieldDef("CITY", 'C', 15)});
+    std::vector<int> rankAt(static_cast<std::size_t>(n));
+    for (int rank = 0; rank < n; ++rank) rankAt[static_cast<std::size_t>((rank % 64) * (n / 64) + rank / 64)] = rank;
+    velm::xbase::Row r(*t);
+    for (const int rank : rankAt) {
+      r.clear();
+      r.setText(t->requireField("NUM"), numberOf(rank));
+      r.setText(t->requireField("NAME"), nameOf(rank));
+      r.setText(t->requireField("CITY"), QStringLiteral("Québec"));
+      t->append(r);
+    }
+    velm::xbase::StructuralIndex::create(*t, {{"NAME", "UPPER(NAME)", "", false, false}, {"NUM", "NUM", "", false, false}});
+    t->close();
+    ds.setDatabasePath(dir.path());
+    ds.setTableName(QStringLiteral("people"));
+    velm::xbase::OpenOptions o;
+    o.env = &share;
+    ds.setOpenOptions(o);
+    ds.open();
+    ds.setIndexTag(QStringLiteral("NAME"));
+  }
+  // The calls `step` makes on the share, once the events it posts have run.
+  template <class Step>
+  long callsOf(Step&& step) {
+    QApplication::processEvents();
+    share.reset();
+    step();
+    QApplication::processEvents();
+    return share.calls();
+  }
+};
+
+struct Screen {
+  velm::platform::ScriptedDialogs dialogs;
+  velm::platform::ScopedDialogs scope{dialogs};
+  QWidget window;
+  Screen() {
+    new QVBoxLayout(&window);
+    window.resize(640, 480);
+  }
+  void show() {
+    window.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+};
+
+// What a grid over a table costs: opening it, a search that lands near the
+// end of the order, a scroll down and a scroll up from there.
+struct GridCosts {
+  long open = 0, search = 0, down = 0, up = 0;
+  QString found;
+};
+
+GridCosts gridCosts(int n) {
+  People p(n);
+  Screen s;
+  auto* link = new DataLink(&p.ds, &s.window);
+  auto* grid = new DataGrid(&s.window);
+  s.window.layout()->addWidget(grid);
+  s.show();
+  GridCosts c;
+  c.open = p.callsOf([&] { grid->setDataLink(link, {{"NAME", "Name", 20}, {"CITY", "City", 15}}); });
+  EXPECT_EQ(grid->datasetModel()->text(0, 0), nameOf(0));
+  const QByteArray key = nameOf(n - 100).toUpper().toLatin1();
+  c.search = p.callsOf([&] { p.ds.seek(std::string_view(key.constData(), std::size_t(key.size()))); });
+  c.found = grid->datasetModel()->text(grid->currentIndex().row(), 0);
+  QScrollBar* bar = grid->verticalScrollBar();
+  c.down = p.callsOf([&] { bar->triggerAction(QAbstractSlider::SliderToMaximum); });
+  EXPECT_TRUE(grid->datasetModel()->canFetchBefore());
+  const int before = grid->datasetModel()->rowCount();
+  c.up = p.callsOf([&] { bar->triggerAction(QAbstractSlider::SliderToMinimum); });
+  EXPECT_GT(grid->datasetModel()->rowCount(), before) << "no rows listed before the search's";
+  delete link;
+  return c;
+}
+
+// Ten times the rows may cost an index level more on a seek, nothing more.
+constexpr long kIndexLevels = 2;
+
+}  // namespace
+
+TEST(DatasetModelOnAShare, AGridCostsTheSameCallsAtTwoTableSizes) {
+  const GridCosts small = gridCosts(2048), large = gridCosts(20480);
+  EXPECT_EQ(small.found, nameOf(2048 - 100));
+  EXPECT_EQ(large.found, nameOf(20480 - 100));
+  EXPECT_GT(small.open, 0);
+  EXPECT_LE(large.open, small.open + kIndexLevels) << "opening: " << small.open << " vs " << large.open;
+  EXPECT_LE(large.search, small.search + kIndexLevels) << "search: " << small.search << " vs " << large.search;
+  EXPECT_LE(large.down, small.down + kIndexLevels) << "down: " << small.down << " vs " << large.down;
+  EXPECT_LE(large.up, small.up + kIndexLevels) << "up: " << small.up << " vs " << large.up;
+  std::cout << "grid calls at 2048 / 20480 rows: open " << small.open << " / " << large.open << ", search "
+            << small.search << " / " << large.search << ", down " << small.down << " / " << large.down << ", up "
+            << small.up << " / " << large.up << "\n";
+}
+
+namespace {
+
+struct LookupCosts {
+  long open = 0, typed = 0;
+  QString shown, typedShown, value;
+};
+
+// A lookup combo over the table bound to a record whose value is the last
+// person's, then a prefix of a name near the end typed into it.
+LookupCosts lookupCosts(int n) {
+  People p(n);
+  velm::xbase::MemoryDataset data({FieldDef("WHO", 'C', 8)});
+  data.open();
+  data.append();
+  data.setText("WHO", numberOf(n - 1));
+  data.post();
+  Screen s;
+  auto* lookupLink = new DataLink(&p.ds, &s.window);
+  auto* dataLink = new DataLink(&data, &s.window);
+  auto* combo = new LookupCombo(&s.window);
+  s.window.layout()->addWidget(combo);
+  s.show();
+  LookupCosts c;
+  c.open = p.callsOf([&] {
+    combo->setLookup(lookupLink, {{"NAME", "Name", 20}, {"CITY", "City", 15}}, "NUM");
+    combo->bindTo(dataLink, "WHO");
+  });
+  c.shown = combo->currentText();
+  c.value = combo->value();
+  combo->setFocus();
+  combo->lineEdit()->clear();
+  c.typed = p.callsOf([&] { QTest::keyClicks(combo, nameOf(n - 50).left(9)); });
+  c.typedShown = combo->lineEdit()->text();
+  delete lookupLink;
+  delete dataLink;
+  return c;
+}
+
+}  // namespace
+
+TEST(DatasetModelOnAShare, ALookupCostsTheSameCallsAtTwoTableSizes) {
+  const LookupCosts small = lookupCosts(2048), large = lookupCosts(20480);
+  EXPECT_EQ(small.shown, nameOf(2047));
+  EXPECT_EQ(small.value, numberOf(2047));
+  EXPECT_EQ(large.shown, nameOf(20479));
+  // Typing a prefix finds the first name that starts so.
+  EXPECT_EQ(small.typedShown, nameOf(1990));
+  EXPECT_EQ(large.typedShown, nameOf(20430));
+  EXPECT_LE(large.open, small.open + kIndexLevels) << "opening: " << small.open << " vs " << large.open;
+  EXPECT_LE(large.typed, small.typed + 10 * kIndexLevels) << "typing: " << small.typed << " vs " << large.typed;
+}
+
+TEST(DatasetModel, ASearchListsTheRowsAroundAndTheRowsBeforeComeOnScrollingUp) {
+  People p(320);
+  Screen s;
+  auto* link = new DataLink(&p.ds, &s.window);
+  auto* grid = new DataGrid(&s.window);
+  s.window.layout()->addWidget(grid);
+  s.show();
+  grid->setDataLink(link, {{"NAME", "Name", 20}});
+  DatasetModel* model = grid->datasetModel();
+  ASSERT_LT(model->rowCount(), 320);
+  EXPECT_EQ(model->text(0, 0), nameOf(0));
+
+  // A search beyond the rows listed: the grid stands on the found row.
+  const int row = model->findPrefix(0, nameOf(250).left(9));  // Name00025...
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(model->text(row, 0), nameOf(250));
+  EXPECT_TRUE(model->canFetchBefore());
+  // Moving the dataset there shows the row in the grid.
+  p.ds.gotoBookmark(model->recnoAt(row));
+  QApplication::processEvents();
+  EXPECT_EQ(model->text(grid->currentIndex().row(), 0), nameOf(250));
+
+  // The key up from the first row listed goes on to the row before it.
+  grid->setFocus();
+  grid->setCurrentIndex(model->index(0, 0));
+  const QString top = model->text(0, 0);
+  QTest::keyClick(grid, Qt::Key_Up);
+  EXPECT_EQ(model->text(grid->currentIndex().row(), 0), nameOf(top.mid(4).toInt() - 1));
+  EXPECT_EQ(p.ds.text("NAME"), nameOf(top.mid(4).toInt() - 1));
+
+  // Scrolling up lists the rows before, in order, up to the first.
+  QScrollBar* bar = grid->verticalScrollBar();
+  for (int i = 0; i < 20 && model->canFetchBefore(); ++i) {
+    bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    QApplication::processEvents();
+  }
+  EXPECT_FALSE(model->canFetchBefore());
+  while (model->canFetchMore({})) model->fetchMore({});
+  ASSERT_EQ(model->rowCount(), 320);
+  for (int r = 0; r < 320; ++r) ASSERT_EQ(model->text(r, 0), nameOf(r)) << r;
+  EXPECT_EQ(model->text(grid->currentIndex().row(), 0), nameOf(top.mid(4).toInt() - 1));
+
+  // A value found by its tag; one no row holds finds nothing.
+  EXPECT_EQ(model->text(model->findValue("NUM", numberOf(123)), 0), nameOf(123));
+  EXPECT_EQ(model->findValue("NUM", QStringLiteral("99999999")), -1);
+  delete link;
+}

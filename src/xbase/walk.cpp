@@ -1,0 +1,211 @@
+#include "xbase/walk.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/cp1252.h"
+#include "xbase/tag_ordering.h"
+
+namespace velm::xbase {
+
+namespace {
+// Records this close together are read as one run: a few records more in
+// one read cost less than another round trip.
+constexpr std::uint32_t kRunGap = 16;
+constexpr std::uint32_t kLargestBatch = 4096;
+}  // namespace
+
+RowWalk::RowWalk(Table& table, std::unique_ptr<Ordering> order, std::shared_ptr<const Condition> filter,
+                 bool showDeleted)
+    : table_(table), filter_(std::move(filter)), showDeleted_(showDeleted) {
+  if (order) {
+    behind_.order = order->clone();
+    ahead_.order = std::move(order);
+  }
+  reset();
+}
+
+RowWalk::~RowWalk() = default;
+
+void RowWalk::reset() {
+  for (Side* s : {&ahead_, &behind_}) {
+    s->recno = 0;
+    s->first = 0;
+    s->started = false;
+    s->end = false;
+    s->batch = 0;
+    s->pending.clear();
+  }
+  // From the first row: nothing lies before it.
+  behind_.end = true;
+}
+
+bool RowWalk::visible(const char* record, std::uint32_t recno) const {
+  if (!showDeleted_ && record[0] == '*') return false;
+  return !filter_ || filter_->matches(RowView(&table_, record, recno));
+}
+
+bool RowWalk::startAt(std::uint32_t recno) {
+  reset();
+  if (recno == 0 || recno > table_.recordCount()) return false;
+  auto row = std::make_unique<Row>(table_);
+  table_.readRecord(recno, *row);
+  if (!visible(row->data(), recno)) return false;
+  if (ahead_.order) {
+    if (!ahead_.order->position(recno, row->data()) || !behind_.order->position(recno, row->data())) {
+      reset();
+      return false;
+    }
+  } else {
+    ahead_.recno = behind_.recno = recno;
+  }
+  ahead_.started = behind_.started = true;
+  behind_.end = false;
+  ahead_.pending.push_back(std::move(row));
+  return true;
+}
+
+void RowWalk::startAtKey(std::string_view key) {
+  reset();
+  if (!ahead_.order) throw Error(ErrorCode::Invalid, "a walk seeks a key only in an index order");
+  IndexReadLock lock(table_);
+  ahead_.first = ahead_.order->seek(key, true);
+  ahead_.started = true;
+  ahead_.end = ahead_.first == 0;
+  behind_.end = false;
+  if (ahead_.first) {
+    behind_.order->seek(key, true);
+    behind_.started = true;
+  }
+  // Past the last key: the rows before are the whole order from its end.
+}
+
+std::vector<std::unique_ptr<Row>> RowWalk::next(int count) { return take(ahead_, true, count); }
+std::vector<std::unique_ptr<Row>> RowWalk::prior(int count) { return take(behind_, false, count); }
+
+std::vector<std::unique_ptr<Row>> RowWalk::take(Side& side, bool forward, int count) {
+  std::vector<std::unique_ptr<Row>> out;
+  while (static_cast<int>(out.size()) < count) {
+    if (side.pending.empty()) {
+      if (side.end) break;
+      // The first read fetches what is asked; later ones grow when the
+      // filter leaves out most of what they read.
+      if (side.batch == 0) side.batch = static_cast<std::uint32_t>(std::max(count, 1));
+      readBatch(side, forward);
+      continue;
+    }
+    out.push_back(std::move(side.pending.front()));
+    side.pending.pop_front();
+  }
+  return out;
+}
+
+void RowWalk::readBatch(Side& side, bool forward) {
+  std::vector<std::uint32_t> order;
+  if (side.order) {
+    std::optional<IndexReadLock> lock;
+    if (side.order->indexTag()) lock.emplace(table_);
+    std::uint32_t r;
+    if (side.first) {
+      r = side.first;
+      side.first = 0;
+    } else if (!side.started) {
+      r = forward ? side.order->first() : side.order->last();
+    } else {
+      r = forward ? side.order->next() : side.order->prior();
+    }
+    side.started = true;
+    for (; r != 0; r = forward ? side.order->next() : side.order->prior()) {
+      order.push_back(r);
+      if (order.size() >= side.batch) break;
+    }
+    if (r == 0) side.end = true;
+  } else {
+    const std::uint32_t count = table_.recordCount();
+    while (order.size() < side.batch) {
+      const std::uint32_t r = forward ? side.recno + 1 : side.recno - 1;
+      if (r == 0 || r > count) {
+        side.end = true;
+        break;
+      }
+      side.recno = r;
+      order.push_back(r);
+    }
+  }
+  if (order.empty()) return;
+
+  std::vector<std::uint32_t> sorted = order;
+  std::sort(sorted.begin(), sorted.end());
+  const auto len = static_cast<std::size_t>(table_.recordLength());
+  std::vector<char> bytes(sorted.size() * len);
+  std::size_t i = 0;
+  while (i < sorted.size()) {
+    std::size_t j = i;
+    while (j + 1 < sorted.size() && sorted[j + 1] - sorted[j] <= kRunGap) ++j;
+    const std::uint32_t lo = sorted[i], hi = sorted[j];
+    Scanner run(table_, lo, std::size_t(hi - lo + 1) * len);
+    std::size_t k = i;
+    while (k <= j && run.next()) {
+      if (run.recno() != sorted[k]) continue;
+      std::memcpy(bytes.data() + k * len, run.record(), len);
+      ++k;
+    }
+    // Past the end of the table (an entry older than a pack): no row.
+    for (; k <= j; ++k) bytes[k * len] = '*';
+    i = j + 1;
+  }
+  std::size_t shown = 0;
+  for (const std::uint32_t recno : order) {
+    const auto at = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), recno) - sorted.begin());
+    const char* record = bytes.data() + at * len;
+    // A record gone past the end shows nowhere, even among deleted ones.
+    if (record[0] == '*' && recno > table_.recordCount()) continue;
+    if (!visible(record, recno)) continue;
+    auto row = std::make_unique<Row>(table_);
+    row->load(record);
+    row->setRecno(recno);
+    side.pending.push_back(std::move(row));
+    ++shown;
+  }
+  if (shown * 2 < order.size()) side.batch = std::min(side.batch * 2, kLargestBatch);
+}
+
+std::optional<std::uint32_t> seekValue(Dataset& dataset, std::string_view field, const QString& value) {
+  Table& table = dataset.table();
+  const int f = table.fieldIndex(field);
+  if (f < 0 || table.kind(f) != FieldKind::Character) return std::nullopt;
+  StructuralIndex* index = StructuralIndex::of(table);
+  if (!index) return std::nullopt;
+  const std::string want(field::rtrim(cp1252::fromUnicodeStd(value)));
+  if (want.empty() || want.size() > static_cast<std::size_t>(table.field(f).width)) return 0;
+  for (const auto& tag : index->tags()) {
+    const auto lead = keyLead(*tag);
+    if (!lead || !tag->problem().empty()) continue;
+    if (cp1252::upper(QByteArray::fromStdString(lead->field)) !=
+        cp1252::upper(QByteArray::fromStdString(std::string(field))))
+      continue;
+    // The field's whole width: a longer value with the same start sorts
+    // after it, not among its entries.
+    std::string key = want;
+    key.resize(static_cast<std::size_t>(table.field(f).width), ' ');
+    if (lead->upper) cp1252::upperInPlace(key.data(), key.size());
+    TagOrdering order(table, *tag);
+    Row row(table);
+    IndexReadLock lock(table);
+    for (std::uint32_t r = order.seek(key); r; r = order.next()) {
+      table.readRecord(r, row);
+      std::string have(field::rtrim(row.raw(f)));
+      if (lead->upper) cp1252::upperInPlace(have.data(), have.size());
+      have.resize(key.size(), ' ');
+      if (have != key) break;  // past the entries of the value
+      if (field::rtrim(row.raw(f)) != want) continue;
+      if (!dataset.showsDeleted() && row.deleted()) continue;
+      if (dataset.filter() && !dataset.filter()->matches(row)) continue;
+      return r;
+    }
+    return 0;
+  }
+  return std::nullopt;
+}
+
+}  // namespace velm::xbase

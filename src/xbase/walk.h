@@ -1,0 +1,73 @@
+#pragma once
+// The rows a dataset shows (its order, its filter, deleted records hidden or
+// not) walked apart from its cursor, a batch at a time, in either direction
+// from any record: a grid or a drop-down lists the screen it shows and
+// nothing more, and a search lands on the row an index seek finds.
+//
+// Each batch reads the order's entries under one read lock of the index,
+// then the records they name in runs of neighbouring numbers, one read per
+// run. A filter that admits few rows makes the batches grow, so the reads
+// grow in size rather than in number.
+#include <deque>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "xbase/dataset.h"
+
+namespace velm::xbase {
+
+class RowWalk {
+ public:
+  // `order` null: physical order. The walk starts at the first row.
+  RowWalk(Table& table, std::unique_ptr<Ordering> order, std::shared_ptr<const Condition> filter,
+          bool showDeleted);
+  ~RowWalk();
+  RowWalk(const RowWalk&) = delete;
+  RowWalk& operator=(const RowWalk&) = delete;
+
+  // Forward rows start with `recno`, backward ones just before it. False
+  // (and the walk at the first row) when the record is not among the rows.
+  bool startAt(std::uint32_t recno);
+  // Forward rows start with the first entry whose key begins with `key` or
+  // would follow it (key bytes as the order's index stores them), backward
+  // rows just before it. Only for an index order.
+  void startAtKey(std::string_view key);
+
+  // Up to `count` more rows after the ones given (fewer at the end).
+  std::vector<std::unique_ptr<Row>> next(int count);
+  // Up to `count` more rows before the ones given, the nearest first.
+  std::vector<std::unique_ptr<Row>> prior(int count);
+  bool atEnd() const { return ahead_.end && ahead_.pending.empty(); }
+  bool atStart() const { return behind_.end && behind_.pending.empty(); }
+
+  Table& table() const { return table_; }
+
+ private:
+  struct Side {
+    std::unique_ptr<Ordering> order;  // null in physical order
+    std::uint32_t recno = 0;          // physical order: the last record read
+    std::uint32_t first = 0;          // the first entry still to give, taken before stepping
+    bool started = false, end = false;
+    std::uint32_t batch = 0;  // entries a read takes; 0 until the first one
+    std::deque<std::unique_ptr<Row>> pending;
+  };
+  std::vector<std::unique_ptr<Row>> take(Side& side, bool forward, int count);
+  void readBatch(Side& side, bool forward);
+  bool visible(const char* record, std::uint32_t recno) const;
+  void reset();
+
+  Table& table_;
+  std::shared_ptr<const Condition> filter_;
+  bool showDeleted_;
+  Side ahead_, behind_;
+};
+
+// The first visible record of `dataset` (filter and deleted records
+// honoured) whose `field` holds `value` exactly (trailing blanks ignored),
+// found through an index tag whose key starts with the field; nullopt when
+// the table has no such tag (the caller walks the rows instead), 0 when no
+// visible record holds the value.
+std::optional<std::uint32_t> seekValue(Dataset& dataset, std::string_view field, const QString& value);
+
+}  // namespace velm::xbase
