@@ -89,6 +89,26 @@ void BatchRowModel::takeBatchesAround(int before) {
   rows_ = std::move(prior);
 }
 
+void BatchRowModel::relistAround(int before) {
+  if (rowCount() > 0) {
+    beginRemoveRows({}, 0, rowCount() - 1);
+    rows_.clear();
+    endRemoveRows();
+  }
+  auto rows = std::move(rows_);
+  try {
+    takeBatchesAround(before);
+  } catch (...) {
+    dropRows();
+    throw;
+  }
+  std::swap(rows, rows_);
+  if (rows.empty()) return;
+  beginInsertRows({}, 0, static_cast<int>(rows.size()) - 1);
+  rows_ = std::move(rows);
+  endInsertRows();
+}
+
 int BatchRowModel::fetchBefore() {
   if (atStart_) return 0;
   std::vector<std::unique_ptr<xbase::Row>> more;

@@ -64,6 +64,10 @@ class BatchRowModel : public QAbstractTableModel {
   // The same for a walk started in the middle: up to `before` rows before
   // its start, then a batch from it on.
   void takeBatchesAround(int before);
+  // Outside a reset: the rows replaced by those of a walk started in the
+  // middle, as takeBatchesAround lists them; rows removed and inserted, so
+  // that whoever follows resets (to show a value again) is left alone.
+  void relistAround(int before);
   // A fetched row read again.
   void replaceRow(int row, std::unique_ptr<xbase::Row> fresh);
   // Between beginResetModel and endResetModel: no rows and nothing to fetch.

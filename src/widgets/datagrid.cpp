@@ -81,12 +81,6 @@ std::vector<std::unique_ptr<xbase::Row>> DatasetModel::priorRows(int count, bool
   return rows;
 }
 
-void DatasetModel::listAround() {
-  // A screen of rows before the record too: a view that scrolls to it
-  // shows it at the bottom, under the rows that lead to it.
-  takeBatchesAround(batchSize());
-}
-
 void DatasetModel::reload() {
   beginResetModel();
   reloadPending_ = false;
@@ -103,7 +97,7 @@ void DatasetModel::reload() {
       const std::uint32_t current = ds.recno();
       if (current && rowOf(current) < 0) {
         if (!exhausted() && walk_->startAt(current)) {
-          listAround();
+          takeBatchesAround(batchSize());
         } else {
           // The record the controls showed is no longer listed: they go to
           // the first row, as the rows start.
@@ -113,7 +107,10 @@ void DatasetModel::reload() {
           ds.first();
           moved = true;
         }
-      } else if (!current && !ds.isEmpty()) {
+      } else if (!current && rowCount() > 0) {
+        // A dataset on no record while it shows rows: it goes to the first.
+        DataLink::Quiet quiet(link_);
+        ds.first();
         moved = true;
       }
     } catch (...) {
@@ -136,11 +133,10 @@ int DatasetModel::showRecord(std::uint32_t recno) {
   if (exhausted() && !canFetchBefore()) return -1;
   auto walk = newWalk();
   if (!walk->startAt(recno)) return -1;
-  beginResetModel();
   walk_ = std::move(walk);
-  listAround();
-  shownRecno_ = link_->dataset()->recno();
-  endResetModel();
+  // A screen of rows before the record too: a view that scrolls to it
+  // shows it at the bottom, under the rows that lead to it.
+  relistAround(batchSize());
   return rowOf(recno);
 }
 
@@ -201,7 +197,7 @@ int DatasetModel::findPrefix(int column, const QString& prefix) {
   const xbase::IndexTag* tag = ds.ordering() ? ds.ordering()->indexTag() : nullptr;
   const auto lead = tag ? xbase::keyLead(*tag) : std::nullopt;
   const int field = ds.fieldIndex(columns_[column].field.toStdString());
-  if (lead && lead->upper && field >= 0 && ds.table().kind(field) == FieldKind::Character &&
+  if (lead && lead->upper && !tag->info().descending && field >= 0 && ds.table().kind(field) == FieldKind::Character &&
       QString::fromStdString(lead->field).compare(columns_[column].field, Qt::CaseInsensitive) == 0) {
     // The order sorts by the column, upper-cased: the rows that start so
     // follow each other from where a seek of the prefix lands.

@@ -85,8 +85,6 @@ class DatasetModel : public BatchRowModel {
   void recordChanged();
   // The first row that `match` takes, the rows read on as far as needed.
   int firstRowWhere(const std::function<bool(const xbase::RowView&)>& match);
-  // Lists the rows around `recno`, the walk standing on it.
-  void listAround();
   std::unique_ptr<xbase::RowWalk> newWalk() const;
 
   QPointer<DataLink> link_;

@@ -12,41 +12,26 @@
 #include <iostream>
 
 #include "platform/dialogs.h"
+#include "testing/ScatteredTable.h"
 #include "widgets/datagrid.h"
-#include "xbase/cdx_index.h"
-#include "xbase/env.h"
+#include "xbase/share_env.h"
 
 using namespace velm::widgets;
 using velm::xbase::FieldDef;
 
 namespace {
 
-QString nameOf(int rank) { return QStringLiteral("Name%1").arg(rank, 6, 10, QLatin1Char('0')); }
-QString numberOf(int rank) { return QStringLiteral("%1").arg(rank, 8, 10, QLatin1Char('0')); }
+const auto nameOf = velm::testing::scatteredName;
+const auto numberOf = velm::testing::scatteredNumber;
 
-// A table of `n` people (a multiple of 64) whose name order is far from
-// their record order: the names of a screen lie n / 64 records apart, as in
-// a table filled over years, so that no two records of a screen share a read.
+// The scattered people of testing/ScatteredTable.h, on a share that counts.
 struct People {
   QTemporaryDir dir;
   velm::xbase::ShareEnv share;
   velm::xbase::Dataset ds;
   explicit People(int n) {
     EXPECT_EQ(n % 64, 0);
-    auto t = velm::xbase::Table::create(dir.filePath("people.dbf"),
-                                        {FieldDef("NUM", 'C', 8), FieldDef("NAME", 'C', 20), FieldDef("CITY", 'C', 15)});
-    std::vector<int> rankAt(static_cast<std::size_t>(n));
-    for (int rank = 0; rank < n; ++rank) rankAt[static_cast<std::size_t>((rank % 64) * (n / 64) + rank / 64)] = rank;
-    velm::xbase::Row r(*t);
-    for (const int rank : rankAt) {
-      r.clear();
-      r.setText(t->requireField("NUM"), numberOf(rank));
-      r.setText(t->requireField("NAME"), nameOf(rank));
-      r.setText(t->requireField("CITY"), QStringLiteral("Québec"));
-      t->append(r);
-    }
-    velm::xbase::StructuralIndex::create(*t, {{"NAME", "UPPER(NAME)", "", false, false}, {"NUM", "NUM", "", false, false}});
-    t->close();
+    velm::testing::writeScatteredPeople(dir.filePath("people.dbf"), n);
     ds.setDatabasePath(dir.path());
     ds.setTableName(QStringLiteral("people"));
     velm::xbase::OpenOptions o;

@@ -91,7 +91,7 @@ std::vector<std::uint32_t> recordsHolding(Table& table, int field, std::string_v
 }
 
 std::optional<KeyLead> keyLead(const IndexTag& tag) {
-  if (!tag.info().forExpr.empty() || tag.info().descending || tag.descendKey()) return std::nullopt;
+  if (!tag.info().forExpr.empty() || tag.descendKey()) return std::nullopt;
   std::string expr = bare(tag.info().keyExpr);
   KeyLead lead;
   constexpr std::string_view kUpper = "UPPER(";

@@ -58,7 +58,8 @@ std::vector<std::uint32_t> recordsWithKey(Table& table, IndexTag& tag, std::stri
 std::vector<std::uint32_t> recordsHolding(Table& table, int field, std::string_view value);
 // The field an index tag's key starts with, as a program seeks it: `FIELD`,
 // `FIELD+...`, `UPPER(FIELD...)` (then `upper`). None for other keys, for
-// DESCEND() keys and for tags with a FOR clause.
+// DESCEND() keys and for tags with a FOR clause. A DESCENDING tag walks its
+// keys from the highest: an exact seek finds a value there, a prefix does not.
 struct KeyLead {
   std::string field;
   bool upper = false;

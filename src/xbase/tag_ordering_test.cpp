@@ -270,8 +270,9 @@ TEST_F(TagOrderingTest, AValueIsFoundThroughATagThatStartsWithItsField) {
   EXPECT_EQ(seekValue(d_, "L_NAME", "roy"), std::optional<std::uint32_t>(1));
   EXPECT_EQ(seekValue(d_, "L_NAME", "Ro"), std::optional<std::uint32_t>(0));
   EXPECT_EQ(seekValue(d_, "l_name", QString::fromUtf8("Côté  ")), std::optional<std::uint32_t>(2));
-  // A descending tag is walked, not sought.
-  EXPECT_EQ(seekValue(d_, "NO1", "000004"), std::nullopt);
+  // A descending tag holds the value too; a tag with a FOR clause does not hold every record.
+  EXPECT_EQ(seekValue(d_, "NO1", "000004"), std::optional<std::uint32_t>(4));
+  EXPECT_EQ(seekValue(d_, "NO1", "000009"), std::optional<std::uint32_t>(0));
   // The dataset's filter holds; a field no tag starts with is no seek.
   d_.setFilter("SEE_REQ = 7");
   EXPECT_EQ(seekValue(d_, "L_NAME", "Roy"), std::optional<std::uint32_t>(0));

@@ -138,11 +138,23 @@ void RowWalk::readBatch(Side& side, bool forward) {
   std::sort(sorted.begin(), sorted.end());
   const auto len = static_cast<std::size_t>(table_.recordLength());
   std::vector<char> bytes(sorted.size() * len);
+  std::vector<bool> gone(sorted.size());  // past the end of the table (an entry older than a pack)
   std::size_t i = 0;
   while (i < sorted.size()) {
     std::size_t j = i;
     while (j + 1 < sorted.size() && sorted[j + 1] - sorted[j] <= kRunGap) ++j;
     const std::uint32_t lo = sorted[i], hi = sorted[j];
+    if (lo == hi) {
+      // One record: one read, without the scanner's look at the header.
+      try {
+        table_.readRecord(lo, bytes.data() + i * len);
+      } catch (const Error& e) {
+        if (e.code() != ErrorCode::Invalid) throw;
+        gone[i] = true;
+      }
+      i = j + 1;
+      continue;
+    }
     Scanner run(table_, lo, std::size_t(hi - lo + 1) * len);
     std::size_t k = i;
     while (k <= j && run.next()) {
@@ -150,8 +162,7 @@ void RowWalk::readBatch(Side& side, bool forward) {
       std::memcpy(bytes.data() + k * len, run.record(), len);
       ++k;
     }
-    // Past the end of the table (an entry older than a pack): no row.
-    for (; k <= j; ++k) bytes[k * len] = '*';
+    for (; k <= j; ++k) gone[k] = true;
     i = j + 1;
   }
   std::size_t shown = 0;
@@ -159,8 +170,7 @@ void RowWalk::readBatch(Side& side, bool forward) {
     const auto at = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), recno) - sorted.begin());
     const char* record = bytes.data() + at * len;
     // A record gone past the end shows nowhere, even among deleted ones.
-    if (record[0] == '*' && recno > table_.recordCount()) continue;
-    if (!visible(record, recno)) continue;
+    if (gone[at] || !visible(record, recno)) continue;
     auto row = std::make_unique<Row>(table_);
     row->load(record);
     row->setRecno(recno);
