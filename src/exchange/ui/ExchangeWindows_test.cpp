@@ -29,8 +29,10 @@
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/TMain.h"
+#include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
 #include "testing/textfit.h"
+#include "widgets/datagrid.h"
 
 namespace velm::exchange {
 namespace {
@@ -134,9 +136,9 @@ TEST_F(AsANewUser, ImportsClientsIntoACompanyCancelsAndImportsAgain) {
   EXPECT_EQ(dialogs.lastText(), kSelectCompanyMessage);
   EXPECT_FALSE(w->B_Next->isVisible());
   ASSERT_GT(w->ComboImportComp->count(), 0);
-  w->ComboImportComp->setCurrentIndex(0);
-  w->ComboImportCompCloseUp();
-  const QString company = w->ComboImportComp->currentData().toString();
+  ASSERT_TRUE(testing::pick(w->ComboImportComp));
+  const QString company = w->ComboImportComp->value();
+  ASSERT_FALSE(company.isEmpty());
   ASSERT_TRUE(w->B_Next->isVisible());
 
   const int before = count(data, "clients", "COMP_NUMB", company);

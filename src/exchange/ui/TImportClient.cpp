@@ -25,6 +25,7 @@
 #include "shell/core/WindowNames.h"
 #include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
+#include "widgets/datagrid.h"
 #include "widgets/hints.h"
 #include "widgets/layout.h"
 #include "xbase/dataset.h"
@@ -121,8 +122,19 @@ TImportClient::TImportClient(QWidget* parent) : QDialog(parent) {
   LabelKind->setBuddy(DBComTypeImp);
   LabelCompany = new QLabel(
       QStringLiteral("Select the company witch you\nto do process import your clients list :"), this);
-  ComboImportComp = new QComboBox(this);
+  ComboImportComp = new widgets::LookupCombo(this);
   ComboImportComp->setObjectName("ComboImportComp");
+  companyLink_ = new widgets::DataLink(&companies_, this);
+  ComboImportComp->setLookup(companyLink_,
+                             {{QStringLiteral("CUST_NAME"), QStringLiteral("Company"), 30},
+                              {QStringLiteral("CITY"), QStringLiteral("City"), 20}},
+                             QStringLiteral("CUST_NUM"));
+  // The chosen company as the list of companies has always written it.
+  ComboImportComp->setShownText([this](int row) {
+    const widgets::DatasetModel* m = ComboImportComp->lookupModel();
+    return m->fieldValue(row, QStringLiteral("CUST_NAME")).trimmed() + QStringLiteral(" ,  ") +
+           m->fieldValue(row, QStringLiteral("CITY")).trimmed();
+  });
   ComboImportComp->setAccessibleName(QStringLiteral("Company"));
   widgets::setHint(ComboImportComp, QStringLiteral("| Select the company witch you to do process import."));
   LabelCompany->setBuddy(ComboImportComp);
@@ -208,7 +220,7 @@ TImportClient::TImportClient(QWidget* parent) : QDialog(parent) {
   layout->addWidget(Commands->StatusBar);
 
   connect(DBComTypeImp, &QComboBox::activated, this, &TImportClient::DBComTypeImpCloseUp);
-  connect(ComboImportComp, &QComboBox::activated, this, &TImportClient::ComboImportCompCloseUp);
+  connect(ComboImportComp, &widgets::LookupCombo::closeUp, this, &TImportClient::ComboImportCompCloseUp);
   connect(B_Open, &QPushButton::clicked, this, &TImportClient::B_OpenClick);
   connect(B_Next, &QPushButton::clicked, this, &TImportClient::B_NextClick);
   connect(B_Back, &QPushButton::clicked, this, &TImportClient::B_BackClick);
@@ -224,7 +236,8 @@ TImportClient::TImportClient(QWidget* parent) : QDialog(parent) {
   resize(1000, 600);
 }
 
-TImportClient::~TImportClient() = default;
+// The link goes before the dataset it listens to.
+TImportClient::~TImportClient() { delete companyLink_; }
 
 Kind TImportClient::kind() const { return static_cast<Kind>(std::max(0, DBComTypeImp->currentIndex())); }
 
@@ -247,19 +260,15 @@ void TImportClient::FormShow() {
 }
 
 void TImportClient::fillCompanies() {
-  ComboImportComp->clear();
   shell::succeeded(schema::attempt([&] {
-    xbase::Dataset d;
-    d.setDatabasePath(appState().CheminData);
-    d.setTableName(QStringLiteral("comp_cli"));
-    d.open();
-    d.setIndexTag(QStringLiteral("NAMECOMP"));
-    for (d.first(); !d.eof(); d.next())
-      ComboImportComp->addItem(
-          d.text("CUST_NAME").trimmed() + QStringLiteral(" ,  ") + d.text("CITY").trimmed(),
-          d.text("CUST_NUM").trimmed());
+    companies_.close();
+    companies_.setDatabasePath(appState().CheminData);
+    companies_.setTableName(QStringLiteral("comp_cli"));
+    companies_.open();
+    companies_.setIndexTag(QStringLiteral("NAMECOMP"));
+    ComboImportComp->lookupModel()->reload();
   }));
-  ComboImportComp->setCurrentIndex(-1);
+  ComboImportComp->selectValue({});
 }
 
 void TImportClient::openExisting() {
@@ -462,7 +471,7 @@ void TImportClient::ProcedeAImportClient() {
   for (int row : ListImport->ticked()) ticked.push_back(rows_[static_cast<std::size_t>(row)]);
   std::optional<CompanyChoice> company;
   if (k == Kind::Clients) {
-    auto c = readCompany(appState().CheminData, ComboImportComp->currentData().toString());
+    auto c = readCompany(appState().CheminData, ComboImportComp->value());
     if (!shell::succeeded(c)) return;
     company = c.value();
   }

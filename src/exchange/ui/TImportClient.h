@@ -10,6 +10,7 @@
 
 #include "exchange/Import.h"
 #include "exchange/Workbook.h"
+#include "xbase/dataset.h"
 
 class QComboBox;
 class QGroupBox;
@@ -23,6 +24,10 @@ class QTableWidget;
 namespace velm::shell {
 class ModuleCommands;
 }
+namespace velm::widgets {
+class DataLink;
+class LookupCombo;
+}  // namespace velm::widgets
 
 namespace velm::exchange {
 
@@ -40,7 +45,9 @@ class TImportClient : public QDialog {
   ~TImportClient() override;
 
   QLabel *StaticTitre, *LabelKind, *LabelCompany, *LabelFile;
-  QComboBox *DBComTypeImp, *ComboImportComp;
+  QComboBox* DBComTypeImp;
+  // The customer companies in name order, read a screen at a time.
+  widgets::LookupCombo* ComboImportComp;
   QLineEdit* DBEFichier;
   QPushButton *B_Open, *B_Next, *B_Back, *B_Supp, *B_SelClientImpot, *B_DelAll, *B_Del, *TBExit;
   QGroupBox *BoxExcel, *BoxMatching, *BoxImport, *BoxExist;
@@ -92,6 +99,8 @@ class TImportClient : public QDialog {
   std::vector<ImportRow> rows_;
   ImportLog log_;
   bool filling_ = false;
+  xbase::Dataset companies_;
+  widgets::DataLink* companyLink_ = nullptr;
 };
 
 }  // namespace velm::exchange

@@ -2,19 +2,25 @@
 
 #include <QBrush>
 
-#include "directory/Places.h"
 #include "xbase/dataset.h"
 #include "xbase/table.h"
+#include "xbase/walk.h"
 
 namespace velm::exchange {
 
+namespace {
+// About a screen of the list at a time; the view asks for more as it needs.
+constexpr int kBatch = 32;
+}  // namespace
+
+// A table's rows, read a batch at a time as the view scrolls to them.
 struct TickList::TableRows {
-  std::unique_ptr<xbase::Table> table;
-  std::vector<std::uint32_t> recnos;
-  QHash<std::uint32_t, int> rows;
+  xbase::Dataset data;
+  std::unique_ptr<xbase::RowWalk> walk;
+  std::vector<std::unique_ptr<xbase::Row>> rows;
+  QHash<std::uint32_t, int> rowOf;
   std::vector<int> fields;
-  mutable int cachedRow = -1;
-  mutable std::unique_ptr<xbase::Row> cached;
+  bool stopped = false;  // a read failed: no more rows
 };
 
 TickList::TickList(QObject* parent) : QAbstractTableModel(parent) {}
@@ -27,14 +33,16 @@ void TickList::setColumns(const QList<ListColumn>& columns, bool tickColumn) {
   if (table_) {
     table_->fields.clear();
     for (const ListColumn& c : columns_)
-      table_->fields.push_back(table_->table->fieldIndex(c.field.toStdString()));
+      table_->fields.push_back(table_->data.fieldIndex(c.field.toStdString()));
   }
   endResetModel();
 }
 
-void TickList::setRows(int count, std::function<QString(int, int)> cell) {
+void TickList::setRows(int count, std::function<QString(int, int)> cell) { resetRows(count, std::move(cell), nullptr); }
+
+void TickList::resetRows(int count, std::function<QString(int, int)> cell, std::unique_ptr<TableRows> table) {
   beginResetModel();
-  table_.reset();
+  table_ = std::move(table);
   count_ = count;
   cell_ = std::move(cell);
   ticked_.clear();
@@ -46,42 +54,82 @@ void TickList::setRows(int count, std::function<QString(int, int)> cell) {
 void TickList::setTable(const QString& folder, const char* table, const QString& tag,
                         std::shared_ptr<const xbase::Condition> filter) {
   auto rows = std::make_unique<TableRows>();
-  {
-    xbase::Dataset d;
-    d.setDatabasePath(folder);
-    d.setTableName(QString::fromLatin1(table));
-    d.open();
-    d.setIndexTag(tag);
-    if (filter) d.setFilter(std::move(filter));
-    for (d.first(); !d.eof(); d.next()) rows->recnos.push_back(d.recno());
-    d.close();
-  }
-  rows->table = directory::openShared(folder, table);
-  for (std::size_t i = 0; i < rows->recnos.size(); ++i)
-    rows->rows.insert(rows->recnos[i], static_cast<int>(i));
-  for (const ListColumn& c : columns_) rows->fields.push_back(rows->table->fieldIndex(c.field.toStdString()));
+  xbase::Dataset& d = rows->data;
+  d.setDatabasePath(folder);
+  d.setTableName(QString::fromLatin1(table));
+  d.open();
+  d.setIndexTag(tag);
+  if (filter) d.setFilter(std::move(filter));
+  rows->walk = std::make_unique<xbase::RowWalk>(d.table(), d.ordering() ? d.ordering()->clone() : nullptr,
+                                                d.filter(), false);
+  for (const ListColumn& c : columns_) rows->fields.push_back(d.fieldIndex(c.field.toStdString()));
   TableRows* r = rows.get();
-  setRows(static_cast<int>(r->recnos.size()), [this, r](int row, int col) {
-    if (r->cachedRow != row) {
-      if (!r->cached) r->cached = std::make_unique<xbase::Row>(*r->table);
-      r->table->readRecord(r->recnos[static_cast<std::size_t>(row)], *r->cached);
-      r->cachedRow = row;
-    }
-    const int f = r->fields[static_cast<std::size_t>(col)];
-    if (f < 0) return QString();
-    const QString format = dateFormats_.value(columns_[col].field);
-    return format.isEmpty() ? r->cached->text(f) : r->cached->dateTime(f).toString(format);
-  });
-  table_ = std::move(rows);
+  for (auto& row : r->walk->next(kBatch)) {
+    r->rowOf.insert(row->recno(), static_cast<int>(r->rows.size()));
+    r->rows.push_back(std::move(row));
+  }
+  const int count = static_cast<int>(r->rows.size());
+  resetRows(
+      count,
+      [this, r](int row, int col) {
+        const xbase::Row& shown = *r->rows[static_cast<std::size_t>(row)];
+        const int f = r->fields[static_cast<std::size_t>(col)];
+        if (f < 0) return QString();
+        const QString format = dateFormats_.value(columns_[col].field);
+        return format.isEmpty() ? shown.text(f) : shown.dateTime(f).toString(format);
+      },
+      std::move(rows));
+}
+
+bool TickList::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && table_ && !table_->stopped && !table_->walk->atEnd();
+}
+
+void TickList::fetchMore(const QModelIndex& parent) {
+  if (!canFetchMore(parent)) return;
+  std::vector<std::unique_ptr<xbase::Row>> more;
+  try {
+    more = table_->walk->next(kBatch);
+  } catch (const std::exception&) {
+    // Asked from inside the view: the rows stop here; the window's next
+    // opening shows the fault.
+    table_->stopped = true;
+    return;
+  }
+  if (more.empty()) return;
+  beginInsertRows({}, count_, count_ + static_cast<int>(more.size()) - 1);
+  for (auto& row : more) {
+    table_->rowOf.insert(row->recno(), static_cast<int>(table_->rows.size()));
+    table_->rows.push_back(std::move(row));
+  }
+  count_ = static_cast<int>(table_->rows.size());
+  endInsertRows();
+}
+
+void TickList::fetchAll() {
+  while (canFetchMore({})) {
+    const int before = count_;
+    fetchMore({});
+    if (count_ == before) break;
+  }
 }
 
 void TickList::clearRows() { setRows(0, {}); }
 
 std::uint32_t TickList::recnoAt(int row) const {
-  return table_ && row >= 0 && row < count_ ? table_->recnos[static_cast<std::size_t>(row)] : 0;
+  return table_ && row >= 0 && row < count_ ? table_->rows[static_cast<std::size_t>(row)]->recno() : 0;
 }
 
-int TickList::rowOfRecno(std::uint32_t recno) const { return table_ ? table_->rows.value(recno, -1) : -1; }
+int TickList::rowOfRecno(std::uint32_t recno) {
+  if (!table_) return -1;
+  // Further down than the rows listed: the rows up to it are read.
+  while (!table_->rowOf.contains(recno) && canFetchMore({})) {
+    const int before = count_;
+    fetchMore({});
+    if (count_ == before) break;
+  }
+  return table_->rowOf.value(recno, -1);
+}
 
 void TickList::toggle(int row) {
   if (row < 0 || row >= count_) return;
@@ -95,6 +143,8 @@ void TickList::toggle(int row) {
 }
 
 void TickList::tickAll() {
+  // Every row is ticked, not only those listed so far.
+  fetchAll();
   beginResetModel();
   for (int r = 0; r < count_; ++r)
     if (!tickedSet_.contains(r)) {

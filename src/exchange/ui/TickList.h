@@ -35,14 +35,20 @@ class TickList : public QAbstractTableModel {
   // Rows read by `cell(row, column)`.
   void setRows(int count, std::function<QString(int, int)> cell);
   // The rows of `table` (shared, in the order of index tag `tag`, those
-  // `filter` accepts when given), read as they are shown. Throws the
-  // engine's error.
+  // `filter` accepts when given), read a batch at a time as the view
+  // scrolls to them. Throws the engine's error.
   void setTable(const QString& folder, const char* table, const QString& tag,
                 std::shared_ptr<const xbase::Condition> filter = nullptr);
   void clearRows();
 
   std::uint32_t recnoAt(int row) const;
-  int rowOfRecno(std::uint32_t recno) const;
+  // The row of a record of the table, the rows up to it read; -1 when the
+  // list does not hold it.
+  int rowOfRecno(std::uint32_t recno);
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
+  // Every row of the table listed.
+  void fetchAll();
 
   // Ticks, in the order made.
   const std::vector<int>& ticked() const { return ticked_; }
@@ -64,6 +70,7 @@ class TickList : public QAbstractTableModel {
 
  private:
   struct TableRows;
+  void resetRows(int count, std::function<QString(int, int)> cell, std::unique_ptr<TableRows> table);
   QList<ListColumn> columns_;
   QHash<QString, QString> dateFormats_;
   bool tickColumn_ = true;

@@ -28,6 +28,7 @@
 #include "shell/ui/Notices.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "widgets/databinding.h"
+#include "widgets/datagrid.h"
 #include "widgets/editmask.h"
 #include "widgets/hints.h"
 #include "widgets/layout.h"
@@ -69,10 +70,20 @@ TServices_2::TServices_2(QWidget* parent) : QDialog(parent) {
   E_Descrip->setMaxLength(40);
   E_Code = namedEdit(this, "E_Code", QStringLiteral("Service code"));
   E_Code->setMaxLength(3);
-  DBLookupComboCompagny = new QComboBox(this);
+  DBLookupComboCompagny = new widgets::LookupCombo(this);
   DBLookupComboCompagny->setObjectName("DBLookupComboCompagny");
   DBLookupComboCompagny->setAccessibleName(QStringLiteral("Company providing the service"));
   DBLookupComboCompagny->setMinimumContentsLength(36);
+  companyLink_ = new widgets::DataLink(&companies_, this);
+  DBLookupComboCompagny->setLookup(companyLink_,
+                                   {{QStringLiteral("CUST_NAME"), QStringLiteral("Company"), 30},
+                                    {QStringLiteral("CITY"), QStringLiteral("City"), 20}},
+                                   QStringLiteral("CUST_NUM"));
+  DBLookupComboCompagny->setShownText([this](int row) {
+    const widgets::DatasetModel* m = DBLookupComboCompagny->lookupModel();
+    return m->fieldValue(row, QStringLiteral("CUST_NAME")) + QStringLiteral("  ( ") +
+           m->fieldValue(row, QStringLiteral("CITY")) + QStringLiteral(" )");
+  });
   E_Comp = namedEdit(this, "E_Comp", QStringLiteral("Company providing the service"));
   E_Comp->setReadOnly(true);
   E_Adresse = namedEdit(this, "E_Adresse", QStringLiteral("Address"));
@@ -158,6 +169,9 @@ TServices_2::TServices_2(QWidget* parent) : QDialog(parent) {
   });
   widgets::capitalizeOnLeave(E_Descrip);
   connect(DBLookupComboCompagny, &QComboBox::activated, this, &TServices_2::DBLookupComboCompagnyCloseUp);
+  connect(DBLookupComboCompagny, &widgets::LookupCombo::closeUp, this, [this](bool changed) {
+    if (changed) DBLookupComboCompagnyCloseUp();
+  });
   connect(BSave, &QPushButton::clicked, this, &TServices_2::BSaveClick);
   connect(Save1, &QAction::triggered, this, &TServices_2::BSaveClick);
   connect(B_OK1, &QPushButton::clicked, this, &TServices_2::B_OK1Click);
@@ -167,7 +181,11 @@ TServices_2::TServices_2(QWidget* parent) : QDialog(parent) {
   new widgets::WindowKeys(this);
 }
 
-TServices_2::~TServices_2() { TableService.clearListeners(); }
+TServices_2::~TServices_2() {
+  TableService.clearListeners();
+  // The link goes before the dataset it listens to.
+  delete companyLink_;
+}
 
 schema::Outcome TServices_2::openServices() {
   return schema::attempt([this] {
@@ -202,27 +220,15 @@ void TServices_2::offerFirstService() {
 }
 
 bool TServices_2::loadCompanies() {
-  companies_.clear();
   const auto loaded = schema::attempt([this] {
-    auto t = xbase::Table::open(schema::fileIn(appState().CheminData, "comp_cli.dbf"));
-    const auto field = [&](const char* f) { return t->requireField(f); };
-    const int num = field("CUST_NUM"), name = field("CUST_NAME"), city = field("CITY"), adr = field("ADRESS"),
-              cp = field("CP"), tel = field("PHONE_OFF"), fax = field("PHONE_FAX");
-    for (xbase::Scanner s(*t); s.next();) {
-      const xbase::RowView r = s.view();
-      if (r.deleted()) continue;
-      companies_.push_back(
-          {r.text(num), r.text(name), r.text(city), r.text(adr), r.text(cp), r.text(tel), r.text(fax)});
-    }
+    companies_.close();
+    companies_.setDatabasePath(appState().CheminData);
+    companies_.setTableName(QStringLiteral("comp_cli"));
+    companies_.open();
+    companies_.setIndexTag(QStringLiteral("NAMECOMP"));
+    DBLookupComboCompagny->lookupModel()->reload();
   });
-  std::stable_sort(companies_.begin(), companies_.end(), [](const Company& a, const Company& b) {
-    return a.name.compare(b.name, Qt::CaseInsensitive) < 0;
-  });
-  QSignalBlocker block(DBLookupComboCompagny);
-  DBLookupComboCompagny->clear();
-  for (const Company& c : companies_)
-    DBLookupComboCompagny->addItem(c.name + QStringLiteral("  ( ") + c.city + QStringLiteral(" )"), c.number);
-  DBLookupComboCompagny->setCurrentIndex(-1);
+  DBLookupComboCompagny->selectValue({});
   return shell::succeeded(loaded);
 }
 
@@ -337,7 +343,11 @@ void TServices_2::FormShow() {
 
 void TServices_2::DBLookupComboCompagnyCloseUp() {
   const int i = DBLookupComboCompagny->currentIndex();
-  showCompany(i >= 0 && i < int(companies_.size()) ? &companies_[std::size_t(i)] : nullptr);
+  const widgets::DatasetModel* m = DBLookupComboCompagny->lookupModel();
+  const auto field = [&](const char* f) { return m->fieldValue(i, QLatin1String(f)); };
+  const Company row{field("CUST_NUM"), field("CUST_NAME"), field("CITY"),     field("ADRESS"),
+                    field("CP"),       field("PHONE_OFF"), field("PHONE_FAX")};
+  showCompany(i >= 0 && i < m->rowCount() ? &row : nullptr);
   E_Descrip->setFocus();
 }
 
@@ -353,10 +363,10 @@ bool TServices_2::checkMarks() {
 bool TServices_2::create() {
   shell::AppState& s = appState();
   const int i = DBLookupComboCompagny->currentIndex();
-  if (i < 0 || i >= int(companies_.size())) return false;
+  if (i < 0 || i >= DBLookupComboCompagny->lookupModel()->rowCount()) return false;
   NewService service{E_Code->text().trimmed(),
                      widgets::capitalizeFirst(E_Descrip->text().trimmed()),
-                     companies_[std::size_t(i)].number,
+                     DBLookupComboCompagny->lookupModel()->fieldValue(i, QStringLiteral("CUST_NUM")),
                      DBCheckFacturable->isChecked(),
                      s.UsagerWindows,
                      s.NomOrdinateur};

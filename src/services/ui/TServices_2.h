@@ -22,6 +22,7 @@ class QStatusBar;
 
 namespace velm::widgets {
 class DataLink;
+class LookupCombo;
 class MaskedLineEdit;
 }  // namespace velm::widgets
 namespace velm::shell {
@@ -51,7 +52,8 @@ class TServices_2 : public QDialog, public shell::PhoneMaskClient, public shell:
   QLabel* L_Titre;
   QLineEdit *E_Descrip, *E_Code, *E_Comp, *E_Adresse, *E_City, *E_CP;
   widgets::MaskedLineEdit *MaskTel, *MaskFax;
-  QComboBox* DBLookupComboCompagny;
+  // The customer companies in name order, read a screen at a time.
+  widgets::LookupCombo* DBLookupComboCompagny;
   QCheckBox* DBCheckFacturable;
   QLabel *XDescrip, *XCompa, *XCode;
   QPushButton *BSave, *B_OK1, *BExit, *B_Exit;
@@ -99,7 +101,8 @@ class TServices_2 : public QDialog, public shell::PhoneMaskClient, public shell:
   bool shownBillable_ = false;
   // The row as the card read it: a save over another station's changes is refused.
   schema::StoredRow opened_;
-  std::vector<Company> companies_;
+  xbase::Dataset companies_;
+  widgets::DataLink* companyLink_ = nullptr;
   widgets::RedXMarks marks_;
 };
 

@@ -1,0 +1,72 @@
+// The import and export lists over a table: a screen at a time, whatever
+// the table's size, and every row when all are ticked.
+#include "exchange/ui/TickList.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "testing/ScatteredTable.h"
+#include "xbase/share_env.h"
+
+namespace velm::exchange {
+namespace {
+
+struct Listed {
+  long open = 0, scroll = 0;
+  int rows = 0, ticked = 0, rowOfLast = -1;
+  QString first;
+};
+
+// A list of `n` scattered people opened in a view on a share that counts.
+Listed listOf(int n) {
+  QTemporaryDir dir;
+  testing::writeScatteredPeople(dir.filePath("people.dbf"), n);
+  xbase::ShareEnv share;
+  xbase::ScopedStandardEnv onShare(&share);
+  TickList list;
+  list.setColumns({{"NAME", "Name", 20}, {"CITY", "City", 15}}, true);
+  QTableView view;
+  view.setModel(&list);
+  view.resize(600, 400);
+  view.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
+  Listed l;
+  QApplication::processEvents();
+  share.reset();
+  list.setTable(dir.path(), "people", QStringLiteral("NAME"));
+  QApplication::processEvents();
+  l.open = share.calls();
+  l.first = list.data(list.index(0, 1), Qt::DisplayRole).toString();
+  share.reset();
+  view.verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+  QApplication::processEvents();
+  l.scroll = share.calls();
+  l.rows = list.rowCount();
+  // Ticking all ticks the rows not listed yet too.
+  list.tickAll();
+  l.ticked = static_cast<int>(list.ticked().size());
+  l.rowOfLast = list.rowOfRecno(static_cast<std::uint32_t>(n));
+  return l;
+}
+
+TEST(TickList, ATableListsAScreenAtATimeAtTheSameCostAtTwoSizes) {
+  const Listed small = listOf(2048), large = listOf(20480);
+  EXPECT_EQ(small.first, testing::scatteredName(0));
+  EXPECT_EQ(large.first, testing::scatteredName(0));
+  EXPECT_LT(large.rows, 200);
+  EXPECT_GT(small.open, 0);
+  // Ten times the rows may cost an index level more, nothing more.
+  EXPECT_LE(large.open, small.open + 2) << small.open << " vs " << large.open;
+  EXPECT_LE(large.scroll, small.scroll + 2) << small.scroll << " vs " << large.scroll;
+  EXPECT_EQ(small.ticked, 2048);
+  EXPECT_EQ(large.ticked, 20480);
+  EXPECT_GE(large.rowOfLast, 0);
+}
+
+}  // namespace
+}  // namespace velm::exchange
