@@ -18,6 +18,13 @@ using xbase::DatasetState;
 using xbase::FieldKind;
 
 namespace {
+// The rows a walk listed are the dataset's table's: a dataset closed or
+// opened again since lists rows of a table that is gone, until the reload
+// that follows.
+bool listing(const xbase::RowWalk* walk, const DataLink* link) {
+  return walk && link && link->active() && &link->dataset()->table() == &walk->table();
+}
+
 bool browsing(const DataLink* link) {
   return link && link->active() && link->dataset()->state() == DatasetState::Browse;
 }
@@ -30,7 +37,16 @@ DatasetModel::DatasetModel(DataLink* link, QList<GridColumn> columns, QObject* p
   // About a screen of a list window at a time: the view asks for more as
   // long as its rows do not fill it.
   setBatchSize(32);
-  connect(link, &DataLink::rowsChanged, this, &DatasetModel::scheduleReload);
+  connect(link, &DataLink::rowsChanged, this, [this] {
+    // A dataset closed: its table is gone, and the rows listed go with it now.
+    if (link_ && !link_->active() && (walk_ || rowCount() > 0)) {
+      beginResetModel();
+      dropRows();
+      walk_.reset();
+      endResetModel();
+    }
+    scheduleReload();
+  });
   connect(link, &DataLink::recordChanged, this, &DatasetModel::recordChanged);
   connect(link, &DataLink::fieldChanged, this, &DatasetModel::recordChanged);
   connect(link, &DataLink::stateChanged, this, [this](DatasetState s) {
@@ -68,14 +84,14 @@ std::unique_ptr<xbase::RowWalk> DatasetModel::newWalk() const {
 }
 
 std::vector<std::unique_ptr<xbase::Row>> DatasetModel::nextRows(int count, bool& atEnd) {
-  if (!walk_) return {};
+  if (!listing(walk_.get(), link_)) return {};
   auto rows = walk_->next(count);
   atEnd = walk_->atEnd();
   return rows;
 }
 
 std::vector<std::unique_ptr<xbase::Row>> DatasetModel::priorRows(int count, bool& atStart) {
-  if (!walk_) return {};
+  if (!listing(walk_.get(), link_)) return {};
   auto rows = walk_->prior(count);
   atStart = walk_->atStart();
   return rows;
@@ -129,7 +145,7 @@ void DatasetModel::reload() {
 int DatasetModel::showRecord(std::uint32_t recno) {
   if (recno == 0) return -1;
   const int row = rowOf(recno);
-  if (row >= 0 || !browsing(link_) || !walk_) return row;
+  if (row >= 0 || !browsing(link_) || !listing(walk_.get(), link_)) return row;
   if (exhausted() && !canFetchBefore()) return -1;
   auto walk = newWalk();
   if (!walk->startAt(recno)) return -1;
@@ -167,7 +183,7 @@ int DatasetModel::columnCount(const QModelIndex& parent) const {
 }
 
 const xbase::RowView* DatasetModel::rowView(int row) const {
-  if (!link_ || !link_->active()) return nullptr;
+  if (!listing(walk_.get(), link_)) return nullptr;
   const xbase::Row* r = rowAt(row);
   if (!r) return nullptr;
   xbase::Dataset& ds = *link_->dataset();
@@ -192,7 +208,7 @@ QString DatasetModel::fieldValue(int row, const QString& field) const {
 
 int DatasetModel::findPrefix(int column, const QString& prefix) {
   if (prefix.isEmpty() || column < 0 || column >= columns_.size()) return -1;
-  if (!browsing(link_) || !walk_) return -1;
+  if (!browsing(link_) || !listing(walk_.get(), link_)) return -1;
   xbase::Dataset& ds = *link_->dataset();
   const xbase::IndexTag* tag = ds.ordering() ? ds.ordering()->indexTag() : nullptr;
   const auto lead = tag ? xbase::keyLead(*tag) : std::nullopt;
@@ -223,7 +239,7 @@ int DatasetModel::findPrefix(int column, const QString& prefix) {
 int DatasetModel::findValue(const QString& fieldName, const QString& value) {
   const QString want = value.trimmed();
   if (want.isEmpty()) return -1;
-  if (!browsing(link_) || !walk_) return -1;
+  if (!browsing(link_) || !listing(walk_.get(), link_)) return -1;
   const int field = link_->dataset()->fieldIndex(fieldName.toStdString());
   if (field < 0) return -1;
   const auto holds = [&](const xbase::RowView& r) { return fieldText(r, field).trimmed() == want; };

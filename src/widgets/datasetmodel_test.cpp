@@ -213,3 +213,26 @@ TEST(DatasetModel, ASearchListsTheRowsAroundAndTheRowsBeforeComeOnScrollingUp) {
   EXPECT_EQ(model->findValue("NUM", QStringLiteral("99999999")), -1);
   delete link;
 }
+
+TEST(DatasetModel, ADatasetOpenedAgainShowsNothingOfTheOldTableUntilItsRowsAreListed) {
+  People p(64);
+  Screen s;
+  auto* link = new DataLink(&p.ds, &s.window);
+  auto* grid = new DataGrid(&s.window);
+  s.window.layout()->addWidget(grid);
+  s.show();
+  grid->setDataLink(link, {{"NAME", "Name", 20}});
+  DatasetModel* model = grid->datasetModel();
+  ASSERT_GT(model->rowCount(), 0);
+  // The window opens its table again: the rows listed are the old table's
+  // until the reload runs, and are neither read nor drawn meanwhile.
+  p.ds.close();
+  p.ds.open();
+  p.ds.setIndexTag(QStringLiteral("NAME"));
+  EXPECT_EQ(model->text(0, 0), QString());
+  EXPECT_EQ(model->findValue("NUM", numberOf(3)), -1);
+  grid->viewport()->repaint();
+  QApplication::processEvents();
+  EXPECT_EQ(model->text(0, 0), nameOf(0));
+  delete link;
+}
