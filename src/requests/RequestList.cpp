@@ -5,7 +5,6 @@
 #include <stdexcept>
 
 #include "platform/cp1252.h"
-#include "xbase/block_scan.h"
 #include "xbase/cdx_index.h"
 #include "xbase/tag_ordering.h"
 
@@ -397,67 +396,20 @@ schema::Outcome runQuery(xbase::Dataset& list, const ListQuery& query) {
 
 namespace {
 
-constexpr std::uint32_t kLargestBatch = 4096;
+std::unique_ptr<xbase::Ordering> newestFirst(xbase::Table& table) {
+  auto order = xbase::TagOrdering::over(table, "NO_DESC");
+  if (!order) throw xbase::Error(xbase::ErrorCode::Invalid, "the request table has no tag NO_DESC");
+  return order;
+}
 
 }  // namespace
 
 RequestWalk::RequestWalk(xbase::Table& table, const ListQuery& query)
-    : table_(table),
-      condition_(toPredicate(query, table)),
-      order_(xbase::TagOrdering::over(table, "NO_DESC")) {
-  if (!order_) throw xbase::Error(xbase::ErrorCode::Invalid, "the request table has no tag NO_DESC");
-}
+    : walk_(std::make_unique<xbase::RowWalk>(table, newestFirst(table),
+                                             std::make_shared<xbase::Predicate>(toPredicate(query, table)),
+                                             false)) {}
 
 RequestWalk::~RequestWalk() = default;
-
-std::vector<std::unique_ptr<xbase::Row>> RequestWalk::next(int count) {
-  std::vector<std::unique_ptr<xbase::Row>> out;
-  while (static_cast<int>(out.size()) < count) {
-    if (pending_.empty()) {
-      if (end_) break;
-      readBatch();
-      continue;
-    }
-    out.push_back(std::move(pending_.front()));
-    pending_.pop_front();
-  }
-  return out;
-}
-
-void RequestWalk::readBatch() {
-  std::vector<std::uint32_t> order;
-  {
-    xbase::IndexReadLock lock(table_);
-    std::uint32_t r = started_ ? order_->next() : order_->first();
-    started_ = true;
-    for (; r != 0; r = order_->next()) {
-      order.push_back(r);
-      if (order.size() >= batch_) break;
-    }
-    if (r == 0) end_ = true;
-  }
-  // A query that admits few rows gets larger batches, so its reads grow.
-  batch_ = std::min(batch_ * 2, kLargestBatch);
-  if (order.empty()) return;
-
-  std::vector<std::uint32_t> sorted = order;
-  std::sort(sorted.begin(), sorted.end());
-  const auto len = static_cast<std::size_t>(table_.recordLength());
-  // Lent by the thread's pool: a sparse query's batches of thousands of rows
-  // allocate and zero nothing after the first.
-  const xbase::ScanBuffer bytes(sorted.size() * len);
-  xbase::readRecords(table_, sorted, bytes.data());
-  for (const std::uint32_t recno : order) {
-    const std::size_t at =
-        static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), recno) - sorted.begin());
-    const char* record = bytes.data() + at * len;
-    if (record[0] == '*' || !condition_.matches(xbase::RowView(&table_, record, recno))) continue;
-    auto row = std::make_unique<xbase::Row>(table_);
-    row->load(record);
-    row->setRecno(recno);
-    pending_.push_back(std::move(row));
-  }
-}
 
 bool canDelete(QChar role) { return role == u'D' || role == u'A'; }
 

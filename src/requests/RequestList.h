@@ -12,7 +12,6 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -22,6 +21,7 @@
 #include "shell/core/AppState.h"
 #include "xbase/dataset.h"
 #include "xbase/predicate.h"
+#include "xbase/walk.h"
 
 namespace velm::requests {
 
@@ -151,11 +151,9 @@ schema::Outcome openList(xbase::Dataset& list, const QString& folder, const QStr
 schema::Outcome runQuery(xbase::Dataset& list, const ListQuery& query);
 
 // The rows of a query, newest first, a batch at a time, as the grid asks
-// for them. Each batch reads the NO_DESC tag under one read lock of the
-// index, then the records it names in runs of neighbouring numbers, one
-// read per run: a screen costs a few reads however large the table, and a
-// query that admits few rows reads the table in large blocks, not record
-// by record.
+// for them: a walk of the NO_DESC tag (xbase::RowWalk), so a screen costs a
+// few reads however large the table, and a query that admits few rows
+// reads the table in large blocks, not record by record.
 class RequestWalk {
  public:
   RequestWalk(xbase::Table& table, const ListQuery& query);
@@ -164,18 +162,11 @@ class RequestWalk {
   RequestWalk& operator=(const RequestWalk&) = delete;
 
   // Up to `count` more rows (fewer at the end). Throws the engine's errors.
-  std::vector<std::unique_ptr<xbase::Row>> next(int count);
-  bool atEnd() const { return end_ && pending_.empty(); }
+  std::vector<std::unique_ptr<xbase::Row>> next(int count) { return walk_->next(count); }
+  bool atEnd() const { return walk_->atEnd(); }
 
  private:
-  void readBatch();
-
-  xbase::Table& table_;
-  xbase::Predicate condition_;
-  std::unique_ptr<xbase::Ordering> order_;
-  std::deque<std::unique_ptr<xbase::Row>> pending_;
-  std::uint32_t batch_ = 64;
-  bool started_ = false, end_ = false;
+  std::unique_ptr<xbase::RowWalk> walk_;
 };
 
 // Deletes the list's current request (directors and administrators only:

@@ -51,9 +51,11 @@ ScanBuffer::~ScanBuffer() {
   if (smallest->size < size_) *smallest = {std::move(data_), size_};
 }
 
-void readRecords(Table& table, const std::vector<std::uint32_t>& recnos, char* out) {
-  // Records this far apart or nearer are read in one run.
+void readRecords(Table& table, const std::vector<std::uint32_t>& recnos, char* out, std::vector<bool>* gone) {
+  // Records this far apart or nearer are read in one run: a few records
+  // more in one read cost less than another round trip.
   constexpr std::uint32_t kRunGap = 16;
+  if (gone) gone->assign(recnos.size(), false);
   if (recnos.empty()) return;
   if (table.exclusive()) table.flush();  // appends still held in memory
   const auto len = static_cast<std::size_t>(table.recordLength());
@@ -76,6 +78,7 @@ void readRecords(Table& table, const std::vector<std::uint32_t>& recnos, char* o
       } else {
         std::memset(out + k * len, ' ', len);
         out[k * len] = '*';
+        if (gone) (*gone)[k] = true;
       }
     }
     i = j + 1;

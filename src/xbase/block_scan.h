@@ -38,8 +38,10 @@ class ScanBuffer {
 // Reads the records `recnos` (ascending) into `out` (recordLength() bytes
 // each, in that order), those near each other in one call of at most a
 // megabyte: records a few apart cost one read, not one each. A record past
-// the end of the table (counted before a pack) comes back blank and deleted.
-void readRecords(Table& table, const std::vector<std::uint32_t>& recnos, char* out);
+// the end of the table (counted before a pack) comes back blank and deleted,
+// and true in `gone` (when given: one flag per record).
+void readRecords(Table& table, const std::vector<std::uint32_t>& recnos, char* out,
+                 std::vector<bool>* gone = nullptr);
 
 class BlockScan {
  public:

@@ -4,14 +4,12 @@
 #include <cstring>
 
 #include "platform/cp1252.h"
+#include "xbase/block_scan.h"
 #include "xbase/tag_ordering.h"
 
 namespace velm::xbase {
 
 namespace {
-// Records this close together are read as one run: a few records more in
-// one read cost less than another round trip.
-constexpr std::uint32_t kRunGap = 16;
 constexpr std::uint32_t kLargestBatch = 4096;
 }  // namespace
 
@@ -137,34 +135,11 @@ void RowWalk::readBatch(Side& side, bool forward) {
   std::vector<std::uint32_t> sorted = order;
   std::sort(sorted.begin(), sorted.end());
   const auto len = static_cast<std::size_t>(table_.recordLength());
-  std::vector<char> bytes(sorted.size() * len);
-  std::vector<bool> gone(sorted.size());  // past the end of the table (an entry older than a pack)
-  std::size_t i = 0;
-  while (i < sorted.size()) {
-    std::size_t j = i;
-    while (j + 1 < sorted.size() && sorted[j + 1] - sorted[j] <= kRunGap) ++j;
-    const std::uint32_t lo = sorted[i], hi = sorted[j];
-    if (lo == hi) {
-      // One record: one read, without the scanner's look at the header.
-      try {
-        table_.readRecord(lo, bytes.data() + i * len);
-      } catch (const Error& e) {
-        if (e.code() != ErrorCode::Invalid) throw;
-        gone[i] = true;
-      }
-      i = j + 1;
-      continue;
-    }
-    Scanner run(table_, lo, std::size_t(hi - lo + 1) * len);
-    std::size_t k = i;
-    while (k <= j && run.next()) {
-      if (run.recno() != sorted[k]) continue;
-      std::memcpy(bytes.data() + k * len, run.record(), len);
-      ++k;
-    }
-    for (; k <= j; ++k) gone[k] = true;
-    i = j + 1;
-  }
+  // Lent by the thread's pool: a sparse filter's batches of thousands of
+  // rows allocate and zero nothing after the first.
+  const ScanBuffer bytes(sorted.size() * len);
+  std::vector<bool> gone;  // past the end of the table (an entry older than a pack)
+  readRecords(table_, sorted, bytes.data(), &gone);
   std::size_t shown = 0;
   for (const std::uint32_t recno : order) {
     const auto at = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), recno) - sorted.begin());
