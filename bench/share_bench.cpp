@@ -8,13 +8,23 @@
 // Every screen but the searches costs the same calls at both sizes. A
 // screen whose calls would keep the bench waiting for minutes at 1 ms a
 // call is skipped there with its count (see its delay_us:0 run).
+//
+// Where CMake found SQLite, BM_SQLite/... runs the people list and the
+// model-bank search on an SQLite file of the same rows, through a VFS that
+// waits the same delay before each call (bench/sqlite_share.h), at 0.3 ms
+// a call too.
 #include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
 
 #include <map>
 #include <memory>
 #include <string>
 
 #include "ShareScreens.h"
+#ifdef VELM_HAVE_SQLITE
+#include "sqlite_share.h"
+#endif
 
 using namespace velm;
 
@@ -57,6 +67,37 @@ void sizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"requests", "delay_us"})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.2);
 }
 
+#ifdef VELM_HAVE_SQLITE
+bench::SqliteShare& sqliteOf(int requests) {
+  static std::map<int, std::unique_ptr<bench::SqliteShare>> made;
+  auto& db = made[requests];
+  if (!db) {
+    share::Service& s = service(requests);
+    db = std::make_unique<bench::SqliteShare>(s.folder.toStdString(), "A01", (s.folder + "share.sqlite").toStdString());
+  }
+  return *db;
+}
+
+void runSqlite(benchmark::State& state, int (*query)(bench::SqliteShare&)) {
+  bench::SqliteShare& db = sqliteOf(static_cast<int>(state.range(0)));
+  db.setDelay(std::chrono::microseconds(state.range(1)));
+  db.reset();
+  try {
+    for (auto _ : state) benchmark::DoNotOptimize(query(db));
+  } catch (const std::exception& e) {
+    state.SkipWithError(e.what());
+  }
+  db.setDelay(std::chrono::microseconds(0));
+  state.counters["calls"] = static_cast<double>(db.calls()) / static_cast<double>(state.iterations());
+}
+
+void sqliteSizes(benchmark::internal::Benchmark* b) {
+  for (int delay : {0, 300, 1000})
+    for (int requests : {1000, 100000}) b->Args({requests, delay});
+  b->ArgNames({"requests", "delay_us"})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.2);
+}
+#endif
+
 [[maybe_unused]] const bool registered = [] {
   for (const share::Screen& screen : share::screens()) {
     std::string name = "BM_Share/";
@@ -64,9 +105,28 @@ void sizes(benchmark::internal::Benchmark* b) {
     benchmark::RegisterBenchmark(name.c_str(), [&screen](benchmark::State& st) { run(st, screen); })
         ->Apply(sizes);
   }
+#ifdef VELM_HAVE_SQLITE
+  benchmark::RegisterBenchmark("BM_SQLite/people_list_first_screen", [](benchmark::State& st) {
+    runSqlite(st, [](bench::SqliteShare& db) { return db.peopleFirstScreen(); });
+  })->Apply(sqliteSizes);
+  benchmark::RegisterBenchmark("BM_SQLite/people_list_whole", [](benchmark::State& st) {
+    runSqlite(st, [](bench::SqliteShare& db) { return db.peopleList(); });
+  })->Apply(sqliteSizes);
+  benchmark::RegisterBenchmark("BM_SQLite/model-bank_search_of_the_requests_no_hit", [](benchmark::State& st) {
+    runSqlite(st, [](bench::SqliteShare& db) { return db.searchRequests("compressor"); });
+  })->Apply(sqliteSizes);
+#endif
   return true;
 }();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The lists' models are Qt objects: an application object for their timers.
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -5,12 +5,15 @@
 
 #include "mail/LogList.h"
 #include "requests/ModelBank.h"
+#include "requests/RequestDetail.h"
 #include "requests/RequestList.h"
 #include "schema/datafolder.h"
 #include "shell/core/AppState.h"
 #include "shell/core/TableLoginStore.h"
 #include "testing/BulkRows.h"
+#include "widgets/datagrid.h"
 #include "xbase/dataset.h"
+#include "xbase/predicate.h"
 #include "xbase/table.h"
 
 namespace velm::share {
@@ -51,29 +54,103 @@ xbase::Dataset& opened(xbase::Dataset& d, const Service& s, const char* table, c
   return d;
 }
 
-// The first screen of a list walked in its order: 64 rows, as a grid's
-// batch model asks for them.
-void firstScreen(xbase::Dataset& d) {
-  int n = 0;
-  for (; !d.eof() && n < 64; d.next()) ++n;
+// A lookup combo or grid over `d` as a window makes it: its first screen
+// listed at once, the rest as the user scrolls.
+struct Lookup {
+  Lookup(xbase::Dataset& d, QList<widgets::GridColumn> columns) : link(&d), model(&link, std::move(columns)) {}
+  widgets::DataLink link;
+  widgets::DatasetModel model;
+};
+
+void firstScreen(widgets::DatasetModel& model) {
+  model.reload();
+  require(model.rowCount() > 0, "a screen of rows");
 }
 
-// The request `no1` with its requester's telephone and company, as the
-// staff detail opens it; saved when `save`.
-void detail(Service& s, const QString& no1, const QString& requester, bool save) {
-  xbase::Dataset request, clients, companies;
-  requests::openServiceTable(request, s.folder, "A01", requests::BankTable::Requests);
-  require(request.locate({"NO1"}, {no1}, {.caseInsensitive = true}), "request " + no1.toStdString());
-  require(request.text("CLIENT_NUM").trimmed() == requester, "the request's requester");
-  require(opened(clients, s, "clients").locate({"CLIENT_NUM"}, {requester}, {.caseInsensitive = true}),
+}  // namespace
+
+// What the program's windows hold open between showings.
+struct Windows {
+  // The staff list (its grid stands on the request the user picks).
+  xbase::Dataset list;
+  std::uint32_t recnoOfFirst = 0, recnoOfLast = 0;
+  // The staff detail's tables and its two lookups, opened at its first
+  // showing and kept.
+  xbase::Dataset employees, suppliers, companies, clients;
+  std::unique_ptr<Lookup> employeeLookup, supplierLookup;
+};
+
+namespace {
+
+Windows& staffList(Service& s) {
+  if (!s.windows) s.windows = std::make_unique<Windows>();
+  Windows& w = *s.windows;
+  if (!w.list.isOpen()) {
+    require(requests::openList(w.list, s.folder, "A01"), "the staff list");
+    require(w.list.locate({"NO1"}, {s.requestOfFirst}), "request " + s.requestOfFirst.toStdString());
+    w.recnoOfFirst = w.list.recno();
+    require(w.list.locate({"NO1"}, {s.requestOfLast}), "request " + s.requestOfLast.toStdString());
+    w.recnoOfLast = w.list.recno();
+  }
+  return w;
+}
+
+// The staff detail's tables as its first showing opens them: the service's
+// employees and directors by name, the external suppliers by name, the
+// companies and the people.
+void openDetailTables(Service& s, Windows& w) {
+  const auto open = [&](xbase::Dataset& d, const char* table, const char* tag) {
+    d.close();
+    d.setDatabasePath(s.folder);
+    d.setTableName(QString::fromLatin1(table));
+    d.open();
+    if (tag) d.setIndexTag(QString::fromLatin1(tag));
+  };
+  open(w.employees, "statusem", "LF_NA_STAT");
+  const xbase::Table& staff = w.employees.table();
+  auto p = xbase::Predicate::equals(staff, "CODE_SERV", std::string_view("A01")) &&
+           (xbase::Predicate::equals(staff, "STATUS", std::string_view("E")) ||
+            xbase::Predicate::equals(staff, "STATUS", std::string_view("D")));
+  w.employees.setFilter(std::make_shared<xbase::Predicate>(std::move(p)));
+  open(w.suppliers, "supplier", "SUPPL_NAME");
+  open(w.companies, "comp_cli", "CO_NU_LFNA");
+  open(w.clients, "clients", nullptr);
+  if (!w.employeeLookup) {
+    w.employeeLookup = std::make_unique<Lookup>(
+        w.employees, QList<widgets::GridColumn>{{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}});
+    w.supplierLookup = std::make_unique<Lookup>(
+        w.suppliers, QList<widgets::GridColumn>{{"SUPPL_NAME", "Supplier", 40}, {"CITY", "City", 25}});
+  }
+}
+
+// The staff detail shown on the request the user picked in the list: the
+// request read whole and marked seen, the lookups' first screens, the
+// requester's telephone and the workplace's company found by their keys;
+// saved when `save`, left as it was otherwise.
+void showDetail(Service& s, Windows& w, std::uint32_t recno, const QString& requester, bool save) {
+  require(w.list.gotoBookmark(recno), "the request picked");
+  if (!w.employees.isOpen()) openDetailTables(s, w);
+  auto opened = requests::openRequest(w.list, u'D');
+  require(opened.ok(), "the request read whole");
+  require(w.list.text("CLIENT_NUM").trimmed() == requester, "the request's requester");
+  firstScreen(w.employeeLookup->model);
+  firstScreen(w.supplierLookup->model);
+  require(w.clients.locate({"CLIENT_NUM"}, {requester}, {.caseInsensitive = true}),
           "requester " + requester.toStdString());
-  require(!clients.text("PHONE_OFFI").trimmed().isEmpty(), "the requester's telephone");
-  const QString company = clients.text("COMP_NUMB").trimmed();
-  require(opened(companies, s, "comp_cli").locate({"CUST_NUM"}, {company}), "company " + company.toStdString());
-  if (!save) return;
-  request.edit();
-  request.setText("OBJET", "Seen on " + QDate::currentDate().toString(Qt::ISODate));
-  request.post();
+  require(!w.clients.text("PHONE_OFFI").trimmed().isEmpty(), "the requester's telephone");
+  const QString company = w.clients.text("COMP_NUMB").trimmed();
+  require(w.companies.locate({"CUST_NUM"}, {company}), "company " + company.toStdString());
+  if (save) {
+    w.list.setText("OBJET", "Seen on " + QDate::currentDate().toString(Qt::ISODate));
+    require(requests::saveRequest(w.list, opened.value(), schema::TimeReqWriter::SaveCommand), "the request saved");
+  }
+  w.list.cancel();
+}
+
+// The staff detail shown before: its tables and lookups already open.
+void detailShownBefore(Service& s) {
+  Windows& w = staffList(s);
+  if (!w.employees.isOpen()) openDetailTables(s, w);
 }
 
 }  // namespace
@@ -100,11 +177,29 @@ Service::Service(int people_, int requests_)
     r.setText(t.requireField("COMP_NUMB"), number(100 + i % companies, 8));
     r.setText(t.requireField("PHONE_OFFI"), QString("514555%1").arg(i % 10000, 4, 10, QChar('0')));
   });
-  fill(folder, "statusem", 1, [&](xbase::Table& t, xbase::Row& r, int) {
-    r.setText(t.requireField("CLIENT_NUM"), firstPerson);
-    r.setText(t.requireField("STATUS"), "D");
+  // The director first, then the service's employees.
+  fill(folder, "statusem", 12, [&](xbase::Table& t, xbase::Row& r, int i) {
+    r.setText(t.requireField("CLIENT_NUM"), person(i));
+    r.setText(t.requireField("STATUS"), i == 0 ? "D" : "E");
     r.setText(t.requireField("CODE_SERV"), "A01");
-    r.setText(t.requireField("L_NAME"), "Last0");
+    r.setText(t.requireField("L_NAME"), QString("Last%1").arg(i));
+    r.setText(t.requireField("F_NAME"), QString("First%1").arg(i % 97));
+  });
+  fill(folder, "supplier", companies, [](xbase::Table& t, xbase::Row& r, int i) {
+    r.setText(t.requireField("SUP_NUM"), number(i + 1, 10));
+    r.setText(t.requireField("SUPPL_NAME"), QString("Supplier %1").arg(i));
+    r.setText(t.requireField("CITY"), QString("City %1").arg(i % 50));
+  });
+  fill(folder, "location", companies, [&](xbase::Table& t, xbase::Row& r, int i) {
+    r.setText(t.requireField("NO_LOC"), number(i + 1, 8));
+    r.setText(t.requireField("LOCATION"), QString("Room %1").arg(i));
+    r.setText(t.requireField("COMP_NUMB"), number(100 + i, 8));
+    r.setText(t.requireField("LOC_NO_AUT"), number(i + 1, 7));
+  });
+  fill(folder, "departe", companies, [&](xbase::Table& t, xbase::Row& r, int i) {
+    r.setText(t.requireField("DEPARTEMEN"), QString("Workgroup %1").arg(i));
+    r.setText(t.requireField("COMP_NUMB"), number(100 + i, 8));
+    r.setText(t.requireField("DEP_NO_AUT"), number(i + 1, 7));
   });
   fill(folder, "A01REQ", requests, [&](xbase::Table& t, xbase::Row& r, int i) {
     r.setText(t.requireField("NO1"), number(i + 1, 6));
@@ -126,6 +221,8 @@ Service::Service(int people_, int requests_)
   });
 }
 
+Service::~Service() = default;
+
 const std::vector<Screen>& screens() {
   static const std::vector<Screen> all = {
       {"login",
@@ -144,20 +241,60 @@ const std::vector<Screen>& screens() {
          requests::RequestWalk walk(list.table(), requests::openingQuery(director(s)));
          require(walk.next(64).size() == 64, "a screen of requests");
        }},
+      {"staff detail first showing", false,
+       [](Service& s) {
+         Windows& w = staffList(s);
+         openDetailTables(s, w);
+         showDetail(s, w, w.recnoOfFirst, s.firstPerson, false);
+       },
+       [](Service& s) {
+         // As before the window's first showing: its tables not open yet.
+         Windows& w = staffList(s);
+         for (xbase::Dataset* d : {&w.employees, &w.suppliers, &w.companies, &w.clients}) d->close();
+       }},
       {"staff detail, requester first in clients", false,
-       [](Service& s) { detail(s, s.requestOfFirst, s.firstPerson, false); }},
+       [](Service& s) {
+         Windows& w = staffList(s);
+         showDetail(s, w, w.recnoOfFirst, s.firstPerson, false);
+       },
+       detailShownBefore},
       {"staff detail, requester last in clients", false,
-       [](Service& s) { detail(s, s.requestOfLast, s.lastPerson, false); }},
-      {"staff detail save", false, [](Service& s) { detail(s, s.requestOfLast, s.lastPerson, true); }},
+       [](Service& s) {
+         Windows& w = staffList(s);
+         showDetail(s, w, w.recnoOfLast, s.lastPerson, false);
+       },
+       detailShownBefore},
+      {"staff detail save", false,
+       [](Service& s) {
+         Windows& w = staffList(s);
+         showDetail(s, w, w.recnoOfLast, s.lastPerson, true);
+       },
+       detailShownBefore},
+      {"staff detail employee lookup", false, [](Service& s) { firstScreen(staffList(s).employeeLookup->model); },
+       detailShownBefore},
+      {"staff detail supplier lookup", false,
+       [](Service& s) { firstScreen(staffList(s).supplierLookup->model); },
+       detailShownBefore},
       {"people list first screen", false,
        [](Service& s) {
          xbase::Dataset d;
-         firstScreen(opened(d, s, "clients", "NOM_PRE"));
+         opened(d, s, "clients", "NOM_PRE");
+         Lookup grid(d, {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}, {"COMPAGNY", "Company", 30}});
+         firstScreen(grid.model);
+       }},
+      {"client lookup by number", false,
+       [](Service& s) {
+         xbase::Dataset d;
+         opened(d, s, "clients", "NOM_PRE");
+         Lookup combo(d, {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}});
+         require(combo.model.findValue("CLIENT_NUM", s.lastPerson) >= 0, "the last person");
        }},
       {"planned-request list first screen", false,
        [](Service& s) {
          xbase::Dataset d;
-         firstScreen(opened(d, s, "A01SCH", "NO_DESC"));
+         opened(d, s, "A01SCH", "NO_DESC");
+         Lookup grid(d, {{"NO1", "Number", 8}, {"OBJET", "Object", 40}});
+         firstScreen(grid.model);
        }},
       {"e-mail log first screen", false,
        [](Service& s) {
@@ -179,6 +316,13 @@ const std::vector<Screen>& screens() {
 
 long callsOf(const Screen& screen, Service& service, xbase::ShareEnv& share) {
   const xbase::ScopedStandardEnv scope(&share);
+  if (screen.prepare) {
+    // Without the wait: it is not what is measured.
+    const auto delay = share.delay();
+    share.setDelay(std::chrono::microseconds(0));
+    screen.prepare(service);
+    share.setDelay(delay);
+  }
   share.reset();
   screen.run(service);
   return share.calls();

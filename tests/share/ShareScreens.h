@@ -14,16 +14,24 @@
 
 namespace velm::share {
 
+struct Windows;
+
 // A service "A01" of `requests` requests among `people` people, written in
-// bulk. The newest request's requester is the last person of `clients`, the
-// one before it the first.
+// bulk, with a company for every ten people, as many workplaces, workgroups
+// and external suppliers, and a dozen staff. The newest request's requester
+// is the last person of `clients`, the one before it the first.
 struct Service {
   Service(int people, int requests);
+  ~Service();
   QTemporaryDir dir;
   QString folder;  // ends with "/"
   int people, requests;
   QString firstPerson, lastPerson;  // CLIENT_NUM
   QString requestOfFirst, requestOfLast;  // NO1
+  // What the windows of a running program hold open between showings (the
+  // staff list's requests, the staff detail's tables and lookups), made by
+  // a screen's `prepare`.
+  std::unique_ptr<Windows> windows;
 };
 
 struct Screen {
@@ -32,6 +40,9 @@ struct Screen {
   // blocks; every other screen costs the same calls at any size.
   bool search = false;
   std::function<void(Service&)> run;
+  // What the program did before the screen (windows made, tables they keep
+  // open): run first, not counted.
+  std::function<void(Service&)> prepare = {};
 };
 
 // Every screen, in the order of a day's work. Each throws the engine's

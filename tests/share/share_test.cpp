@@ -34,15 +34,16 @@ TEST(ShareCalls, NoScreenButTheSearchesGrowsWithItsTables) {
   }
 }
 
-// The same screen run twice costs the same: nothing read once and kept is
-// read again, nothing grows with what an earlier screen did.
-TEST(ShareCalls, AScreenRunTwiceCostsTheSame) {
+// The same screen run twice costs no more the second time: nothing grows
+// with what an earlier screen did (a window that keeps its tables may find
+// an index page still good).
+TEST(ShareCalls, AScreenRunTwiceCostsNoMore) {
   Service service(200, 200);
   xbase::ShareEnv share;
   for (const Screen& screen : screens()) {
     SCOPED_TRACE(screen.name);
     const long first = callsOf(screen, service, share);
-    EXPECT_EQ(callsOf(screen, service, share), first);
+    EXPECT_LE(callsOf(screen, service, share), first);
   }
 }
 

@@ -117,6 +117,7 @@ xbase::DateTime nowMoment() {
 struct TAdminSeeRequestDet::Tables {
   xbase::Dataset employees, suppliers, companies, clients;
   widgets::DataLink *employeeLink = nullptr, *supplierLink = nullptr;
+  QString openedFor;  // the data folder and service they were opened for
 };
 
 TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
@@ -469,6 +470,7 @@ void TAdminSeeRequestDet::closeTables() {
   supplierSource_.reset();
   Tables& t = *tables_;
   for (xbase::Dataset* d : {&t.employees, &t.suppliers, &t.companies, &t.clients}) d->close();
+  t.openedFor.clear();
   DBComboFourInt->lookupModel()->reload();
   DBComboFouExt->lookupModel()->reload();
 }
@@ -501,8 +503,19 @@ void TAdminSeeRequestDet::bindOnce(xbase::Dataset& request) {
 
 bool TAdminSeeRequestDet::openTables() {
   const shell::AppState& s = appState();
+  Tables& t = *tables_;
+  // Kept open between showings: on a share every open costs round trips,
+  // and an open table reads what others wrote at every seek and walk. The
+  // lookups list their rows again.
+  const QString key = s.CheminData + u'\n' + s.CodeService;
+  if (t.openedFor == key && t.employees.isOpen() && t.suppliers.isOpen() && t.companies.isOpen() &&
+      t.clients.isOpen())
+    return shell::succeeded(schema::attempt([&] {
+      DBComboFourInt->lookupModel()->reload();
+      DBComboFouExt->lookupModel()->reload();
+    }));
+  t.openedFor.clear();
   return shell::succeeded(schema::attempt([&] {
-    Tables& t = *tables_;
     const auto open = [&](xbase::Dataset& d, const char* table, const char* tag) {
       d.close();
       d.setDatabasePath(s.CheminData);
@@ -524,6 +537,7 @@ bool TAdminSeeRequestDet::openTables() {
     open(t.clients, "clients", nullptr);
     DBComboFourInt->lookupModel()->reload();
     DBComboFouExt->lookupModel()->reload();
+    t.openedFor = key;
   }));
 }
 
