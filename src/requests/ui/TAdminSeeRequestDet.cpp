@@ -1034,10 +1034,14 @@ void TAdminSeeRequestDet::TB_Req_TypeClick() {
   // What is being typed goes along into the model.
   keepFocus();
   shell::succeeded(schema::attempt([this] { link_->updateRecord(); }));
+  // The bank's mark is its own write, stored by the bank: only what the
+  // user changed here is left to ask about on leaving.
+  const bool edited = modified_;
   bank->copyIntoBank(*request);
   // The bank posted the request: later saves are checked against what it stored.
   const auto now = openRequest(*request, appState().role());
   if (shell::succeeded(now)) opened_ = now.value();
+  modified_ = edited;
 }
 
 void TAdminSeeRequestDet::TB_QuoiFaireClick() {

@@ -74,17 +74,21 @@ void setFields(const QString& folder, std::initializer_list<std::pair<const char
 }
 
 // The model bank as the detail sees it: it copies what the detail's editors
-// hold and posts the request, as the bank does.
+// hold, marks the request with whether the model was kept and posts it, as
+// the bank does once its model window closes.
 class BankStandIn : public QWidget, public shell::ModelBankCommands {
  public:
   void copyIntoBank(xbase::Dataset& request) override {
     auto* texts = windows().as<shell::RequestDetailTexts>(windowName::AdminSeeRequestDet);
     description = texts ? texts->descriptionText() : QByteArray();
     action = texts ? texts->actionText() : QByteArray();
+    request.edit();
+    request.setLogical("RESOLUTION", modelKept);
     request.post();
     request.edit();
     ++copies;
   }
+  bool modelKept = true;
   void consultFromDetail() override { ++consults; }
   void detailClosed() override { ++closings; }
   QByteArray description, action;
@@ -450,6 +454,34 @@ TEST_F(RequestDetail, TheModelBankTakesTheEditorsTextsAndClosesWithTheDetail) {
   EXPECT_EQ(bank->consults, 1);
   detail()->close();
   EXPECT_EQ(bank->closings, 1);
+}
+
+// The bank's own mark is no edit of the user's: leaving asks only about
+// what was typed here.
+TEST_F(RequestDetail, PuttingIntoTheModelBankLeavesNothingToAskAbout) {
+  addRequest(folder, 5, "Gagnon");
+  auto* bank = new BankStandIn;
+  bank->modelKept = false;  // the model window's save question answered No
+  windows().add(windowName::Resolve, bank);
+  openList("D");
+  openFirst();
+  dialogs.clear();
+  detail()->TransfertReqType1->trigger();
+  ASSERT_EQ(bank->copies, 1);
+  EXPECT_FALSE(detail()->isModified());
+  detail()->close();
+  EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+
+  // Typed before the copy: the question stays.
+  openFirst();
+  detail()->RichComent->setFocus();
+  QTest::keyClicks(detail()->RichComent, "Washer changed");
+  detail()->TransfertReqType1->trigger();
+  EXPECT_EQ(bank->copies, 2);
+  EXPECT_TRUE(detail()->isModified());
+  dialogs.answerNo();
+  detail()->close();
+  EXPECT_EQ(dialogs.lastText(), kCloseQuestion);
 }
 
 TEST_F(RequestDetail, TheSupplierCardOpensOnTheRequestsOwnSupplier) {
