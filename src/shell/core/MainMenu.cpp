@@ -75,6 +75,13 @@ QString missingToolText(const QString& disqueLocal) {
   return missingFoldersText(disqueLocal + QStringLiteral("Velmor/Tools"));
 }
 
+QString noStructureFileText(const QString& cheminData) {
+  return QStringLiteral(
+             "The file STRU.TXT could not be updated in the data folder\r\n%1\r\n\r\nThe maintenance "
+             "cannot start. Make sure this station may write into that folder, then try again.")
+      .arg(QDir::toNativeSeparators(cheminData));
+}
+
 std::optional<QString> structureFile(const QString& cheminData) {
   const auto path = platform::resolvePath(cheminData, u"STRU.TXT");
   if (!path || !QFileInfo(*path).isFile()) return std::nullopt;

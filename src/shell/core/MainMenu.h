@@ -59,17 +59,20 @@ schema::Fault loginFault(schema::Fault fault, const AppState& s);
 std::optional<QString> structureToolPath(const QString& disqueLocal);
 // The missing-folders warning, filled with the installation's TOOLS folder.
 QString missingToolText(const QString& disqueLocal);
-// Shown before the structure tool runs.
+// Shown before the structure tool runs. The tool writes STRU.TXT by itself,
+// without a window: the text sends the user to the commands the
+// maintenance window has.
 inline const QString kMaintenanceWarning = QStringLiteral(
     " WARNING!\r\n\r\n 1)  Do a backup before doing management tasks\r\n     on the databases. \r\n\r\n 2)  "
     "Make "
     "sure there is no other user of\r\n     Velmorant before doing the management tasks\r\n     on the "
     "databases.\r\n     Otherwise, the management tasks will not be possible\r\n\r\n 3)  Do not shut down "
     "the "
-    "computer or server during these tasks.\r\n\r\n     You must first update the file STRU.TXT\r\n     by "
-    "clicking on the button Create in the following window.\r\n\r\n");
-inline const QString kNoStructureFileText =
-    QStringLiteral("You didn't create the file STRU.TXT\r\nby clicking on the button Create");
+    "computer or server during these tasks.\r\n\r\n     The file STRU.TXT is updated for you first.\r\n"
+    "     Then, in the following window, tick the tables and press\r\n     Compress, Re-Index or "
+    "Reconstruct.\r\n\r\n");
+// The structure tool ran and left no STRU.TXT in the data folder.
+QString noStructureFileText(const QString& cheminData);
 // `CheminData` + "STRU.TXT" when it exists.
 std::optional<QString> structureFile(const QString& cheminData);
 

@@ -955,7 +955,7 @@ void TMain::maintenance() {
     hideServiceChoice();
     if (!developerMarker(s.CheminProgramme)) QFile::remove(*stru);
   } else {
-    platform::dialogs().information(kNoStructureFileText);
+    platform::dialogs().information(noStructureFileText(s.CheminData));
   }
   // The user logs in again.
   DBLookupService->clear();

@@ -26,6 +26,7 @@
 #include "schema/datafolder.h"
 #include "schema/demo.h"
 #include "shell/core/AppState.h"
+#include "shell/core/MainMenu.h"
 #include "shell/core/MenuRules.h"
 #include "shell/core/WindowContracts.h"
 #include "shell/core/WindowNames.h"
@@ -354,7 +355,8 @@ TEST_F(MainMenuWindow, MaintenanceNeedsTheStructureTool) {
   enterAs('A');
   menu->GroupeMouseMove(4);
   menu->ActionClick(3);
-  EXPECT_EQ(dialogs.lastText(), "You didn't create the file STRU.TXT\r\nby clicking on the button Create");
+  EXPECT_EQ(dialogs.lastText(), noStructureFileText(appState().CheminData));
+  EXPECT_TRUE(dialogs.lastText().contains(QDir::toNativeSeparators(appState().CheminData)));
   EXPECT_TRUE(login->isVisible());
 }
 

@@ -81,6 +81,15 @@ TEST_F(Maintenance, TheAdministratorsMaintenanceEndToEnd) {
         EXPECT_EQ(f->windowTitle(), "Maintenance of shared files (database)");
         EXPECT_EQ(f->CBDataDictionary1->title(), "Select files");
         EXPECT_EQ(f->BtReconstruct->text(), "&Reconstruct");
+        // The warning sends the user to buttons this window has, and to no other.
+        QStringList captions;
+        for (const QPushButton* b : f->findChildren<QPushButton*>()) captions << b->text().remove(u'&');
+        for (const QString& named : QStringList{"Compress", "Re-Index", "Reconstruct"}) {
+          EXPECT_TRUE(kMaintenanceWarning.contains(named)) << named.toStdString();
+          EXPECT_TRUE(captions.contains(named)) << named.toStdString();
+        }
+        EXPECT_FALSE(captions.contains("Create"));
+        EXPECT_FALSE(kMaintenanceWarning.contains("Create"));
         // Repaired as it opened, nothing left ticked.
         EXPECT_EQ(schema::DataDictionary::load(data, data + "STRU.TXT").inspect("supplier").state,
                   schema::TableState::Sound);
