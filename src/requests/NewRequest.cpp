@@ -273,6 +273,13 @@ QString officePhoneText(const QString& digits, const QString& formatTel) {
   return QStringLiteral("%1 %2 %3 %4 %5").arg(head, d.mid(2, 2), d.mid(4, 2), d.mid(6, 2), d.mid(8, 2));
 }
 
+QString officePhoneWithExtension(const QString& digits, const QString& extension, const QString& formatTel) {
+  const QString phone = officePhoneText(digits, formatTel), ext = extension.trimmed();
+  if (ext.isEmpty()) return phone;
+  if (phone.isEmpty()) return QStringLiteral("ext.: ") + ext;
+  return phone + QStringLiteral(", ext.: ") + ext;
+}
+
 QString headerLine(const Requester& r, bool byCompany, const QString& formatTel) {
   const QString phone = officePhoneText(r.phoneOffi, formatTel), ext = r.phoneExt.trimmed();
   const QString first = QStringLiteral("  ") + (byCompany ? r.company : r.lastName);

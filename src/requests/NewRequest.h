@@ -110,6 +110,9 @@ void seedSchedule(schema::RequestRow& schedule, const NewRequestEntry& entry, co
 // "A" as (000) 000-0000, any other as 00 00 00 00 00. Text that is not a
 // number is shown as it is.
 QString officePhoneText(const QString& digits, const QString& formatTel);
+// The office telephone so written, then its extension: "(613) 555-1017,
+// ext.: 217"; either alone when the other is empty.
+QString officePhoneWithExtension(const QString& digits, const QString& extension, const QString& formatTel);
 
 // The band naming the requester: by name "  Last, First (Company) Tel.: ...",
 // by company "  Company (Last, First) Tel.: ...".

@@ -354,6 +354,21 @@ TEST(NewRequestRules, TheHeaderLineNamesTheRequester) {
   }
 }
 
+TEST(NewRequestRules, ATelephoneWithItsExtension) {
+  const struct {
+    const char *digits, *ext, *formatTel, *shown;
+  } cases[] = {
+      {"6135551017", "217", "A", "(613) 555-1017, ext.: 217"},
+      {"6135551017", "217", "E", "61 35 55 10 17, ext.: 217"},
+      {"6135551017", "", "A", "(613) 555-1017"},
+      {"", " 217 ", "A", "ext.: 217"},
+      {"", "", "A", ""},
+      {"613-555", "9", "A", "613-555, ext.: 9"},  // no number: as it stands
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(officePhoneWithExtension(c.digits, c.ext, c.formatTel), c.shown) << c.digits << "/" << c.ext;
+}
+
 TEST(NewRequestRules, TheCloseDecision) {
   using D = CloseDecision;
   struct Case {

@@ -22,6 +22,9 @@ std::uint32_t toBgr(const QColor& colour) {
 void setFieldColour(QWidget* field, std::uint32_t bbggrr) {
   QPalette palette = field->palette();
   palette.setColor(QPalette::Base, fromBgr(bbggrr));
+  // A field locked against changes still shows what it holds: the style's
+  // grey for disabled text all but vanishes on a silver field.
+  palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x40, 0x40, 0x40));
   field->setPalette(palette);
 }
 

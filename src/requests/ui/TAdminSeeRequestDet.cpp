@@ -76,11 +76,6 @@ void setReadOnlyLook(QWidget* w, bool readOnly) {
   w->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
 }
 
-void setSilver(QWidget* w, bool silver) {
-  QPalette p = w->palette();
-  p.setColor(QPalette::Base, silver ? QColor(0xC0, 0xC0, 0xC0) : QColor(Qt::white));
-  w->setPalette(p);
-}
 
 const QColor kNavy(0, 0, 0x80), kFutureRed = widgets::fromBgr(0x2828D2);
 
@@ -665,13 +660,15 @@ void TAdminSeeRequestDet::fillLabels() {
   LDate->setText(future ? QStringLiteral("Future request :") : QStringLiteral("Date :"));
   LDate->setStyleSheet(QStringLiteral("color: %1").arg((future ? kFutureRed : kNavy).name()));
   L_Date->setStyleSheet(QStringLiteral("color: %1").arg((future ? kFutureRed : QColor(Qt::black)).name()));
-  // The requester's telephone, read from the people of the data folder.
+  // The requester's telephone, read from the people of the data folder and
+  // written as every window writes it in the working language.
   Tables& t = *tables_;
   const QString client = appState().NoClientDetail.trimmed();
   DBTel->clear();
   shell::succeeded(schema::attempt([&] {
     if (!client.isEmpty() && t.clients.locate({"CLIENT_NUM"}, {client}, {.caseInsensitive = true}))
-      DBTel->setText(t.clients.text("PHONE_OFFI").trimmed() + u' ' + t.clients.text("PHONE_EXT").trimmed());
+      DBTel->setText(officePhoneWithExtension(t.clients.text("PHONE_OFFI"), t.clients.text("PHONE_EXT"),
+                                              appState().FormatTel));
   }));
   // The workplace's company, by its number.
   const QString company = f("LOC_COMPNO");
@@ -711,7 +708,7 @@ void TAdminSeeRequestDet::DeplaceBouton() {
       else
         setReadOnlyLook(w, *p.readOnly);
     }
-    if (p.silver) setSilver(w, *p.silver);
+    if (p.silver) widgets::setFieldEditable(w, !*p.silver);
     if (p.text) {
       if (auto* lb = qobject_cast<QLabel*>(w))
         lb->setText(*p.text);

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 
 #include "directory/ui/DirectoryWindows.h"
 #include "report/engine.h"
@@ -628,6 +629,66 @@ TEST_F(RequestDetail, TheListShowsTheRowAsSavedOnceTheDetailCloses) {
   EXPECT_TRUE(list()->isVisible());
   EXPECT_EQ(list()->gridModel()->text(0, "SEE_REQ"), "7");
   EXPECT_NE(colour(), unread) << "still shown as not viewed";
+}
+
+// A finished request is locked: its times are shown as stored, readable on
+// the silver of a locked field.
+TEST_F(RequestDetail, AFinishedRequestShowsItsStoredTimes) {
+  addRequest(folder, 7, "Gagnon");
+  {
+    auto t = xbase::Table::open(schema::fileIn(folder, "A01REQ.dbf"));
+    xbase::Row r(*t);
+    t->readRecord(1, r);
+    for (auto [field, value] : {std::pair{"TIME_DO", 2}, {"TIME_DO_M", 35}, {"TIME_TRAVE", 1}, {"TIME_TRA_M", 10}})
+      r.setNumber(t->requireField(field), value);
+    t->update(1, r);
+  }
+  // The luminance contrast of two colours, 1 to 21.
+  const auto contrast = [](const QColor& a, const QColor& b) {
+    const auto lum = [](const QColor& c) {
+      const auto lin = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+      return 0.2126 * lin(c.redF()) + 0.7152 * lin(c.greenF()) + 0.0722 * lin(c.blueF());
+    };
+    const double x = lum(a), y = lum(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+  };
+  openList("D");
+  openFirst();
+  ASSERT_TRUE(detail()->isVisible());
+  const std::pair<QSpinBox*, const char*> shown[] = {
+      {detail()->DB_Time, "2"}, {detail()->DBSpinTimeDoM, "35"}, {detail()->DB_TimeDeplace, "1"}, {detail()->SpiTra_M, "10"}};
+  for (auto [box, text] : shown) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isEnabled());  // locked
+    EXPECT_EQ(box->text(), text);
+    const QPalette p = box->palette();
+    EXPECT_GE(contrast(p.color(QPalette::Disabled, QPalette::Text), p.color(QPalette::Disabled, QPalette::Base)), 4.5)
+        << p.color(QPalette::Disabled, QPalette::Text).name().toStdString() << " on "
+        << p.color(QPalette::Disabled, QPalette::Base).name().toStdString();
+  }
+  detail()->close();
+  EXPECT_TRUE(dialogs.shown().isEmpty());
+}
+
+// The requester's telephone as the working language writes telephones.
+TEST_F(RequestDetail, TheRequestersTelephoneIsWrittenAsTheLanguageWritesIt) {
+  testing::appendTextRow(folder, "clients",
+                         {{"CLIENT_NUM", "00000020"}, {"L_NAME", "Tremblay"}, {"F_NAME", "Anne"},
+                          {"PHONE_OFFI", "6135551017"}, {"PHONE_EXT", "217"}});
+  addRequest(folder, 3);
+  const struct {
+    const char *format, *shown;
+  } cases[] = {{"A", "(613) 555-1017, ext.: 217"}, {"E", "61 35 55 10 17, ext.: 217"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    appState().FormatTel = QString::fromLatin1(c.format);
+    openList("D");
+    openFirst();
+    ASSERT_TRUE(detail()->isVisible());
+    EXPECT_EQ(detail()->DBTel->text(), c.shown);
+    detail()->close();
+  }
 }
 
 TEST_F(RequestDetail, RequesterTransferOriginAndWorkplaceCompanyLabels) {
