@@ -23,6 +23,7 @@
 #include "platform/cp1252.h"
 #include "platform/dates.h"
 #include "platform/dialogs.h"
+#include "requests/NewRequest.h"
 #include "requests/RequestDetail.h"
 #include "requests/ui/Controls.h"
 #include "shell/core/AppState.h"
@@ -438,7 +439,7 @@ void TSHC_REQ::fillLines() {
     clients.setTableName(QStringLiteral("clients"));
     clients.open();
     if (!client.isEmpty() && clients.locate({"CLIENT_NUM"}, {client}, {.caseInsensitive = true})) {
-      L_Tel->setText(clients.text("PHONE_OFFI").trimmed());
+      L_Tel->setText(requests::officePhoneText(clients.text("PHONE_OFFI"), s.FormatTel));
       L_Ext->setText(clients.text("PHONE_EXT").trimmed());
     }
     xbase::Dataset companies;

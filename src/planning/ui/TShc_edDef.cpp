@@ -23,6 +23,7 @@
 #include "platform/cp1252.h"
 #include "platform/dates.h"
 #include "platform/dialogs.h"
+#include "requests/NewRequest.h"
 #include "requests/RequestDetail.h"
 #include "requests/ui/Controls.h"
 #include "schema/RequestRules.h"
@@ -41,21 +42,6 @@ using requests::namedLabel;
 using shell::appState;
 
 namespace {
-
-// Digits laid into a pattern whose zeros stand for them.
-QString withPattern(const QString& digits, const QString& pattern) {
-  QString out;
-  int i = 0;
-  for (QChar c : pattern) {
-    if (c == u'0') {
-      if (i >= digits.size()) break;
-      out += digits[i++];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 QString text(const schema::RequestRow& row, const char* field) {
   return cp1252::toUnicode(std::string_view(row.text(field)));
@@ -393,9 +379,7 @@ void TShc_edDef::showHeader(const schema::RequestRow& row) {
     const QString office = clients.text("PHONE_OFFI").trimmed();
     const QString ext = clients.text("PHONE_EXT").trimmed();
     if (office.isEmpty()) return QStringLiteral(" extension %1").arg(ext);
-    const QString pattern = s.FormatTel == QLatin1String("A") ? QStringLiteral("(000) 000-0000")
-                                                              : QStringLiteral("00 00 00 00 00");
-    return QStringLiteral("%1, extension %2").arg(withPattern(office, pattern), ext);
+    return QStringLiteral("%1, extension %2").arg(requests::officePhoneText(office, s.FormatTel), ext);
   });
   if (phone) L_Tel->setText(phone.value());
 }
