@@ -21,7 +21,11 @@ phase() {  # phase NAME COMMAND...: runs one phase and prints its times
 
 # No debug information (nothing here reads it: a third of the compile time)
 # and -O1 (the tests time nothing). Other build folders keep -O2 -g.
-phase "build" env VELM_BUILD_DIR="$root/build" bash "$root/scripts/build.sh" \
+# Unity files: each batch of sources parses the Qt headers once, which
+# halves a cold build; sources that cannot share one are listed in
+# cmake/unity-alone.txt.
+unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
+phase "build" env VELM_BUILD_DIR="$root/build" bash "$root/scripts/build.sh" "${unity[@]}" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG"
 phase "tests" bash -c "cd '$root/build' && ctest --output-on-failure -j '$jobs' --timeout 600"
 
@@ -29,7 +33,7 @@ if [ "${VELM_SKIP_SANITIZE:-0}" != 1 ]; then
   # -O1 runs the tests several times faster than -O0 and still reports
   # every fault the sanitizers know; line tables are enough for the stacks.
   phase "sanitizer and fuzz build" env VELM_BUILD_DIR="$root/build-sanitize" VELM_TARGETS=velm_sanitized \
-    bash "$root/scripts/build.sh" -DCMAKE_CXX_COMPILER=clang++ -DVELM_SANITIZE=ON -DVELM_FUZZ=ON \
+    bash "$root/scripts/build.sh" "${unity[@]}" -DCMAKE_CXX_COMPILER=clang++ -DVELM_SANITIZE=ON -DVELM_FUZZ=ON \
     -DVELM_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -gline-tables-only"
   phase "sanitizer tests" bash -c "cd '$root/build-sanitize' && ASAN_OPTIONS=detect_leaks=1 \
     ctest --output-on-failure -j '$jobs' --timeout 900 -L sanitized"
