@@ -57,9 +57,12 @@ QString run(const QString& program, const QStringList& args, const QStringList& 
     p.setProcessEnvironment(e);
   }
   p.start(program, args);
-  const bool ok = p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+  // A spreadsheet program starting on a busy machine can take minutes.
+  const bool finished = p.waitForFinished(300000);
+  const bool ok = finished && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
   if (!ok)
     ADD_FAILURE() << program.toStdString() << " " << args.join(' ').toStdString() << ": "
+                  << (finished ? "failed" : "did not finish within 300 s") << ": "
                   << p.readAllStandardError().toStdString();
   return QString::fromUtf8(p.readAllStandardOutput());
 }

@@ -173,7 +173,7 @@ class LibreOffice {
                         QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile_).toString(),
                         QStringLiteral("--convert-to"), filter, QStringLiteral("--outdir"), outDir} +
                 files);
-    ASSERT_TRUE(p.waitForFinished(180000)) << "soffice did not finish";
+    ASSERT_TRUE(p.waitForFinished(300000)) << "soffice did not finish within 300 s";
     ASSERT_EQ(p.exitCode(), 0) << p.readAll().constData();
   }
 
