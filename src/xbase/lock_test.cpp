@@ -40,10 +40,14 @@ bool runChild(const QString& task, const QString& table) {
 }
 
 // Two children at the same time; true when both passed.
-bool runTogether(const QString& taskA, const QString& taskB, const QString& table) {
+::testing::AssertionResult runTogether(const QString& taskA, const QString& taskB, const QString& table) {
   std::unique_ptr<QProcess> a(startChild(taskA, table)), b(startChild(taskB, table));
-  const bool done = a->waitForFinished(300000) && b->waitForFinished(300000);
-  return done && a->exitCode() == 0 && b->exitCode() == 0;
+  for (QProcess* p : {a.get(), b.get()})
+    if (!p->waitForFinished(600000))
+      return ::testing::AssertionFailure() << "a child process did not finish within 600 s";
+  if (a->exitCode() != 0 || b->exitCode() != 0)
+    return ::testing::AssertionFailure() << "child exit codes " << a->exitCode() << " and " << b->exitCode();
+  return ::testing::AssertionSuccess();
 }
 
 OpenOptions quick(bool exclusive = false) {
@@ -66,7 +70,21 @@ ErrorCode errorOf(const std::function<void()>& f) {
 constexpr int kAppends = 10000;
 // Enough for the two to meet at the append lock again and again; each
 // allocation scans the table, so the run grows with the square of this.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELM_LOCK_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VELM_LOCK_TEST_SANITIZED 1
+#endif
+#ifdef VELM_LOCK_TEST_SANITIZED
+// Each allocation costs many times more under the sanitizer; 300 still meet
+// at the lock hundreds of times.
+constexpr int kAllocations = 300;
+#else
 constexpr int kAllocations = 800;
+#endif
 
 // The child side. Does nothing in a normal test run.
 TEST(LockChild, Run) {
