@@ -65,6 +65,19 @@ struct Screen {
   }
 };
 
+// A shown window with a grid over `n` people, its link not yet set.
+struct ShownGrid {
+  People p;
+  Screen s;
+  DataLink* link;
+  DataGrid* grid;
+  explicit ShownGrid(int n) : p(n), link(new DataLink(&p.ds, &s.window)), grid(new DataGrid(&s.window)) {
+    s.window.layout()->addWidget(grid);
+    s.show();
+  }
+  ~ShownGrid() { delete link; }
+};
+
 // What a grid over a table costs: opening it, a search that lands near the
 // end of the order, a scroll down and a scroll up from there.
 struct GridCosts {
@@ -73,12 +86,10 @@ struct GridCosts {
 };
 
 GridCosts gridCosts(int n) {
-  People p(n);
-  Screen s;
-  auto* link = new DataLink(&p.ds, &s.window);
-  auto* grid = new DataGrid(&s.window);
-  s.window.layout()->addWidget(grid);
-  s.show();
+  ShownGrid g(n);
+  People& p = g.p;
+  DataLink* link = g.link;
+  DataGrid* grid = g.grid;
   GridCosts c;
   c.open = p.callsOf([&] { grid->setDataLink(link, {{"NAME", "Name", 20}, {"CITY", "City", 15}}); });
   EXPECT_EQ(grid->datasetModel()->text(0, 0), nameOf(0));
@@ -91,7 +102,6 @@ GridCosts gridCosts(int n) {
   const int before = grid->datasetModel()->rowCount();
   c.up = p.callsOf([&] { bar->triggerAction(QAbstractSlider::SliderToMinimum); });
   EXPECT_GT(grid->datasetModel()->rowCount(), before) << "no rows listed before the search's";
-  delete link;
   return c;
 }
 
@@ -167,13 +177,10 @@ TEST(DatasetModelOnAShare, ALookupCostsTheSameCallsAtTwoTableSizes) {
 }
 
 TEST(DatasetModel, ASearchListsTheRowsAroundAndTheRowsBeforeComeOnScrollingUp) {
-  People p(320);
-  Screen s;
-  auto* link = new DataLink(&p.ds, &s.window);
-  auto* grid = new DataGrid(&s.window);
-  s.window.layout()->addWidget(grid);
-  s.show();
-  grid->setDataLink(link, {{"NAME", "Name", 20}});
+  ShownGrid g(320);
+  People& p = g.p;
+  DataGrid* grid = g.grid;
+  grid->setDataLink(g.link, {{"NAME", "Name", 20}});
   DatasetModel* model = grid->datasetModel();
   ASSERT_LT(model->rowCount(), 320);
   EXPECT_EQ(model->text(0, 0), nameOf(0));
@@ -211,17 +218,13 @@ TEST(DatasetModel, ASearchListsTheRowsAroundAndTheRowsBeforeComeOnScrollingUp) {
   // A value found by its tag; one no row holds finds nothing.
   EXPECT_EQ(model->text(model->findValue("NUM", numberOf(123)), 0), nameOf(123));
   EXPECT_EQ(model->findValue("NUM", QStringLiteral("99999999")), -1);
-  delete link;
 }
 
 TEST(DatasetModel, ADatasetOpenedAgainShowsNothingOfTheOldTableUntilItsRowsAreListed) {
-  People p(64);
-  Screen s;
-  auto* link = new DataLink(&p.ds, &s.window);
-  auto* grid = new DataGrid(&s.window);
-  s.window.layout()->addWidget(grid);
-  s.show();
-  grid->setDataLink(link, {{"NAME", "Name", 20}});
+  ShownGrid g(64);
+  People& p = g.p;
+  DataGrid* grid = g.grid;
+  grid->setDataLink(g.link, {{"NAME", "Name", 20}});
   DatasetModel* model = grid->datasetModel();
   ASSERT_GT(model->rowCount(), 0);
   // The window opens its table again: the rows listed are the old table's
@@ -234,5 +237,4 @@ TEST(DatasetModel, ADatasetOpenedAgainShowsNothingOfTheOldTableUntilItsRowsAreLi
   grid->viewport()->repaint();
   QApplication::processEvents();
   EXPECT_EQ(model->text(0, 0), nameOf(0));
-  delete link;
 }

@@ -21,6 +21,7 @@
 #include "report/engine.h"
 #include "report/testpdf.h"
 #include "requests/ui/RequestGrid.h"
+#include "requests/ui/RequestListSteps.h"
 #include "requests/ui/RequestReports.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TAdminSeeRequestDet.h"
@@ -570,21 +571,14 @@ TEST_F(RequestList, AMissingTemplateIsNamedAndNothingIsPrinted) {
 
 // A new user on a practice database logs in, opens the list from the menu
 // and narrows it.
-using RequestListAsANewUser = testing::WindowTest;
+using RequestListAsANewUser = RequestListOnThePractice;
 
 TEST_F(RequestListAsANewUser, AnEmployeeListsHisOwnRequestsAndFiltersThem) {
-  registerRequestWindows();
-  requestListFilter() = RequestListFilter{};
   // An employee of the first service.
   const QString employee = "00000008";
-  ASSERT_TRUE(startPracticeAndLogIn(employee));
+  ASSERT_TRUE(openRequestList(employee, "E"));
   auto* menu = windows().get<shell::TMain>(windowName::Main);
-  ASSERT_EQ(appState().StatutUsager, "E");
-
-  menu->GroupeMouseMove(1);
-  menu->ActionClick(2);
-  auto* list = windows().get<TAdminReqtSee>(windowName::AdminReqtSee);
-  ASSERT_TRUE(list && list->isVisible());
+  TAdminReqtSee* list = list_;
   EXPECT_FALSE(menu->isVisible());
   EXPECT_EQ(list->ComboSelect->currentData().toString(), "TE");
   EXPECT_FALSE(list->B_Del->isVisible());
@@ -619,16 +613,9 @@ TEST_F(RequestListAsANewUser, AnEmployeeListsHisOwnRequestsAndFiltersThem) {
 // its lookup (never picked from the drop-down), finishes an open request of
 // it in the detail and finds the list showing it as saved.
 TEST_F(RequestListAsANewUser, ADirectorNarrowsToATypedCompanyAndFinishesARequest) {
-  registerRequestWindows();
-  requestListFilter() = RequestListFilter{};
   QString data;
-  ASSERT_TRUE(startPracticeAndLogIn("00000006", &data));
-  ASSERT_EQ(appState().StatutUsager, "D");
-  auto* menu = windows().get<shell::TMain>(windowName::Main);
-  menu->GroupeMouseMove(1);
-  menu->ActionClick(2);
-  auto* list = windows().get<TAdminReqtSee>(windowName::AdminReqtSee);
-  ASSERT_TRUE(list && list->isVisible());
+  ASSERT_TRUE(openRequestList("00000006", "D", &data));
+  TAdminReqtSee* list = list_;
   QApplication::setActiveWindow(list);
   ASSERT_TRUE(QTest::qWaitForWindowActive(list));
   RequestGridModel* m = list->gridModel();

@@ -24,6 +24,7 @@
 #include "report/testpdf.h"
 #include "requests/RequestTransfer.h"
 #include "requests/ui/RequestGrid.h"
+#include "requests/ui/RequestListSteps.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TAdminReqtSee.h"
 #include "rtf/rtf.h"
@@ -814,19 +815,12 @@ TEST_F(RequestDetail, ATransferClickedThroughTheServiceList) {
 
 // A new user on a practice database: a director logs in, opens the list from
 // the menu, opens a request, assigns it and saves.
-using RequestDetailAsANewUser = testing::WindowTest;
+using RequestDetailAsANewUser = RequestListOnThePractice;
 
 TEST_F(RequestDetailAsANewUser, ADirectorAssignsARequestToAnEmployee) {
-  registerRequestWindows();
-  requestListFilter() = RequestListFilter{};
   QString data;
-  ASSERT_TRUE(startPracticeAndLogIn("00000006", &data));  // the first service's director
-  ASSERT_EQ(appState().StatutUsager, "D");
-  auto* menu = windows().get<shell::TMain>(windowName::Main);
-  menu->GroupeMouseMove(1);
-  menu->ActionClick(2);
-  auto* list = windows().get<TAdminReqtSee>(windowName::AdminReqtSee);
-  ASSERT_TRUE(list && list->isVisible());
+  ASSERT_TRUE(openRequestList("00000006", "D", &data));  // the first service's director
+  TAdminReqtSee* list = list_;
   RequestGridModel* m = list->gridModel();
   // An open request no supplier holds.
   int row = -1;
