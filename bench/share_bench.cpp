@@ -39,10 +39,18 @@ share::Service& service(int requests) {
   return *s;
 }
 
+// One for the whole run: the windows a screen leaves open (Service::windows)
+// keep files made through it for the screens after.
+xbase::ShareEnv& shareEnv() {
+  static xbase::ShareEnv share;
+  return share;
+}
+
 void run(benchmark::State& state, const share::Screen& screen) {
   share::Service& s = service(static_cast<int>(state.range(0)));
   const auto delay = std::chrono::microseconds(state.range(1));
-  xbase::ShareEnv share;
+  xbase::ShareEnv& share = shareEnv();
+  share.setDelay(std::chrono::microseconds(0));
   if (delay.count() > 0) {
     const long calls = share::callsOf(screen, s, share);
     if (calls > kMostCallsWaitedFor) {

@@ -10,8 +10,9 @@ namespace velm::share {
 namespace {
 
 TEST(ShareCalls, NoScreenButTheSearchesGrowsWithItsTables) {
-  Service small(200, 200), large(2000, 2000);
+  // Before the services: the tables their windows keep open close through it.
   xbase::ShareEnv share;
+  Service small(200, 200), large(2000, 2000);
   for (const Screen& screen : screens()) {
     SCOPED_TRACE(screen.name);
     long calls[2] = {};
@@ -38,8 +39,8 @@ TEST(ShareCalls, NoScreenButTheSearchesGrowsWithItsTables) {
 // with what an earlier screen did (a window that keeps its tables may find
 // an index page still good).
 TEST(ShareCalls, AScreenRunTwiceCostsNoMore) {
-  Service service(200, 200);
   xbase::ShareEnv share;
+  Service service(200, 200);
   for (const Screen& screen : screens()) {
     SCOPED_TRACE(screen.name);
     const long first = callsOf(screen, service, share);
