@@ -581,11 +581,14 @@ MemoryDataset::~MemoryDataset() {
 
 void MemoryDataset::open() {
   if (isOpen()) return;
-  env_ = newMemoryEnv();
+  auto env = newMemoryEnv();
   CreateOptions co;
-  co.env = env_.get();
+  co.env = env.get();
   co.version = version_;
+  // Opening closes first, and closing lets the memory go: the table's
+  // memory is kept once it is open.
   Dataset::open(Table::create(QStringLiteral("memory.dbf"), fields_, co));
+  env_ = std::move(env);
 }
 
 void MemoryDataset::close() {

@@ -3,6 +3,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "xbase/cdx_index.h"
 #include "xbase/predicate.h"
 
 namespace velm::xbase {
@@ -72,6 +73,19 @@ TEST(Dataset, NavigationSkipsDeletedRecordsUnlessAsked) {
     EXPECT_EQ(ds.recordCount(), 5u);
     EXPECT_EQ(walk(ds).size(), 5u);
   });
+}
+
+// A memory dataset keeps its memory while open: a structural index made
+// over it afterwards finds its table there and orders its rows.
+TEST(Dataset, AMemoryDatasetTakesAnIndexOverItsTable) {
+  MemoryDataset mem(peopleFields());
+  mem.open();
+  StructuralIndex::create(mem.table(), {{"NAME", "UPPER(NAME)", "", false, false}});
+  fill(mem);
+  mem.setIndexTag("NAME");
+  EXPECT_EQ(walk(mem), (std::vector<std::string>{"001", "004", "005", "002"}));  // ties in record order
+  EXPECT_TRUE(mem.seek("ROY"));
+  EXPECT_EQ(mem.text("NO"), "002");
 }
 
 TEST(Dataset, EditPostCancelAndMovingPosts) {
