@@ -14,6 +14,8 @@ class MemoryLoginStore : public shell::LoginStore {
   std::map<QString, QByteArray> hashes;
 
   std::vector<shell::ClientRow> clients() override { return clientRows; }
+  // The rows in a table in memory with the index tags of `clients`.
+  std::unique_ptr<xbase::Dataset> people(const QString& tag) override;
   std::vector<shell::StatusRow> statusRows() override { return statusTable; }
   std::optional<shell::EnregistRow> enregist() override { return card; }
   std::optional<QByteArray> passwordHash(const QString& clientNum) override;

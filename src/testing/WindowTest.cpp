@@ -118,11 +118,8 @@ void WindowTest::useDeliveredReports(std::initializer_list<const char*> names) {
   auto* login = shell::windows().get<shell::TLogin>(shell::windowName::Login);
   auto* menu = shell::windows().get<shell::TMain>(shell::windowName::Main);
   if (!login || !menu) return ::testing::AssertionFailure() << "no login or main menu";
-  const auto& people = login->people();
-  int i = 0;
-  while (i < int(people.size()) && people[std::size_t(i)].CLIENT_NUM != clientNum) ++i;
-  if (i == int(people.size()))
-    return ::testing::AssertionFailure() << clientNum.toStdString() << " is not listed";
+  const int i = login->findPerson(clientNum);
+  if (i < 0) return ::testing::AssertionFailure() << clientNum.toStdString() << " is not listed";
   login->ComboClient->setCurrentIndex(i);
   emit login->ComboClient->activated(i);
   QTest::keyClicks(login->EPassword, QString::fromLatin1(schema::kDemoPassword).toLower());

@@ -489,15 +489,20 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), grid_(new QTableV
 }
 
 void LookupCombo::setLookup(DataLink* lookup, const QList<GridColumn>& columns, const QString& valueField) {
+  setLookup(new DatasetModel(lookup, columns), valueField);
+}
+
+void LookupCombo::setLookup(DatasetModel* model, const QString& valueField) {
   valueField_ = valueField;
   // The combo box deletes a model it owns when another replaces it; a
   // second lookup must not delete it again.
   QPointer<DatasetModel> old = model_;
-  model_ = new DatasetModel(lookup, columns, this);
+  model_ = model;
+  model_->setParent(this);
   setModel(model_);
-  delete old.data();
+  if (old != model_) delete old.data();
   setModelColumn(0);
-  applyColumnWidths(grid_, columns);
+  applyColumnWidths(grid_, model_->columns());
   fetchBeforeOnScroll(grid_, model_);
   // The rows go for a moment while the lookup lists them again: the choice
   // stays, and is shown again after.

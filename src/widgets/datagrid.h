@@ -145,6 +145,9 @@ class LookupCombo : public QComboBox {
   // The lookup table, the columns of the drop-down (the first one is shown in
   // the box and searched) and the field whose value a choice stands for.
   void setLookup(DataLink* lookup, const QList<GridColumn>& columns, const QString& valueField);
+  // The same over a model of the lookup table's rows made by the window (one
+  // that shows its rows its own way); the combo box takes it over.
+  void setLookup(DatasetModel* model, const QString& valueField);
   // Stores the value of each choice in a field of the window's dataset, and
   // shows the lookup row of that field's value.
   void bindTo(DataLink* data, const QString& dataField);

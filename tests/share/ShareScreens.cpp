@@ -9,6 +9,7 @@
 #include "requests/RequestList.h"
 #include "schema/datafolder.h"
 #include "shell/core/AppState.h"
+#include "shell/core/Login.h"
 #include "shell/core/TableLoginStore.h"
 #include "testing/BulkRows.h"
 #include "widgets/datagrid.h"
@@ -309,6 +310,23 @@ const std::vector<Screen>& screens() {
          require(requests::openBankTable(table, s.folder, "A01", requests::BankTable::Requests), "the requests");
          const auto found = requests::searchBank(table, "compressor");
          require(found.ok() && found->hits.empty(), "no hit");
+       }},
+      {"login person list first screen", false,
+       [](Service& s) {
+         // The login's list by name, its first screen, and the previous
+         // user (the table's last person) sought by his number and picked.
+         shell::TableLoginStore store(s.folder);
+         auto list = shell::openPeople(store, true);
+         require(list.ok(), "the people");
+         xbase::Dataset& d = *list.value();
+         Lookup combo(d, {{"L_NAME", "User", 60}});
+         require(combo.model.rowCount() > 0, "a screen of people");
+         const int row = combo.model.findValue("CLIENT_NUM", s.lastPerson);
+         require(row >= 0, "the previous user");
+         require(d.gotoBookmark(combo.model.recnoAt(row)), "his record");
+         shell::AppState a;
+         require(shell::pickPerson(a, store, shell::clientRowOf(d.table(), d.current())), "his pick");
+         require(a.NoClientChoisi == s.lastPerson, "the previous user picked");
        }},
   };
   return all;

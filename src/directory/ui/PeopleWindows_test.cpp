@@ -656,10 +656,8 @@ class PeopleAsANewUser : public testing::WindowTest {
   }
   // Picks `num` in the login's list and logs in with the demo password.
   void logIn(const QString& num) {
-    const auto& people = login->people();
-    int i = 0;
-    while (i < int(people.size()) && people[std::size_t(i)].CLIENT_NUM != num) ++i;
-    ASSERT_LT(i, int(people.size()));
+    const int i = login->findPerson(num);
+    ASSERT_GE(i, 0);
     login->ComboClient->setCurrentIndex(i);
     emit login->ComboClient->activated(i);
     QTest::keyClicks(login->EPassword, QString::fromLatin1(schema::kDemoPassword).toLower());
@@ -769,10 +767,9 @@ TEST_F(PeopleAsANewUser, RegistersFromTheLoginAndComesBackToIt) {
   EXPECT_EQ(peopleWith(data, "CLIENT_NUM", num), 1);
   EXPECT_EQ(personOf(data, num)->L_NAME, "Lefebvre");
   // The login lists him, chosen, and lets him in with his password.
-  const auto& people = login->people();
-  const int at = login->ComboClient->currentIndex();
-  ASSERT_GE(at, 0);
-  EXPECT_EQ(people[std::size_t(at)].CLIENT_NUM, num);
+  const auto chosen = login->currentPerson();
+  ASSERT_TRUE(chosen && chosen.value());
+  EXPECT_EQ(chosen.value()->CLIENT_NUM, num);
   QTest::keyClicks(login->EPassword, "tulip7");
   QTest::mouseClick(login->btOK, Qt::LeftButton);
   EXPECT_TRUE(menu->isVisible()) << dialogs.lastText().toStdString();

@@ -67,10 +67,8 @@ class AsANewUser : public testing::WindowTest {
   shell::TMain* menu() const { return windows().get<shell::TMain>(windowName::Main); }
   void logInAs(const char* clientNum, const QString& password) {
     ASSERT_TRUE(login() && login()->isVisible());
-    const auto& people = login()->people();
-    int i = 0;
-    while (i < int(people.size()) && people[std::size_t(i)].CLIENT_NUM != clientNum) ++i;
-    ASSERT_LT(i, int(people.size())) << clientNum;
+    const int i = login()->findPerson(clientNum);
+    ASSERT_GE(i, 0) << clientNum;
     login()->ComboClient->setCurrentIndex(i);
     emit login()->ComboClient->activated(i);
     QTest::keyClicks(login()->EPassword, password);

@@ -13,6 +13,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/vlmfonctions.h"
+#include "schema/schema.h"
 #include "shell/core/Language.h"
 #include "shell/core/Practice.h"
 
@@ -80,24 +81,44 @@ void ensureSodium() {
 
 }  // namespace
 
-std::vector<ClientRow> sortedClients(std::vector<ClientRow> rows, bool listeParNom) {
-  auto key = [listeParNom](const ClientRow& r) {
-    return listeParNom ? upperKey({{&r.L_NAME, 15}, {&r.F_NAME, 15}})
-                       : upperKey({{&r.COMPAGNY, 40}, {&r.L_NAME, 15}, {&r.F_NAME, 15}});
-  };
-  std::stable_sort(rows.begin(), rows.end(),
-                   [&](const ClientRow& a, const ClientRow& b) { return key(a) < key(b); });
-  return rows;
-}
-
 QString listText(const ClientRow& r, bool listeParNom) {
   if (r.L_NAME.isEmpty() && r.F_NAME.isEmpty() && r.COMPAGNY.isEmpty()) return {};
   if (listeParNom) return r.L_NAME + " " + r.F_NAME + " ( " + r.COMPAGNY + " )";
   return r.COMPAGNY + ",  " + r.F_NAME + "   " + r.L_NAME;
 }
 
-schema::RuleResult<std::vector<ClientRow>> loadPeople(LoginStore& store, bool listeParNom) {
-  return schema::attempt([&] { return sortedClients(store.clients(), listeParNom); });
+QString peopleTag(bool listeParNom) {
+  return listeParNom ? QStringLiteral("NOM_PRE") : QStringLiteral("COMP_FNAME");
+}
+
+ClientRow clientRowOf(const xbase::Table& t, const xbase::RowView& r) {
+  auto text = [&](std::string_view field) {
+    const int i = t.fieldIndex(field);
+    return i < 0 ? QString() : r.text(i);
+  };
+  ClientRow c;
+  c.CLIENT_NUM = text("CLIENT_NUM");
+  c.F_NAME = text("F_NAME");
+  c.L_NAME = text("L_NAME");
+  c.EMAIL = text("EMAIL");
+  c.COMPAGNY = text("COMPAGNY");
+  c.COMP_NUMB = text("COMP_NUMB");
+  c.PHONE_OFFI = text("PHONE_OFFI");
+  c.PHONE_EXT = text("PHONE_EXT");
+  if (const int i = t.fieldIndex("PASSWORD"); i >= 0) c.PASSWORD = r.bytes(i);
+  return c;
+}
+
+std::unique_ptr<xbase::Dataset> noPeople() {
+  std::vector<xbase::FieldDef> fields;
+  for (const auto& f : schema::findTable("clients")->fields) fields.emplace_back(f.name, f.type, f.width, f.decimals);
+  auto none = std::make_unique<xbase::MemoryDataset>(std::move(fields));
+  none->open();
+  return none;
+}
+
+schema::RuleResult<std::unique_ptr<xbase::Dataset>> openPeople(LoginStore& store, bool listeParNom) {
+  return schema::attempt([&] { return store.people(peopleTag(listeParNom)); });
 }
 
 schema::Outcome pickPerson(AppState& s, LoginStore& store, const ClientRow& row) {

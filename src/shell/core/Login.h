@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "shell/core/AppState.h"
 #include "shell/core/DataLocation.h"
 #include "shell/core/LoginStore.h"
+#include "xbase/dataset.h"
 
 namespace velm::shell {
 
@@ -24,18 +26,21 @@ inline constexpr char kSupportContact[] = "support@velmorant.example";
 
 // ---- the list
 
-// The people in the list's order: by last and first name (tag NOM_PRE) or
-// by company, last and first name (tag Comp_FName); upper-cased padded keys,
-// ties in table order.
-std::vector<ClientRow> sortedClients(std::vector<ClientRow> rows, bool listeParNom);
 // The text of one person in the list; empty when the three names are.
 QString listText(const ClientRow& row, bool listeParNom);
+// The index tag of the list's order: by last and first name (NOM_PRE) or by
+// company, last and first name (Comp_FName); upper-cased keys of the padded
+// fields, ties in table order.
+QString peopleTag(bool listeParNom);
+// A row of `clients` as the login uses it (fields the table lacks empty).
+ClientRow clientRowOf(const xbase::Table& table, const xbase::RowView& row);
 
-// ---- the name pick and the role
-
-// The people of the data folder in the list's order: the list's one read of
-// the store, its fault when a table cannot be read.
-schema::RuleResult<std::vector<ClientRow>> loadPeople(LoginStore& store, bool listeParNom);
+// An open list of nobody, with the fields of `clients`.
+std::unique_ptr<xbase::Dataset> noPeople();
+// The people of the data folder in the list's order, an open dataset at its
+// first row, from which the list reads a screen at a time; its fault when
+// the table cannot be opened.
+schema::RuleResult<std::unique_ptr<xbase::Dataset>> openPeople(LoginStore& store, bool listeParNom);
 
 // Fills the user's variables from his row and derives his role and service:
 // the role of his first staff row, then the values of the second of his rows

@@ -6,8 +6,13 @@
 // (tests hold rows in testing/MemoryLoginStore.h).
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace velm::xbase {
+class Dataset;
+}
 
 namespace velm::shell {
 
@@ -37,6 +42,10 @@ class LoginStore {
   virtual ~LoginStore() = default;
   // Rows in physical order, deleted rows left out.
   virtual std::vector<ClientRow> clients() = 0;
+  // The people as the login lists them: an open dataset over `clients` in
+  // the order of `tag` (NOM_PRE or COMP_FNAME), deleted rows hidden, at its
+  // first row. A list reads from it the rows it shows and no more.
+  virtual std::unique_ptr<xbase::Dataset> people(const QString& tag) = 0;
   virtual std::vector<StatusRow> statusRows() = 0;
   // The card's one row; nullopt when the table is empty.
   virtual std::optional<EnregistRow> enregist() = 0;

@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 
+#include "platform/cp1252.h"
 #include "platform/ini.h"
 #include "platform/vlmfonctions.h"
 #include "testing/MemoryLoginStore.h"
@@ -282,13 +284,59 @@ TEST(Login, UpperCasingStaysInCp1252) {
                                                                        "EB"));
 }
 
-TEST(Login, ListOrderAndText) {
+// The list's order stated as a sort in memory: the upper-cased fields,
+// each padded (or cut) to its width, ties in table order.
+QStringList sortedNumbers(const std::vector<ClientRow>& rows, bool byName) {
+  auto padded = [](const QString& v, int width) {
+    QByteArray b = cp1252::fromUnicode(v).left(width);
+    return b + QByteArray(width - b.size(), ' ');
+  };
+  auto key = [&](const ClientRow& r) {
+    return cp1252::upper(byName ? padded(r.L_NAME, 15) + padded(r.F_NAME, 15)
+                                : padded(r.COMPAGNY, 40) + padded(r.L_NAME, 15) + padded(r.F_NAME, 15));
+  };
+  std::vector<ClientRow> sorted = rows;
+  std::stable_sort(sorted.begin(), sorted.end(), [&](const ClientRow& a, const ClientRow& b) { return key(a) < key(b); });
+  QStringList numbers;
+  for (const ClientRow& r : sorted) numbers << r.CLIENT_NUM;
+  return numbers;
+}
+
+QStringList listedNumbers(xbase::Dataset& list) {
+  QStringList numbers;
+  for (list.first(); !list.eof(); list.next()) numbers << list.text("CLIENT_NUM").trimmed();
+  return numbers;
+}
+
+TEST(Login, TheListsIndexOrderIsTheNamesSortedAsTheyRead) {
   MemoryLoginStore store = people();
-  const auto byName = sortedClients(store.clientRows, true);
-  EXPECT_EQ(byName.front().L_NAME, "Admin");
-  EXPECT_EQ(byName.back().L_NAME, "Worker");
-  const auto byCompany = sortedClients(store.clientRows, false);
-  EXPECT_EQ(byCompany.front().COMPAGNY, "Customer");
+  const auto add = [&](const char* num, const char* last, const char* first, const char* company) {
+    store.clientRows.push_back(person(num, "", "", "", ""));
+    ClientRow& r = store.clientRows.back();
+    r.L_NAME = QString::fromUtf8(last);
+    r.F_NAME = QString::fromUtf8(first);
+    r.COMPAGNY = QString::fromUtf8(company);
+  };
+  // Case mixed, accents (after Z in the code page), a sharp s that has no
+  // capital, homonyms and names alike in their first 15 letters (both kept
+  // in table order), a name longer than its field, nobody's name at all.
+  add("00000020", "de Vries", "anna", "org");
+  add("00000021", "DE VRIES", "Anna", "Org");
+  add("00000022", "Émile", "Zoé", "Ärzte");
+  add("00000023", "Eve", "", "arzte");
+  add("00000024", "Strauß", "Jo", "");
+  add("00000025", "STRAUSS", "Jo", "");
+  add("00000026", "Martin", "Paul", "Org");
+  add("00000027", "Martin", "Paul", "Org");
+  add("00000028", "Abcdefghijklmnopq", "Z", "Org");
+  add("00000029", "Abcdefghijklmnoz", "A", "Org");
+  add("00000030", "", "", "");
+  for (const bool byName : {true, false}) {
+    SCOPED_TRACE(byName ? "by name" : "by company");
+    auto list = openPeople(store, byName);
+    ASSERT_TRUE(list) << list.message().toStdString();
+    EXPECT_EQ(listedNumbers(*list.value()), sortedNumbers(store.clientRows, byName));
+  }
   EXPECT_EQ(listText(store.clientRows[0], true), "Admin Ada ( Org )");
   EXPECT_EQ(listText(store.clientRows[0], false), "Org,  Ada   Admin");
   EXPECT_EQ(listText(ClientRow{}, true), "");

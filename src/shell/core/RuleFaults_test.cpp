@@ -36,6 +36,10 @@ struct FailingStore : MemoryLoginStore {
     hit("clients", "clients.dbf");
     return MemoryLoginStore::clients();
   }
+  std::unique_ptr<xbase::Dataset> people(const QString& tag) override {
+    hit("clients", "clients.dbf");
+    return MemoryLoginStore::people(tag);
+  }
   std::vector<StatusRow> statusRows() override {
     hit("statusRows", "statusem.dbf");
     return MemoryLoginStore::statusRows();
@@ -123,7 +127,7 @@ struct Effects : PracticeEffects {
   void setPracticeNote(const QString&) override {}
   void applyLanguage(int) override {}
   void setDatabasePaths(const QString& folder) override { paths << folder; }
-  schema::Outcome resetLogin() override { return plain(loadPeople(store, true)); }
+  schema::Outcome resetLogin() override { return plain(openPeople(store, true)); }
   void hideServiceChoice() override {}
   void error(const QString& text) override { errors << text; }
   FailingStore& store;
@@ -150,7 +154,7 @@ TEST(RuleFaults, EveryEntryPointGivesTheErrorBackAsAMessage) {
   };
   const Case cases[] = {
       {"the login's list", "clients", 0, "clients.dbf",
-       [](World& w) { return plain(loadPeople(w.store, true)); }},
+       [](World& w) { return plain(openPeople(w.store, true)); }},
       {"the name pick", "statusRows", 0, "statusem.dbf",
        [](World& w) { return pickPerson(w.state, w.store, w.store.clientRows[0]); },
        [](World& w, const AppState& before) {

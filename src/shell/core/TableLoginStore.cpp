@@ -7,7 +7,9 @@
 #include "platform/cp1252.h"
 #include "platform/paths.h"
 #include "schema/schema.h"
+#include "shell/core/Login.h"
 #include "xbase/cdx_index.h"
+#include "xbase/dataset.h"
 #include "xbase/tag_ordering.h"
 #include "xbase/table.h"
 
@@ -86,20 +88,20 @@ QString TableLoginStore::tablePath(const QString& name) const {
 
 std::vector<ClientRow> TableLoginStore::clients() {
   std::vector<ClientRow> rows;
-  eachRow(tablePath("clients"), [&](const Table& t, const RowView& r) {
-    ClientRow c;
-    c.CLIENT_NUM = text(t, r, "CLIENT_NUM");
-    c.F_NAME = text(t, r, "F_NAME");
-    c.L_NAME = text(t, r, "L_NAME");
-    c.EMAIL = text(t, r, "EMAIL");
-    c.COMPAGNY = text(t, r, "COMPAGNY");
-    c.COMP_NUMB = text(t, r, "COMP_NUMB");
-    c.PHONE_OFFI = text(t, r, "PHONE_OFFI");
-    c.PHONE_EXT = text(t, r, "PHONE_EXT");
-    if (int i = t.fieldIndex("PASSWORD"); i >= 0) c.PASSWORD = r.bytes(i);
-    rows.push_back(std::move(c));
-  });
+  eachRow(tablePath("clients"), [&](const Table& t, const RowView& r) { rows.push_back(clientRowOf(t, r)); });
   return rows;
+}
+
+std::unique_ptr<xbase::Dataset> TableLoginStore::people(const QString& tag) {
+  const QString path = tablePath("clients");
+  // A folder without the table has nobody to list.
+  if (path.isEmpty() || !QFileInfo::exists(path)) return noPeople();
+  auto list = std::make_unique<xbase::Dataset>();
+  list->setDatabasePath(folder_);
+  list->setTableName(QStringLiteral("clients"));
+  list->open();
+  list->setIndexTag(tag);
+  return list;
 }
 
 std::vector<StatusRow> TableLoginStore::statusRows() {

@@ -15,6 +15,7 @@ class TableLoginStore : public LoginStore {
   explicit TableLoginStore(QString cheminData);
 
   std::vector<ClientRow> clients() override;
+  std::unique_ptr<xbase::Dataset> people(const QString& tag) override;
   std::vector<StatusRow> statusRows() override;
   std::optional<EnregistRow> enregist() override;
   std::optional<QByteArray> passwordHash(const QString& clientNum) override;

@@ -150,6 +150,45 @@ struct SeededFolder : ::testing::Test {
   QString folder;
 };
 
+// The login's list: the table in the order of the tag asked for, deleted
+// people left out, each row whole; a folder without the table lists nobody.
+TEST_F(SeededFolder, ThePeopleListedInTagOrderWithoutTheDeleted) {
+  {
+    auto clients = Table::open(folder + "clients.dbf");
+    const std::tuple<const char*, const char*, const char*, bool> rows[] = {
+        {"00000007", "Ahlers", "Zeta Corp", false}, {"00000008", "Zorn", "Acme", false},
+        {"00000009", "Adams", "Acme", true}};
+    for (const auto& [num, last, company, deleted] : rows) {
+      xbase::Row r(*clients);
+      put(*clients, r, "CLIENT_NUM", num);
+      put(*clients, r, "L_NAME", last);
+      put(*clients, r, "COMPAGNY", company);
+      r.setDeleted(deleted);
+      clients->append(r);
+    }
+  }
+  TableLoginStore store(folder);
+  const std::pair<const char*, QStringList> orders[] = {
+      {"NOM_PRE", {"00000007", "00000006", "00000008"}}, {"COMP_FNAME", {"00000006", "00000008", "00000007"}}};
+  for (const auto& [tag, numbers] : orders) {
+    SCOPED_TRACE(tag);
+    auto list = store.people(tag);
+    QStringList listed;
+    for (; !list->eof(); list->next()) listed << list->text("CLIENT_NUM").trimmed();
+    EXPECT_EQ(listed, numbers);
+  }
+  auto list = store.people("NOM_PRE");
+  list->next();
+  const ClientRow boss = clientRowOf(list->table(), list->current());
+  EXPECT_EQ(boss.L_NAME, "Boss");
+  EXPECT_TRUE(boss.PASSWORD.startsWith(scrambledBravo));
+
+  QTemporaryDir empty;
+  auto none = TableLoginStore(empty.path() + "/").people("NOM_PRE");
+  ASSERT_TRUE(none && none->isOpen());
+  EXPECT_TRUE(none->isEmpty());
+}
+
 TEST_F(SeededFolder, AMigratedPasswordStaysInNoOtherFileAndLeavesNoStrayJournal) {
   TableLoginStore store(folder);
   ASSERT_EQ(checkPassword(store, store.clients()[0], "bravo"), PasswordCheck::AcceptedAndMigrated);

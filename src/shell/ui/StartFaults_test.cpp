@@ -56,10 +56,8 @@ class StartFaults : public testing::WindowTest {
   bool start() { return startUp({platform::DriveTable({local, share}), root()}); }
 
   void logInAs(const char* clientNum) {
-    const auto& people = login()->people();
-    int i = 0;
-    while (i < int(people.size()) && people[std::size_t(i)].CLIENT_NUM != clientNum) ++i;
-    ASSERT_LT(i, int(people.size())) << clientNum;
+    const int i = login()->findPerson(clientNum);
+    ASSERT_GE(i, 0) << clientNum;
     login()->ComboClient->setCurrentIndex(i);
     emit login()->ComboClient->activated(i);
     QTest::keyClicks(login()->EPassword, schema::kDemoPassword);

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,14 +32,35 @@
 #include "shell/ui/Startup.h"
 #include "shell/ui/TChoisirLangue.h"
 #include "shell/ui/TMain.h"
+#include "widgets/datagrid.h"
 #include "widgets/hints.h"
 #include "widgets/mailhelp.h"
+#include "xbase/dataset.h"
 
 namespace velm::shell {
 
 namespace {
 
 TMain* mainWindow() { return windows().get<TMain>(windowName::Main); }
+
+// The people as the list shows them: each row's text in the list's layout,
+// the column the rows are sorted by searched as the user types.
+class PeopleModel : public widgets::DatasetModel {
+ public:
+  PeopleModel(widgets::DataLink* link, bool byName)
+      : DatasetModel(link, {{QString::fromLatin1(byName ? "L_NAME" : "COMPAGNY"), QStringLiteral("User"), 60}}),
+        byName_(byName) {}
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return DatasetModel::data(index, role);
+    const xbase::Row* row = rowAt(index.row());
+    if (!row || !link() || !link()->active()) return QString();
+    return listText(clientRowOf(link()->dataset()->table(), *row), byName_);
+  }
+
+ private:
+  bool byName_;
+};
 
 }  // namespace
 
@@ -57,9 +78,15 @@ TLogin::TLogin(QWidget* parent) : QWidget(parent) {
   L_L_Name->setObjectName("L_L_Name");
   L_Comp = new ClickLabel(this);
   L_Comp->setObjectName("L_Comp");
-  ComboClient = new QComboBox(this);
+  ComboClient = new widgets::LookupCombo(this);
   ComboClient->setObjectName("ComboClient");
   ComboClient->setMinimumWidth(360);
+  // Named for assistive technology by what it holds, its text field too.
+  ComboClient->setAccessibleName(QStringLiteral("User"));
+  ComboClient->lineEdit()->setAccessibleName(QStringLiteral("User"));
+  // One column, the list's text: no title over it.
+  ComboClient->grid()->horizontalHeader()->hide();
+  ComboClient->grid()->horizontalHeader()->setStretchLastSection(true);
   L_Password = new QLabel(this);
   EPassword = new QLineEdit(this);
   EPassword->setObjectName("EPassword");
@@ -96,6 +123,12 @@ TLogin::TLogin(QWidget* parent) : QWidget(parent) {
   layout->addWidget(StatusBar);
 
   connect(ComboClient, &QComboBox::activated, this, &TLogin::ComboClientCloseUp);
+  // A name found by typing is picked on Enter or on leaving the box; a
+  // choice in the drop-down, already picked as it was clicked, is not again.
+  connect(ComboClient, &widgets::LookupCombo::closeUp, this, [this](bool changed) {
+    const widgets::DatasetModel* m = ComboClient->lookupModel();
+    if (changed && m && m->recnoAt(ComboClient->currentIndex()) != pickedRecno_) ComboClientCloseUp();
+  });
   connect(btOK, &QPushButton::clicked, this, &TLogin::btOKClick);
   connect(btPratiquer, &QPushButton::clicked, this, &TLogin::btPratiquerClick);
   connect(btNewUser, &QPushButton::clicked, this, &TLogin::btNewUserClick);
@@ -113,7 +146,24 @@ TLogin::TLogin(QWidget* parent) : QWidget(parent) {
 
   // Creation.
   appState().StatutUsager = QStringLiteral("C");
-  ComboClient->setCurrentIndex(-1);
+  installList(noPeople(), appState().ListeParNom);
+  showOrder(appState().ListeParNom);
+}
+
+TLogin::~TLogin() {
+  // The list's model and link go before the dataset they read.
+  delete ComboClient;
+  delete link_;
+}
+
+void TLogin::installList(std::unique_ptr<xbase::Dataset> list, bool byName) {
+  auto* link = new widgets::DataLink(list.get(), this);
+  // Replacing the model deletes the old one; its link, then its dataset, go after it.
+  ComboClient->setLookup(new PeopleModel(link, byName), QStringLiteral("CLIENT_NUM"));
+  delete link_;
+  link_ = link;
+  list_ = std::move(list);
+  pickedRecno_ = 0;
 }
 
 LoginStore& TLogin::store() {
@@ -156,7 +206,6 @@ void TLogin::FormShow() {
   L_Password->setText("Password :");
   // Named for assistive technology by what they hold.
   L_Password->setBuddy(EPassword);
-  ComboClient->setAccessibleName(QStringLiteral("User"));
   btPratiquer->setText("&Practice");
   btNewUser->setText("&Create user");
   btOK->setText("&OK");
@@ -177,47 +226,48 @@ void TLogin::FormShow() {
   if (shown) showNotices(shown->notices);
   if (!shown) {
     showFault(loginFault(shown.fault(), s));
-    people_.clear();
-    applyListOrder();
+    closeList();
   }
   if (!shown || !loadList()) {
     ComboClient->setFocus();
     return;
   }
-  ComboClient->setCurrentIndex(-1);
   if (!s.NoClientChoisi.isEmpty()) {
-    for (int i = 0; i < int(people_.size()); ++i) {
-      if (people_[i].CLIENT_NUM == s.NoClientChoisi) {
-        ComboClient->setCurrentIndex(i);
-        QApplication::processEvents();
-        ComboClientCloseUp();
-        return;
-      }
+    const int i = findPerson(s.NoClientChoisi);
+    if (i >= 0) {
+      ComboClient->setCurrentIndex(i);
+      QApplication::processEvents();
+      ComboClientCloseUp();
+      return;
     }
   }
   ComboClient->setFocus();
 }
 
-bool TLogin::loadList() {
-  auto people = loadPeople(store(), appState().ListeParNom);
-  people_ = people ? std::move(people.value()) : std::vector<ClientRow>();
-  applyListOrder();
-  if (!people) showFault(loginFault(people.fault(), appState()));
-  return bool(people);
+void TLogin::hideEvent(QHideEvent* e) {
+  QWidget::hideEvent(e);
+  // The table is not held open behind the other windows: shown again, the
+  // list is read afresh.
+  closeList();
 }
 
-void TLogin::applyListOrder() {
-  const bool byName = appState().ListeParNom;
-  const QString picked = currentPerson() ? currentPerson()->CLIENT_NUM : QString();
-  people_ = sortedClients(std::move(people_), byName);
-  QSignalBlocker block(ComboClient);
-  ComboClient->clear();
-  int current = -1;
-  for (int i = 0; i < int(people_.size()); ++i) {
-    ComboClient->addItem(listText(people_[i], byName));
-    if (!picked.isEmpty() && people_[i].CLIENT_NUM == picked) current = i;
-  }
-  ComboClient->setCurrentIndex(current);
+schema::Outcome TLogin::openList(bool byName) {
+  auto list = openPeople(store(), byName);
+  installList(list ? std::move(list.value()) : noPeople(), byName);
+  showOrder(byName);
+  if (!list) return list.fault();
+  return {};
+}
+
+void TLogin::closeList() { installList(noPeople(), L_L_Name->font().bold()); }
+
+bool TLogin::loadList() {
+  const schema::Outcome opened = openList(appState().ListeParNom);
+  if (!opened.ok()) showFault(loginFault(opened.fault(), appState()));
+  return opened.ok();
+}
+
+void TLogin::showOrder(bool byName) {
   ComboClient->setStyleSheet(byName ? "color: rgb(64, 0, 0)" : "color: navy");
   QFont bold = L_L_Name->font(), plain = L_L_Name->font();
   bold.setBold(true);
@@ -227,19 +277,59 @@ void TLogin::applyListOrder() {
   adjustSize();
 }
 
-std::optional<ClientRow> TLogin::currentPerson() const {
+void TLogin::applyListOrder() {
+  const bool byName = appState().ListeParNom;
+  const widgets::DatasetModel* m = ComboClient->lookupModel();
+  const int at = ComboClient->currentIndex();
+  const QString picked = m && m->recnoAt(at) ? m->fieldValue(at, QStringLiteral("CLIENT_NUM")).trimmed() : QString();
+  // The same table in its other order: the rows of its first screen are read.
+  const schema::Outcome reordered = schema::attempt([&] {
+    if (list_ && list_->isOpen() && !list_->isEmpty()) list_->setIndexTag(peopleTag(byName));
+  });
+  if (reordered.ok()) {
+    ComboClient->setLookup(new PeopleModel(link_, byName), QStringLiteral("CLIENT_NUM"));
+  } else {
+    showFault(loginFault(reordered.fault(), appState()));
+    installList(noPeople(), byName);
+  }
+  showOrder(byName);
+  // The person chosen stays chosen, where this order lists him.
+  if (!picked.isEmpty()) ComboClient->selectValue(picked);
+}
+
+int TLogin::findPerson(const QString& clientNum) {
+  widgets::DatasetModel* m = ComboClient->lookupModel();
+  return m ? m->findValue(QStringLiteral("CLIENT_NUM"), clientNum) : -1;
+}
+
+schema::RuleResult<std::optional<ClientRow>> TLogin::currentPerson() {
   const int i = ComboClient->currentIndex();
-  if (i < 0 || i >= int(people_.size())) return std::nullopt;
-  return people_[static_cast<std::size_t>(i)];
+  const widgets::DatasetModel* m = ComboClient->lookupModel();
+  const std::uint32_t recno = m ? m->recnoAt(i) : 0;
+  // A text typed over a name stands for nobody.
+  if (recno == 0 || ComboClient->currentText() != ComboClient->shownText(i) || !list_ || !list_->isOpen())
+    return std::optional<ClientRow>();
+  // As the record is now: the row listed may be older than his password.
+  return schema::attempt([&]() -> std::optional<ClientRow> {
+    if (!list_->gotoBookmark(recno)) return std::nullopt;
+    return clientRowOf(list_->table(), list_->current());
+  });
 }
 
 void TLogin::ComboClientCloseUp() {
-  const auto person = currentPerson();
-  if (!person) return;
-  if (!succeeded(pickPerson(appState(), store(), *person))) {
+  const auto read = currentPerson();
+  if (!read) showFault(loginFault(read.fault(), appState()));
+  if (!read || !read.value()) return;
+  const ClientRow& person = *read.value();
+  const std::uint32_t recno = ComboClient->lookupModel()->recnoAt(ComboClient->currentIndex());
+  if (!succeeded(pickPerson(appState(), store(), person))) {
+    pickedRecno_ = 0;
     ComboClient->setCurrentIndex(-1);
     return;
   }
+  pickedRecno_ = recno;
+  // The choice is the box's own: it stays while the rows are listed again.
+  ComboClient->selectValue(person.CLIENT_NUM);
   if (auto* m = mainWindow()) m->hideServiceChoice();
   EPassword->clear();
   EPassword->setFocus();
@@ -248,16 +338,23 @@ void TLogin::ComboClientCloseUp() {
 void TLogin::btOKClick() {
   AppState& s = appState();
   if (auto* m = mainWindow()) m->hideServiceChoice();
+  const auto read = currentPerson();
+  if (!read) {
+    showFault(loginFault(read.fault(), s));
+    return;
+  }
+  const std::optional<ClientRow>& person = read.value();
   const schema::RuleResult<LoginResult> result =
-      pressOk(s, store(), ComboClient->currentText(), currentPerson(), EPassword->text());
+      pressOk(s, store(), ComboClient->currentText(), person, EPassword->text());
   if (result) showNotices(result->notices);
   if (!succeeded(result) || !result->admitted) {
-    if (currentPerson()) {
+    if (person) {
       EPassword->setFocus();
       EPassword->selectAll();
     }
     return;
   }
+  pickedRecno_ = ComboClient->lookupModel()->recnoAt(ComboClient->currentIndex());
   // An organisation without any service: its administrator creates the first.
   if (s.StatutUsager == QLatin1String("A") && s.sharedDataInUse())
     if (auto* offer = windows().as<FirstServiceOffer>(windowName::Services_2)) offer->offerFirstService();
@@ -294,17 +391,10 @@ void TLogin::L_CompClick() {
 }
 
 schema::Outcome TLogin::resetForDataFolder() {
-  const bool byName = L_L_Name->font().bold();
-  auto people = loadPeople(store(), byName);
-  people_ = people ? std::move(people.value()) : std::vector<ClientRow>();
-  QSignalBlocker block(ComboClient);
-  ComboClient->clear();
-  for (const ClientRow& p : people_) ComboClient->addItem(listText(p, byName));
-  ComboClient->setCurrentIndex(-1);
+  const schema::Outcome opened = openList(L_L_Name->font().bold());
   ComboClient->setFocus();
   EPassword->clear();
-  if (!people) return people.fault();
-  return {};
+  return opened;
 }
 
 void TLogin::closeEvent(QCloseEvent* e) {

@@ -2,19 +2,24 @@
 // The login window, the program's main window: lists the people, checks the
 // password, derives the role and opens the main menu.
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
+#include <optional>
 
 #include "schema/outcome.h"
 #include "shell/core/LoginStore.h"
 #include "shell/core/WindowContracts.h"
+#include "widgets/datagrid.h"
 
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStatusBar;
+
+namespace velm::xbase {
+class Dataset;
+}
 
 namespace velm::shell {
 
@@ -31,13 +36,21 @@ class TLogin : public QWidget, public LoginResetTarget {
   QLabel* ImageFond;
   QLabel *LBienvenue, *L_Liste, *L_Password;
   ClickLabel *L_L_Name, *L_Comp;
-  QComboBox* ComboClient;
+  // The people a screen at a time, in the order the name labels show.
+  widgets::LookupCombo* ComboClient;
   QLineEdit* EPassword;
   QPushButton *btOK, *btPratiquer, *btNewUser;
   QStatusBar* StatusBar;
 
-  // The people in list order, as last loaded.
-  const std::vector<ClientRow>& people() const { return people_; }
+  ~TLogin() override;
+
+  // The list's row of a person (the rows around him listed); -1 when the
+  // list does not hold him.
+  int findPerson(const QString& clientNum);
+  // The person the box shows, read afresh from his record: nullopt when it
+  // shows nobody, or a text typed over a name. A fault when his record
+  // cannot be read.
+  schema::RuleResult<std::optional<ClientRow>> currentPerson();
 
  public slots:
   void FormShow();
@@ -55,20 +68,32 @@ class TLogin : public QWidget, public LoginResetTarget {
 
  protected:
   void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
-  // False (the list empty, the message shown) when it cannot be read.
+  // Opens the list on the data folder in `byName` order, nobody chosen; a
+  // fault (the list empty) when it cannot be opened.
+  schema::Outcome openList(bool byName);
+  // False (the list empty, the message shown) when it cannot be opened.
   bool loadList();
+  // The list in the order of AppState's ListeParNom, the chosen person kept.
   void applyListOrder();
-  std::optional<ClientRow> currentPerson() const;
+  // The list read from `list` in `byName` order, nobody chosen.
+  void installList(std::unique_ptr<xbase::Dataset> list, bool byName);
+  void closeList();
+  // The name labels and the box's colour of the order `byName`.
+  void showOrder(bool byName);
   LoginStore& store();
 
   StoreFactory storeFactory_;
   std::unique_ptr<LoginStore> store_;
   QString storeFolder_;
-  std::vector<ClientRow> people_;
+  std::unique_ptr<xbase::Dataset> list_;
+  widgets::DataLink* link_ = nullptr;
+  // The record of the last person picked, so that one choice picks once.
+  std::uint32_t pickedRecno_ = 0;
   bool ending_ = false;
 };
 

@@ -51,11 +51,14 @@ const Person kPeople[] = {{"00000005", "Admin", "Ada", "ALPHA"},
                           {"00000009", "Client", "Cal", "CHARLIE"},
                           {"00000010", "Twice", "Tom", "TANGO"}};
 
+// A table with its structural index, as a data folder holds it.
 std::unique_ptr<xbase::Table> makeTable(const QString& folder, const char* name) {
   std::vector<xbase::FieldDef> fields;
   for (const auto& f : schema::findTable(name)->fields)
     fields.emplace_back(f.name, f.type, f.width, f.decimals);
-  return xbase::Table::create(folder + "/" + name + ".dbf", fields);
+  auto t = xbase::Table::create(folder + "/" + name + ".dbf", fields);
+  xbase::StructuralIndex::create(*t, schema::findTable(name)->tags);
+  return t;
 }
 
 void writePeople(const QString& folder, const char* verData = "DB2") {
@@ -130,10 +133,8 @@ class Shell : public testing::WindowTest {
   }
   void logInAs(const char* clientNum, const QString& password) {
     ASSERT_TRUE(login() && login()->isVisible());
-    const auto& people = login()->people();
-    int i = 0;
-    while (i < int(people.size()) && people[std::size_t(i)].CLIENT_NUM != clientNum) ++i;
-    ASSERT_LT(i, int(people.size())) << clientNum;
+    const int i = login()->findPerson(clientNum);
+    ASSERT_GE(i, 0) << clientNum;
     pick(i, password);
   }
 

@@ -596,7 +596,9 @@ TEST_F(MainMenuAsANewUser, EachRoleAfterLoginThenClosing) {
       i = login->ComboClient->findText(QString::fromUtf8(p.name), Qt::MatchStartsWith);
     } else {
       // The first person of the role in the list.
-      for (int k = 0; k < int(login->people().size()) && i < 0; ++k) {
+      // The whole list, not only its first screen.
+      while (login->ComboClient->model()->canFetchMore({})) login->ComboClient->model()->fetchMore({});
+      for (int k = 0; k < login->ComboClient->count() && i < 0; ++k) {
         login->ComboClient->setCurrentIndex(k);
         emit login->ComboClient->activated(k);
         if (appState().StatutUsager == QString(QChar(p.role))) i = k;
