@@ -323,9 +323,10 @@ const std::vector<Screen>& screens() {
          require(combo.model.rowCount() > 0, "a screen of people");
          const int row = combo.model.findValue("CLIENT_NUM", s.lastPerson);
          require(row >= 0, "the previous user");
-         require(d.gotoBookmark(combo.model.recnoAt(row)), "his record");
+         xbase::Row record(d.table());
+         d.table().readRecord(combo.model.recnoAt(row), record);
          shell::AppState a;
-         require(shell::pickPerson(a, store, shell::clientRowOf(d.table(), d.current())), "his pick");
+         require(shell::pickPerson(a, store, shell::clientRowOf(d.table(), record)), "his pick");
          require(a.NoClientChoisi == s.lastPerson, "the previous user picked");
        }},
   };

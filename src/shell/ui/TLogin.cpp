@@ -299,7 +299,18 @@ void TLogin::applyListOrder() {
 
 int TLogin::findPerson(const QString& clientNum) {
   widgets::DatasetModel* m = ComboClient->lookupModel();
-  return m ? m->findValue(QStringLiteral("CLIENT_NUM"), clientNum) : -1;
+  if (!m) return -1;
+  const std::uint32_t chosen = m->recnoAt(ComboClient->currentIndex());
+  const QString shown = ComboClient->currentText();
+  const int row = m->findValue(QStringLiteral("CLIENT_NUM"), clientNum);
+  // The rows listed anew around him: the box goes on showing what it
+  // showed (a box left empty would take their first row by itself).
+  if (m->recnoAt(ComboClient->currentIndex()) != chosen || ComboClient->currentText() != shown) {
+    const int at = chosen ? m->rowOf(chosen) : -1;
+    ComboClient->setCurrentIndex(at);
+    ComboClient->setEditText(shown);
+  }
+  return row;
 }
 
 schema::RuleResult<std::optional<ClientRow>> TLogin::currentPerson() {
@@ -310,9 +321,13 @@ schema::RuleResult<std::optional<ClientRow>> TLogin::currentPerson() {
   if (recno == 0 || ComboClient->currentText() != ComboClient->shownText(i) || !list_ || !list_->isOpen())
     return std::optional<ClientRow>();
   // As the record is now: the row listed may be older than his password.
+  // Read by its number alone: the list's cursor has nowhere to go.
   return schema::attempt([&]() -> std::optional<ClientRow> {
-    if (!list_->gotoBookmark(recno)) return std::nullopt;
-    return clientRowOf(list_->table(), list_->current());
+    xbase::Table& t = list_->table();
+    xbase::Row row(t);
+    t.readRecord(recno, row);
+    if (row.deleted()) return std::nullopt;
+    return clientRowOf(t, row);
   });
 }
 
@@ -422,6 +437,13 @@ bool TLogin::eventFilter(QObject* o, QEvent* e) {
     return true;
   }
   if (o == ComboClient && enter) {
+    // The name found by typing is taken whole, and picked unless it is.
+    const int i = ComboClient->currentIndex();
+    const widgets::DatasetModel* m = ComboClient->lookupModel();
+    if (i >= 0 && m) {
+      ComboClient->setEditText(ComboClient->shownText(i));
+      if (m->recnoAt(i) != pickedRecno_) ComboClientCloseUp();
+    }
     focusNextChild();
     return true;
   }

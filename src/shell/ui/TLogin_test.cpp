@@ -265,6 +265,60 @@ TEST_F(Shell, PracticeDatabaseDirectorThenRequester) {
   EXPECT_EQ(xbase::Table::open(share + "Velmor/DATA53/passhash.dbf")->recordCount(), 2u);
 }
 
+// Many people: the list reads the screen it shows, typing seeks through
+// the index, the other order keeps the person chosen, and the previous
+// user comes back chosen when the window shows again.
+TEST_F(Shell, TheListReadsAScreenAtATimeAndTypingFindsThroughTheIndex) {
+  const QString data = share + "Velmor/DATA53/";
+  writePeople(data);
+  {
+    auto t = xbase::Table::open(data + "clients.dbf");
+    for (int i = 0; i < 300; ++i) {
+      xbase::Row r(*t);
+      r.setText(t->requireField("CLIENT_NUM"), QString("%1").arg(1000 + i, 8, 10, QChar('0')));
+      r.setText(t->requireField("L_NAME"), QString("Person%1").arg(i, 3, 10, QChar('0')));
+      r.setText(t->requireField("COMPAGNY"), i == 299 ? "Aardvark Ltd" : "Zulu Inc");
+      r.setDeleted(i == 150);
+      t->append(r);
+    }
+  }
+  ASSERT_TRUE(startUp({drives(), dir.path()}));
+  auto* combo = login()->ComboClient;
+  EXPECT_LT(combo->count(), 100);  // a screen, not the 303 people
+  EXPECT_EQ(combo->itemText(0), "Admin Ada ( Org )");
+  EXPECT_GE(login()->findPerson("00001299"), 0);  // the last by name, found by a seek
+  EXPECT_LT(login()->findPerson("00001150"), 0);  // deleted
+
+  // Typed letters find the first name that starts so; Enter picks it.
+  combo->setFocus();
+  QTest::keyClicks(combo, "person15");
+  EXPECT_EQ(combo->currentText(), "Person151");  // the deleted Person150 is passed over
+  EXPECT_EQ(combo->lineEdit()->selectedText(), "1");
+  QTest::keyClicks(combo, "1");
+  QTest::keyClick(combo, Qt::Key_Return);
+  EXPECT_EQ(appState().NoClientChoisi, "00001151");
+  EXPECT_EQ(combo->currentText(), "Person151  ( Zulu Inc )");
+
+  // A text typed over the name picks nobody.
+  combo->setEditText("Person151x");
+  dialogs.clear();
+  QTest::mouseClick(login()->btOK, Qt::LeftButton);
+  EXPECT_EQ(dialogs.lastText(), "Select your name in the list!");
+
+  // By company, the same person stays chosen, in that order's layout.
+  logInAs("00001299", "");
+  ASSERT_TRUE(mainWindow()->isVisible()) << dialogs.lastText().toStdString();
+  mainWindow()->hide();
+  login()->show();
+  EXPECT_EQ(combo->currentText(), "Person299  ( Aardvark Ltd )");  // the previous user, chosen again
+  login()->L_CompClick();
+  EXPECT_EQ(combo->currentText(), "Aardvark Ltd,     Person299");
+  EXPECT_EQ(combo->itemText(0), "Aardvark Ltd,     Person299");
+  const auto chosen = login()->currentPerson();
+  ASSERT_TRUE(chosen && chosen.value());
+  EXPECT_EQ(chosen.value()->CLIENT_NUM, "00001299");
+}
+
 TEST_F(Shell, TwoServicesOfferTheChoice) {
   writePeople(share + "Velmor/DATA53");
   ASSERT_TRUE(startUp({drives(), dir.path()}));
