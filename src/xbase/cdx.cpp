@@ -6,9 +6,11 @@
 #include <cstring>
 #include <exception>
 #include <numeric>
+#include <random>
 #include <unordered_set>
 
 #include "xbase/coding.h"
+#include "xbase/page_store.h"
 
 namespace velm::xbase {
 
@@ -645,6 +647,7 @@ void CdxTag::build(const std::uint8_t* keys, const std::uint32_t* recnos, std::s
 
   std::vector<std::uint8_t> buf;
   File& f = *file_->file_;
+  file_->wroteAside_ = file_->access_ == CdxFile::Access::Shared;
   PageWriter out([&f](std::uint64_t off, const std::uint8_t* b, std::size_t n) { f.writeAt(off, b, n); },
                  buf);
   struct Ref {
@@ -939,11 +942,13 @@ std::unique_ptr<CdxFile> CdxFile::open(Env& env, const QString& path, Access acc
   std::unique_ptr<CdxFile> f(new CdxFile(env, path, access, readOnly));
   f->file_ = env.open(path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite);
   if (access == Access::Exclusive && !readOnly) {
+    PageStore::process().forget(env, path);
     // Nobody else has the table: a hot journal's writer is dead.
     if (auto j = Journal::open(env, path, true, false); j && j->hot()) j->rollback(env, *f->file_, false);
   }
   f->head_.attach(*f->file_, access == Access::Shared ? kMappedHead : 0);
   f->mapPages_ = access == Access::Shared && !readOnly;
+  f->keepPages();
   if (access == Access::Shared && !readOnly) f->keepJournal();
   ReadGuard g(*f);
   f->loadDirectory();
@@ -952,9 +957,13 @@ std::unique_ptr<CdxFile> CdxFile::open(Env& env, const QString& path, Access acc
 
 std::unique_ptr<CdxFile> CdxFile::create(Env& env, const QString& path, Access access) {
   std::unique_ptr<CdxFile> f(new CdxFile(env, path, access, false));
+  PageStore::process().forget(env, path);
   f->file_ = env.create(path);
   std::uint8_t h[cdx::kHeaderSize + kPageSize] = {};
   putLe32(h, cdx::kHeaderSize);  // root of the directory
+  // A new file counts its changes from a count of its own, so pages kept
+  // of a file that had the name before never pass for its own.
+  putBe32(h + 8, std::random_device()() & ~1u);
   putLe16(h + 12, 10);
   h[14] = 0xE0;
   h[15] = 0x01;
@@ -969,6 +978,7 @@ std::unique_ptr<CdxFile> CdxFile::create(Env& env, const QString& path, Access a
   f->file_->writeAt(0, h, sizeof h);
   f->head_.attach(*f->file_, access == Access::Shared ? kMappedHead : 0);
   f->mapPages_ = access == Access::Shared;
+  f->keepPages();
   ReadGuard g(*f);
   f->loadDirectory();
   return f;
@@ -1054,7 +1064,13 @@ Node* CdxFile::node(std::uint32_t off, int keyLen, std::uint8_t pad) {
   }
   checkPage(off);
   std::uint8_t page[kPageSize];
-  file_->readExact(off, page, kPageSize);
+  // Under the lock, seenCounter_ is the file's count: pages the process
+  // read or wrote under it are the file's own.
+  const bool stored = storePages_ && cacheValid_ && !wroteAside_;
+  if (!stored || !PageStore::process().get(env_, path_, seenCounter_, off, page)) {
+    file_->readExact(off, page, kPageSize);
+    if (stored) PageStore::process().put(env_, path_, seenCounter_, off, page);
+  }
   auto n = std::make_unique<Node>();
   try {
     cdx::decodeNode(page, off, keyLen, pad, *n);
@@ -1173,6 +1189,7 @@ void CdxFile::freePage(std::uint32_t off) {
     if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
     held_.push_back({off, std::vector<std::uint8_t>(page, page + kPageSize)});
   } else {
+    countExclusiveWrite();
     file_->writeAt(off, page, kPageSize);
   }
   freeHead_ = off;
@@ -1184,10 +1201,32 @@ void CdxFile::freePage(std::uint32_t off) {
 void CdxFile::writeHeaderField(std::uint32_t off, const void* data, std::size_t n) {
   if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
   const auto* b = static_cast<const std::uint8_t*>(data);
-  if (access_ == Access::Shared)
+  if (access_ == Access::Shared) {
     held_.push_back({off, std::vector<std::uint8_t>(b, b + n)});
-  else
+  } else {
+    countExclusiveWrite();
     file_->writeAt(off, data, n);
+  }
+}
+
+void CdxFile::keepPages() {
+  // On a local file system a page read is a copy from the page cache: the
+  // store would only add to it.
+  storePages_ = access_ == Access::Shared && !head_.mapped(0, kMappedHead);
+}
+
+void CdxFile::countExclusiveWrite() {
+  // Other users keep pages of the file between their openings while its
+  // change count stands still: one count for everything written before the
+  // file is closed (nobody else reads it meanwhile). Even, as a whole
+  // change leaves it.
+  if (access_ != Access::Exclusive || countedExclusive_ || readOnly_) return;
+  countedExclusive_ = true;
+  PageStore::process().forget(env_, path_);
+  std::uint8_t b[4];
+  putBe32(b, (seenCounter_ & ~1u) + 2);  // read at the opening
+  file_->writeAt(8, b, 4);
+  seenCounter_ = be32(b);
 }
 
 void CdxFile::readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n) { head_.read(off, buf, n); }
@@ -1263,12 +1302,16 @@ std::uint8_t* CdxFile::saveUndo(std::uint32_t off, std::size_t n) {
 void CdxFile::flushPages(bool keepUndo) {
   if (dirty_.empty()) return;
   if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
+  countExclusiveWrite();
   std::sort(dirty_.begin(), dirty_.end());
   dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
   // A change's pages wait for its journal; a plain flush writes them.
   PageWriter out(
       [this, keepUndo](std::uint64_t off, const std::uint8_t* b, std::size_t n) {
-        if (!keepUndo) return writePages(off, b, n);
+        if (!keepUndo) {
+          wroteAside_ = access_ == Access::Shared;
+          return writePages(off, b, n);
+        }
         runs_.push_back({off, runBytes_.size(), n});
         runBytes_.insert(runBytes_.end(), b, b + n);
       },
@@ -1289,13 +1332,16 @@ void CdxFile::flushPages(bool keepUndo) {
 }
 
 void CdxFile::writeChange(const std::vector<BeforeImage>& before, const std::function<void()>* write) {
-  // What the change overwrites goes to the journal first: its pages, the
-  // header fields and freed pages that point to them, the change count and
-  // the table's bytes. Then the pages, the fields, the table's writes and
-  // the count, and the journal is marked done. Should a write fail, what
-  // went out is put back, so the index is as it was before the change; a
-  // process that dies meanwhile leaves that to the journal.
+  // The change count goes odd first. Then what the change overwrites goes
+  // to the journal: its pages, the header fields and freed pages that point
+  // to them, the change count and the table's bytes. Then the pages, the
+  // fields, the table's writes and the count, even again, and the journal
+  // is marked done. Should a write fail, what went out is put back, so the
+  // index is as it was before the change; a process that dies meanwhile
+  // leaves that to the journal.
   bool touched = false;
+  const std::uint32_t was = seenCounter_;  // read under this lock
+  std::uint32_t whole = was;
   try {
     runs_.clear();
     runBytes_.clear();
@@ -1309,9 +1355,20 @@ void CdxFile::writeChange(const std::vector<BeforeImage>& before, const std::fun
       else
         undo_.back().len = file_->readAt(w.off, pre, w.bytes.size());  // past the end: nothing to put back
     }
-    // A change of the table alone leaves the count, and others' caches, be.
+    // The count goes odd before anything else (readers that find it even
+    // skip the journal), and even again once everything is out. A change
+    // of the table alone gives it back as it was: others' caches stay.
     const bool counted = !runs_.empty() || !held_.empty();
-    if (counted) putBe32(saveUndo(8, 4), seenCounter_);  // read under this lock
+    const bool marked = counted || !before.empty() || write;
+    const std::uint32_t begun = was + (was % 2 == 0 ? 1 : 2);
+    whole = counted ? begun + 1 : was;
+    std::uint8_t count[4];
+    if (marked) {
+      putBe32(saveUndo(8, 4), was);
+      touched = true;
+      putBe32(count, begun);
+      writeRaw(8, count, 4);
+    }
     if (journal_) {
       journal_->begin(endChecked_ ? knownSize_ : 0, tableFile_, memoFile_);
       for (const Saved& u : undo_)
@@ -1324,12 +1381,10 @@ void CdxFile::writeChange(const std::vector<BeforeImage>& before, const std::fun
     for (const RawWrite& w : held_) writeRaw(w.off, w.bytes.data(), w.bytes.size());
     if (write) (*write)();
     if (syncJournal_) file_->sync();
-    if (counted) {
-      // seenCounter_ is the count read under this lock (refreshAfterLock).
-      std::uint8_t h[4];
-      putBe32(h, seenCounter_ + 1);
-      writeRaw(8, h, 4);
-      ++seenCounter_;
+    if (marked) {
+      putBe32(count, whole);
+      writeRaw(8, count, 4);
+      seenCounter_ = whole;
     }
     if (journal_) journal_->done();
   } catch (...) {
@@ -1351,20 +1406,41 @@ void CdxFile::writeChange(const std::vector<BeforeImage>& before, const std::fun
     held_.clear();
     undo_.clear();
     undoBytes_.clear();
+    forgetIfWroteAside();
     throw;
+  }
+  if (wroteAside_) {
+    forgetIfWroteAside();
+  } else if (storePages_ && whole != was) {
+    // The pages of this change are what the file now has; the rest of
+    // what the process kept under the count before is still good.
+    std::vector<std::pair<std::uint32_t, const std::uint8_t*>> pages;
+    for (const Run& r : runs_)
+      for (std::size_t k = 0; k + kPageSize <= r.len; k += kPageSize)
+        pages.emplace_back(static_cast<std::uint32_t>(r.off + k), runBytes_.data() + r.at + k);
+    std::vector<std::pair<std::uint64_t, std::size_t>> overwritten;
+    for (const RawWrite& w : held_) overwritten.emplace_back(w.off, w.bytes.size());
+    try {
+      PageStore::process().advance(env_, path_, was, whole, pages, overwritten);
+    } catch (...) {
+      PageStore::process().forget(env_, path_);
+    }
   }
   held_.clear();
   undo_.clear();
   undoBytes_.clear();
 }
 
-void CdxFile::refreshAfterLock() {
+void CdxFile::refreshAfterLock(const std::uint8_t* head) {
   if (!dir_) {
     dropCache();  // still opening
     return;
   }
-  std::uint8_t h[16];
-  readRaw(0, h, sizeof h);
+  std::uint8_t h[kMappedHead];
+  if (head)
+    std::memcpy(h, head, kMappedHead);
+  else
+    readRaw(0, h, kMappedHead);
   const std::uint32_t counter = be32(h + 8);
   // Every writer counts its changes in the directory header; while that
   // count has not moved, the cached pages and the file's end are still
@@ -1424,16 +1500,37 @@ void CdxFile::lock(bool write) {
   }
   waitLock(*file_, write ? LockKind::Exclusive : LockKind::Shared);
   lockWrite_ = write;
+  std::uint8_t head[kMappedHead];
+  bool trusted = false;
   if (lockDepth_ == 0) {
     try {
-      recoverLocked(write);
+      // A writer makes the count odd before it touches anything and even
+      // again once its change is whole: a reader that finds it even and as
+      // it last saw it has nothing to put back and nothing to read again.
+      // Writers look at the journal all the same: they must not build on a
+      // change another left half-done behind a count that looks whole.
+      bool headRead = false;
+      if (!write && !journalCheckDue_ && dir_ && cacheValid_) {
+        readRaw(0, head, sizeof head);
+        headRead = true;
+        const std::uint32_t counter = be32(head + 8);
+        trusted = counter % 2 == 0 && counter == seenCounter_;
+      }
+      if (!trusted && recoverLocked(write)) headRead = false;
+      if (!trusted && headRead) {
+        refreshAfterLock(head);
+        trusted = true;
+      }
     } catch (...) {
       file_->unlock(kLockOffset, 1);
       throw;
     }
   }
   if (lockDepth_++ == 0) {
-    refreshAfterLock();
+    if (trusted)
+      endChecked_ = false;
+    else
+      refreshAfterLock();
     // The cache outlives the lock while nobody else writes: bounded as in
     // exclusive mode (nothing is waiting to be written here).
     if (cached_ > kCacheLimit) evict();
@@ -1479,11 +1576,11 @@ bool CdxFile::journalHot() {
   return journal_ && journal_->hot();
 }
 
-void CdxFile::recoverLocked(bool write) {
+bool CdxFile::recoverLocked(bool write) {
   // Writers keep a journal from their first change on; creating it here,
   // under the write lock, empties no journal another writer is using.
   openJournal(write);
-  if (!journal_ || !journal_->hot()) return;
+  if (!journal_ || !journal_->hot()) return false;
   // Putting pages back needs the index to oneself, and a file open for
   // writing (a read-only user opens one for it).
   std::unique_ptr<File> rw;
@@ -1514,6 +1611,7 @@ void CdxFile::recoverLocked(bool write) {
   } else if (!write) {
     file_->tryLock(kLockOffset, 1, LockKind::Shared);  // ours: a write lock turns into a read lock
   }
+  return true;
 }
 
 void CdxFile::rollBackJournal(Env& env, const QString& path) {
@@ -1533,7 +1631,16 @@ void CdxFile::rollBackJournal(Env& env, const QString& path) {
 
 void CdxFile::recover() {
   if (access_ != Access::Shared || lockDepth_ > 0 || !journalHot()) return;
-  lock(false);
+  // Found hot whatever the count says (a writer that died after its count
+  // was whole again and before its journal was marked done).
+  journalCheckDue_ = true;
+  try {
+    lock(false);
+  } catch (...) {
+    journalCheckDue_ = false;
+    throw;
+  }
+  journalCheckDue_ = false;
   unlock();
 }
 
@@ -1557,10 +1664,20 @@ void CdxFile::unlock() {
     dropCache();
     cacheValid_ = false;
     sessionWrote_ = false;
+    forgetIfWroteAside();
     file_->unlock(kLockOffset, 1);
     throw;
   }
+  forgetIfWroteAside();
   file_->unlock(kLockOffset, 1);
+}
+
+void CdxFile::forgetIfWroteAside() {
+  // Pages written outside a change's journal (a tag built in place): what
+  // the process kept of the file can no longer be told apart by the count.
+  if (!wroteAside_) return;
+  wroteAside_ = false;
+  PageStore::process().forget(env_, path_);
 }
 
 void CdxFile::commit(const std::vector<BeforeImage>& before, const std::function<void()>& write) {
@@ -1591,6 +1708,7 @@ void CdxFile::wipeJournal() {
 
 void CdxFile::discard() {
   if (access_ == Access::Shared && lockDepth_ == 1) {
+    forgetIfWroteAside();
     dropCache();
     cacheValid_ = false;
     held_.clear();
@@ -1613,6 +1731,7 @@ void CdxFile::abandonChange() {
   // A change that failed half-way: in shared mode nothing has reached the
   // file yet, so forgetting the pages keeps the index as it was.
   if (access_ == Access::Shared) {
+    forgetIfWroteAside();
     dropCache();
     cacheValid_ = false;
     held_.clear();

@@ -260,7 +260,10 @@ class CdxFile {
   friend class OpGuard;
   CdxFile(Env& env, QString path, Access access, bool readOnly);
   void loadDirectory();
-  void refreshAfterLock();
+  // Under the lock just taken: drops what a change of another user made
+  // stale. `head` is the header's first kMappedHead bytes when already read
+  // under this lock.
+  void refreshAfterLock(const std::uint8_t* head = nullptr);
   void dropCache();
   cdx::Node* node(std::uint32_t off, int keyLen, std::uint8_t pad);
   cdx::Node* cached(std::uint32_t off) const;
@@ -276,6 +279,11 @@ class CdxFile {
   std::uint32_t allocPage();
   void freePage(std::uint32_t off);
   void writeHeaderField(std::uint32_t off, const void* data, std::size_t n);
+  // Shared users off a local file system keep the pages they read for the
+  // process (see page_store.h).
+  void keepPages();
+  // An exclusive user's first write counts a change.
+  void countExclusiveWrite();
   struct RawWrite {
     std::uint32_t off;
     std::vector<std::uint8_t> bytes;
@@ -288,8 +296,9 @@ class CdxFile {
   void keepJournal();
   bool journalHot();
   // Under the lock just taken (before the cache is trusted): rolls back a
-  // hot journal, upgrading a read lock for it.
-  void recoverLocked(bool write);
+  // hot journal, upgrading a read lock for it. True when it put anything
+  // back.
+  bool recoverLocked(bool write);
   void waitLock(File& file, LockKind kind);
   void readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n);
   void writeRaw(std::uint32_t off, const std::uint8_t* buf, std::size_t n);
@@ -359,7 +368,14 @@ class CdxFile {
   bool lockWrite_ = false;
   bool sessionWrote_ = false;
   bool cacheValid_ = false;
+  // The change count as read under the last lock. A writer makes it odd
+  // before the first byte of its change and even once the change is whole.
   std::uint32_t seenCounter_ = 0;
+  bool journalCheckDue_ = false;  // the next read lock looks at the journal
+  bool storePages_ = false;
+  bool wroteAside_ = false;  // pages written outside the journal under this lock
+  void forgetIfWroteAside();
+  bool countedExclusive_ = false;
   bool endChecked_ = false;
   int lockTimeoutMs_ = 10000;
 };

@@ -523,9 +523,10 @@ TEST(Cdx, RisingKeysRewriteTheRightEdgeInOneWrite) {
     no.insert(kn.data(), i);
     dn.insert(kd.data(), i);
   }
-  // Per row: one write for the edges of both tags, the change count, and
-  // the journal and its mark; splits add a few now and then.
-  EXPECT_LE(static_cast<double>(env.writes() - before) / (kAll - kBuilt), 4.3);
+  // Per row: one write for the edges of both tags, the change count (odd
+  // when the change begins, even when it is whole), and the journal and
+  // its mark; splits add a few now and then.
+  EXPECT_LE(static_cast<double>(env.writes() - before) / (kAll - kBuilt), 5.3);
   auto b = CdxFile::open(env, "r.cdx", CdxFile::Access::Shared);
   for (const char* name : {"NO", "DATE_NO"}) {
     CdxTag& t = *b->tag(name);

@@ -288,6 +288,18 @@ int changeKilledAt(const QString& path, int n, const std::function<void(Table&, 
   return status;
 }
 
+// True when the child's change went through before its n-th write after
+// the journal (a change has more than three); otherwise it was killed.
+bool changeWentThrough(int status, int n, const std::string& when) {
+  if (WIFEXITED(status)) {
+    EXPECT_EQ(WEXITSTATUS(status), 0) << when;
+    EXPECT_GT(n, 3) << when;
+    return true;
+  }
+  EXPECT_TRUE(WIFSIGNALED(status)) << when;
+  return false;
+}
+
 // A writer killed at each write of its change, while it holds the journal
 // open; a second writer, which had the table open all along, then takes the
 // lock: it puts the change back and goes on.
@@ -320,12 +332,7 @@ TEST(Crash, WriterKilledHoldingTheJournalIsRolledBackByTheNext) {
           t.append(w);
         }
       });
-      if (WIFEXITED(status)) {
-        EXPECT_EQ(WEXITSTATUS(status), 0);
-        EXPECT_GT(n, 3) << when;  // pages, record, count or date, change count, done
-        break;
-      }
-      ASSERT_TRUE(WIFSIGNALED(status)) << when;
+      if (changeWentThrough(status, n, when)) break;  // pages, record, count or date, change count, done
       EXPECT_TRUE(Journal::open(*Env::posix(), dir.filePath("held.cdx"), false, false)->hot()) << when;
       if (check) {
         QProcess tool;
@@ -338,6 +345,62 @@ TEST(Crash, WriterKilledHoldingTheJournalIsRolledBackByTheNext) {
       const auto rows = expectSound(path, nullptr, when);
       EXPECT_EQ(rows, (std::map<std::string, int>{{"A", 0}, {"B", 0}, {"C", 0}, {"E", 0}})) << when;
       EXPECT_FALSE(Journal::open(*Env::posix(), dir.filePath("held.cdx"), false, false)->hot()) << when;
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// Every entry of every tag, as a cursor walks them under the index's read
+// lock (nothing of the table read).
+std::vector<std::string> tagEntries(Table& t) {
+  std::vector<std::string> out;
+  for (const auto& tag : StructuralIndex::of(t)->tags()) {
+    CdxCursor c(tag->cdx());
+    for (bool ok = c.first(); ok; ok = c.next())
+      out.push_back(tag->name() + " " +
+                    std::string(reinterpret_cast<const char*>(c.key()), static_cast<std::size_t>(tag->keyLen())) +
+                    " " + std::to_string(c.recno()));
+  }
+  return out;
+}
+
+// A reader whose cache of the index is good, as far as the change count he
+// last saw goes, and a writer killed at each write of its change: between
+// its pages, after the table's bytes, with the count odd. The reader's next
+// read of the index puts the change back first and then reads the index as
+// it was.
+TEST(Crash, AReaderWithTheIndexCachedStillRollsBackAHalfDoneChange) {
+  for (const bool update : {false, true}) {
+    for (int n = 1;; ++n) {
+      const std::string when = std::string(update ? "update" : "append") + ", killed at write " + std::to_string(n);
+      QTemporaryDir dir;
+      const QString path = makeTable(dir.filePath("cached.dbf"));
+      auto reader = openShared(path, nullptr);
+      Row r(*reader);
+      for (const char* id : {"A", "B", "C"}) {
+        fill(r, id, 0);
+        reader->append(r);
+      }
+      const std::vector<std::string> before = tagEntries(*reader);
+      ASSERT_EQ(before.size(), 9u);
+      const int status = changeKilledAt(path, n, [update](Table& t, Row& w) {
+        if (update) {
+          t.readRecord(2, w);
+          fill(w, "B", 1);  // new keys in two tags, the memo moved or rewritten
+          t.update(2, w);
+        } else {
+          fill(w, "D", 0);
+          t.append(w);
+        }
+      });
+      if (changeWentThrough(status, n, when)) break;
+      ASSERT_TRUE(Journal::open(*Env::posix(), dir.filePath("cached.cdx"), false, false)->hot()) << when;
+      EXPECT_EQ(tagEntries(*reader), before) << when;
+      EXPECT_FALSE(Journal::open(*Env::posix(), dir.filePath("cached.cdx"), false, false)->hot()) << when;
+      EXPECT_EQ(reader->recordCount(), 3u) << when;
+      reader.reset();
+      const auto rows = expectSound(path, nullptr, when);
+      EXPECT_EQ(rows, (std::map<std::string, int>{{"A", 0}, {"B", 0}, {"C", 0}})) << when;
       if (HasFailure()) return;
     }
   }
@@ -476,12 +539,7 @@ TEST(Crash, AJournalMadeAfterTheTableWasOpenedIsStillRolledBack) {
       fill(w, "D", 0);
       t.append(w);
     });
-    if (WIFEXITED(status)) {
-      EXPECT_EQ(WEXITSTATUS(status), 0);
-      EXPECT_GT(n, 3) << when;
-      break;
-    }
-    ASSERT_TRUE(WIFSIGNALED(status)) << when;
+    if (changeWentThrough(status, n, when)) break;
     ASSERT_TRUE(Journal::open(*Env::posix(), cdx, false, false)->hot()) << when;
     // The reader's next look at the index puts the change back first.
     EXPECT_EQ(StructuralIndex::of(*reader)->check(*reader), "") << when;

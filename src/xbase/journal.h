@@ -6,10 +6,13 @@
 // journal: the index pages and header fields, the pages it frees, the
 // table's record and header, memo blocks rewritten in place. Then the change
 // is written, and the journal is marked done once the index's change count
-// is out. Whoever next takes the index lock (or a lock of the table, or
-// opens the index) and finds a journal not marked done puts those bytes back
-// before reading anything: its writer died holding the lock. An OFD lock
-// dies with its process, so a live writer is never rolled back.
+// is out. Whoever next takes the index lock for writing (or a lock of the
+// table, or opens the index) and finds a journal not marked done puts those
+// bytes back before reading anything: its writer died holding the lock. An
+// OFD lock dies with its process, so a live writer is never rolled back.
+// The index's change count is odd from before the journal is written until
+// the change is whole: a reader that finds it even, and as he last saw it,
+// has nothing to put back and does not look at the journal.
 //
 // The journal checks itself: a journal whose own write was cut short does
 // not match its checksum and is ignored, which is right, since nothing is

@@ -118,4 +118,44 @@ TEST(ShareEnv, TheIndexReadAtOpenServesTheFirstWalkUntilAnotherUserWrites) {
   EXPECT_EQ(walk(reader), (QStringList{"000001", "000002"}));
 }
 
+// A read of an index nobody changed since the reader's last look costs the
+// lock, the change count and the unlock: the journal only matters once the
+// count moved or is odd (a change begun and not whole).
+TEST(ShareEnv, AReadOfAnUnchangedIndexCostsTheLockTheCountAndTheUnlock) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("few.dbf");
+  {
+    auto t = Table::create(path, {FieldDef("NO", 'C', 6)});
+    StructuralIndex::create(*t, {{"NO", "NO", "", false, false}});
+    Row r(*t);
+    for (const char* no : {"000001", "000003"}) {
+      r.setText(0, no);
+      t->append(r);
+    }
+  }
+  ShareEnv share;
+  OpenOptions o;
+  o.env = &share;
+  auto reader = Table::open(path, o);
+  CdxCursor c(StructuralIndex::of(*reader)->tag("NO")->cdx());
+  const auto seek = [&](const char* key) { return c.seek(reinterpret_cast<const std::uint8_t*>(key), 6); };
+  ASSERT_TRUE(seek("000003"));
+  share.reset();
+  ASSERT_TRUE(seek("000001"));
+  EXPECT_EQ(share.counts().locks, 2);
+  EXPECT_EQ(share.counts().reads, 1);
+  EXPECT_EQ(share.calls(), 3);
+
+  {
+    auto writer = Table::open(path);
+    Row r(*writer);
+    r.setText(0, "000002");
+    writer->append(r);
+  }
+  share.reset();
+  ASSERT_TRUE(seek("000002")) << "another user's row, once the count moved";
+  EXPECT_EQ(c.recno(), 3u);
+  EXPECT_GT(share.counts().reads, 2) << "the count, the journal's state, the changed pages";
+}
+
 }  // namespace velm::xbase
