@@ -1,5 +1,7 @@
 #include "xbase/env.h"
 
+#include "xbase/page_store.h"
+
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/mman.h>
@@ -204,6 +206,7 @@ class PosixEnv final : public Env {
   }
 
   std::unique_ptr<File> create(const QString& path) override {
+    PageStore::process().forgetName(path);
     const QByteArray p = QFile::encodeName(path);
     const int fd = ::open(p.constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -220,11 +223,14 @@ class PosixEnv final : public Env {
   }
 
   void remove(const QString& path) override {
+    PageStore::process().forgetName(path);
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
       throw Error(ErrorCode::Io, sysMessage("cannot remove", path, errno));
   }
 
   void rename(const QString& from, const QString& to) override {
+    PageStore::process().forgetName(from);
+    PageStore::process().forgetName(to);
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
       throw Error(ErrorCode::Io, sysMessage("cannot rename", from, errno));
   }
@@ -338,6 +344,7 @@ class MemEnv final : public Env {
   }
 
   std::unique_ptr<File> create(const QString& path) override {
+    PageStore::process().forgetName(path);
     std::lock_guard g(st_->mu);
     auto& node = st_->files[path];
     if (!node) node = std::make_shared<MemNode>();
@@ -351,11 +358,14 @@ class MemEnv final : public Env {
   }
 
   void remove(const QString& path) override {
+    PageStore::process().forgetName(path);
     std::lock_guard g(st_->mu);
     st_->files.erase(path);
   }
 
   void rename(const QString& from, const QString& to) override {
+    PageStore::process().forgetName(from);
+    PageStore::process().forgetName(to);
     std::lock_guard g(st_->mu);
     auto it = st_->files.find(from);
     if (it == st_->files.end()) throw Error(ErrorCode::NotFound, "cannot rename " + from.toStdString());

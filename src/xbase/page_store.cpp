@@ -114,6 +114,18 @@ void PageStore::forget(const Env& env, const QString& path) {
   files_.erase(f);
 }
 
+void PageStore::forgetName(const QString& path) {
+  const std::lock_guard<std::mutex> held(mutex_);
+  for (auto f = files_.begin(); f != files_.end();) {
+    if (f->first.second == path) {
+      clear(f->second);
+      f = files_.erase(f);
+    } else {
+      ++f;
+    }
+  }
+}
+
 std::size_t PageStore::bytes() const {
   const std::lock_guard<std::mutex> held(mutex_);
   return lru_.size() * sizeof(Slot);

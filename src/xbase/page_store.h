@@ -13,7 +13,8 @@
 // Only the change count tells whether a page is still good: writers count
 // every change (exclusive users at their first write, new files from a
 // random count), so a file rebuilt or written exclusively meanwhile does not
-// show the count the store holds.
+// show the count the store holds. A name an Env makes, removes or renames
+// loses its pages at once.
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -51,6 +52,11 @@ class PageStore {
                const std::vector<std::pair<std::uint64_t, std::size_t>>& overwritten);
   // Everything kept of the file (written without counting, or rebuilt).
   void forget(const Env& env, const QString& path);
+  // Everything kept under this name in any Env: a file made, removed or
+  // renamed there. The Envs call it, so a file that takes the name of
+  // another (or an Env made where an earlier one was) never finds that
+  // file's pages, whatever its count.
+  void forgetName(const QString& path);
 
   std::size_t bytes() const;
   std::size_t budget() const { return budget_; }

@@ -160,5 +160,28 @@ TEST(PageStore, AnIndexOpenedAgainOnAShareReadsOnlyWhatChanged) {
   EXPECT_EQ(seekFresh(share, path, 60000).first, 80000u);
 }
 
+// A file renamed over another takes nothing of it from the store, even
+// with the same count and shape.
+TEST(PageStore, AFileThatTakesTheNameOfAnotherReadsItsOwnPages) {
+  auto mem = newMemoryEnv();
+  buildIndex(*mem, "n.cdx", 0);
+  buildIndex(*mem, "m.cdx", 7);
+  std::uint8_t count[4];
+  mem->open("n.cdx", OpenMode::ReadOnly)->readExact(8, count, 4);
+  mem->open("m.cdx", OpenMode::ReadWrite)->writeAt(8, count, 4);
+  const auto k = keyOf(2000);
+  {
+    auto f = CdxFile::open(*mem, "n.cdx", CdxFile::Access::Shared);
+    CdxCursor c(*f->tag("K"));
+    ASSERT_TRUE(c.seek(k.data(), 8));
+    ASSERT_EQ(c.recno(), 1000u);
+  }
+  mem->rename("m.cdx", "n.cdx");
+  auto f = CdxFile::open(*mem, "n.cdx", CdxFile::Access::Shared);
+  CdxCursor c(*f->tag("K"));
+  ASSERT_TRUE(c.seek(k.data(), 8));
+  EXPECT_EQ(c.recno(), 1007u);
+}
+
 }  // namespace
 }  // namespace velm::xbase
