@@ -148,6 +148,14 @@ void showDetail(Service& s, Windows& w, std::uint32_t recno, const QString& requ
   w.list.cancel();
 }
 
+// The people list's first screen: the people by name.
+void peopleList(Service& s) {
+  xbase::Dataset d;
+  opened(d, s, "clients", "NOM_PRE");
+  Lookup grid(d, {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}, {"COMPAGNY", "Company", 30}});
+  firstScreen(grid.model);
+}
+
 // The staff detail shown before: its tables and lookups already open.
 void detailShownBefore(Service& s) {
   Windows& w = staffList(s);
@@ -276,13 +284,7 @@ const std::vector<Screen>& screens() {
       {"staff detail supplier lookup", false,
        [](Service& s) { firstScreen(staffList(s).supplierLookup->model); },
        detailShownBefore},
-      {"people list first screen", false,
-       [](Service& s) {
-         xbase::Dataset d;
-         opened(d, s, "clients", "NOM_PRE");
-         Lookup grid(d, {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}, {"COMPAGNY", "Company", 30}});
-         firstScreen(grid.model);
-       }},
+      {"people list first screen", false, peopleList},
       {"client lookup by number", false,
        [](Service& s) {
          xbase::Dataset d;
@@ -329,6 +331,9 @@ const std::vector<Screen>& screens() {
          require(shell::pickPerson(a, store, shell::clientRowOf(d.table(), record)), "his pick");
          require(a.NoClientChoisi == s.lastPerson, "the previous user picked");
        }},
+      // The window opens its table afresh, as at its first showing; the
+      // index pages it read then are still good.
+      {"people list shown again", false, peopleList, peopleList},
   };
   return all;
 }
