@@ -6,9 +6,10 @@ namespace velm::xbase {
 
 PageStore& PageStore::process() {
   // Enough for the upper levels and the hot leaves of every index a day's
-  // windows open; a page is half a kilobyte.
-  static PageStore store(4u << 20);
-  return store;
+  // windows open; a page is half a kilobyte. Never destroyed: tables held
+  // by other statics still close through it at exit.
+  static PageStore* store = new PageStore(4u << 20);
+  return *store;
 }
 
 PageStore::PageStore(std::size_t budgetBytes) : budget_(budgetBytes) {}
