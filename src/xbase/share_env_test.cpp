@@ -156,6 +156,24 @@ TEST(ShareEnv, AReadOfAnUnchangedIndexCostsTheLockTheCountAndTheUnlock) {
   ASSERT_TRUE(seek("000002")) << "another user's row, once the count moved";
   EXPECT_EQ(c.recno(), 3u);
   EXPECT_GT(share.counts().reads, 2) << "the count, the journal's state, the changed pages";
+
+  // A count left odd (by another engine, or a change begun and torn before
+  // its journal was whole) costs a look at the journal at every lock, and
+  // reads the same.
+  {
+    auto raw = Env::posix()->open(StructuralIndex::pathFor(*reader), OpenMode::ReadWrite);
+    std::uint8_t count[4];
+    raw->readExact(8, count, 4);
+    count[3] |= 1;
+    raw->writeAt(8, count, 4);
+  }
+  ASSERT_TRUE(seek("000003")) << "the count moved: the index read again";
+  EXPECT_EQ(c.recno(), 2u);
+  share.reset();
+  ASSERT_TRUE(seek("000002"));
+  EXPECT_EQ(c.recno(), 3u);
+  EXPECT_EQ(share.counts().locks, 2);
+  EXPECT_EQ(share.counts().reads, 2) << "the count and the journal's state";
 }
 
 }  // namespace velm::xbase
