@@ -181,7 +181,7 @@ void CdxTag::setRoot(std::uint32_t root, int keyLen) {
 
 void CdxTag::readHeader() {
   std::uint8_t h[cdx::kHeaderSize];
-  file_->file_->readExact(header_, h, sizeof h);
+  file_->readFile(header_, h, sizeof h);
   info_.keyLen = 0;
   setRoot(le32(h), le16(h + 12));
   info_.keyLen = le16(h + 12);
@@ -939,12 +939,20 @@ CdxFile::~CdxFile() {
 }
 
 std::unique_ptr<CdxFile> CdxFile::open(Env& env, const QString& path, Access access, bool readOnly) {
+  return open(env, env.open(path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite), access, readOnly);
+}
+
+std::unique_ptr<CdxFile> CdxFile::open(Env& env, std::unique_ptr<File> file, Access access, bool readOnly) {
+  const QString path = file->path();
   std::unique_ptr<CdxFile> f(new CdxFile(env, path, access, readOnly));
-  f->file_ = env.open(path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite);
+  f->file_ = std::move(file);
   if (access == Access::Exclusive && !readOnly) {
     PageStore::process().forget(env, path);
     // Nobody else has the table: a hot journal's writer is dead.
-    if (auto j = Journal::open(env, path, true, false); j && j->hot()) j->rollback(env, *f->file_, false);
+    if (auto j = Journal::open(env, path, true, false); j && j->hot()) {
+      j->rollback(env, *f->file_, false);
+      ++f->rollbacks_;
+    }
   }
   f->head_.attach(*f->file_, access == Access::Shared ? kMappedHead : 0);
   f->mapPages_ = access == Access::Shared && !readOnly;
@@ -989,12 +997,21 @@ void CdxFile::loadDirectory() {
   fileHas(size);
   fileEnd_ = size / kPageSize * kPageSize;
   if (fileEnd_ < cdx::kHeaderSize + kPageSize) corrupt(path_, "file too short");
+  // Header, directory and tag headers usually lie at the file's start: one
+  // read fetches them all. Only for this load: tree pages are read as ever,
+  // so a seek costs what the tree's depth says, whatever the file's size.
+  front_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, kFrontBytes)));
+  front_.resize(file_->readAt(0, front_.data(), front_.size()));
+  struct Drop {
+    std::vector<std::uint8_t>& bytes;
+    ~Drop() { bytes = {}; }
+  } drop{front_};
   dir_.reset(new CdxTag(this, 0));
   dir_->info_.name = "(directory)";
   dir_->readHeader();
   if (!dir_->damage_.empty()) throw Error(ErrorCode::Corrupt, dir_->damage_);
   std::uint8_t h[16];
-  readRaw(0, h, sizeof h);
+  readFile(0, h, sizeof h);
   freeHead_ = le32(h + 4);
   tags_.clear();
   CdxCursor c(*dir_);
@@ -1068,7 +1085,7 @@ Node* CdxFile::node(std::uint32_t off, int keyLen, std::uint8_t pad) {
   // read or wrote under it are the file's own.
   const bool stored = storePages_ && cacheValid_ && !wroteAside_;
   if (!stored || !PageStore::process().get(env_, path_, seenCounter_, off, page)) {
-    file_->readExact(off, page, kPageSize);
+    readFile(off, page, kPageSize);
     if (stored) PageStore::process().put(env_, path_, seenCounter_, off, page);
   }
   auto n = std::make_unique<Node>();
@@ -1278,6 +1295,13 @@ void CdxFile::dropCache() {
   cached_ = 0;
   dirty_.clear();
   ++epoch_;
+}
+
+void CdxFile::readFile(std::uint64_t off, std::uint8_t* buf, std::size_t n) {
+  if (off + n <= front_.size())
+    std::memcpy(buf, front_.data() + off, n);
+  else
+    file_->readExact(off, buf, n);
 }
 
 void CdxFile::sync() {
@@ -1598,6 +1622,7 @@ bool CdxFile::recoverLocked(bool write) {
       std::unique_ptr<Journal> writable;
       if (readOnly_) writable = Journal::open(env_, path_, true, false);
       (writable ? *writable : *journal_).rollback(env_, *index, syncJournal_);
+      ++rollbacks_;
       cacheValid_ = false;
       mappedEnd_ = std::min(mappedEnd_, file_->size());
     }

@@ -182,6 +182,9 @@ class CdxFile {
   enum class Access { Exclusive, Shared };
 
   static std::unique_ptr<CdxFile> open(Env& env, const QString& path, Access access, bool readOnly = false);
+  // The same over `file`, the index at its path, opened by the caller (for
+  // writing unless readOnly).
+  static std::unique_ptr<CdxFile> open(Env& env, std::unique_ptr<File> file, Access access, bool readOnly = false);
   static std::unique_ptr<CdxFile> create(Env& env, const QString& path, Access access);
   ~CdxFile();
   CdxFile(const CdxFile&) = delete;
@@ -253,6 +256,9 @@ class CdxFile {
   // The same for the index at `path` without opening it (its directory may
   // be damaged): for users that open a table without its index.
   static void rollBackJournal(Env& env, const QString& path);
+  // How many half-done changes this index put back (at its open or its
+  // locks): each may have put back the table's header too.
+  std::uint32_t rollbacks() const { return rollbacks_; }
 
  private:
   friend class CdxTag;
@@ -265,6 +271,8 @@ class CdxFile {
   // under this lock.
   void refreshAfterLock(const std::uint8_t* head = nullptr);
   void dropCache();
+  // Through front_ where it holds the bytes, from the file otherwise.
+  void readFile(std::uint64_t off, std::uint8_t* buf, std::size_t n);
   cdx::Node* node(std::uint32_t off, int keyLen, std::uint8_t pad);
   cdx::Node* cached(std::uint32_t off) const;
   cdx::Node* keep(std::unique_ptr<cdx::Node> n);
@@ -353,6 +361,9 @@ class CdxFile {
   // Decoded pages by page number (offset / 512): a lookup per level of
   // every descent, so an index, not a hash.
   std::vector<std::unique_ptr<cdx::Node>> cache_;
+  // The file's first kFrontBytes while the directory is loaded.
+  std::vector<std::uint8_t> front_;
+  static constexpr std::uint64_t kFrontBytes = 64 << 10;
   std::size_t cached_ = 0;
   std::uint64_t useClock_ = 0;
   std::vector<std::uint32_t> dirty_;
@@ -378,6 +389,7 @@ class CdxFile {
   bool countedExclusive_ = false;
   bool endChecked_ = false;
   int lockTimeoutMs_ = 10000;
+  std::uint32_t rollbacks_ = 0;
 };
 
 // Sorts n entries (keys back to back, keyLen each) by key, then record

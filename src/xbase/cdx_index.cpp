@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -158,19 +159,31 @@ QString StructuralIndex::pathFor(const Table& table) { return pathFor(table.env(
 
 namespace {
 
-// The .cdx beside `dbf` that exists, in any of the cases writers use, or
-// (found false) the name a new one takes.
-QString indexPathFor(Env& env, const QString& dbf, bool& found) {
+// The names the .cdx beside `dbf` may have, in the cases writers use, and
+// the one a new index takes.
+struct IndexNames {
+  std::array<QString, 3> existing;
+  QString fresh;
+};
+
+IndexNames indexNamesFor(const QString& dbf) {
   const int dot = dbf.lastIndexOf('.');
   const int slash = dbf.lastIndexOf('/');
   const QString base = dot > slash ? dbf.left(dot) : dbf;
   const QString ext = dot > slash ? dbf.mid(dot + 1) : QString();
   const bool upperExt = ext == ext.toUpper() && ext != ext.toLower();
+  return {{base + QStringLiteral(".cdx"), base + QStringLiteral(".CDX"), base + QStringLiteral(".Cdx")},
+          base + (upperExt ? QStringLiteral(".CDX") : QStringLiteral(".cdx"))};
+}
+
+// The .cdx beside `dbf` that exists, or (found false) the name a new one takes.
+QString indexPathFor(Env& env, const QString& dbf, bool& found) {
+  const IndexNames names = indexNamesFor(dbf);
   found = true;
-  for (const QString& ext : {QStringLiteral(".cdx"), QStringLiteral(".CDX"), QStringLiteral(".Cdx")})
-    if (env.exists(base + ext)) return base + ext;
+  for (const QString& name : names.existing)
+    if (env.exists(name)) return name;
   found = false;
-  return base + (upperExt ? QStringLiteral(".CDX") : QStringLiteral(".cdx"));
+  return names.fresh;
 }
 
 }  // namespace
@@ -181,12 +194,21 @@ QString StructuralIndex::pathFor(Env& env, const QString& dbf) {
 }
 
 std::unique_ptr<StructuralIndex> StructuralIndex::open(Table& table) {
-  bool found = false;
-  const QString path = indexPathFor(table.env(), table.path(), found);
-  if (!found) return nullptr;
+  // Opened straight away under each name it may have: a missing index is
+  // the open's NotFound, not a look-up first (a round trip on a share).
+  std::unique_ptr<File> file;
+  for (const QString& name : indexNamesFor(table.path()).existing) {
+    try {
+      file = table.env().open(name, table.readOnly() ? OpenMode::ReadOnly : OpenMode::ReadWrite);
+      break;
+    } catch (const Error& e) {
+      if (e.code() != ErrorCode::NotFound) throw;
+    }
+  }
+  if (!file) return nullptr;
   const auto access = table.exclusive() ? CdxFile::Access::Exclusive : CdxFile::Access::Shared;
   std::unique_ptr<StructuralIndex> idx(new StructuralIndex);
-  idx->attach(table, CdxFile::open(table.env(), path, access, table.readOnly()));
+  idx->attach(table, CdxFile::open(table.env(), std::move(file), access, table.readOnly()));
   return idx;
 }
 

@@ -520,6 +520,37 @@ TEST(Journal, AUserWhoMayWriteLooksForItOnlyWhenOpening) {
   EXPECT_EQ(other.looks, 1);  // opened straight away
 }
 
+// A writer killed in the middle of an append, after its new count reached
+// the header: whoever opens the table next puts the append back at the open
+// and counts without it, though the header read before the index's open
+// still had the new count.
+TEST(Crash, AnOpenThatPutsBackACutAppendCountsWithoutIt) {
+  for (int n = 1;; ++n) {
+    const std::string when = "killed at write " + std::to_string(n);
+    QTemporaryDir dir;
+    const QString path = makeTable(dir.filePath("cut.dbf"));
+    {
+      auto t = openShared(path, nullptr);
+      Row r(*t);
+      for (const char* id : {"A", "B", "C"}) {
+        fill(r, id, 0);
+        t->append(r);
+      }
+    }
+    const int status = changeKilledAt(path, n, [](Table& t, Row& w) {
+      fill(w, "D", 0);
+      t.append(w);
+    });
+    if (changeWentThrough(status, n, when)) break;
+    auto t = openShared(path, nullptr);
+    EXPECT_FALSE(Journal::open(*Env::posix(), dir.filePath("cut.cdx"), false, false)->hot()) << when;
+    EXPECT_EQ(t->knownRecordCount(), 3u) << when;
+    Row r(*t);
+    EXPECT_THROW(t->readRecord(4, r), Error) << when;
+    if (HasFailure()) return;
+  }
+}
+
 // A user who opened the table while there was no journal (read-only: he
 // cannot make one) still finds the one a writer makes afterwards: what that
 // writer left half-done when killed is put back before the index is read.

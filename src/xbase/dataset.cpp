@@ -189,9 +189,19 @@ std::uint32_t Dataset::step(bool forward, bool fromStart) {
     while (r && !readVisible(r)) r = forward ? ordering_->next() : ordering_->prior();
     return r;
   }
+  if (forward) {
+    // The count is read afresh only past the end known so far (a round
+    // trip on a share, and the first record usually lies well before it).
+    std::uint32_t known = table_->knownRecordCount();
+    for (std::uint32_t r = fromStart ? 1 : recno_ + 1; r != 0; ++r) {
+      if (r > known && r > (known = table_->recordCount())) return 0;
+      if (readVisible(r)) return r;
+    }
+    return 0;
+  }
   const std::uint32_t count = table_->recordCount();
-  std::int64_t r = fromStart ? (forward ? 1 : count) : static_cast<std::int64_t>(recno_) + (forward ? 1 : -1);
-  for (; r >= 1 && r <= count; r += forward ? 1 : -1)
+  std::int64_t r = fromStart ? count : static_cast<std::int64_t>(recno_) - 1;
+  for (; r >= 1 && r <= count; --r)
     if (readVisible(static_cast<std::uint32_t>(r))) return static_cast<std::uint32_t>(r);
   return 0;
 }
@@ -255,7 +265,7 @@ std::uint32_t Dataset::recordCount() {
 bool Dataset::gotoBookmark(Bookmark b) {
   requireOpen();
   postIfEditing();
-  if (b == 0 || b > table_->recordCount() || !readVisible(b)) {
+  if (b == 0 || (b > table_->knownRecordCount() && b > table_->recordCount()) || !readVisible(b)) {
     if (recno_) table_->readRecord(recno_, *row_);
     return false;
   }
@@ -484,8 +494,10 @@ bool Dataset::locate(const std::vector<std::string>& fields, const QStringList& 
     if (tag) {
       std::vector<std::uint32_t> shown;
       std::uint32_t placed = 0;  // where the order's place was last put
+      std::uint32_t probed = 0;  // the record probe_ holds
       for (std::uint32_t r : recordsWithKey(*table_, *tag, w.bytes)) {
         table_->readRecord(r, *probe_);
+        probed = r;
         if (!matches(*probe_) || !visible(probe_->data(), r)) continue;
         if (ordering_) placed = r;
         if (!ordering_ || ordering_->position(r, probe_->data())) shown.push_back(r);
@@ -499,7 +511,11 @@ bool Dataset::locate(const std::vector<std::string>& fields, const QStringList& 
           if (placed && recno_) ordering_->position(recno_, row_->data());
           return false;
         }
-        table_->readRecord(shown.front(), *row_);
+        // Just read: not again.
+        if (probed == shown.front())
+          std::swap(row_, probe_);
+        else
+          table_->readRecord(shown.front(), *row_);
         if (ordering_ && placed != shown.front()) ordering_->position(shown.front(), row_->data());
         moveTo(shown.front(), false, false);
         return true;

@@ -245,13 +245,19 @@ TEST(Dataset, QuerySetSortsAndEditsInPlace) {
   EXPECT_EQ(row.number(2), 10.0);
 }
 
-TEST(Dataset, APostRefusedByARecordLockKeepsTheEdit) {
-  auto env = newMemoryEnv();
+// An empty p.dbf in `env`, and the options that open it there shared.
+OpenOptions emptyPeopleIn(Env& env) {
   CreateOptions co;
-  co.env = env.get();
+  co.env = &env;
   Table::create("p.dbf", peopleFields(), co)->close();
   OpenOptions o;
-  o.env = env.get();
+  o.env = &env;
+  return o;
+}
+
+TEST(Dataset, APostRefusedByARecordLockKeepsTheEdit) {
+  auto env = newMemoryEnv();
+  OpenOptions o = emptyPeopleIn(*env);
   o.locks = {1, 0};
   auto other = Table::open("p.dbf", o);
   Dataset ds;
@@ -274,6 +280,39 @@ TEST(Dataset, APostRefusedByARecordLockKeepsTheEdit) {
   Row row(*other);
   other->readRecord(1, row);
   EXPECT_EQ(row.text(1), "Mine");
+}
+
+// Records another user appends while the dataset is open: a walk in
+// physical order reaches them, and so does a bookmark, though the walk reads
+// the count only once past the end it knew.
+TEST(Dataset, AWalkReachesRecordsAnotherUserAppendedMeanwhile) {
+  auto env = newMemoryEnv();
+  const OpenOptions o = emptyPeopleIn(*env);
+  Dataset ds;
+  ds.open(Table::open("p.dbf", o));
+  EXPECT_TRUE(ds.eof());
+  auto other = Table::open("p.dbf", o);
+  Row row(*other);
+  for (const char* no : {"001", "002"}) {
+    row.setText(0, no);
+    other->append(row);
+  }
+  ds.first();
+  ASSERT_FALSE(ds.eof());
+  ds.next();
+  EXPECT_EQ(ds.text("NO"), "002");
+  for (const char* no : {"003", "004"}) {
+    row.setText(0, no);
+    other->append(row);
+  }
+  ds.next();
+  ASSERT_FALSE(ds.eof());
+  EXPECT_EQ(ds.text("NO"), "003");
+  EXPECT_TRUE(ds.gotoBookmark(4));
+  EXPECT_EQ(ds.text("NO"), "004");
+  EXPECT_FALSE(ds.gotoBookmark(5));
+  EXPECT_EQ(ds.recno(), 4u);
+  EXPECT_EQ(walk(ds), (std::vector<std::string>{"001", "002", "003", "004"}));
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 namespace velm::xbase {
 
 MemoFile::MemoFile(std::unique_ptr<File> file, bool exclusive)
-    : file_(std::move(file)), exclusive_(exclusive) {
+    : file_(std::move(file)), exclusive_(exclusive) {}
+
+void MemoFile::readHeader() {
   unsigned char h[8];
   if (file_->readAt(0, h, 8) != 8)
     throw Error(ErrorCode::Corrupt, "truncated memo file " + file_->path().toStdString());
@@ -18,6 +20,7 @@ MemoFile::MemoFile(std::unique_ptr<File> file, bool exclusive)
   nextFree_ = be32(h);
   // Shared writers read and advance the counter on every memo they append.
   head_.attach(*file_, exclusive_ ? 0 : 8);
+  loaded_ = true;
 }
 
 void MemoFile::initialize(File& file, std::uint32_t blockSize) {
@@ -41,6 +44,7 @@ std::uint32_t MemoFile::blocksFor(std::size_t bytes) const {
 }
 
 QByteArray MemoFile::read(std::uint32_t block, std::uint32_t* type) {
+  loadHeader();
   const std::uint64_t off = std::uint64_t(block) * blockSize_;
   const auto bad = [&](const char* what) {
     return Error(ErrorCode::Corrupt,
@@ -94,6 +98,7 @@ void MemoFile::flush() {
 std::uint32_t MemoFile::write(const QByteArray& data, std::uint32_t type, std::uint32_t oldBlock,
                               std::vector<InPlace>* deferred) {
   if (data.isEmpty()) return 0;
+  loadHeader();
   const std::uint32_t need = blocksFor(static_cast<std::size_t>(data.size()));
   auto& buf = writeBuf_;
   buf.assign(std::size_t(need) * blockSize_, 0);
@@ -149,6 +154,7 @@ std::uint32_t MemoFile::write(const QByteArray& data, std::uint32_t type, std::u
 }
 
 void MemoFile::reset() {
+  loadHeader();  // the block size outlives the emptying
   file_->truncate(0);
   initialize(*file_, blockSize_);
   nextFree_ = (kMemoHeaderSize + blockSize_ - 1) / blockSize_;

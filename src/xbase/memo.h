@@ -24,12 +24,17 @@ inline constexpr std::uint64_t kMemoAppendLockOffset = 0x7FFFFFFE;
 
 class MemoFile {
  public:
-  // Opens an existing memo file; throws Error(Corrupt) on a bad header.
+  // Takes an existing memo file. Its header is read when a memo is first
+  // read or written (a round trip saved on a share for tables whose memos
+  // are never shown); a bad one throws Error(Corrupt) then.
   MemoFile(std::unique_ptr<File> file, bool exclusive);
   // Writes a fresh header into an empty file.
   static void initialize(File& file, std::uint32_t blockSize);
 
-  std::uint32_t blockSize() const { return blockSize_; }
+  std::uint32_t blockSize() {
+    loadHeader();
+    return blockSize_;
+  }
   File& file() { return *file_; }
 
   // The content of the memo at `block`. Throws Error(Corrupt) when the block
@@ -54,6 +59,10 @@ class MemoFile {
   void setLockRetry(std::function<bool(const std::function<bool()>&)> retry) { retry_ = std::move(retry); }
 
  private:
+  void loadHeader() {
+    if (!loaded_) readHeader();
+  }
+  void readHeader();
   std::uint32_t blocksFor(std::size_t bytes) const;
   std::uint32_t readNextFree();
   void writeNextFree(std::uint32_t next);
@@ -62,6 +71,7 @@ class MemoFile {
   // The next-free counter; mapped in shared mode on a local file system.
   HeaderView head_;
   bool exclusive_;
+  bool loaded_ = false;
   std::uint32_t blockSize_ = 64;
   std::uint32_t nextFree_ = 0;  // cached in exclusive mode
   bool dirty_ = false;

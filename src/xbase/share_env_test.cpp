@@ -1,6 +1,7 @@
 #include "xbase/share_env.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -174,6 +175,96 @@ TEST(ShareEnv, AReadOfAnUnchangedIndexCostsTheLockTheCountAndTheUnlock) {
   EXPECT_EQ(c.recno(), 3u);
   EXPECT_EQ(share.counts().locks, 2);
   EXPECT_EQ(share.counts().reads, 2) << "the count and the journal's state";
+}
+
+namespace {
+
+// A table with an index of `tags` tags and, with `memo`, a memo field.
+QString makeIndexed(const QString& path, int tags, bool memo) {
+  std::vector<FieldDef> fields;
+  std::vector<TagDef> defs;
+  for (int i = 0; i < tags; ++i) {
+    const std::string name = "F" + std::to_string(i);
+    fields.emplace_back(name, 'C', 8);
+    defs.push_back({name, name, "", false, false});
+  }
+  if (memo) fields.emplace_back("NOTES", 'M', 4);
+  auto t = Table::create(path, fields);
+  StructuralIndex::create(*t, defs);
+  Row r(*t);
+  for (int i = 0; i < tags; ++i) r.setText(i, "value");
+  if (memo) r.setMemoText(tags, "a memo");
+  t->append(r);
+  return path;
+}
+
+long callsToOpen(ShareEnv& share, const QString& path) {
+  OpenOptions o;
+  o.env = &share;
+  share.reset();
+  auto t = Table::open(path, o);
+  return share.calls();
+}
+
+}  // namespace
+
+// On a share every call is a round trip: the open reads the index's header,
+// directory and tag headers in one read, and the memo file's header only
+// when a memo is first read.
+TEST(ShareEnv, AnOpenCostsTheSameCallsWhateverTheNumberOfTagsOrMemos) {
+  QTemporaryDir dir;
+  ShareEnv share;
+  const long plain = callsToOpen(share, makeIndexed(dir.filePath("plain.dbf"), 1, false));
+  const long memo = callsToOpen(share, makeIndexed(dir.filePath("memo.dbf"), 1, true));
+  const long tags = callsToOpen(share, makeIndexed(dir.filePath("tags.dbf"), 12, true));
+  EXPECT_EQ(memo, plain + 1) << "the memo file's open and nothing more";
+  EXPECT_EQ(tags, memo) << "twelve tags cost what one does";
+
+  OpenOptions o;
+  o.env = &share;
+  auto t = Table::open(dir.filePath("tags.dbf"), o);
+  Row r(*t);
+  t->readRecord(1, r);
+  share.reset();
+  EXPECT_EQ(r.memoText(12), "a memo");
+  EXPECT_EQ(share.counts().reads, 2) << "the memo file's header, then the memo";
+  share.reset();
+  EXPECT_EQ(r.memoText(12), "a memo");
+  EXPECT_EQ(share.counts().reads, 1) << "the header is read once";
+}
+
+// Memo and index files named in another case than the table's: the open
+// finds them by opening each name in turn.
+TEST(ShareEnv, MemoAndIndexInAnotherCaseAreFoundByTheirOpen) {
+  QTemporaryDir dir;
+  ShareEnv share;
+  OpenOptions o;
+  o.env = &share;
+  for (const char* ext : {"CDX", "Cdx"}) {
+    SCOPED_TRACE(ext);
+    const QString path = makeIndexed(dir.filePath(QString("t%1.dbf").arg(ext)), 2, true);
+    const QString base = path.chopped(4);
+    ASSERT_TRUE(QFile::rename(base + ".fpt", base + ".FPT"));
+    ASSERT_TRUE(QFile::rename(base + ".cdx", base + "." + ext));
+    auto t = Table::open(path, o);
+    ASSERT_NE(StructuralIndex::of(*t), nullptr);
+    EXPECT_EQ(t->memoPath(), base + ".FPT");
+    Dataset d;
+    d.open(std::move(t));
+    d.setIndexTag("F1");
+    EXPECT_EQ(d.text("F1"), "value");
+    EXPECT_EQ(d.text("NOTES"), "a memo");
+    d.close();
+    // Without a memo file the open fails, naming it.
+    ASSERT_TRUE(QFile::remove(base + ".FPT"));
+    try {
+      Table::open(path, o);
+      ADD_FAILURE() << "opened without its memo file";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), ErrorCode::Corrupt);
+      EXPECT_NE(std::string(e.what()).find(".fpt is missing"), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace velm::xbase

@@ -48,28 +48,25 @@ QDate today() {
   throw Error(ErrorCode::Invalid, "field " + t.field(f).name + " cannot hold " + what);
 }
 
-// The memo file beside a table: same base name, .fpt in the case of the
-// table's extension; an existing file in the other case is found too.
-QString memoPathFor(Env& env, const QString& dbf) {
+// The names the memo file beside a table may have: same base name, .fpt in
+// the case of the table's extension first, then in the other case.
+std::array<QString, 2> memoCandidatesFor(const QString& dbf) {
   const int dot = dbf.lastIndexOf(QLatin1Char('.'));
   const int slash = dbf.lastIndexOf(QLatin1Char('/'));
   const QString base = dot > slash ? dbf.left(dot) : dbf;
   const bool upper = dot > slash && dbf.mid(dot + 1) == dbf.mid(dot + 1).toUpper() &&
                      dbf.mid(dot + 1) != dbf.mid(dot + 1).toLower();
-  const QString preferred = base + (upper ? QStringLiteral(".FPT") : QStringLiteral(".fpt"));
-  const QString other = base + (upper ? QStringLiteral(".fpt") : QStringLiteral(".FPT"));
+  return {base + (upper ? QStringLiteral(".FPT") : QStringLiteral(".fpt")),
+          base + (upper ? QStringLiteral(".fpt") : QStringLiteral(".FPT"))};
+}
+
+// The memo file beside a table: the first candidate, unless only the other
+// exists.
+QString memoPathFor(Env& env, const QString& dbf) {
+  const auto [preferred, other] = memoCandidatesFor(dbf);
   if (!env.exists(preferred) && env.exists(other)) return other;
   return preferred;
 }
-
-// Both cases of the memo file's name: one may be missing while a pack moves it.
-std::array<QString, 2> memoNamesFor(const QString& dbf) {
-  const int dot = dbf.lastIndexOf(QLatin1Char('.'));
-  const int slash = dbf.lastIndexOf(QLatin1Char('/'));
-  const QString base = dot > slash ? dbf.left(dot) : dbf;
-  return {base + QStringLiteral(".fpt"), base + QStringLiteral(".FPT")};
-}
-
 
 // Every table of this process with its file open, for openInThisProcess().
 std::mutex& heldMutex() {
@@ -344,15 +341,19 @@ std::unique_ptr<Table> Table::open(const QString& path, const OpenOptions& optio
 std::unique_ptr<Table> Table::openTable(const QString& path, const OpenOptions& options) {
   std::unique_ptr<Table> t(new Table);
   t->openFiles(path, options);
+  bool putBack = false;
   if (options.structuralIndex) {
     t->structural_ = StructuralIndex::openSound(*t);
+    if (StructuralIndex* index = StructuralIndex::of(*t)) putBack = index->file().rollbacks() > 0;
   } else if (!t->readOnly_ && t->env_->exists(Journal::pathFor(StructuralIndex::pathFor(*t)))) {
     // Without the index, a change a writer left half-done still goes back
     // first: its journal must not outlive an index rebuilt meanwhile.
     CdxFile::rollBackJournal(*t->env_, StructuralIndex::pathFor(*t));
+    putBack = true;
   }
-  // Either may have put back the count of an append cut short.
-  t->count_ = t->header_.recordCount = t->readCountFromDisk();
+  // Either may have put back the count of an append cut short; otherwise
+  // the count read with the header stands (a share pays a read for it).
+  if (putBack) t->count_ = t->header_.recordCount = t->readCountFromDisk();
   return t;
 }
 
@@ -414,14 +415,19 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
   for (int i = 0; i < fieldCount(); ++i)
     if (isMemoKind(kind(i))) memoFields_.push_back(i);
   if (!memoFields_.empty()) {
-    const QString mp = memoPath();
+    // Opened straight away under each name it may have: a missing file is
+    // the open's NotFound, not a look-up first (a round trip on a share).
+    const auto names = memoCandidatesFor(path);
     std::unique_ptr<File> memo;
-    try {
-      memo = env_->open(mp, readOnly_ ? OpenMode::ReadOnly : OpenMode::ReadWrite);
-    } catch (const Error& e) {
-      if (e.code() == ErrorCode::NotFound) throw Error(ErrorCode::Corrupt, "memo file " + name(mp) + " is missing");
-      throw;
+    for (const QString& mp : names) {
+      try {
+        memo = env_->open(mp, readOnly_ ? OpenMode::ReadOnly : OpenMode::ReadWrite);
+        break;
+      } catch (const Error& e) {
+        if (e.code() != ErrorCode::NotFound) throw;
+      }
     }
+    if (!memo) throw Error(ErrorCode::Corrupt, "memo file " + name(names[0]) + " is missing");
     memo_ = std::make_unique<MemoFile>(std::move(memo), exclusive_);
     memo_->setLockRetry([this](const std::function<bool()>& a) { return retry(a); });
   }
@@ -1005,7 +1011,8 @@ void Table::finishPack(const QString& path, const OpenOptions& options) {
     }
     if (!env.exists(marker)) return;     // finished by another
     if (!held->namedBy(path)) continue;  // the packed file took the name meanwhile
-    for (const QString& memo : memoNamesFor(path)) {
+    // Both cases: one may be missing while a pack moves it.
+    for (const QString& memo : memoCandidatesFor(path)) {
       if (env.exists(memo + kPackTemp)) env.rename(memo + kPackTemp, memo);
       if (env.exists(memo + kPackOld)) env.remove(memo + kPackOld);
     }

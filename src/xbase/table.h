@@ -232,6 +232,10 @@ class Table : public Schema {
   // The number of records, read from the header on disk unless the table is
   // open exclusively.
   std::uint32_t recordCount();
+  // The count as this table last read or wrote it, without a read. Every
+  // record up to it exists (counts only grow while the table is open
+  // shared), so a walk needs recordCount() only once it gets past it.
+  std::uint32_t knownRecordCount() const { return count_; }
 
   // Copies record `recno` (1-based) into `buf` (recordLength() bytes).
   // Throws Error(Invalid) for a number out of range.
