@@ -65,9 +65,14 @@ bool offersFormChoice(QChar role, const QString& suppliNum) {
 
 namespace {
 
-StoredRequest stored(xbase::Dataset& request) {
+// The request as it stands in the files. `justRead`: the dataset's edit
+// buffer was read from the files a moment ago (edit()), so the record is
+// taken from there rather than read again (a round trip on a share).
+StoredRequest stored(xbase::Dataset& request, bool justRead) {
   xbase::Table& t = request.table();
-  return schema::readStoredRow(t, request.recno(), {t.fieldIndex("DESCRIPTIO"), t.fieldIndex("COMMENT")});
+  std::vector<int> memos{t.fieldIndex("DESCRIPTIO"), t.fieldIndex("COMMENT")};
+  if (justRead) return schema::storedRowOf(t, request.recno(), request.current().data(), std::move(memos));
+  return schema::readStoredRow(t, request.recno(), std::move(memos));
 }
 
 }  // namespace
@@ -76,15 +81,16 @@ schema::RuleResult<StoredRequest> openRequest(xbase::Dataset& request, QChar rol
   return schema::attempt([&] {
     if (!request.isOpen() || request.isEmpty())
       throw xbase::Error(xbase::ErrorCode::Invalid, "there is no request to show");
-    if (request.state() == xbase::DatasetState::Browse) request.edit();
+    const bool browsing = request.state() == xbase::DatasetState::Browse;
+    if (browsing) request.edit();
     // The request read whole, memos included, before anything is written: a
     // request that cannot be shown is not marked seen.
-    const StoredRequest read = stored(request);
+    const StoredRequest read = stored(request, browsing);
     DatasetRow row(request);
     if (!schema::openedInStaffDetail(row, QString(role).toStdString())) return read;
     request.post();
     request.edit();
-    return stored(request);
+    return stored(request, true);
   });
 }
 

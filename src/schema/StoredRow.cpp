@@ -3,10 +3,15 @@
 namespace velm::schema {
 
 StoredRow readStoredRow(xbase::Table& t, std::uint32_t recno, std::vector<int> memoFields) {
+  std::vector<char> record(static_cast<std::size_t>(t.recordLength()));
+  t.readRecord(recno, record.data());
+  return storedRowOf(t, recno, record.data(), std::move(memoFields));
+}
+
+StoredRow storedRowOf(const xbase::Table& t, std::uint32_t recno, const char* record, std::vector<int> memoFields) {
   StoredRow s;
   s.recno = recno;
-  s.record.resize(static_cast<qsizetype>(t.recordLength()));
-  t.readRecord(recno, s.record.data());
+  s.record = QByteArray(record, static_cast<qsizetype>(t.recordLength()));
   s.memoFields = std::move(memoFields);
   for (int f : s.memoFields) s.memos.push_back(f < 0 ? QByteArray() : t.readMemo(s.record.constData(), f));
   return s;

@@ -25,6 +25,10 @@ struct StoredRow {
 // Record `recno` of `table` as it stands in the files now, with the content
 // of the given memo fields.
 StoredRow readStoredRow(xbase::Table& table, std::uint32_t recno, std::vector<int> memoFields);
+// The same from `record`, the bytes of record `recno` just read from the
+// table (the record is not read again; its memos are).
+StoredRow storedRowOf(const xbase::Table& table, std::uint32_t recno, const char* record,
+                      std::vector<int> memoFields);
 // The current row of `data` as the dataset read it (a window shows it; call
 // it before any change to the edit buffer), with the content of every memo
 // field of its table.

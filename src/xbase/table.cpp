@@ -392,6 +392,9 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
   constexpr std::size_t kFirstRead = 4096;
   std::string head(kFirstRead, '\0');
   head.resize(file_->readAt(0, head.data(), kFirstRead));
+  // A short read ended at the end of the file: its size, without asking.
+  const std::optional<std::uint64_t> endSeen =
+      head.size() < kFirstRead ? std::optional<std::uint64_t>(head.size()) : std::nullopt;
   const std::size_t hlen = std::max<std::size_t>(declaredHeaderLength(head), 32);
   if (hlen > kFirstRead) {
     head.resize(hlen);
@@ -400,7 +403,7 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
     head.resize(std::min(hlen, head.size()));
   }
   header_ = parseHeader(head);
-  const std::uint64_t size = file_->size();
+  const std::uint64_t size = endSeen ? *endSeen : file_->size();
   const std::uint64_t need = header_.headerLength + std::uint64_t(header_.recordCount) * header_.recordLength;
   if (need > size)
     throw Error(ErrorCode::Corrupt,

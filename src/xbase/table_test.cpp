@@ -380,6 +380,26 @@ TEST(Table, DamagedFilesGiveClearErrors) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
     }
   }
+  // A count past the end of a table longer than the open's first read.
+  {
+    const QString big = dir.filePath("big.dbf");
+    {
+      auto t = Table::create(big, {{"TEXT", 'C', 100}});
+      Row r(*t);
+      for (int i = 0; i < 100; ++i) t->append(r);
+    }
+    QByteArray d = velm::testing::readFile(big);
+    ASSERT_GT(d.size(), 8192);
+    d[4] = char(200);
+    velm::testing::writeFile(big, d);
+    try {
+      Table::open(big);
+      ADD_FAILURE() << "count past the end of a long table: no error";
+    } catch (const Error& e) {
+      EXPECT_NE(std::string(e.what()).find("claims 200 records but the file holds only 100"), std::string::npos)
+          << e.what();
+    }
+  }
   // Garbage in a numeric field reads leniently.
   const struct {
     const char* text;
