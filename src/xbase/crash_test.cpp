@@ -406,6 +406,33 @@ TEST(Crash, AReaderWithTheIndexCachedStillRollsBackAHalfDoneChange) {
   }
 }
 
+// A journal shorter than its header (its maker died making it) reads as
+// done: the table opens, and the next change writes the journal whole, so a
+// writer killed in the middle of it is still rolled back.
+TEST(Crash, AJournalCutShortAtItsMakingServesTheNextChange) {
+  QTemporaryDir dir;
+  const QString path = makeTable(dir.filePath("short.dbf"));
+  {
+    auto t = openShared(path, nullptr);
+    Row r(*t);
+    for (const char* id : {"A", "B", "C"}) {
+      fill(r, id, 0);
+      t->append(r);
+    }
+  }
+  const QString journal = Journal::pathFor(dir.filePath("short.cdx"));
+  ASSERT_TRUE(QFile::resize(journal, 12));
+  EXPECT_FALSE(Journal::open(*Env::posixUnmapped(), dir.filePath("short.cdx"), true, false)->hot());
+  const int status = changeKilledAt(path, 2, [](Table& t, Row& w) {
+    fill(w, "D", 0);
+    t.append(w);
+  });
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_TRUE(Journal::open(*Env::posix(), dir.filePath("short.cdx"), false, false)->hot());
+  const auto rows = expectSound(path, nullptr, "after a journal cut short");
+  EXPECT_EQ(rows, (std::map<std::string, int>{{"A", 0}, {"B", 0}, {"C", 0}}));
+}
+
 QByteArray fileBytes(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -47,8 +47,10 @@ QString Journal::pathFor(const QString& indexPath) { return indexPath + QStringL
 
 Journal::Journal(std::unique_ptr<File> file, QString indexPath)
     : file_(std::move(file)), indexPath_(std::move(indexPath)) {
-  size_ = file_->size();
-  mapHeader();
+  // The size only matters where the file maps: on a share, where nothing
+  // does, every opening of a table saves a round trip.
+  head_ = file_->mapHeader(kHeader);
+  if (head_) size_ = file_->size();
 }
 
 void Journal::mapHeader() {
@@ -65,13 +67,17 @@ std::unique_ptr<Journal> Journal::open(Env& env, const QString& indexPath, bool 
   } catch (const Error& e) {
     if (e.code() != ErrorCode::NotFound) throw;
   }
+  bool made = false;
   if (!f) {
     if (!create || !writable) return nullptr;
     f = env.create(path);
+    made = true;
   }
   auto journal = std::unique_ptr<Journal>(new Journal(std::move(f), indexPath));
-  if (writable && journal->size_ < kHeader) {
-    // An empty journal: a header marked done.
+  // A new journal: a header marked done. One shorter than that (its maker
+  // died making it) reads as done too, and its first change writes the
+  // header whole.
+  if (made) {
     std::uint8_t h[kHeader] = {};
     std::memcpy(h, kMagic, sizeof kMagic);
     journal->file_->writeAt(0, h, sizeof h);
