@@ -12,20 +12,6 @@ namespace velm::xbase {
 
 namespace {
 
-// True when no other byte upper-cases to what these bytes are (digits,
-// blanks, punctuation): a case-insensitive match of them is an exact one.
-bool caseless(std::string_view upperBytes) {
-  static const std::array<bool, 256> alone = [] {
-    std::array<int, 256> sources{};
-    for (int c = 0; c < 256; ++c) ++sources[cp1252::upper(static_cast<unsigned char>(c))];
-    std::array<bool, 256> out{};
-    for (int c = 0; c < 256; ++c) out[c] = sources[c] == 1 && cp1252::upper(static_cast<unsigned char>(c)) == c;
-    return out;
-  }();
-  return std::all_of(upperBytes.begin(), upperBytes.end(),
-                     [](char c) { return alone[static_cast<unsigned char>(c)]; });
-}
-
 std::shared_ptr<const Expression> parseExpression(const QString& text, const Schema& schema) {
   return std::make_shared<const Expression>(Expression::parse(cp1252::fromUnicodeStd(text), schema));
 }
@@ -155,6 +141,8 @@ void Dataset::close() {
   if (state_ == DatasetState::Edit || state_ == DatasetState::Insert) edit_.reset();
   filter_.reset();
   ordering_.reset();
+  keyed_.reset();
+  rekey();
   row_.reset();
   probe_.reset();
   table_.reset();
@@ -182,11 +170,31 @@ bool Dataset::readVisible(std::uint32_t recno) {
   return true;
 }
 
+Ordering* Dataset::walkOrder() {
+  if (keyedStale_) {
+    keyedStale_ = false;
+    const bool wasKeyed = keyed_ != nullptr;
+    keyed_.reset();
+    if (filter_)
+      if (auto found = keyedRows(*table_, ordering_.get(), filter_.get(), showDeleted_)) keyed_ = std::move(found->order);
+    if (recno_ && keyed_) {
+      keyed_->position(recno_, nullptr);
+    } else if (recno_ && wasKeyed && ordering_) {
+      // Back to the whole order, which was not kept in step meanwhile.
+      Row here(*table_);
+      table_->readRecord(recno_, here);
+      ordering_->position(recno_, here.data());
+    }
+  }
+  return keyed_ ? keyed_.get() : ordering_.get();
+}
+
 std::uint32_t Dataset::step(bool forward, bool fromStart) {
-  if (ordering_) {
-    std::uint32_t r = fromStart ? (forward ? ordering_->first() : ordering_->last())
-                                : (forward ? ordering_->next() : ordering_->prior());
-    while (r && !readVisible(r)) r = forward ? ordering_->next() : ordering_->prior();
+  // From either end, the rows holding the filter's value as they are now.
+  if (fromStart) rekey();
+  if (Ordering* o = walkOrder()) {
+    std::uint32_t r = fromStart ? (forward ? o->first() : o->last()) : (forward ? o->next() : o->prior());
+    while (r && !readVisible(r)) r = forward ? o->next() : o->prior();
     return r;
   }
   if (forward) {
@@ -242,7 +250,7 @@ void Dataset::moveBy(bool forward) {
   const std::uint32_t r = step(forward, false);
   if (r) return moveTo(r, false, false);
   // At either end: stay on the last record reached, as its order position too.
-  if (ordering_) ordering_->position(recno_, row_->data());
+  if (Ordering* o = walkOrder()) o->position(recno_, row_->data());
   (forward ? eof_ : bof_) = true;
 }
 
@@ -250,12 +258,13 @@ std::uint32_t Dataset::recordCount() {
   requireOpen();
   if (!ordering_ && !filter_ && showDeleted_) return table_->recordCount();
   std::uint32_t n = 0;
-  if (ordering_) {
-    for (std::uint32_t r = ordering_->first(); r; r = ordering_->next()) {
+  rekey();
+  if (Ordering* o = walkOrder()) {
+    for (std::uint32_t r = o->first(); r; r = o->next()) {
       table_->readRecord(r, *probe_);
       n += visible(probe_->data(), r);
     }
-    if (recno_) ordering_->position(recno_, row_->data());
+    if (recno_) o->position(recno_, row_->data());
     return n;
   }
   for (Scanner s(*table_); s.next();) n += visible(s.record(), s.recno());
@@ -269,7 +278,15 @@ bool Dataset::gotoBookmark(Bookmark b) {
     if (recno_) table_->readRecord(recno_, *row_);
     return false;
   }
-  if (ordering_ && !ordering_->position(b, row_->data())) {
+  Ordering* o = walkOrder();
+  bool placed = !o || o->position(b, row_->data());
+  if (!placed && keyed_) {
+    // A record that came to hold the filter's value since its rows were listed.
+    rekey();
+    o = walkOrder();
+    placed = !o || o->position(b, row_->data());
+  }
+  if (!placed) {
     table_->readRecord(recno_, *row_);
     return false;
   }
@@ -280,6 +297,7 @@ bool Dataset::gotoBookmark(Bookmark b) {
 void Dataset::refresh() {
   requireOpen();
   postIfEditing();
+  rekey();
   notify(DatasetEvent::Refreshed);
   if (recno_ == 0 || !gotoBookmark(recno_)) first();
 }
@@ -327,7 +345,11 @@ void Dataset::post() {
   *row_ = *edit_;
   row_->setRecno(recno_);
   edit_.reset();
-  if (ordering_) ordering_->position(recno_, row_->data());
+  // The record may have come to hold the filter's value, or ceased to.
+  if (keyed_)
+    rekey();
+  else if (ordering_)
+    ordering_->position(recno_, row_->data());
   setState(DatasetState::Browse);
   notify(DatasetEvent::Posted);
 }
@@ -352,7 +374,7 @@ void Dataset::remove() {
   if (showDeleted_ && visible(row_->data(), recno_)) return;
   std::uint32_t r = step(true, false);
   if (r) return moveTo(r, false, false);
-  if (ordering_) ordering_->position(recno_, row_->data());
+  if (Ordering* o = walkOrder()) o->position(recno_, row_->data());
   r = step(false, false);
   moveTo(r, true, r == 0);
 }
@@ -399,6 +421,7 @@ void Dataset::setFilter(std::shared_ptr<const Condition> condition) {
   requireOpen();
   postIfEditing();
   filter_ = std::move(condition);
+  rekey();
   notify(DatasetEvent::Refreshed);
   first();
 }
@@ -427,6 +450,7 @@ void Dataset::setOrdering(std::unique_ptr<Ordering> ordering) {
   requireOpen();
   postIfEditing();
   ordering_ = std::move(ordering);
+  rekey();
   notify(DatasetEvent::Refreshed);
   first();
 }
@@ -435,9 +459,10 @@ bool Dataset::seek(std::string_view key, bool soft) {
   requireOpen();
   postIfEditing();
   if (!ordering_) throw Error(ErrorCode::Invalid, "seek needs an index order");
-  std::uint32_t r = ordering_->seek(key, soft);
+  Ordering* o = walkOrder();
+  std::uint32_t r = o->seek(key, soft);
   if (soft)
-    while (r && !readVisible(r)) r = ordering_->next();
+    while (r && !readVisible(r)) r = o->next();
   if (r && (soft || readVisible(r))) {
     moveTo(r, false, false);
     return true;
@@ -445,7 +470,7 @@ bool Dataset::seek(std::string_view key, bool soft) {
   // Not found: the cursor stays where it was.
   if (recno_) {
     table_->readRecord(recno_, *row_);
-    ordering_->position(recno_, row_->data());
+    o->position(recno_, row_->data());
   }
   return false;
 }
@@ -492,6 +517,11 @@ bool Dataset::locate(const std::vector<std::string>& fields, const QStringList& 
     IndexTag* tag = o.caseInsensitive ? tagOverField(*table_, w.field, true) : nullptr;
     if (!tag && (!o.caseInsensitive || caseless(w.bytes))) tag = tagOverField(*table_, w.field, false);
     if (tag) {
+      // Rows listed through the filter's value are listed again: the
+      // record found may have come to hold it since.
+      if (keyed_) rekey();
+      Ordering* ord = walkOrder();
+      const bool physical = !ordering_;
       std::vector<std::uint32_t> shown;
       std::uint32_t placed = 0;  // where the order's place was last put
       std::uint32_t probed = 0;  // the record probe_ holds
@@ -499,16 +529,16 @@ bool Dataset::locate(const std::vector<std::string>& fields, const QStringList& 
         table_->readRecord(r, *probe_);
         probed = r;
         if (!matches(*probe_) || !visible(probe_->data(), r)) continue;
-        if (ordering_) placed = r;
-        if (!ordering_ || ordering_->position(r, probe_->data())) shown.push_back(r);
+        if (ord) placed = r;
+        if (!ord || ord->position(r, probe_->data())) shown.push_back(r);
         // In physical order the lowest shown record is the first; another
         // order needs them all to know.
-        if (!ordering_ && !shown.empty()) break;
+        if (physical && !shown.empty()) break;
       }
       // In another order, several holders leave the first one to the walk.
-      if (shown.size() <= 1 || !ordering_) {
+      if (shown.size() <= 1 || physical) {
         if (shown.empty()) {
-          if (placed && recno_) ordering_->position(recno_, row_->data());
+          if (placed && recno_) ord->position(recno_, row_->data());
           return false;
         }
         // Just read: not again.
@@ -516,7 +546,7 @@ bool Dataset::locate(const std::vector<std::string>& fields, const QStringList& 
           std::swap(row_, probe_);
         else
           table_->readRecord(shown.front(), *row_);
-        if (ordering_ && placed != shown.front()) ordering_->position(shown.front(), row_->data());
+        if (ord && placed != shown.front()) ord->position(shown.front(), row_->data());
         moveTo(shown.front(), false, false);
         return true;
       }
@@ -533,7 +563,7 @@ bool Dataset::locate(const std::vector<std::string>& fields, const QStringList& 
   recno_ = here;
   if (recno_) {
     table_->readRecord(recno_, *row_);
-    if (ordering_) ordering_->position(recno_, row_->data());
+    if (Ordering* ord = walkOrder()) ord->position(recno_, row_->data());
   }
   return false;
 }

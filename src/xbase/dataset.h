@@ -200,6 +200,12 @@ class Dataset {
   std::uint32_t step(bool forward, bool fromStart);
   bool readVisible(std::uint32_t recno);
   QString resolvePath() const;
+  // The order navigation walks: the index order (null: physical), or, when
+  // the filter requires a value an index finds, the records holding it in
+  // that order, listed afresh once marked stale and placed on the current
+  // record.
+  Ordering* walkOrder();
+  void rekey() { keyedStale_ = true; }
 
   QString folder_, tableName_;
   OpenOptions options_;
@@ -210,6 +216,8 @@ class Dataset {
   bool showDeleted_ = false;
   std::shared_ptr<const Condition> filter_;
   std::unique_ptr<Ordering> ordering_;
+  std::unique_ptr<Ordering> keyed_;
+  bool keyedStale_ = true;
   std::vector<std::pair<int, Listener>> listeners_;
   int nextListener_ = 1;
 };

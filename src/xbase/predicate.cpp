@@ -13,6 +13,7 @@ struct Node {
   virtual ~Node() = default;
   virtual bool test(const Record& rec) = 0;
   virtual std::unique_ptr<Node> clone() const = 0;
+  virtual void required(std::vector<Predicate::RequiredText>&) const {}
 };
 
 namespace {
@@ -50,6 +51,11 @@ struct LogicNode : Node {
   }
   NodePtr clone() const override {
     return std::make_unique<LogicNode>(kind, a->clone(), b ? b->clone() : nullptr);
+  }
+  void required(std::vector<Predicate::RequiredText>& out) const override {
+    if (kind != And) return;
+    a->required(out);
+    b->required(out);
   }
 };
 
@@ -152,6 +158,12 @@ struct TextNode : Node {
   }
 
   NodePtr clone() const override { return std::make_unique<TextNode>(field, op, key, options); }
+  void required(std::vector<Predicate::RequiredText>& out) const override {
+    // An empty key matches blank fields only when asked to, and nothing
+    // otherwise: neither is worth an index.
+    if (op == Compare::Equal && !options.prefix && !field.memo && !key.empty())
+      out.push_back({field.index, key, options.ignoreCase});
+  }
 };
 
 struct NumberNode : Node {
@@ -323,6 +335,12 @@ Predicate operator||(Predicate a, Predicate b) {
 }
 Predicate operator!(Predicate a) {
   return Predicate(std::make_unique<LogicNode>(LogicNode::Not, std::move(a.node_), nullptr));
+}
+
+std::vector<Predicate::RequiredText> Predicate::requiredTexts() const {
+  std::vector<RequiredText> out;
+  if (node_) node_->required(out);
+  return out;
 }
 
 // A moved-from Predicate matches everything, like a new one.

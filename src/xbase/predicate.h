@@ -12,7 +12,9 @@
 // Like Expression, one Predicate must not be evaluated by two threads at
 // once; copies are independent.
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "xbase/expr.h"
 
@@ -77,6 +79,18 @@ class Predicate : public Condition {
   friend Predicate operator!(Predicate a);
 
   bool matches(const Record& rec) const override;
+
+  // A character field every record the predicate matches holds whole
+  // (trailing blanks ignored): an equality alone or ANDed with other
+  // conditions, never one under OR or NOT. `value` is right-trimmed, and
+  // upper-cased with `ignoreCase`. An index over the field then finds every
+  // record the predicate can match.
+  struct RequiredText {
+    int field;
+    std::string value;
+    bool ignoreCase;
+  };
+  std::vector<RequiredText> requiredTexts() const;
 
  private:
   explicit Predicate(std::unique_ptr<predicate_detail::Node> node);

@@ -1,12 +1,15 @@
 #include "xbase/tag_ordering.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <vector>
 
+#include "platform/cp1252.h"
 #include "xbase/block_scan.h"
 #include "xbase/field.h"
+#include "xbase/predicate.h"
 
 namespace velm::xbase {
 
@@ -104,6 +107,127 @@ std::optional<KeyLead> keyLead(const IndexTag& tag) {
   if (n == 0 || (n < expr.size() && expr[n] != '+' && !(lead.upper && expr[n] == ')'))) return std::nullopt;
   lead.field = expr.substr(0, n);
   return lead;
+}
+
+bool caseless(std::string_view upperBytes) {
+  static const std::array<bool, 256> alone = [] {
+    std::array<int, 256> sources{};
+    for (int c = 0; c < 256; ++c) ++sources[cp1252::upper(static_cast<unsigned char>(c))];
+    std::array<bool, 256> out{};
+    for (int c = 0; c < 256; ++c) out[c] = sources[c] == 1 && cp1252::upper(static_cast<unsigned char>(c)) == c;
+    return out;
+  }();
+  return std::all_of(upperBytes.begin(), upperBytes.end(),
+                     [](char c) { return alone[static_cast<unsigned char>(c)]; });
+}
+
+namespace {
+
+struct LeadingTag {
+  IndexTag* tag;
+  bool upper;
+};
+
+// A sound tag holding every record whose key starts with the whole of the
+// character field (upper-cased or not): its entries under the field's value
+// name every record holding it. One over the field alone is preferred, its
+// entries being exactly the value's.
+std::optional<LeadingTag> leadingTag(Table& table, int field, bool ignoreCase, std::string_view value) {
+  StructuralIndex* index = StructuralIndex::of(table);
+  if (!index) return std::nullopt;
+  const FieldInfo& f = table.field(field);
+  std::optional<LeadingTag> found;
+  for (const auto& t : index->tags()) {
+    // A DESCENDING tag walks from its highest key: a seek of a key's start
+    // does not land on the first of its entries.
+    if (!t->problem().empty() || !t->cdx().damage().empty() || t->info().unique || t->info().descending ||
+        t->keyType() != Type::Character || t->keyLen() < f.width)
+      continue;
+    const auto lead = keyLead(*t);
+    if (!lead || bare(lead->field) != bare(f.name)) continue;
+    // Ignoring case, a key of the field as written finds the value only
+    // when no other letter case can hold it.
+    if (ignoreCase && !lead->upper && !caseless(value)) continue;
+    if (!found || (t->keyLen() == f.width && found->tag->keyLen() != f.width)) found = LeadingTag{t.get(), lead->upper};
+  }
+  return found;
+}
+
+// The entries of `tag` whose key starts with `prefix`, in the tag's order;
+// nothing when there are more than `limit`.
+std::optional<std::vector<SortedOrdering::Entry>> entriesUnder(IndexTag& tag, std::string_view prefix,
+                                                               std::size_t limit) {
+  std::vector<SortedOrdering::Entry> out;
+  const auto keyLen = static_cast<std::size_t>(tag.keyLen());
+  CdxCursor c(tag.cdx());
+  for (bool on = c.seek(reinterpret_cast<const std::uint8_t*>(prefix.data()), static_cast<int>(prefix.size()));
+       on && std::memcmp(c.key(), prefix.data(), prefix.size()) == 0; on = c.next()) {
+    if (out.size() == limit) return std::nullopt;
+    out.push_back({std::string(reinterpret_cast<const char*>(c.key()), keyLen), c.recno()});
+  }
+  return out;
+}
+
+}  // namespace
+
+std::optional<KeyedRows> keyedRows(Table& table, const Ordering* order, const Condition* filter, bool showDeleted,
+                                   std::size_t limit) {
+  const auto* predicate = dynamic_cast<const Predicate*>(filter);
+  if (!predicate) return std::nullopt;
+  const IndexTag* active = order ? order->indexTag() : nullptr;
+  // An order in memory, or a tag that keeps one record of each key: its
+  // rows are not a sort of the records alone.
+  if (order && (!active || active->info().unique || !active->problem().empty())) return std::nullopt;
+  for (const Predicate::RequiredText& want : predicate->requiredTexts()) {
+    if (want.field < 0 || want.field >= table.fieldCount() || table.kind(want.field) != FieldKind::Character)
+      continue;
+    const auto width = static_cast<std::size_t>(table.field(want.field).width);
+    KeyedRows out;
+    if (want.value.size() > width) {
+      // No field holds a value longer than itself.
+      out.order = std::make_unique<SortedOrdering>(std::vector<SortedOrdering::Entry>{});
+      return out;
+    }
+    const auto lead = leadingTag(table, want.field, want.ignoreCase, want.value);
+    if (!lead) continue;
+    std::string prefix = want.value;
+    prefix.resize(width, ' ');
+    if (lead->upper) cp1252::upperInPlace(prefix.data(), prefix.size());
+    IndexReadLock lock(table);
+    auto held = entriesUnder(*lead->tag, prefix, limit);
+    if (!held) return std::nullopt;
+    if (active == lead->tag) {
+      // The order's own entries, keys and all.
+      out.order = std::make_unique<SortedOrdering>(std::move(*held));
+      return out;
+    }
+    if (!active) {
+      for (auto& e : *held) e.key.clear();
+      out.order = std::make_unique<SortedOrdering>(std::move(*held));
+      return out;
+    }
+    // Another tag's order: its keys of these records, read in runs.
+    std::vector<std::uint32_t> recnos;
+    for (const auto& e : *held) recnos.push_back(e.recno);
+    std::sort(recnos.begin(), recnos.end());
+    const auto len = static_cast<std::size_t>(table.recordLength());
+    const ScanBuffer bytes(std::max<std::size_t>(recnos.size(), 1) * len);
+    std::vector<bool> gone;
+    readRecords(table, recnos, bytes.data(), &gone);
+    std::vector<SortedOrdering::Entry> entries;
+    std::vector<std::uint8_t> key(static_cast<std::size_t>(active->keyLen()));
+    for (std::size_t i = 0; i < recnos.size(); ++i) {
+      const char* record = bytes.data() + i * len;
+      const RowView view(&table, record, recnos[i]);
+      if (gone[i] || (!showDeleted && record[0] == '*') || !filter->matches(view) || !active->keyOf(view, key.data()))
+        continue;
+      entries.push_back({std::string(reinterpret_cast<const char*>(key.data()), key.size()), recnos[i]});
+      out.records.emplace(recnos[i], std::string(record, len));
+    }
+    out.order = std::make_unique<SortedOrdering>(std::move(entries), active->info().descending);
+    return out;
+  }
+  return std::nullopt;
 }
 
 std::unique_ptr<TagKeySource> TagKeySource::over(Table& table, const std::string& tag, const std::string& field) {

@@ -7,6 +7,7 @@
 #include <vector>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "xbase/cdx.h"
 #include "xbase/cdx_index.h"
@@ -14,6 +15,10 @@
 #include "xbase/keyalloc.h"
 
 namespace velm::xbase {
+
+// Beyond this many records under a filter's value, sorting them all costs
+// more than walking the order to a screen of them.
+inline constexpr std::size_t kKeyedLimit = 1024;
 
 class TagOrdering : public Ordering {
  public:
@@ -65,6 +70,28 @@ struct KeyLead {
   bool upper = false;
 };
 std::optional<KeyLead> keyLead(const IndexTag& tag);
+
+// True when no other byte upper-cases to what these bytes are (digits,
+// blanks, punctuation): a case-insensitive match of them is an exact one.
+bool caseless(std::string_view upperBytes);
+
+// The rows of a filtered order found through an index rather than by
+// walking the order through the filter: when `filter` requires a character
+// field to hold a value (Predicate::requiredTexts) and an index tag's key
+// leads with that field, the records the tag holds under that value, sorted
+// as `order` walks (physical order when null; equal keys by record number,
+// as an index orders them). Rows read to sort them are kept, by number, and
+// those the filter (or `showDeleted` false) hides are left out; rows not
+// read are still to be checked. Nothing when the filter requires no such
+// value, no sound tag leads with its field, `order` is neither physical nor
+// an index tag's, or more than `limit` records hold the value: the caller
+// walks the order then, as without an index.
+struct KeyedRows {
+  std::unique_ptr<SortedOrdering> order;
+  std::unordered_map<std::uint32_t, std::string> records;
+};
+std::optional<KeyedRows> keyedRows(Table& table, const Ordering* order, const Condition* filter,
+                                   bool showDeleted, std::size_t limit = kKeyedLimit);
 
 // The highest key and the keys present, read through an index tag whose key
 // is the key field itself (NO_DESC for request numbers): the allocator then

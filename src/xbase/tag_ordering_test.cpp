@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "xbase/predicate.h"
 #include "xbase/share_env.h"
 
 namespace velm::xbase {
@@ -183,26 +184,38 @@ TEST(LocateByTag, FindsWhatTheScanFinds) {
   }
 }
 
-// A record found by a value its tag holds costs the same calls on a share
-// whatever the size of the table, but for the depth of the index.
-TEST(LocateByTag, CostsTheSameCallsAtAnySize) {
+// The calls `run` makes on a share over the table `make` writes with 200
+// and then 2,000 rows of filler, opened just before (not counted).
+std::vector<long> callsAtTwoSizes(const std::function<QString(const QTemporaryDir&, int)>& make,
+                                  const std::function<void(Dataset&)>& open,
+                                  const std::function<void(Dataset&)>& run) {
   std::vector<long> calls;
   for (int filler : {200, 2000}) {
     QTemporaryDir dir;
-    const QString path = indexedPeople(dir, filler);
+    const QString path = make(dir, filler);
     ShareEnv share;
     OpenOptions o;
     o.env = &share;
     Dataset d;
     d.open(Table::open(path, o));
+    open(d);
     share.reset();
+    run(d);
+    calls.push_back(share.calls());
+  }
+  return calls;
+}
+
+// A record found by a value its tag holds costs the same calls on a share
+// whatever the size of the table, but for the depth of the index.
+TEST(LocateByTag, CostsTheSameCallsAtAnySize) {
+  const auto calls = callsAtTwoSizes(indexedPeople, [](Dataset&) {}, [](Dataset& d) {
     ASSERT_TRUE(d.locate({"NO"}, {"000005"}, {.caseInsensitive = true}));
     EXPECT_EQ(d.text("NAME"), QString::fromUtf8("Côté"));
     ASSERT_TRUE(d.locate({"NAME"}, {"ROY"}, {.caseInsensitive = true}));
     EXPECT_EQ(d.text("NO"), "000002");
     EXPECT_FALSE(d.locate({"NO"}, {"777777"}));
-    calls.push_back(share.calls());
-  }
+  });
   // Ten times the rows may make the tree a level deeper: a page more per seek.
   EXPECT_LE(calls[1], calls[0] + 3) << "calls at 200 and 2,000 rows";
   EXPECT_LT(calls[0], 60) << "a seek reads a few pages and the records found, not the table";
@@ -277,6 +290,216 @@ TEST_F(TagOrderingTest, AValueIsFoundThroughATagThatStartsWithItsField) {
   d_.setFilter("SEE_REQ = 7");
   EXPECT_EQ(seekValue(d_, "L_NAME", "Roy"), std::optional<std::uint32_t>(0));
   EXPECT_EQ(seekValue(d_, "SEE_REQ", "5"), std::nullopt);
+}
+
+
+// ---- filters that require a value an index finds
+
+// Workplaces of companies: tags over the company alone, the number, the
+// name upper-cased (equal names: ties), the name from the highest, and the
+// company then the name; `filler` workplaces of other companies first.
+// Company "C1" has "Roy" twice, a deleted "Abel", "Côté" and "roy".
+QString workplaces(const QTemporaryDir& dir, int filler) {
+  const QString path = dir.filePath("location.dbf");
+  auto t = Table::create(path, {FieldDef("NO", 'C', 6), FieldDef("COMP", 'C', 8), FieldDef("NAME", 'C', 12),
+                                FieldDef("AGE", 'N', 3)});
+  StructuralIndex::create(*t, {{"COMP", "COMP", "", false, false},
+                               {"NO", "NO", "", false, false},
+                               {"UNAME", "UPPER(NAME)", "", false, false},
+                               {"NAMED", "NAME", "", false, true},
+                               {"OLD", "NO", "AGE > 50", false, false},
+                               {"COMPNAME", "COMP+UPPER(NAME)", "", false, false}});
+  Row r(*t);
+  int n = 0;
+  const auto add = [&](const QString& comp, const QString& name, int age, bool deleted) {
+    r.clear();
+    r.setText(0, QString("%1").arg(++n, 6, 10, QChar('0')));
+    r.setText(1, comp);
+    r.setText(2, name);
+    r.setNumber(3, age);
+    r.setDeleted(deleted);
+    t->append(r);
+  };
+  for (int i = 0; i < filler / 2; ++i) add(QString("X%1").arg(i % 40), QString("Filler %1").arg(i), 60, false);
+  add("C1", "Roy", 25, false);
+  add("C1", "Abel", 70, true);
+  for (int i = filler / 2; i < filler; ++i) add(QString("X%1").arg(i % 40), QString("Filler %1").arg(i), 60, false);
+  add("C1", QString::fromUtf8("Côté"), 51, false);
+  add("C2", "Roy", 33, false);
+  add("C1", "Roy", 80, false);
+  add("C1", "roy", 19, false);
+  add("c1", "Lower", 40, false);
+  t->close();
+  return path;
+}
+
+// A condition the engine cannot see into: the dataset walks its whole order.
+struct Opaque : Condition {
+  explicit Opaque(std::shared_ptr<const Condition> c) : inner(std::move(c)) {}
+  bool matches(const Record& rec) const override { return inner->matches(rec); }
+  std::shared_ptr<const Condition> inner;
+};
+
+std::vector<QString> listed(Dataset& d, bool backwards = false) {
+  std::vector<QString> out;
+  if (backwards) {
+    for (d.last(); !d.isEmpty() && !d.bof(); d.prior()) out.push_back(d.text("NO"));
+  } else {
+    for (d.first(); !d.isEmpty() && !d.eof(); d.next()) out.push_back(d.text("NO"));
+  }
+  return out;
+}
+
+std::vector<QString> walked(Dataset& d) {
+  std::vector<QString> out;
+  RowWalk w(d.table(), d.ordering() ? d.ordering()->clone() : nullptr, d.filter(), d.showsDeleted());
+  while (!w.atEnd())
+    for (const auto& r : w.next(2)) out.push_back(r->text(0));
+  return out;
+}
+
+// In every order, with deleted rows shown or not, a filter that requires a
+// value lists the rows, both ways and through a walk, as walking the whole
+// order through it does; its index is used where one leads with the field.
+TEST(KeyedFilter, ListsWhatWalkingTheWholeOrderLists) {
+  QTemporaryDir dir;
+  const QString path = workplaces(dir, 40);
+  using P = Predicate;
+  struct Case {
+    const char* name;
+    std::function<P(const Schema&)> filter;
+    bool keyed;  // an index finds the rows
+  };
+  const Case cases[] = {
+      {"company", [](const Schema& s) { return P::equals(s, "COMP", std::string_view("C1")); }, true},
+      {"company and age",
+       [](const Schema& s) { return P::equals(s, "COMP", std::string_view("C1")) && P::expression("AGE > 30", s); },
+       true},
+      {"age and company",
+       [](const Schema& s) { return P::expression("AGE < 60", s) && P::equals(s, "COMP", std::string_view("C1 ")); },
+       true},
+      {"company, case ignored (no upper-case tag)",
+       [](const Schema& s) { return P::equals(s, "COMP", std::string_view("c1"), {.ignoreCase = true}); }, false},
+      {"name through its upper-case tag", [](const Schema& s) { return P::equals(s, "NAME", std::string_view("Roy")); },
+       true},
+      {"name, case ignored", [](const Schema& s) { return P::equals(s, "NAME", std::string_view("ROY"), {.ignoreCase = true}); },
+       true},
+      {"either company", [](const Schema& s) {
+         return P::equals(s, "COMP", std::string_view("C1")) || P::equals(s, "COMP", std::string_view("C2"));
+       }, false},
+      {"not the company", [](const Schema& s) { return !P::equals(s, "COMP", std::string_view("C1")); }, false},
+      {"no such company", [](const Schema& s) { return P::equals(s, "COMP", std::string_view("C9")); }, true},
+      {"a company longer than the field",
+       [](const Schema& s) { return P::equals(s, "COMP", std::string_view("C1 and more")); }, true},
+      {"a prefix", [](const Schema& s) { return P::equals(s, "COMP", std::string_view("C"), {.prefix = true}); }, false},
+  };
+  const char* orders[] = {"", "NO", "UNAME", "NAMED", "OLD", "COMP", "COMPNAME"};
+  for (const Case& c : cases) {
+    for (const char* order : orders) {
+      for (bool deleted : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + ", order " + order + (deleted ? ", deleted shown" : ""));
+        Dataset keyed, whole;
+        keyed.open(Table::open(path));
+        whole.open(Table::open(path));
+        for (Dataset* d : {&keyed, &whole}) {
+          d->setIndexTag(order);
+          d->setShowDeleted(deleted);
+        }
+        auto p = std::make_shared<P>(c.filter(keyed.table()));
+        keyed.setFilter(p);
+        whole.setFilter(std::make_shared<Opaque>(p));
+        EXPECT_EQ(keyedRows(keyed.table(), keyed.ordering(), p.get(), deleted).has_value(), c.keyed);
+        const auto expected = listed(whole);
+        EXPECT_EQ(listed(keyed), expected);
+        EXPECT_EQ(listed(keyed, true), listed(whole, true));
+        EXPECT_EQ(walked(keyed), expected);
+        EXPECT_EQ(keyed.recordCount(), whole.recordCount());
+        // Found from the middle, the rows go on as in the whole order.
+        if (expected.size() >= 2) {
+          ASSERT_TRUE(keyed.locate({"NO"}, {expected[1]}));
+          keyed.next();
+          whole.locate({"NO"}, {expected[1]});
+          whole.next();
+          EXPECT_EQ(keyed.recno(), whole.recno());
+          EXPECT_EQ(keyed.eof(), whole.eof());
+        }
+      }
+    }
+  }
+}
+
+// What another program (another handle of the table) or the dataset itself
+// changes after the rows were listed shows as it does without the index;
+// without an index, the filter walks the order as it always did.
+TEST(KeyedFilter, FollowsChangesAndWorksWithoutTheIndex) {
+  OpenOptions noIndex;
+  noIndex.structuralIndex = false;
+  for (bool indexed : {true, false}) {
+    SCOPED_TRACE(indexed ? "indexed" : "no index");
+    QTemporaryDir dir;
+    const QString path = workplaces(dir, 40);
+    Dataset d;
+    d.open(indexed ? Table::open(path) : Table::open(path, noIndex));
+    d.setIndexTag(indexed ? "UNAME" : "");
+    auto p = std::make_shared<Predicate>(Predicate::equals(d.table(), "COMP", std::string_view("C1")));
+    d.setFilter(p);
+    EXPECT_EQ(keyedRows(d.table(), d.ordering(), p.get(), false).has_value(), indexed);
+    const std::vector<QString> before = indexed ? std::vector<QString>{"000043", "000021", "000045", "000046"}
+                                                 : std::vector<QString>{"000021", "000043", "000045", "000046"};
+    EXPECT_EQ(listed(d), before);
+    EXPECT_EQ(walked(d), before);
+    // Another program adds a workplace of the company, and moves one away.
+    {
+      auto other = indexed ? Table::open(path) : Table::open(path, noIndex);
+      Row r(*other);
+      r.setText(0, "000099");
+      r.setText(1, "C1");
+      r.setText(2, "Baker");
+      other->append(r);
+      other->readRecord(43, r);
+      r.setText(1, "C2");
+      other->update(43, r);
+    }
+    d.refresh();
+    const std::vector<QString> after = indexed ? std::vector<QString>{"000099", "000021", "000045", "000046"}
+                                                : std::vector<QString>{"000021", "000045", "000046", "000099"};
+    EXPECT_EQ(walked(d), after);
+    EXPECT_EQ(listed(d), after);
+    EXPECT_EQ(listed(d, true), std::vector<QString>(after.rbegin(), after.rend()));
+    // The dataset's own edits: a row moved to the company joins the rows,
+    // one added shows, one deleted goes, each in its place.
+    d.first();
+    d.append();
+    d.setText("NO", "000100");
+    d.setText("COMP", "C1");
+    d.setText("NAME", "Aaron");
+    d.post();
+    d.next();
+    EXPECT_EQ(d.text("NO"), indexed ? "000099" : "000100");
+    EXPECT_TRUE(d.eof() || indexed);
+    ASSERT_TRUE(d.locate({"NO"}, {"000045"}));
+    d.remove();
+    const std::vector<QString> edited = indexed ? std::vector<QString>{"000100", "000099", "000021", "000046"}
+                                                 : std::vector<QString>{"000021", "000046", "000099", "000100"};
+    EXPECT_EQ(listed(d), edited);
+    EXPECT_EQ(walked(d), edited);
+    // A record of another company shown by its number is not among the rows.
+    EXPECT_FALSE(d.gotoBookmark(43));
+    EXPECT_EQ(d.recordCount(), 4u);
+  }
+}
+
+// A screen of a company's workplaces costs the same calls on a share at any
+// size of the table, but for the depth of the index.
+TEST(KeyedFilter, AScreenCostsTheSameCallsAtAnySize) {
+  const auto calls = callsAtTwoSizes(
+      workplaces, [](Dataset& d) { d.setIndexTag("UNAME"); },
+      [](Dataset& d) {
+        d.setFilter(std::make_shared<Predicate>(Predicate::equals(d.table(), "COMP", std::string_view("C1"))));
+        EXPECT_EQ(walked(d).size(), 4u);
+      });
+  EXPECT_LE(calls[1], calls[0] + 3) << "calls at 200 and 2,000 rows";
+  EXPECT_LT(calls[0], 40) << "a seek and the rows found, not the table";
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ constexpr std::uint32_t kLargestBatch = 4096;
 
 RowWalk::RowWalk(Table& table, std::unique_ptr<Ordering> order, std::shared_ptr<const Condition> filter,
                  bool showDeleted)
-    : table_(table), filter_(std::move(filter)), showDeleted_(showDeleted) {
+    : table_(table), filter_(std::move(filter)), showDeleted_(showDeleted), indexOrder_(order != nullptr) {
   if (order) {
     behind_.order = order->clone();
     ahead_.order = std::move(order);
@@ -38,12 +38,24 @@ void RowWalk::reset() {
   behind_.end = true;
 }
 
+void RowWalk::prepare() {
+  if (prepared_) return;
+  prepared_ = true;
+  if (!filter_) return;
+  auto keyed = keyedRows(table_, ahead_.order.get(), filter_.get(), showDeleted_);
+  if (!keyed) return;
+  behind_.order = keyed->order->clone();
+  ahead_.order = std::move(keyed->order);
+  found_ = std::move(keyed->records);
+}
+
 bool RowWalk::visible(const char* record, std::uint32_t recno) const {
   if (!showDeleted_ && record[0] == '*') return false;
   return !filter_ || filter_->matches(RowView(&table_, record, recno));
 }
 
 bool RowWalk::startAt(std::uint32_t recno) {
+  prepare();
   reset();
   if (recno == 0 || recno > table_.recordCount()) return false;
   auto row = std::make_unique<Row>(table_);
@@ -64,9 +76,11 @@ bool RowWalk::startAt(std::uint32_t recno) {
 }
 
 void RowWalk::startAtKey(std::string_view key) {
+  if (!indexOrder_) throw Error(ErrorCode::Invalid, "a walk seeks a key only in an index order");
+  prepare();
   reset();
-  if (!ahead_.order) throw Error(ErrorCode::Invalid, "a walk seeks a key only in an index order");
-  IndexReadLock lock(table_);
+  std::optional<IndexReadLock> lock;
+  if (ahead_.order->indexTag()) lock.emplace(table_);
   ahead_.first = ahead_.order->seek(key, true);
   ahead_.started = true;
   ahead_.end = ahead_.first == 0;
@@ -82,6 +96,7 @@ std::vector<std::unique_ptr<Row>> RowWalk::next(int count) { return take(ahead_,
 std::vector<std::unique_ptr<Row>> RowWalk::prior(int count) { return take(behind_, false, count); }
 
 std::vector<std::unique_ptr<Row>> RowWalk::take(Side& side, bool forward, int count) {
+  prepare();
   std::vector<std::unique_ptr<Row>> out;
   while (static_cast<int>(out.size()) < count) {
     if (side.pending.empty()) {
@@ -131,6 +146,18 @@ void RowWalk::readBatch(Side& side, bool forward) {
     }
   }
   if (order.empty()) return;
+
+  if (!found_.empty()) {
+    for (const std::uint32_t recno : order) {
+      const auto at = found_.find(recno);
+      if (at == found_.end() || !visible(at->second.data(), recno)) continue;
+      auto row = std::make_unique<Row>(table_);
+      row->load(at->second.data());
+      row->setRecno(recno);
+      side.pending.push_back(std::move(row));
+    }
+    return;
+  }
 
   std::vector<std::uint32_t> sorted = order;
   std::sort(sorted.begin(), sorted.end());

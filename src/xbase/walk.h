@@ -7,10 +7,15 @@
 // Each batch reads the order's entries under one read lock of the index,
 // then the records they name in runs of neighbouring numbers, one read per
 // run. A filter that admits few rows makes the batches grow, so the reads
-// grow in size rather than in number.
+// grow in size rather than in number. A filter that requires a field to hold
+// a value an index tag leads with (a company's workplaces) walks only the
+// records the tag holds under it, sorted in the walk's order: its first
+// screen costs the same at any size of table.
 #include <deque>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "xbase/dataset.h"
@@ -56,10 +61,17 @@ class RowWalk {
   void readBatch(Side& side, bool forward);
   bool visible(const char* record, std::uint32_t recno) const;
   void reset();
+  // Before the first read: a filter that requires a value an index finds
+  // walks the records holding it instead of the whole order.
+  void prepare();
 
   Table& table_;
   std::shared_ptr<const Condition> filter_;
   bool showDeleted_;
+  bool indexOrder_;
+  bool prepared_ = false;
+  // The rows the index found, read already to sort them (by number).
+  std::unordered_map<std::uint32_t, std::string> found_;
   Side ahead_, behind_;
 };
 

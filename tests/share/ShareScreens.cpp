@@ -3,6 +3,8 @@
 #include <QDate>
 #include <stdexcept>
 
+#include "directory/People.h"
+
 #include "mail/LogList.h"
 #include "requests/ModelBank.h"
 #include "requests/RequestDetail.h"
@@ -154,6 +156,22 @@ void peopleList(Service& s) {
   opened(d, s, "clients", "NOM_PRE");
   Lookup grid(d, {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}, {"COMPAGNY", "Company", 30}});
   firstScreen(grid.model);
+}
+
+// A person's card as it opens: its pickers' tables opened, the workplaces
+// and workgroups narrowed to the person's company, and the first screen of
+// one picker listed.
+void cardPicker(Service& s, bool workgroups) {
+  xbase::Dataset companies, groups, places;
+  const directory::CardLookups lookups{companies, groups, places};
+  require(directory::openCardLookups(s.folder, lookups, number(103, 8), false), "the card's pickers");
+  Lookup picker(workgroups ? groups : places,
+                workgroups ? QList<widgets::GridColumn>{{"DEPARTEMEN", "Workgroup", 30}, {"COMPAGNY", "Company", 30}}
+                           : QList<widgets::GridColumn>{{"NO_LOC", "Number", 10},
+                                                        {"LOCATION", "Workplace", 25},
+                                                        {"COMPAGNY", "Company", 30}});
+  firstScreen(picker.model);
+  require(picker.model.fieldValue(0, "COMP_NUMB").trimmed() == number(103, 8), "the company's own");
 }
 
 // The staff detail shown before: its tables and lookups already open.
@@ -334,6 +352,8 @@ const std::vector<Screen>& screens() {
       // The window opens its table afresh, as at its first showing; the
       // index pages it read then are still good.
       {"people list shown again", false, peopleList, peopleList},
+      {"workplace picker of a company", false, [](Service& s) { cardPicker(s, false); }},
+      {"workgroup picker of a company", false, [](Service& s) { cardPicker(s, true); }},
   };
   return all;
 }
