@@ -213,13 +213,16 @@ int DatasetModel::findPrefix(int column, const QString& prefix) {
   const xbase::IndexTag* tag = ds.ordering() ? ds.ordering()->indexTag() : nullptr;
   const auto lead = tag ? xbase::keyLead(*tag) : std::nullopt;
   const int field = ds.fieldIndex(columns_[column].field.toStdString());
-  if (lead && lead->upper && !tag->info().descending && field >= 0 && ds.table().kind(field) == FieldKind::Character &&
+  std::string key = cp1252::fromUnicodeStd(prefix);
+  cp1252::upperInPlace(key.data(), key.size());
+  // The order sorts by the column, upper-cased, or as written when no other
+  // case of the prefix exists (digits): the rows that start so follow each
+  // other from where a seek of the prefix lands, from the highest in a
+  // descending order.
+  if (lead && (lead->upper || xbase::caseless(key)) && field >= 0 &&
+      ds.table().kind(field) == FieldKind::Character &&
       QString::fromStdString(lead->field).compare(columns_[column].field, Qt::CaseInsensitive) == 0) {
-    // The order sorts by the column, upper-cased: the rows that start so
-    // follow each other from where a seek of the prefix lands.
     try {
-      std::string key = cp1252::fromUnicodeStd(prefix);
-      cp1252::upperInPlace(key.data(), key.size());
       key.resize(std::min<std::size_t>(key.size(), static_cast<std::size_t>(ds.table().field(field).width)));
       auto walk = newWalk();
       walk->startAtKey(key);

@@ -29,16 +29,25 @@ struct People {
   QTemporaryDir dir;
   velm::xbase::ShareEnv share;
   velm::xbase::Dataset ds;
-  explicit People(int n) {
+  // `fromHighest`: ordered by tag NUMD, the numbers from the highest.
+  explicit People(int n, bool fromHighest = false) {
     EXPECT_EQ(n % 64, 0);
     velm::testing::writeScatteredPeople(dir.filePath("people.dbf"), n);
+    if (fromHighest) {
+      velm::xbase::OpenOptions alone;
+      alone.exclusive = true;
+      auto t = velm::xbase::Table::open(dir.filePath("people.dbf"), alone);
+      velm::xbase::StructuralIndex::create(*t, {{"NAME", "UPPER(NAME)", "", false, false},
+                                                {"NUM", "NUM", "", false, false},
+                                                {"NUMD", "NUM", "", false, true}});
+    }
     ds.setDatabasePath(dir.path());
     ds.setTableName(QStringLiteral("people"));
     velm::xbase::OpenOptions o;
     o.env = &share;
     ds.setOpenOptions(o);
     ds.open();
-    ds.setIndexTag(QStringLiteral("NAME"));
+    ds.setIndexTag(fromHighest ? QStringLiteral("NUMD") : QStringLiteral("NAME"));
   }
   // The calls `step` makes on the share, once the events it posts have run.
   template <class Step>
@@ -174,6 +183,46 @@ TEST(DatasetModelOnAShare, ALookupCostsTheSameCallsAtTwoTableSizes) {
   EXPECT_EQ(large.typedShown, nameOf(20430));
   EXPECT_LE(large.open, small.open + kIndexLevels) << "opening: " << small.open << " vs " << large.open;
   EXPECT_LE(large.typed, small.typed + 10 * kIndexLevels) << "typing: " << small.typed << " vs " << large.typed;
+}
+
+namespace {
+
+// A list from the highest number: the first row whose number starts with
+// the digits typed (the highest of them), then the row of a number, each
+// with the row after it, and the calls of both finds.
+struct DescendingFinds {
+  long calls = 0;
+  QString typed, afterTyped, number, afterNumber;
+};
+
+DescendingFinds descendingFinds(int n) {
+  People p(n, true);
+  DataLink link(&p.ds);
+  DatasetModel model(&link, {{"NUM", "Number", 8}, {"NAME", "Name", 20}});
+  DescendingFinds f;
+  f.calls = p.callsOf([&] {
+    // Numbers 10 to 19 come last: rows read in turn would be the whole table.
+    const int typed = model.findPrefix(0, QStringLiteral("0000001"));
+    f.typed = model.text(typed, 0);
+    f.afterTyped = model.text(typed + 1, 0);
+    const int number = model.findValue("NUM", numberOf(5));
+    f.number = model.text(number, 0);
+    f.afterNumber = model.text(number + 1, 0);
+  });
+  return f;
+}
+
+}  // namespace
+
+TEST(DatasetModelOnAShare, FindsInADescendingOrderCostTheSameCallsAtTwoTableSizes) {
+  const DescendingFinds small = descendingFinds(2048), large = descendingFinds(20480);
+  for (const DescendingFinds* f : {&small, &large}) {
+    EXPECT_EQ(f->typed, numberOf(19));
+    EXPECT_EQ(f->afterTyped, numberOf(18));
+    EXPECT_EQ(f->number, numberOf(5));
+    EXPECT_EQ(f->afterNumber, numberOf(4));
+  }
+  EXPECT_LE(large.calls, small.calls + 2 * kIndexLevels) << "finds: " << small.calls << " vs " << large.calls;
 }
 
 TEST(DatasetModel, ASearchListsTheRowsAroundAndTheRowsBeforeComeOnScrollingUp) {

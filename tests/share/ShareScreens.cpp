@@ -165,11 +165,12 @@ void cardPicker(Service& s, bool workgroups) {
   xbase::Dataset companies, groups, places;
   const directory::CardLookups lookups{companies, groups, places};
   require(directory::openCardLookups(s.folder, lookups, number(103, 8), false), "the card's pickers");
-  Lookup picker(workgroups ? groups : places,
-                workgroups ? QList<widgets::GridColumn>{{"DEPARTEMEN", "Workgroup", 30}, {"COMPAGNY", "Company", 30}}
-                           : QList<widgets::GridColumn>{{"NO_LOC", "Number", 10},
-                                                        {"LOCATION", "Workplace", 25},
-                                                        {"COMPAGNY", "Company", 30}});
+  QList<widgets::GridColumn> columns;
+  if (workgroups)
+    columns = {{"DEPARTEMEN", "Workgroup", 30}, {"COMPAGNY", "Company", 30}};
+  else
+    columns = {{"NO_LOC", "Number", 10}, {"LOCATION", "Workplace", 25}, {"COMPAGNY", "Company", 30}};
+  Lookup picker(workgroups ? groups : places, std::move(columns));
   firstScreen(picker.model);
   require(picker.model.fieldValue(0, "COMP_NUMB").trimmed() == number(103, 8), "the company's own");
 }
@@ -354,6 +355,17 @@ const std::vector<Screen>& screens() {
       {"people list shown again", false, peopleList, peopleList},
       {"workplace picker of a company", false, [](Service& s) { cardPicker(s, false); }},
       {"workgroup picker of a company", false, [](Service& s) { cardPicker(s, true); }},
+      {"oldest request found newest first", false,
+       [](Service& s) {
+         // As the new-request window finds the request it saved, in the
+         // order of NO_DESC; the oldest comes last there.
+         xbase::Dataset d;
+         opened(d, s, "A01REQ", "NO_DESC");
+         require(d.locate({"NO1"}, {number(1, 6)}), "the oldest request");
+         Lookup grid(d, {{"NO1", "Number", 8}, {"OBJET", "Object", 40}});
+         require(grid.model.findValue("NO1", number(2, 6)) >= 0, "the request after it");
+         require(grid.model.findPrefix(0, number(3, 6)) >= 0, "a request typed");
+       }},
   };
   return all;
 }
