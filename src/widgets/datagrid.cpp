@@ -252,8 +252,26 @@ int DatasetModel::findValue(const QString& fieldName, const QString& value) {
   }
   if (exhausted() && !canFetchBefore()) return -1;
   try {
-    const auto found = xbase::seekValue(*link_->dataset(), fieldName.toStdString(), want);
-    if (found) return *found ? showRecord(*found) : -1;
+    // The seek and the walk placed on its find share one read lock of the
+    // index; the rows around it are listed after.
+    std::optional<std::uint32_t> found;
+    std::unique_ptr<xbase::RowWalk> walk;
+    {
+      xbase::IndexReadLock lock(link_->dataset()->table());
+      found = xbase::seekValue(*link_->dataset(), fieldName.toStdString(), want);
+      if (found && *found && rowOf(*found) < 0) {
+        walk = newWalk();
+        if (!walk->startAt(*found)) return -1;
+      }
+    }
+    if (found) {
+      if (!*found) return -1;
+      if (!walk) return rowOf(*found);
+      walk_ = std::move(walk);
+      // A screen of rows before the record too, as showRecord lists them.
+      relistAround(batchSize());
+      return rowOf(*found);
+    }
   } catch (const std::exception&) {
     return -1;
   }

@@ -62,6 +62,9 @@ bool RowWalk::startAt(std::uint32_t recno) {
   table_.readRecord(recno, *row);
   if (!visible(row->data(), recno)) return false;
   if (ahead_.order) {
+    // Both sides placed under one read lock of the index.
+    std::optional<IndexReadLock> lock;
+    if (ahead_.order->indexTag()) lock.emplace(table_);
     if (!ahead_.order->position(recno, row->data()) || !behind_.order->position(recno, row->data())) {
       reset();
       return false;
