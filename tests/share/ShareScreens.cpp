@@ -57,20 +57,21 @@ xbase::Dataset& opened(xbase::Dataset& d, const Service& s, const char* table, c
   return d;
 }
 
-// A lookup combo or grid over `d` as a window makes it: its first screen
-// listed at once, the rest as the user scrolls.
-struct Lookup {
-  Lookup(xbase::Dataset& d, QList<widgets::GridColumn> columns) : link(&d), model(&link, std::move(columns)) {}
-  widgets::DataLink link;
-  widgets::DatasetModel model;
-};
-
 void firstScreen(widgets::DatasetModel& model) {
   model.reload();
   require(model.rowCount() > 0, "a screen of rows");
 }
 
 }  // namespace
+
+// A lookup combo or grid over `d` as a window makes it: its first screen
+// listed at once, the rest as the user scrolls. Outside the anonymous
+// namespace, as Windows holds some.
+struct Lookup {
+  Lookup(xbase::Dataset& d, QList<widgets::GridColumn> columns) : link(&d), model(&link, std::move(columns)) {}
+  widgets::DataLink link;
+  widgets::DatasetModel model;
+};
 
 // What the program's windows hold open between showings.
 struct Windows {

@@ -30,8 +30,9 @@ TEST(ShareCalls, NoScreenButTheSearchesGrowsWithItsTables) {
       continue;
     }
     // Ten times the rows may make an index a level deeper: a page more per
-    // seek, a handful per screen.
-    EXPECT_LE(calls[1], calls[0] + 6) << calls[0] << " calls at 200 rows, " << calls[1] << " at 2,000";
+    // seek, a handful per screen; and a table that outgrows the first block
+    // its open reads asks for its size once.
+    EXPECT_LE(calls[1], calls[0] + 8) << calls[0] << " calls at 200 rows, " << calls[1] << " at 2,000";
   }
 }
 
