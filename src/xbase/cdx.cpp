@@ -1512,7 +1512,9 @@ void CdxFile::evict() {
   ++epoch_;
 }
 
-void CdxFile::lock(bool write) {
+void CdxFile::lock(bool write) { lock(write, false); }
+
+void CdxFile::lock(bool write, bool journalDue) {
   if (write && readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
   if (access_ == Access::Exclusive) {
     if (lockDepth_++ == 0 && cached_ > kCacheLimit) evict();
@@ -1534,7 +1536,7 @@ void CdxFile::lock(bool write) {
       // Writers look at the journal all the same: they must not build on a
       // change another left half-done behind a count that looks whole.
       bool headRead = false;
-      if (!write && !journalCheckDue_ && dir_ && cacheValid_) {
+      if (!write && !journalDue && dir_ && cacheValid_) {
         readRaw(0, head, sizeof head);
         headRead = true;
         const std::uint32_t counter = be32(head + 8);
@@ -1658,14 +1660,7 @@ void CdxFile::recover() {
   if (access_ != Access::Shared || lockDepth_ > 0 || !journalHot()) return;
   // Found hot whatever the count says (a writer that died after its count
   // was whole again and before its journal was marked done).
-  journalCheckDue_ = true;
-  try {
-    lock(false);
-  } catch (...) {
-    journalCheckDue_ = false;
-    throw;
-  }
-  journalCheckDue_ = false;
+  lock(false, true);
   unlock();
 }
 

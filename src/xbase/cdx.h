@@ -266,6 +266,9 @@ class CdxFile {
   friend class OpGuard;
   CdxFile(Env& env, QString path, Access access, bool readOnly);
   void loadDirectory();
+  // lock(); `journalDue`: a read lock looks at the journal whatever the
+  // change count says.
+  void lock(bool write, bool journalDue);
   // Under the lock just taken: drops what a change of another user made
   // stale. `head` is the header's first kMappedHead bytes when already read
   // under this lock.
@@ -382,7 +385,6 @@ class CdxFile {
   // The change count as read under the last lock. A writer makes it odd
   // before the first byte of its change and even once the change is whole.
   std::uint32_t seenCounter_ = 0;
-  bool journalCheckDue_ = false;  // the next read lock looks at the journal
   bool storePages_ = false;
   bool wroteAside_ = false;  // pages written outside the journal under this lock
   void forgetIfWroteAside();
