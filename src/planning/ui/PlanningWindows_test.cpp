@@ -642,6 +642,57 @@ TEST_F(AsStaff, ASaveKeepsWhatAGenerationAdvancedMeanwhile) {
   EXPECT_TRUE(list->isVisible());
 }
 
+// Back at the menu from the planned requests (Ctrl+R on a row, Ctrl+Q in its
+// detail, Close), the windows hold none of the tables they opened: another
+// program's maintenance opens them exclusively and packs them.
+TEST_F(AsStaff, ClosedPlannedRequestWindowsLeaveTheirTablesToTheMaintenance) {
+  logIn("00000006");
+  openPlannedRequests();
+  ASSERT_TRUE(list->isVisible());
+  selectSchedule("000001");
+  const auto keys = [](QWidget* w, Qt::Key key) {
+    QApplication::setActiveWindow(w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+    QTest::keyClick(w, key, Qt::ControlModifier);
+  };
+  keys(list, Qt::Key_R);
+  ASSERT_TRUE(detail->isVisible());
+  keys(detail, Qt::Key_Q);
+  ASSERT_FALSE(detail->isVisible());
+  ASSERT_TRUE(list->isVisible());
+  // The list's own lookups too: its employee and supplier selections.
+  for (const char* mode : {"E", "F"}) {
+    const int i = list->ComboSelect->findData(QString::fromLatin1(mode));
+    if (i < 0) continue;
+    list->ComboSelect->setCurrentIndex(i);
+    list->ComboSelectCloseUp();
+  }
+  list->BTQuitter->click();
+  ASSERT_FALSE(list->isVisible());
+  ASSERT_TRUE(menu->isVisible());
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int refused = 0;
+    for (const char* table : {"statusem.dbf", "supplier.dbf"}) {
+      try {
+        xbase::OpenOptions o;
+        o.exclusive = true;
+        o.locks = {.attempts = 1, .delay = 0};
+        xbase::Table::open(schema::fileIn(data, table), o)->pack();
+      } catch (const std::exception&) {
+        refused |= table[1] == 't' ? 1 : 2;
+      }
+    }
+    _exit(refused);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "refused (1 statusem, 2 supplier, 3 both): " << WEXITSTATUS(status);
+}
+
 // Deleting asks first and deletes only a row the selection shows.
 TEST_F(AsStaff, SelectionsAndDeletion) {
   logIn("00000006");

@@ -669,6 +669,8 @@ void TSHC_REQ::closeEvent(QCloseEvent* e) {
         schema::attempt([&] { ed->CBTSchedule.locate({"NO1"}, {s.NoSchedule}, {.caseInsensitive = true}); }));
   storePosition();
   e->accept();
+  // Closed, it holds nothing: another program's maintenance needs the tables.
+  closeTables();
   if (returnTo_ == QLatin1String(shell::windowName::AdminSeeRequestDet)) {
     shell::showWindow(shell::windowName::AdminSeeRequestDet);
   } else if (returnTo_ == QLatin1String(shell::windowName::Shc1er) ||

@@ -454,6 +454,7 @@ void TShc1er::closeEvent(QCloseEvent* e) {
   e->accept();
   shell::showWindow(appState().role() == u'A' ? shell::windowName::Services : shell::windowName::Main);
   if (TShc_edDef* editor = this->editor()) editor->CBTSchedule.close();
+  closeTables();
 }
 
 }  // namespace velm::planning
