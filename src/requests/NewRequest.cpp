@@ -5,6 +5,7 @@
 #include "platform/cp1252.h"
 #include "requests/RequestDetail.h"
 #include "schema/RequestTable.h"
+#include "schema/StoredRow.h"
 #include "schema/datafolder.h"
 
 namespace velm::requests {
@@ -174,6 +175,43 @@ schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QStrin
   (void)schema::attempt([&] { scratch.remove(); });
   (void)schema::attempt([&] { scratch.table().unlockRecord(row); });
   return appended.value();
+}
+
+HeldRequester::~HeldRequester() {
+  if (recno_ == 0) return;
+  try {
+    clients_.table().unlockRecord(recno_);
+  } catch (const std::exception&) {
+    // Closing the table lets the lock go all the same.
+  }
+}
+
+schema::RuleResult<std::shared_ptr<HeldRequester>> holdRequester(const QString& dataFolder,
+                                                                 const Requester& requester) {
+  const schema::Fault gone{std::nullopt, QString(), QString::fromLatin1(kRequesterGoneMessage)};
+  auto held = std::make_shared<HeldRequester>();
+  bool there = false;
+  const auto read = schema::attempt([&] {
+    xbase::Dataset& c = held->clients_;
+    c.setDatabasePath(dataFolder);
+    c.setTableName(QStringLiteral("clients"));
+    c.open();
+    c.setIndexTag(QStringLiteral("CLI_NU"));
+    const int width = c.table().field(c.table().requireField("CLIENT_NUM")).width;
+    if (requester.clientNum.isEmpty() || !c.seek(bytes(requester.clientNum.leftJustified(width, u' '))))
+      return;
+    const std::uint32_t recno = c.recno();
+    c.table().lockRecord(recno);
+    held->recno_ = recno;
+    // The row as it stands now, not as the index or an earlier read had it.
+    const schema::StoredRow now = schema::readStoredRow(c.table(), recno, {});
+    const xbase::FieldDef& f = c.table().field(c.table().requireField("CLIENT_NUM"));
+    there = !now.record.startsWith('*') &&
+            now.record.mid(f.offset, f.width).trimmed() == QByteArray::fromStdString(bytes(requester.clientNum));
+  });
+  if (!read.ok()) return read.fault();
+  if (!there) return gone;
+  return held;
 }
 
 schema::RuleResult<int> sweepScratchRows(const QString& dataFolder) {

@@ -8,6 +8,8 @@
 #include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "schema/RequestRules.h"
@@ -85,6 +87,26 @@ QString requestTablePath(const QString& dataFolder, const QString& noStat);
 // was typed.
 schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QString& dataFolder,
                                            const QString& noStat);
+
+// The requester's row of `clients`, read again under its record lock and
+// held so while the request is saved for it: another workstation cannot
+// delete the person between the check and the save. Refused with
+// kRequesterGoneMessage when the person is no longer there (deleted, or
+// another person under the number); the lock goes with the object.
+class HeldRequester {
+ public:
+  HeldRequester() = default;
+  HeldRequester(const HeldRequester&) = delete;
+  HeldRequester& operator=(const HeldRequester&) = delete;
+  ~HeldRequester();
+
+ private:
+  friend schema::RuleResult<std::shared_ptr<HeldRequester>> holdRequester(const QString&, const Requester&);
+  xbase::Dataset clients_;
+  std::uint32_t recno_ = 0;
+};
+schema::RuleResult<std::shared_ptr<HeldRequester>> holdRequester(const QString& dataFolder,
+                                                                 const Requester& requester);
 
 // Removes the scratch rows of `reqtmp` whose writer is gone: a saver holds
 // its posted scratch row's record lock until the row is deleted, so a row
@@ -170,6 +192,10 @@ inline constexpr char kNoClientSelectedMessage[] = "No client is selected!";
 // A request is never saved without the person it is for.
 inline constexpr char kNoRequesterMessage[] =
     "The requester is not chosen!\r\nChoose him in the client list before sending.";
+// The requester chosen was deleted (by another workstation) before the send.
+inline constexpr char kRequesterGoneMessage[] =
+    "The requester of this request no longer exists: he was deleted from the client list.\r\n"
+    "The request is not sent. Choose the requester again.";
 inline constexpr char kNoEmployeeSelectedMessage[] = "No employee is selected!";
 inline constexpr char kSupplierCardMessage[] =
     "You must select the external supplier\r\n before viewing its information!";

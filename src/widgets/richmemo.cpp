@@ -73,13 +73,25 @@ void RichMemo::replaceMemo(const QByteArray& memo) {
 
 int RichMemo::visibleLength() const { return document()->characterCount() - 1; }
 
-void RichMemo::contentsChanged(int, int, int) {
+void RichMemo::contentsChanged(int position, int removed, int added) {
   if (loading_) return;
   emit memoEdited();
   if (maxLength_ > 0 && visibleLength() > maxLength_) {
-    // Told once the edit is complete, not in the middle of it.
-    QTimer::singleShot(0, this, [this] {
-      if (maxLength_ > 0 && visibleLength() > maxLength_) tellTooLong();
+    // An edit that brought more than fits (a tool's, a drop) is cut at the
+    // box, from the end of what it brought; one that only shortens a memo
+    // that came in longer is told. Both once the edit is complete, not in
+    // the middle of it.
+    const int end = added > removed && !isReadOnly() ? position + added : -1;
+    QTimer::singleShot(0, this, [this, end] {
+      if (maxLength_ <= 0 || visibleLength() <= maxLength_) return;
+      if (end >= 0) {
+        const int to = std::min(end, visibleLength());
+        QTextCursor excess(document());
+        excess.setPosition(std::max(0, to - (visibleLength() - maxLength_)));
+        excess.setPosition(to, QTextCursor::KeepAnchor);
+        excess.removeSelectedText();
+      }
+      tellTooLong();
     });
   }
 }

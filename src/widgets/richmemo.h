@@ -4,9 +4,9 @@
 // italic, underline, font, colour, alignment, find and replace.
 //
 // One rule for every memo: at most its limit of visible characters (10000
-// unless set). Typing past it is refused; a paste is cut to it and the memo
-// notice says so; a memo that comes in longer (stored so, or set by a tool)
-// is told at each edit and cut to the limit, told first, before it is saved
+// unless set). Typing past it is refused; a paste, a drop or a text set by a
+// tool is cut to it and the memo notice says so; a memo stored longer is
+// told at each edit and cut to the limit, told first, before it is saved
 // (fitToLimit), so what the box shows is what the table holds. The limit
 // counts the visible text, never the RTF, so a stored memo is never cut
 // inside a control word or a group.

@@ -718,6 +718,9 @@ bool TClientRequestNew::saveRequest() {
   follow(DBComboFourInt, TEmploye, "CLIENT_NUM");
   follow(DBComboFouExt, TSupplier, "SUP_NUM");
   const NewRequestEntry e = entry();
+  // Held until the request is saved: the person it is for cannot go meanwhile.
+  const auto requester = holdRequester(s.CheminData, e.requester);
+  if (!shell::succeeded(requester)) return false;
   const auto completed = schema::attempt([&] {
     scratchLink_->updateRecord();
     if (TableReqTmp.state() == xbase::DatasetState::Browse) TableReqTmp.edit();

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -218,18 +223,71 @@ TEST_F(NewRequestWindow, ATypedClientAndAnObjectSetWithoutKeysAreSaved) {
   EXPECT_EQ(savedRow(folder, "A01", "000002").at("CLIENT_NUM"), "00000050");
 }
 
-// A description pasted past its limit keeps what fits and says so.
-TEST_F(NewRequestWindow, ALongDescriptionPastedIsCutWithTheNotice) {
+// A description brought past its limit, pasted or set by an assistive tool,
+// is cut at the box at once (what it shows is what Send saves), with the
+// notice once.
+TEST_F(NewRequestWindow, ALongDescriptionPastedOrSetIsCutAtTheBoxWithTheNotice) {
+  w()->show();
+  const QString text(30000, u'd');
+  const std::pair<const char*, std::function<bool()>> ways[] = {
+      {"pasted",
+       [&] {
+         QApplication::clipboard()->setText(text);
+         w()->DBRichDemande->paste();
+         return true;
+       }},
+      {"set by an assistive tool", [&] { return testing::setTextAsAssistiveTool(w()->DBRichDemande, text); }},
+  };
+  int sent = 0;
+  for (const auto& [how, bring] : ways) {
+    SCOPED_TRACE(how);
+    typeRequest();
+    const qsizetype told = dialogs.texts().count(widgets::kMemoTooLong);
+    ASSERT_TRUE(bring());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w()->DBRichDemande->visibleLength(), widgets::kMemoWarnLength);
+    EXPECT_EQ(dialogs.texts().count(widgets::kMemoTooLong) - told, 1);
+    w()->FileSendItem->trigger();
+    const QString no1 = QString("%1").arg(++sent, 6, 10, QChar('0'));
+    ASSERT_EQ(w()->lastSaved(), no1) << dialogs.lastText().toStdString();
+    EXPECT_EQ(dialogs.texts().count(widgets::kMemoTooLong) - told, 1) << "told again at Send";
+    const auto row = savedRow(folder, "A01", no1);
+    EXPECT_EQ(rtf::toText(row.at("DESCRIPTIO").toLatin1()).size(), widgets::kMemoWarnLength);
+  }
+}
+
+// Station A types a request for a person whom station B (another process)
+// deletes meanwhile: A's Send finds her gone, says so and saves nothing; the
+// typed request stays on the screen.
+TEST_F(NewRequestWindow, ARequesterDeletedByAnotherStationBeforeSendIsRefused) {
   w()->show();
   typeRequest();
-  w()->DBRichDemande->setFocus();
-  QApplication::clipboard()->setText(QString(30000, u'd'));
-  w()->DBRichDemande->paste();
-  EXPECT_EQ(dialogs.texts().count(widgets::kMemoTooLong), 1);
+  ASSERT_EQ(w()->requester().clientNum, "00000050");
+  const pid_t station = fork();
+  ASSERT_GE(station, 0);
+  if (station == 0) {
+    int status = 1;
+    try {
+      xbase::Dataset clients;
+      clients.setDatabasePath(folder);
+      clients.setTableName("clients");
+      clients.open();
+      if (clients.locate({"CLIENT_NUM"}, {"00000050"})) {
+        clients.remove();
+        status = 0;
+      }
+    } catch (const std::exception&) {
+    }
+    _exit(status);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(station, &status, 0), station);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other station deleted nobody";
   w()->FileSendItem->trigger();
-  ASSERT_EQ(w()->lastSaved(), "000001") << dialogs.lastText().toStdString();
-  const auto row = savedRow(folder, "A01", "000001");
-  EXPECT_EQ(rtf::toText(row.at("DESCRIPTIO").toLatin1()).size(), widgets::kMemoWarnLength);
+  EXPECT_EQ(dialogs.lastText(), kRequesterGoneMessage);
+  EXPECT_TRUE(w()->lastSaved().isEmpty());
+  EXPECT_EQ(xbase::Table::open(schema::fileIn(folder, "A01REQ.dbf"))->recordCount(), 0u);
+  EXPECT_EQ(w()->MObjet->text().toLower(), "leak");
 }
 
 // A name that is no one in the list is shown as typed but chosen by no one:
