@@ -59,6 +59,9 @@ schema::Fault loginFault(schema::Fault fault, const AppState& s);
 std::optional<QString> structureToolPath(const QString& disqueLocal);
 // The missing-folders warning, filled with the installation's TOOLS folder.
 QString missingToolText(const QString& disqueLocal);
+// Shown while the structure tool runs.
+inline const QString kStructureToolRunning =
+    QStringLiteral("The structure of the tables is being read, one moment please...");
 // Shown before the structure tool runs. The tool writes STRU.TXT by itself,
 // without a window: the text sends the user to the commands the
 // maintenance window has.

@@ -1,6 +1,7 @@
 #include "shell/ui/TFormCopierFichiers.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -114,6 +115,19 @@ void TFormCopierFichiers::btSuivantClick() {
     return;
   }
 
+  // The copy lets the event loop run between its files: nothing that would
+  // start it again, choose another drive or close the window answers until
+  // it is done.
+  copying_ = true;
+  struct Running {
+    TFormCopierFichiers* w;
+    ~Running() {
+      w->copying_ = false;
+      for (QWidget* c : std::initializer_list<QWidget*>{w->btSuivant, w->DriveComboBox, w->DrivePanel})
+        c->setEnabled(true);
+    }
+  } running{this};
+  for (QWidget* c : std::initializer_list<QWidget*>{btSuivant, DriveComboBox, DrivePanel}) c->setEnabled(false);
   LData->setText(FirstInstallCopy::copyingText(prepared.target));
   LData->setStyleSheet({});
   const FirstInstallCopy::Counts counts = copy_.count();
@@ -143,6 +157,18 @@ void TFormCopierFichiers::btSuivantClick() {
     platform::dialogs().warning(FirstInstallCopy::failedFilesText(prepared.target, r.failed));
   // Another attempt, or leave.
   B_Annul->show();
+}
+
+void TFormCopierFichiers::reject() {
+  if (!copying_) QDialog::reject();
+}
+
+void TFormCopierFichiers::closeEvent(QCloseEvent* e) {
+  if (copying_) {
+    e->ignore();
+    return;
+  }
+  QDialog::closeEvent(e);
 }
 
 void TFormCopierFichiers::BtOkClick() { accept(); }

@@ -37,14 +37,20 @@ class TFormCopierFichiers : public QDialog {
   void BtOkClick();
   void B_AnnulClick();
 
+ public slots:
+  // Refused while the copy runs: the window stays until it is done.
+  void reject() override;
+
  protected:
   void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
 
  private:
   FirstInstallCopy copy_;
   bool driveChosen_ = false;
   bool endProgram_ = false;
+  bool copying_ = false;  // the copy runs (and lets the event loop run between files)
 };
 
 }  // namespace velm::shell

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -360,7 +361,20 @@ TEST_F(Shell, FirstInstallationCopiesTheDeliveredDatabase) {
     EXPECT_EQ(dialogs.lastText(), "Select a network drive!\r\n");
     copy->DriveComboBox->setCurrentIndex(1);
     emit copy->DriveComboBox->activated(1);
+    // While the copy runs (it lets the event loop run between files), a
+    // second Next, another drive or Escape starts or ends nothing.
+    bool duringCopy = false;
+    QTimer::singleShot(0, copy, [&] {
+      duringCopy = true;
+      EXPECT_FALSE(copy->btSuivant->isEnabled());
+      EXPECT_FALSE(copy->DriveComboBox->isEnabled());
+      QTest::mouseClick(copy->btSuivant, Qt::LeftButton);
+      QTest::keyClick(copy, Qt::Key_Escape);
+      EXPECT_TRUE(copy->isVisible());
+    });
     QTest::mouseClick(copy->btSuivant, Qt::LeftButton);
+    EXPECT_TRUE(duringCopy);
+    EXPECT_EQ(copy->ProgressBarDATA->value(), copy->ProgressBarDATA->maximum());
     copied = copy->BtOk->isVisible();
     EXPECT_TRUE(copy->LData->text().startsWith("The shared files have been copied to "));
     QTest::mouseClick(copy->BtOk, Qt::LeftButton);

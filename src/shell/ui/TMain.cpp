@@ -14,7 +14,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QEventLoop>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
@@ -902,7 +904,13 @@ bool TMain::openMailSetup() {
 
 TMain::StructureToolRun& TMain::structureToolRun() {
   static StructureToolRun run = [](const QString& tool, const QString& cheminData) {
-    QProcess::execute(tool, {QStringLiteral("stru"), cheminData});
+    // Waited for with the event loop running, so the windows repaint and
+    // the busy notice shows; the caller keeps the menu disabled meanwhile.
+    QProcess p;
+    QEventLoop wait;
+    QObject::connect(&p, &QProcess::finished, &wait, &QEventLoop::quit);
+    p.start(tool, {QStringLiteral("stru"), cheminData});
+    if (p.waitForStarted()) wait.exec();
   };
   return run;
 }
@@ -919,7 +927,18 @@ void TMain::CallStruExec() {
   if (auto old = structureFile(s.CheminData)) QFile::remove(*old);
   {
     widgets::BusyCursor busy;
+    // The menu says why it waits, and nothing in it can be started again
+    // until the tool has ended.
+    QProgressDialog running(kStructureToolRunning, QString(), 0, 0, this);
+    running.setObjectName(QStringLiteral("StructureToolRunning"));
+    running.setWindowTitle(windowTitle());
+    running.setCancelButton(nullptr);
+    running.setMinimumDuration(0);
+    running.setWindowModality(Qt::WindowModal);
+    running.show();
+    setEnabled(false);
     if (structureToolRun()) structureToolRun()(*tool, s.CheminData);
+    setEnabled(true);
   }
   repaint();
   // The copy beside the program; a program folder we may not write to keeps

@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -349,6 +351,29 @@ TEST_F(MainMenuWindow, MaintenanceNeedsTheStructureTool) {
   EXPECT_TRUE(login->isVisible());                         // the user logs in again
   EXPECT_FALSE(menu->isVisible());
   EXPECT_FALSE(menu->btGroupe[0].E->isVisible());
+
+  // The tool as a process of its own: while it runs the menu is disabled and
+  // says why (it is not frozen without a word); its structure file is taken
+  // once it ends.
+  testing::writeFile(tool,
+                     "#!/bin/sh\ni=0\nwhile [ ! -f \"$2go\" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
+                     "printf structure > \"$2STRU.TXT\"\n");
+  login->hide();
+  enterAs('A');
+  menu->GroupeMouseMove(4);
+  bool told = false;
+  QTimer::singleShot(0, menu, [&] {
+    const auto* notice = menu->findChild<QProgressDialog*>("StructureToolRunning");
+    told = notice && notice->isVisible() && notice->labelText() == kStructureToolRunning && !menu->isEnabled();
+    testing::writeFile(appState().CheminData + "go", "");
+  });
+  menu->ActionClick(3);
+  EXPECT_TRUE(told);
+  EXPECT_TRUE(menu->isEnabled());
+  EXPECT_NE(dialogs.lastText(), noStructureFileText(appState().CheminData));
+  EXPECT_TRUE(login->isVisible());
+  QFile::remove(appState().CheminData + "go");
+  testing::writeFile(tool, "#!/bin/sh\n");
 
   // Without a structure file after the tool: the information, then the login.
   login->hide();
