@@ -36,6 +36,10 @@ class PdfWriter : public Writer {
     const int width = page.width(), height = page.height();
     QFont body(QStringLiteral("DejaVu Sans"));
     body.setPointSizeF(7);
+    // Letters drawn one glyph each: a ligature ("ffi" as one glyph) is
+    // extracted as its own character, and searching or copying the text
+    // would no longer find the values.
+    body.setStyleStrategy(QFont::PreferNoShaping);
     QFont bold = body;
     bold.setBold(true);
     QFont big = bold;

@@ -27,7 +27,7 @@ TEST(PdfExport, EveryValueIsPrintedWholeOverAsManyPagesAsItTakes) {
     QStringList v;
     const QString k = QString::number(r);
     v << "Wolfeschlegelstein-Mwangi" + k << "Jean-Christophe" + k
-      << QString("%1").arg(r + 1, 8, 10, QChar('0')) << "Director of facilities"
+      << QString("%1").arg(r + 1, 8, 10, QChar('0')) << "Chief Officer of facilities"
       << "Northwind Facilities and Grounds Ltd " + k << QString("%1").arg(r + 10, 8, 10, QChar('0'))
       << "1234 Boulevard Saint-Laurent, suite " + k << "Main office"
       << "Saint-Jean-sur-Richelieu"
@@ -47,12 +47,9 @@ TEST(PdfExport, EveryValueIsPrintedWholeOverAsManyPagesAsItTakes) {
   o.title = "Clients";
   o.footer = "End of the list";
   makePdfWriter()->write(source, o, path);
-  // pdftotext writes the ligatures the font draws ("ﬃ") as such.
-  QString text = report::testpdf::text(path);
-  const std::pair<char16_t, const char*> ligatures[] = {
-      {0xFB00, "ff"}, {0xFB01, "fi"}, {0xFB02, "fl"}, {0xFB03, "ffi"}, {0xFB04, "ffl"}};
-  for (const auto& [lig, letters] : ligatures) text.replace(QChar(lig), QLatin1String(letters));
-  text = text.simplified();
+  // The text extracts as the values, letter for letter: "Main office" and
+  // "Officer" are found as typed, never with a ligature ("ﬃ") in their place.
+  const QString text = report::testpdf::text(path).simplified();
   QStringList missing;
   for (const auto& row : rows)
     for (std::size_t i = 0; i + 1 < row.size(); ++i)
