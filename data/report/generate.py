@@ -813,13 +813,14 @@ def request_list(stems, words, group, full):
     title = {"FR": kind[0] + words[0], "EN": kind[1] + words[1]}
     code = lambda c: '[LEFT(TRIM(request."CODE_SERV"), 3) + request."NO1"]'
     requester = lambda c: '[TRIM(request."F_NAME") + " " + TRIM(request."L_NAME")]'
-    columns = [(code, 11, ("No", "NO.")), ("DATEREQ", 10, ("Date", "Date"), "yyyy-mm-dd"),
+    # A date is one word: its column holds it whole on one line.
+    columns = [(code, 11, ("No", "NO.")), ("DATEREQ", 10, ("Date", "Date"), "yyyy-mm-dd", None, ("0000-00-00",) * 2),
                (requester, 18, ("Demandeur", "Requester"))]
     if full:
         columns += [("OBJET", 27, ("Objet", "Object")),
                     (lambda c: ASSIGNED_TO, 16, ("Assignée à", "Assigned to")),
                     (lambda c: REQUEST_PRIORITY[c.lang], 10, ("Priorité", "Priority")),
-                    ("DATE_EXEC", 10, ("Terminée", "Finished"), "yyyy-mm-dd"),
+                    ("DATE_EXEC", 10, ("Terminée", "Finished"), "yyyy-mm-dd", None, ("0000-00-00",) * 2),
                     (lambda c: '[request."TIME_TOTAL"]:[request."TIME_TOTMI"|00]', 12, ("Temps", "Time"))]
     else:
         columns += [("COMPAGNY", 20, ("Compagnie", "Company")), ("OBJET", 36, ("Objet", "Object"))]

@@ -251,7 +251,9 @@ TEST(ReportTemplates, EveryFixedTextPrintsWhole) {
 // codes are digits (all as wide as each other); other texts are words of
 // wide letters filling the field, each word its own so a cut one is missed.
 // Number fields take, row by row, the codes the reports turn into words
-// (states, priorities), then their widest value.
+// (states, priorities), then their widest value. Each field's value is its
+// own (digits, dates and times differ by field), so a value cut in one
+// column is not found whole in another.
 QVariant widestValue(const QString& table, const QString& field, int fieldNo, int row) {
   const schema::TableDef* def = schema::findTable(table.toStdString());
   const schema::FieldDef* f = def ? def->field(field.toStdString()) : nullptr;
@@ -265,11 +267,14 @@ QVariant widestValue(const QString& table, const QString& field, int fieldNo, in
     case 'Y':
     case 'B':
       if (row < 5) return kCodes[row];
-      return std::pow(10.0, std::min(9, std::max(1, width - (f->decimals ? f->decimals + 1 : 0)))) - 1;
+      {
+        const int digits = std::min(9, std::max(1, width - (f->decimals ? f->decimals + 1 : 0)));
+        return std::pow(10.0, digits) - 1 - (fieldNo % 9) * std::pow(10.0, digits - 1);
+      }
     case 'D':
-      return QDate(2026, 9, 28);
+      return QDate(2026, 9, 28 - fieldNo % 19);
     case 'T':
-      return QDateTime(QDate(2026, 9, 28), QTime(22, 58));
+      return QDateTime(QDate(2026, 9, 28 - fieldNo % 19), QTime(22, 58 - fieldNo % 19));
     case 'L':
       return true;
     case 'M':
