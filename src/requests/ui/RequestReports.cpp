@@ -1,6 +1,6 @@
 #include "requests/ui/RequestReports.h"
 
-#include "platform/dates.h"
+#include "report/format.h"
 
 namespace velm::requests {
 
@@ -11,6 +11,9 @@ RequestListReport::RequestListReport(xbase::Dataset& list, const RequestListFilt
 bool RequestListReport::prepare(report::Report& report, const QString& folder, const QString& templateName,
                                 const report::MessageFn& error) {
   if (!report::loadTemplate(report, folder, templateName, error)) return false;
+  // The dates' month and day names are the template's language, as the
+  // dates the report formats itself.
+  lang_ = report.spec()->lang;
   report.bind(QStringLiteral("request"), &source_);
   report.setSourceResolver(report::dataFolderResolver(state_.CheminData));
   report.setVariables([this](const QString& name) { return variable(name); });
@@ -24,8 +27,8 @@ bool RequestListReport::prepare(report::Report& report, const QString& folder, c
 QVariant RequestListReport::variable(const QString& n) const {
   const RequestListFilter& f = filter_;
   const QString format = preview_ ? QStringLiteral("mmmmm dddd d, yyyy ") : QStringLiteral("mmm-dd");
-  const auto date = [&format](const QDate& d) {
-    return d.isValid() ? platform::formatDateTime(format, platform::toDayCount(d)) : QString();
+  const auto date = [&](const QDate& d) {
+    return d.isValid() ? report::formatDateTime(QDateTime(d, QTime(0, 0)), format, lang_) : QString();
   };
   const struct {
     const char* name;

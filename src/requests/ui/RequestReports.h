@@ -17,7 +17,7 @@ namespace velm::requests {
 class RequestListReport {
  public:
   // `preview`: the list's dates as "December Saturday 12, 2026 " on screen,
-  // in the list's own "mmm-dd" on paper.
+  // in the list's own "mmm-dd" on paper; named in the template's language.
   RequestListReport(xbase::Dataset& list, const RequestListFilter& filter, const shell::AppState& state,
                     bool preview = false);
   // Loads `templateName` of `folder` and binds it; false with `error` told
@@ -32,6 +32,7 @@ class RequestListReport {
   const RequestListFilter& filter_;
   const shell::AppState& state_;
   bool preview_;
+  report::Lang lang_ = report::Lang::EN;
   report::DatasetSource source_;
 };
 

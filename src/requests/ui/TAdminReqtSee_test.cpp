@@ -494,6 +494,38 @@ TEST_F(RequestList, APreviewWritesTheListDatesInFullAPrintInShort) {
   EXPECT_EQ(print.variable("VFIN").toString(), "Dec-12");
 }
 
+// The period line of the list's report names months and days in the
+// report's language, as its "Printed on" line does: in full in a preview,
+// the list's "mmm-dd" on paper.
+TEST_F(RequestList, TheReportsPeriodIsWrittenInItsLanguage) {
+  addRequests(folder, "A01", {{.object = "Leaking tap"}});
+  appState().DisqueLocal = testing::sourceDir() + "/";
+  open("D");
+  const struct {
+    const char* language;
+    bool preview;
+    const char* period;
+  } cases[] = {
+      {"EN", true, "From December Sunday 14, 2025 to December Tuesday 14, 2027"},
+      {"EN", false, "From Dec-14 to Dec-14"},
+      {"FR", true, "Du décembre dimanche 14, 2025 au décembre mardi 14, 2027"},
+      {"FR", false, "Du déc.-14 au déc.-14"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + (c.preview ? " preview" : " print"));
+    appState().DossierRapports = QString("data/report/%1/Letter/").arg(c.language);
+    requestListFilter().VDEBUT = QDate(2025, 12, 14);
+    requestListFilter().VFIN = QDate(2027, 12, 14);
+    report::Report r;
+    ASSERT_TRUE(list()->prepareReport(r, true, c.preview));
+    const QString pdf = root() + "period.pdf";
+    QString error;
+    ASSERT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
+    const QString text = report::testpdf::text(pdf).simplified();
+    EXPECT_TRUE(text.contains(QString::fromUtf8(c.period))) << text.toStdString();
+  }
+}
+
 TEST_F(RequestList, ShownAgainWithoutAFreshOpeningItKeepsItsSelection) {
   addRequests(folder, "A01", {{.client = "00000005"}, {.client = "00000020"}});
   open("D");
