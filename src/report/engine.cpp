@@ -191,6 +191,7 @@ class Layout : public Scope {
     base.setBold(o.bold);
     base.setItalic(o.italic);
     base.setUnderline(o.underline);
+    base.setStyleStrategy(QFont::PreferNoShaping);  // as layoutFont: letters, not ligatures
     doc->setDefaultFont(base);
     QTextOption option = doc->defaultTextOption();
     option.setAlignment(o.align & Qt::AlignHorizontal_Mask);

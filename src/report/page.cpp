@@ -17,6 +17,9 @@ QFont layoutFont(const QString& family, double pointSize, bool bold, bool italic
   f.setUnderline(underline);
   f.setHintingPreference(QFont::PreferNoHinting);
   f.setKerning(false);
+  // One glyph per letter: a PDF's text then extracts as the values, never
+  // with a ligature ("ffi" as one character) in place of letters.
+  f.setStyleStrategy(QFont::PreferNoShaping);
   return f;
 }
 

@@ -93,15 +93,9 @@ class TokenScope : public Scope {
   const QHash<QString, QVariant>& vars_;
 };
 
-// pdftotext writes a ligature as its own character, and spaces as the layout
-// places them.
-QString normalised(QString s) {
-  static const std::pair<QChar, const char*> kLigatures[] = {
-      {QChar(0xFB00), "ff"},  {QChar(0xFB01), "fi"}, {QChar(0xFB02), "fl"}, {QChar(0xFB03), "ffi"},
-      {QChar(0xFB04), "ffl"}, {QChar(0xFB05), "st"}, {QChar(0xFB06), "st"}};
-  for (const auto& [lig, letters] : kLigatures) s.replace(lig, QLatin1String(letters));
-  return s.simplified();
-}
+// Spaces as pdftotext writes them (as the layout places them). Letters are
+// compared as they are: a ligature ("ﬁ" for "fi") would be a letter cut.
+QString normalised(const QString& s) { return s.simplified(); }
 
 bool holds(const Expression& condition, const Scope& scope) {
   return condition.isNull() || isTrue(condition.evaluate(scope));
