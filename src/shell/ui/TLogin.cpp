@@ -332,11 +332,19 @@ schema::RuleResult<std::optional<ClientRow>> TLogin::currentPerson() {
 }
 
 void TLogin::ComboClientCloseUp() {
-  const auto read = currentPerson();
-  if (!read) showFault(loginFault(read.fault(), appState()));
-  if (!read || !read.value()) return;
-  const ClientRow& person = *read.value();
+  // The row is this pick's before anything is read: a message shown below
+  // runs the event loop, and the drop-down's close-up told meanwhile is this
+  // same pick, not another.
+  const std::uint32_t before = pickedRecno_;
   const std::uint32_t recno = ComboClient->lookupModel()->recnoAt(ComboClient->currentIndex());
+  pickedRecno_ = recno;
+  const auto read = currentPerson();
+  if (!read || !read.value()) {
+    if (!read) showFault(loginFault(read.fault(), appState()));
+    pickedRecno_ = before;
+    return;
+  }
+  const ClientRow& person = *read.value();
   if (!succeeded(pickPerson(appState(), store(), person))) {
     pickedRecno_ = 0;
     ComboClient->setCurrentIndex(-1);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -103,6 +104,16 @@ void writePeople(const QString& folder, const char* verData = "DB2") {
   }
   testing::writeFile(folder + "/REQUEST.DBF", QByteArray());
 }
+
+// Messages as a real message box shows them: the event loop runs while one
+// is up.
+class ModalMessages : public platform::ScriptedDialogs {
+ public:
+  void message(platform::DialogKind kind, const QString& text, const QString& title) override {
+    ScriptedDialogs::message(kind, text, title);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+};
 
 class Shell : public testing::WindowTest {
  protected:
@@ -224,6 +235,30 @@ TEST_F(Shell, ALostHashOrUnreadableRolesStopTheLoginWithTheirMessage) {
   ASSERT_EQ(dialogs.texts().size(), 1);
   const QString damaged = dialogs.lastText();
   EXPECT_TRUE(damaged.contains("damaged")) << damaged.toStdString();
+  // Picked in the drop-down with the mouse, as a user picks, and with the
+  // keyboard (typed, then Enter), the message box running the event loop
+  // while it is up: told once each time.
+  for (const bool mouse : {true, false}) {
+    SCOPED_TRACE(mouse ? "mouse" : "keyboard");
+    ModalMessages modal;
+    const platform::ScopedDialogs shown(modal);
+    QComboBox* box = login()->ComboClient;
+    box->setCurrentIndex(-1);
+    if (mouse) {
+      box->showPopup();
+      QAbstractItemView* view = box->view();
+      const QModelIndex at = view->model()->index(twice, box->modelColumn());
+      view->scrollTo(at);
+      QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(at).center());
+    } else {
+      box->setFocus();
+      box->lineEdit()->clear();
+      QTest::keyClicks(box, "Twice");
+      QTest::keyClick(box, Qt::Key_Return);
+    }
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(modal.texts(), QStringList{damaged});
+  }
   // Chosen again by the keyboard (no pick runs), with his right password.
   login()->ComboClient->setCurrentIndex(twice);
   QTest::keyClicks(login()->EPassword, "tango");
