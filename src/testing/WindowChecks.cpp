@@ -1,6 +1,8 @@
 #include "testing/WindowChecks.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -8,7 +10,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "schema/datafolder.h"
 #include "widgets/datagrid.h"
+#include "xbase/table.h"
 
 namespace velm::testing {
 
@@ -37,6 +41,32 @@ void onModal(std::function<void(QWidget*)> act) {
   }
   return ::testing::AssertionFailure()
          << box->objectName().toStdString() << " lists no such row (" << m->rowCount() << " rows)";
+}
+
+QStringList tablesHeldFromAnotherProcess(const QString& folder, const QStringList& tables) {
+  if (tables.size() > 7) throw std::logic_error("at most 7 tables: the exit status tells them");
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    int refused = 0;
+    for (int i = 0; i < tables.size(); ++i) {
+      try {
+        xbase::OpenOptions o;
+        o.exclusive = true;
+        o.locks = {.attempts = 1, .delay = 0};
+        xbase::Table::open(schema::fileIn(folder, (tables[i] + ".dbf").toStdString()), o)->pack();
+      } catch (const std::exception&) {
+        refused |= 1 << i;
+      }
+    }
+    _exit(refused);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) throw std::runtime_error("the process failed");
+  QStringList held;
+  for (int i = 0; i < tables.size(); ++i)
+    if (WEXITSTATUS(status) & (1 << i)) held << tables[i];
+  return held;
 }
 
 }  // namespace velm::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QWidget;
@@ -22,5 +23,10 @@ void onModal(std::function<void(QWidget*)> act);
 // `field` is null), as picking it in the drop-down does.
 ::testing::AssertionResult pick(widgets::LookupCombo* box, const char* field = nullptr,
                                 const QString& value = {});
+
+// The tables of `folder` ("statusem", "A01REQ"...) that another process
+// cannot open exclusively and pack, as the maintenance program does: those
+// this process still holds open. Asked from a forked process of its own.
+QStringList tablesHeldFromAnotherProcess(const QString& folder, const QStringList& tables);
 
 }  // namespace velm::testing

@@ -267,7 +267,7 @@ void TCompagnyClient::storePosition() {
 
 void TCompagnyClient::closeEvent(QCloseEvent* e) {
   storePosition();
-  TableCompClient.close();
+  closeTables();  // closed, it holds nothing another program's maintenance needs
   e->accept();
   shell::showWindow(shell::windowName::Main);
 }

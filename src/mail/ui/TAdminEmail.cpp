@@ -441,10 +441,7 @@ void TAdminEmail::closeTables() {
 void TAdminEmail::closeEvent(QCloseEvent* e) {
   shell::AppState& s = appState();
   widgets::storePosition(this, s.HautFenetre, s.GaucheFenetre);
-  model_->clear();
-  list_.close();
-  TableEmail.close();
-  shownRecno_ = 0;
+  closeTables();  // closed, it holds nothing another program's maintenance needs
   e->accept();
   shell::showWindow(shell::windowName::Main);
 }

@@ -671,26 +671,7 @@ TEST_F(AsStaff, ClosedPlannedRequestWindowsLeaveTheirTablesToTheMaintenance) {
   ASSERT_FALSE(list->isVisible());
   ASSERT_TRUE(menu->isVisible());
 
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    int refused = 0;
-    for (const char* table : {"statusem.dbf", "supplier.dbf"}) {
-      try {
-        xbase::OpenOptions o;
-        o.exclusive = true;
-        o.locks = {.attempts = 1, .delay = 0};
-        xbase::Table::open(schema::fileIn(data, table), o)->pack();
-      } catch (const std::exception&) {
-        refused |= table[1] == 't' ? 1 : 2;
-      }
-    }
-    _exit(refused);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "refused (1 statusem, 2 supplier, 3 both): " << WEXITSTATUS(status);
+  EXPECT_EQ(testing::tablesHeldFromAnotherProcess(data, {"statusem", "supplier"}).join(", ").toStdString(), "");
 }
 
 // Deleting asks first and deletes only a row the selection shows.

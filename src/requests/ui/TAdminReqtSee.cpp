@@ -439,6 +439,7 @@ void TAdminReqtSee::storePosition() {
 void TAdminReqtSee::closeEvent(QCloseEvent* e) {
   storePosition();
   e->accept();
+  closeTables();  // closed, it holds nothing another program's maintenance needs
   if (appState().CodeEcran == 4) shell::showWindow(shell::windowName::Services);
   shell::showWindow(shell::windowName::Main);
 }

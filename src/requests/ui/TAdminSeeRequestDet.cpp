@@ -922,6 +922,7 @@ void TAdminSeeRequestDet::closeEvent(QCloseEvent* e) {
   storePosition();
   e->accept();
   QDialog::closeEvent(e);
+  closeTables();  // closed, it holds nothing another program's maintenance needs
   shell::showWindow(shell::windowName::AdminReqtSee);
 }
 

@@ -863,6 +863,28 @@ TEST_F(RequestDetailAsANewUser, ADirectorAssignsARequestToAnEmployee) {
   EXPECT_TRUE(found);
 }
 
+// Back at the menu from the request list and a request's detail, the
+// windows hold none of the tables they opened: another program's
+// maintenance opens them exclusively and packs them.
+TEST_F(RequestDetailAsANewUser, ClosedRequestWindowsLeaveTheirTablesToTheMaintenance) {
+  QString data;
+  ASSERT_TRUE(openRequestList("00000006", "D", &data));
+  TAdminReqtSee* list = list_;
+  ASSERT_GT(list->gridModel()->rowCount(), 0);
+  list->DBGridReq->setCurrentIndex(list->gridModel()->index(0, 0));
+  QTest::mouseClick(list->B_See_Request, Qt::LeftButton);
+  auto* detail = windows().get<TAdminSeeRequestDet>(windowName::AdminSeeRequestDet);
+  ASSERT_TRUE(detail && detail->isVisible());
+  detail->close();
+  ASSERT_TRUE(list->isVisible());
+  list->close();
+  ASSERT_TRUE(windows().get<QWidget>(windowName::Main)->isVisible());
+  EXPECT_EQ(testing::tablesHeldFromAnotherProcess(data, {"statusem", "supplier", "clients", "comp_cli", "A01REQ"})
+                .join(", ")
+                .toStdString(),
+            "");
+}
+
 // A requester's name and company typed on the web show as typed, markup
 // included, and no label of the window is left to guess rich text.
 TEST_F(RequestDetail, StoredMarkupShowsAsTyped) {

@@ -282,7 +282,7 @@ void TClientSeeReqest1er::closeEvent(QCloseEvent* e) {
   shell::AppState& s = appState();
   widgets::storePosition(this, s.HautFenetre, s.GaucheFenetre);
   Blink->stop();
-  TRequest.close();
+  closeTables();  // closed, it holds nothing another program's maintenance needs
   saved_.restore(s);
   e->accept();
   shell::showWindow(shell::windowName::Main);

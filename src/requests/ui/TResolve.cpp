@@ -275,6 +275,7 @@ void TResolve::closeEvent(QCloseEvent* e) {
   widgets::storePosition(this, s.HautFenetre, s.GaucheFenetre);
   setOption(BankOption::AllModels);
   e->accept();
+  closeTables();  // closed, it holds nothing another program's maintenance needs
   if (s.CodeEcran == 6)
     shell::showWindow(s.role() == u'A' ? shell::windowName::Services : shell::windowName::Main);
 }
