@@ -143,7 +143,7 @@ TEST_F(WindowTables, CompressAfterWorkingEverywhereFailsOnNoTable) {
 }
 
 // Deleting a service whose request list was viewed: the closed windows
-// free its tables. A table still open in this program is named as such,
+// hold none of its tables. A table still open in this program is named as such,
 // never as another workstation's.
 TEST_F(WindowTables, AServiceWhoseRequestsWereViewedCanBeDeleted) {
   QString data;
@@ -152,7 +152,8 @@ TEST_F(WindowTables, AServiceWhoseRequestsWereViewedCanBeDeleted) {
   auto* list = window<requests::TAdminReqtSee>(windowName::AdminReqtSee);
   ASSERT_TRUE(list && list->isVisible());
   list->close();
-  ASSERT_TRUE(xbase::openInThisProcess(schema::fileIn(data, "A01REQ.dbf")));
+  // Closed, the list holds its service's requests no more.
+  ASSERT_FALSE(xbase::openInThisProcess(schema::fileIn(data, "A01REQ.dbf")));
 
   auto* card = window<services::TServices_2>(windowName::Services_2);
   auto* services = window<services::TServices>(windowName::Services);
