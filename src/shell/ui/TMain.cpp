@@ -905,7 +905,8 @@ bool TMain::openMailSetup() {
 TMain::StructureToolRun& TMain::structureToolRun() {
   static StructureToolRun run = [](const QString& tool, const QString& cheminData) {
     // Waited for with the event loop running, so the windows repaint and
-    // the busy notice shows; the caller keeps the menu disabled meanwhile.
+    // the busy notice shows; the caller's modal notice keeps the menu
+    // from being used meanwhile.
     QProcess p;
     QEventLoop wait;
     QObject::connect(&p, &QProcess::finished, &wait, &QEventLoop::quit);
@@ -928,7 +929,7 @@ void TMain::CallStruExec() {
   {
     widgets::BusyCursor busy;
     // The menu says why it waits, and nothing in it can be started again
-    // until the tool has ended.
+    // until the tool has ended: the notice is modal over it.
     QProgressDialog running(kStructureToolRunning, QString(), 0, 0, this);
     running.setObjectName(QStringLiteral("StructureToolRunning"));
     running.setWindowTitle(windowTitle());
@@ -936,9 +937,7 @@ void TMain::CallStruExec() {
     running.setMinimumDuration(0);
     running.setWindowModality(Qt::WindowModal);
     running.show();
-    setEnabled(false);
     if (structureToolRun()) structureToolRun()(*tool, s.CheminData);
-    setEnabled(true);
   }
   repaint();
   // The copy beside the program; a program folder we may not write to keeps

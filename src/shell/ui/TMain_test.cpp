@@ -352,9 +352,9 @@ TEST_F(MainMenuWindow, MaintenanceNeedsTheStructureTool) {
   EXPECT_FALSE(menu->isVisible());
   EXPECT_FALSE(menu->btGroupe[0].E->isVisible());
 
-  // The tool as a process of its own: while it runs the menu is disabled and
-  // says why (it is not frozen without a word); its structure file is taken
-  // once it ends.
+  // The tool as a process of its own: while it runs a modal notice over the
+  // menu says why it waits (it is not frozen without a word); its structure
+  // file is taken once it ends.
   testing::writeFile(tool,
                      "#!/bin/sh\ni=0\nwhile [ ! -f \"$2go\" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
                      "printf structure > \"$2STRU.TXT\"\n");
@@ -364,12 +364,12 @@ TEST_F(MainMenuWindow, MaintenanceNeedsTheStructureTool) {
   bool told = false;
   QTimer::singleShot(0, menu, [&] {
     const auto* notice = menu->findChild<QProgressDialog*>("StructureToolRunning");
-    told = notice && notice->isVisible() && notice->labelText() == kStructureToolRunning && !menu->isEnabled();
+    told = notice && notice->isVisible() && notice->labelText() == kStructureToolRunning &&
+           QApplication::activeModalWidget() == notice;
     testing::writeFile(appState().CheminData + "go", "");
   });
   menu->ActionClick(3);
   EXPECT_TRUE(told);
-  EXPECT_TRUE(menu->isEnabled());
   EXPECT_NE(dialogs.lastText(), noStructureFileText(appState().CheminData));
   EXPECT_TRUE(login->isVisible());
   QFile::remove(appState().CheminData + "go");
