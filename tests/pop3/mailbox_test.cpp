@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -89,6 +90,14 @@ class MailboxTest : public ::testing::Test {
         QStringLiteral("%1.M%2.test").arg(QDateTime::currentSecsSinceEpoch()).arg(delivered_);
     testing::writeFile(server_.maildir + "/tmp/" + name, msg);
     ASSERT_TRUE(QFile::rename(server_.maildir + "/tmp/" + name, server_.maildir + "/new/" + name));
+  }
+
+  // The size the server gives the k-th mail delivered (its file, lines ended by CR LF).
+  qint64 mailBytes(int k) const {
+    for (const QString& sub : {QStringLiteral("new"), QStringLiteral("cur")})
+      for (const QFileInfo& f : QDir(server_.maildir + "/" + sub).entryInfoList(QDir::Files))
+        if (f.fileName().contains(QStringLiteral(".M%1.").arg(k))) return f.size();
+    return -1;
   }
 
   int inMailbox() const {
@@ -247,12 +256,29 @@ TEST_F(MailboxTest, ThreeMegabytesReadSixDeletedUnread) {
   const QByteArray multipart = "Content-Type: multipart/mixed; boundary=b\r\n";
   deliver(withAttachment("Three", 3 * 1024 * 1024), multipart);
   deliver(withAttachment("Six", 6 * 1024 * 1024), multipart);
+  const qint64 sixBytes = mailBytes(2);
   const CheckReport r = check();
   EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
   EXPECT_EQ(r.requestMails, 1);
   EXPECT_EQ(r.otherMails, 1);
   EXPECT_EQ(inMailbox(), 0);
   EXPECT_EQ(rows(), QStringList{"Three"});
+  // Deleted unread, but said: whose, what, when and how large, from its headers alone.
+  ASSERT_EQ(r.tooLarge.size(), 1);
+  const DeletedMail& gone = r.tooLarge[0];
+  EXPECT_EQ(gone.senderName, "Web form");
+  EXPECT_EQ(gone.senderAddress, "form@example.org");
+  EXPECT_EQ(gone.subject, "Request 2");
+  EXPECT_EQ(gone.date, QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
+  EXPECT_EQ(gone.bytes, sixBytes);
+  EXPECT_FALSE(gone.uid.isEmpty());
+  const QString noted = QString::fromUtf8(testing::readFile(deletedFilePath(folder_)));
+  EXPECT_TRUE(noted.contains(describeDeletedMail(gone))) << noted.toStdString();
+  EXPECT_TRUE(noted.contains("from Web form <form@example.org>, \"Request 2\", ")) << noted.toStdString();
+  EXPECT_FALSE(QFile::exists(rejectedFilePath(folder_))) << "request.rejected.txt holds request lines only";
+  // The server was asked for its headers, never for the whole mail.
+  const QByteArray log = testing::readFile(serverDir() + "/dovecot.log");
+  EXPECT_TRUE(log.contains("top=1/")) << "no TOP in the server's log";
 }
 
 TEST_F(MailboxTest, BrokenMimeIsReadAsFarAsItGoes) {
