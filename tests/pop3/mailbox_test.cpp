@@ -13,9 +13,11 @@
 #include <QTimer>
 #include <optional>
 
+#include "exchange/InternetTransfer.h"
 #include "platform/lockfile.h"
 #include "platform/richtext.h"
 #include "platform/settings.h"
+#include "platform/writtenas.h"
 #include "rezuzezov/MailboxCheck.h"
 #include "schema/datafolder.h"
 #include "testing/testutil.h"
@@ -368,6 +370,42 @@ TEST_F(MailboxTest, TheSameRequestMailTwiceGivesOneRow) {
     EXPECT_EQ(inMailbox(), 0);
     EXPECT_EQ(rows(), QStringList{"Twice"});
   }
+}
+
+// From the form to the request table: a requester writing his name in
+// Greek, with a toll-free number and an extension, sends two requests. The
+// tables hold his name as "?", so the name as written travels beside the
+// row and stays in his note: the second request finds him, and his
+// telephone is stored whole, the extension in its own field.
+TEST_F(MailboxTest, ARequesterWritingInGreekIsOnePersonForTwoRequests) {
+  auto greek = [](const char* descript) {
+    return requestLine(QStringLiteral("Παπαδόπουλος"), "A01", descript)
+               .replace("\"Jane\"", QStringLiteral("\"Νίκος\"").toUtf8())
+               .replace("\"555-1234\"|\"22\"", "\"1-800-555-0199 x12\"|\"\"") +
+           "\r\n";
+  };
+  const auto plain = [](const QString& text) { return text.toUtf8(); };
+  int created = 0;
+  for (const char* descript : {"The door does not close", "The window does not open"}) {
+    SCOPED_TRACE(descript);
+    deliver(greek(descript));
+    const CheckReport r = check();
+    ASSERT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+    ASSERT_EQ(r.lines.imported, 1);
+    const auto report = exchange::transferAllRequests(folder_, "A01", plain);
+    ASSERT_TRUE(report.ok()) << report.message().toStdString();
+    EXPECT_EQ(report->numbers.size(), 1u);
+    EXPECT_TRUE(report->refusals.isEmpty()) << report->refusals.join(" ").toStdString();
+    created += report->clientsCreated;
+  }
+  EXPECT_EQ(created, 1) << "one person, not one more for each request";
+  auto clients = xbase::Table::open(schema::fileIn(folder_, "clients.dbf"));
+  xbase::Row person(*clients);
+  clients->readRecord(clients->recordCount(), person);
+  EXPECT_EQ(person.text(clients->requireField("PHONE_OFFI")), "8005550199");
+  EXPECT_EQ(person.text(clients->requireField("PHONE_EXT")), "12");
+  EXPECT_TRUE(platform::memoHoldsLine(person.memoBytes(clients->requireField("NOTE_G")),
+                                      QStringLiteral("Last name as written: Παπαδόπουλος")));
 }
 
 // Another messenger: the same check in a process of its own.
