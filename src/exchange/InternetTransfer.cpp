@@ -520,6 +520,7 @@ schema::Outcome transferRequests(const QString& folder, const QString& codeServi
         } else {
           report.numbers.push_back(transferRow(t, when, telephone, now, report));
           imports.setDeleted(recno, true);
+          report.transferred.push_back(recno);
         }
       } catch (...) {
         imports.unlockRecord(recno);

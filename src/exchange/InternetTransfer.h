@@ -33,10 +33,11 @@ inline constexpr char kInternetComputer[] = "Internet";
 // What a transfer did, filled as it goes (a fault half-way still says what
 // was written).
 struct TransferReport {
-  QStringList numbers;              // NO1 of each request written, in order
-  QStringList refusals;             // the message of each refused row
-  std::vector<std::uint32_t> kept;  // Import records refused (still there)
-  std::vector<std::uint32_t> gone;  // selected records another station took
+  QStringList numbers;                     // NO1 of each request written, in order
+  std::vector<std::uint32_t> transferred;  // Import records written (deleted from Import), in order
+  QStringList refusals;                    // the message of each refused row
+  std::vector<std::uint32_t> kept;         // Import records refused (still there)
+  std::vector<std::uint32_t> gone;         // selected records another station took
   int companiesCreated = 0, clientsCreated = 0;
 };
 
