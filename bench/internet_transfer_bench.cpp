@@ -6,12 +6,14 @@
 // with its workplace and workgroup. The target is under 5 s a transfer.
 //
 // Then the director's window on a share (0.5 ms a call): one ticked request
-// transferred with 3 or 551 requests waiting in Import beside it, timed from
-// the click to the lists shown again.
+// transferred with 3 or 551 requests waiting in Import beside it (three in
+// four for another service, listed before A01 by the list's order), timed
+// from the click to the lists shown again.
 //   calls   calls on the data folder per transfer
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QPushButton>
 
 #include "bench_folder.h"
 #include "exchange/InternetTransfer.h"
@@ -121,21 +123,24 @@ class Quiet : public platform::Dialogs {
   QString saveFile(const platform::FileDialogRequest&) override { return {}; }
 };
 
-// Requests waiting for service A01, received one minute apart.
-std::uint32_t receiveWaiting(const QString& path, int count) {
+// Requests waiting, received one minute apart: for service A01, or three in
+// four for service 000 when `mixed`. Returns the last of A01.
+std::uint32_t receiveWaiting(const QString& path, int count, bool mixed = true) {
   std::uint32_t last = 0;
   auto t = xbase::Table::open(path + "Import.dbf");
   for (int k = 0; k < count; ++k) {
     xbase::Row r(*t);
     auto set = [&](const char* f, const QString& v) { r.setText(t->requireField(f), v); };
-    set("CODE_SERV", "A01");
+    const bool own = !mixed || k % 4 == 0;
+    set("CODE_SERV", own ? "A01" : "000");
     set("DATE", QString("2004-05-12 %1:%2").arg(10 + k / 60 % 10).arg(k % 60, 2, 10, QChar('0')));
     set("L_NAME", QString("Waiting%1").arg(k));
     set("COMPAGNY", "Harbour Lights Ltd");
     set("PHONE_OFFI", "902 555 0177");
     set("OBJET", "Leaking roof");
     r.setMemoText(t->requireField("DESCRIPT"), "Water drips in the hall.");
-    last = t->append(r);
+    const std::uint32_t recno = t->append(r);
+    if (own) last = recno;
   }
   return last;
 }
@@ -156,7 +161,7 @@ void BM_TransferOneTickedRowInTheWindow(benchmark::State& state) {
     w.show();
     for (auto _ : state) {
       state.PauseTiming();
-      const std::uint32_t ticked = receiveWaiting(f.path, 1);
+      const std::uint32_t ticked = receiveWaiting(f.path, 1, false);
       w.FormShow();
       w.ListImport->toggle(w.ListImport->rowOfRecno(ticked));
       share.reset();
@@ -170,7 +175,12 @@ void BM_TransferOneTickedRowInTheWindow(benchmark::State& state) {
   }
   state.counters["calls"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_TransferOneTickedRowInTheWindow)->Arg(3)->Arg(551)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_TransferOneTickedRowInTheWindow)
+    ->Arg(3)
+    ->Arg(551)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 }  // namespace
 

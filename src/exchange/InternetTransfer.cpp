@@ -463,8 +463,6 @@ Telephone splitTelephone(const QByteArray& typed) {
   return t;
 }
 
-QByteArray normalisedTelephone(const QByteArray& phoneOffi) { return splitTelephone(phoneOffi).number; }
-
 QString telephoneProblem(const Telephone& t, int numberWidth, int extensionWidth) {
   if (t.number.size() > numberWidth)
     return QStringLiteral("its number has %1 characters, the table holds %2")

@@ -49,8 +49,6 @@ struct Telephone {
   QByteArray number, extension;
 };
 Telephone splitTelephone(const QByteArray& typed);
-// The telephone as matched and stored: the number of splitTelephone, whole.
-QByteArray normalisedTelephone(const QByteArray& phoneOffi);
 // Why `t` cannot be stored in a number field of
 // `numberWidth` and an extension field of `extensionWidth` (0: the table
 // has none); empty when it can.
