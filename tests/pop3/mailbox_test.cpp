@@ -533,6 +533,22 @@ TEST_F(CutTest, ACutAnywhereBeforeQuitLeavesTheMailboxAndImportsNothingTwice) {
   }
 }
 
+// A mail over 5 MB noted, then the session cut before its deletion: the
+// next check deletes it and notes it no second time.
+TEST_F(CutTest, AMailTooLargeIsNotedOnceWhateverTheCuts) {
+  QByteArray big;
+  for (int i = 0; i < 6 * 1024 * 1024 / 78; ++i) big += QByteArray(76, 'x') + "\r\n";
+  deliver(big);
+  cutAfter("DELE 1");
+  EXPECT_NE(check(settings(proxyPort())).outcome, CheckReport::Outcome::Done);
+  EXPECT_EQ(inMailbox(), 1);
+  cutAfter("");
+  const CheckReport r = check(settings(proxyPort()));
+  EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+  EXPECT_EQ(inMailbox(), 0);
+  EXPECT_EQ(testing::readFile(deletedFilePath(folder_)).count("deleted unread, over 5 MB"), 1);
+}
+
 TEST_F(CutTest, ACutAfterQuitLeavesNothingToImportAgain) {
   deliver(requestLine("Once") + "\r\n");
   cutAfter("QUIT 1");
