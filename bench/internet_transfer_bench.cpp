@@ -4,11 +4,25 @@
 // by telephone), a quarter newcomers of a known company (found by its
 // telephone) and a quarter newcomers of a new company, which is created
 // with its workplace and workgroup. The target is under 5 s a transfer.
+//
+// Then the director's window on a share (0.5 ms a call): one ticked request
+// transferred with 3 or 551 requests waiting in Import beside it (three in
+// four for another service, listed before A01 by the list's order), timed
+// from the click to the lists shown again.
+//   calls   calls on the data folder per transfer
 #include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPushButton>
 
 #include "bench_folder.h"
 #include "exchange/InternetTransfer.h"
+#include "exchange/ui/TFTPForm.h"
+#include "exchange/ui/TickList.h"
+#include "platform/dialogs.h"
 #include "rtf/rtf.h"
+#include "shell/core/AppState.h"
+#include "xbase/share_env.h"
 
 using namespace velm;
 
@@ -100,6 +114,81 @@ void BM_TransferThousandRequests(benchmark::State& state) {
 }
 BENCHMARK(BM_TransferThousandRequests)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// Answers nothing: the path benchmarked asks nothing.
+class Quiet : public platform::Dialogs {
+ public:
+  void message(platform::DialogKind, const QString&, const QString&) override {}
+  bool question(const QString&, const QString&) override { return false; }
+  QString openFile(const platform::FileDialogRequest&) override { return {}; }
+  QString saveFile(const platform::FileDialogRequest&) override { return {}; }
+};
+
+// Requests waiting, received one minute apart: for service A01, or three in
+// four for service 000 when `mixed`. Returns the last of A01.
+std::uint32_t receiveWaiting(const QString& path, int count, bool mixed = true) {
+  std::uint32_t last = 0;
+  auto t = xbase::Table::open(path + "Import.dbf");
+  for (int k = 0; k < count; ++k) {
+    xbase::Row r(*t);
+    auto set = [&](const char* f, const QString& v) { r.setText(t->requireField(f), v); };
+    const bool own = !mixed || k % 4 == 0;
+    set("CODE_SERV", own ? "A01" : "000");
+    set("DATE", QString("2004-05-12 %1:%2").arg(10 + k / 60 % 10).arg(k % 60, 2, 10, QChar('0')));
+    set("L_NAME", QString("Waiting%1").arg(k));
+    set("COMPAGNY", "Harbour Lights Ltd");
+    set("PHONE_OFFI", "902 555 0177");
+    set("OBJET", "Leaking roof");
+    r.setMemoText(t->requireField("DESCRIPT"), "Water drips in the hall.");
+    const std::uint32_t recno = t->append(r);
+    if (own) last = recno;
+  }
+  return last;
+}
+
+void BM_TransferOneTickedRowInTheWindow(benchmark::State& state) {
+  static Quiet quiet;
+  platform::setDialogs(&quiet);
+  bench::DataFolder f;
+  receiveWaiting(f.path, static_cast<int>(state.range(0)));
+  shell::AppState& s = shell::appState();
+  s.CheminData = f.path;
+  s.CodeService = "A01";
+  xbase::ShareEnv share(*xbase::Env::posixUnmapped(), std::chrono::microseconds(500));
+  long calls = 0;
+  {
+    exchange::TFTPForm w;
+    xbase::ScopedStandardEnv onShare(&share);
+    w.show();
+    for (auto _ : state) {
+      state.PauseTiming();
+      const std::uint32_t ticked = receiveWaiting(f.path, 1, false);
+      w.FormShow();
+      w.ListImport->toggle(w.ListImport->rowOfRecno(ticked));
+      share.reset();
+      state.ResumeTiming();
+      w.B_ImpData->click();
+      state.PauseTiming();
+      calls += share.calls();
+      state.ResumeTiming();
+    }
+    w.hide();
+  }
+  state.counters["calls"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_TransferOneTickedRowInTheWindow)
+    ->Arg(3)
+    ->Arg(551)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,12 +2,14 @@
 
 #include <QHash>
 #include <QSet>
+#include <algorithm>
 #include <map>
 
 #include "directory/People.h"
 #include "directory/Places.h"
 #include "directory/Suppliers.h"
 #include "platform/cp1252.h"
+#include "platform/writtenas.h"
 #include "schema/seed.h"
 #include "xbase/keyalloc.h"
 #include "xbase/tag_ordering.h"
@@ -76,6 +78,54 @@ void set(Table& t, xbase::Row& row, const char* field, const QString& value) {
   row.setText(t.requireField(field), value);
 }
 
+// The note's label of a field kept as written: the names as the Internet
+// transfer labels them, so that a person imported here is known again there.
+QString writtenLabel(const QByteArray& field) {
+  if (field == "L_NAME") return QStringLiteral("Last name");
+  if (field == "F_NAME") return QStringLiteral("First name");
+  return QString::fromLatin1(field);
+}
+
+// The note lines of `in`'s originals among `fields` (all of them when empty).
+QStringList writtenLines(const ImportRow& in, std::initializer_list<const char*> fields = {}) {
+  QStringList lines;
+  for (const auto& [field, text] : in.originals)
+    if (fields.size() == 0 ||
+        std::any_of(fields.begin(), fields.end(), [&](const char* f) { return field == f; }))
+      lines << platform::writtenAsLine(writtenLabel(field), text);
+  return lines;
+}
+
+// Refuses a row that cannot be stored and warns of one stored not as
+// written; false when the row is refused.
+bool admit(const ImportRow& in, Kind kind, ImportLog& log) {
+  const QString row = QString::number(in.sheetRow + 1);
+  if (!in.problems.isEmpty()) {
+    log.refusals.push_back(
+        QString::fromLatin1(kRowRefusedMessage).arg(row, in.problems.join(QStringLiteral("; "))));
+    return false;
+  }
+  if (!in.originals.isEmpty()) {
+    QStringList lost;
+    for (const auto& [field, text] : in.originals)
+      lost << QStringLiteral("%1 \"%2\" is stored \"%3\"")
+                  .arg(writtenLabel(field), text, in.value(kind, field.toStdString()));
+    log.warnings.push_back(QString::fromUtf8(kRowNotWholeMessage).arg(row, lost.join(QStringLiteral(", "))));
+  }
+  return true;
+}
+
+// True when the live row `recno` is the one `in` stands for: its note
+// keeps, as written, what `in` stores lossy among the matched fields.
+bool sameAsWritten(Table& t, std::uint32_t recno, const char* noteField, const QStringList& lines) {
+  if (lines.isEmpty()) return true;
+  xbase::Row r(t);
+  t.readRecord(recno, r);
+  const QByteArray note = r.memoBytes(t.requireField(noteField));
+  return std::all_of(lines.begin(), lines.end(),
+                     [&](const QString& l) { return platform::memoHoldsLine(note, l); });
+}
+
 void importClients(const QString& folder, const std::vector<ImportRow>& rows, const CompanyChoice& co,
                    const ImportStamp& stamp, ImportLog& log) {
   auto t = directory::openShared(folder, "clients");
@@ -84,7 +134,10 @@ void importClients(const QString& folder, const std::vector<ImportRow>& rows, co
   for (const ImportRow& in : rows) {
     const QString email = in.value(k, "EMAIL"), last = in.value(k, "L_NAME"), first = in.value(k, "F_NAME");
     const QByteArray key = matchKey({email, last, first});
-    if (const auto it = seen.constFind(key); it != seen.constEnd()) {
+    if (!admit(in, k, log)) continue;
+    if (const auto it = seen.constFind(key);
+        it != seen.constEnd() &&
+        sameAsWritten(*t, *it, "NOTE_G", writtenLines(in, {"EMAIL", "L_NAME", "F_NAME"}))) {
       log.marked.push_back(*it);
       log.duplicates.push_back(*it);
       continue;
@@ -92,6 +145,8 @@ void importClients(const QString& folder, const std::vector<ImportRow>& rows, co
     // A French sheet's title row reads "Nom" where the names are.
     if (last.isEmpty() || last == u"Nom") continue;
     xbase::Row row(*t);
+    if (const QStringList lines = writtenLines(in); !lines.isEmpty())
+      row.setMemo(t->requireField("NOTE_G"), platform::memoWithLines({}, lines));
     auto own = [&](const char* f) { return in.value(k, f); };
     auto orCompany = [&](const char* f, const QString& fallback) {
       const QString v = own(f);
@@ -131,7 +186,9 @@ void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, 
   for (const ImportRow& in : rows) {
     const QString name = in.value(k, "CUST_NAME"), adress = in.value(k, "ADRESS");
     const QByteArray key = matchKey({name, adress});
-    if (const auto it = seen.constFind(key); it != seen.constEnd()) {
+    if (!admit(in, k, log)) continue;
+    if (const auto it = seen.constFind(key);
+        it != seen.constEnd() && sameAsWritten(*t, *it, "NOTE", writtenLines(in, {"CUST_NAME", "ADRESS"}))) {
       log.marked.push_back(*it);
       log.duplicates.push_back(*it);
       continue;
@@ -143,6 +200,8 @@ void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, 
     xbase::Row row(*t);
     for (const char* f : setFields(k))
       if (f && std::string_view(f) != "CUST_NUM") set(*t, row, f, in.value(k, f));
+    if (const QStringList lines = writtenLines(in); !lines.isEmpty())
+      row.setMemo(t->requireField("NOTE"), platform::memoWithLines({}, lines));
     row.setDate(t->requireField("TIME"), stamp.now.date());
     set(*t, row, "LOGIN_NAME", stamp.user);
     set(*t, row, "LOGIN_COMP", stamp.computer);
@@ -181,6 +240,8 @@ void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, 
     put("L_NAME", in.value(k, "L_NAME").isEmpty() ? undefined : in.value(k, "L_NAME"));
     put("COMP_NUMB", number);
     put("COMPAGNY", name);
+    if (const QStringList lines = writtenLines(in, {"L_NAME", "F_NAME"}); !lines.isEmpty())
+      person.setMemo(c->requireField("NOTE_G"), platform::memoWithLines({}, lines));
     for (const char* f :
          {"ADRESS", "CITY", "ETAT", "COUNTRY", "CP", "PHONE_FAX", "PHONE_EXT", "PHONE_CEL", "PHONE_HOME"})
       put(f, in.value(k, f));
@@ -207,13 +268,17 @@ void importSuppliers(const QString& folder, const std::vector<ImportRow>& rows, 
   for (const ImportRow& in : rows) {
     const QString name = in.value(k, "SUPPL_NAME");
     const QByteArray key = matchKey({name, in.value(k, "ADRESS")});
-    if (const auto it = seen.constFind(key); it != seen.constEnd()) {
+    if (!admit(in, k, log)) continue;
+    if (const auto it = seen.constFind(key);
+        it != seen.constEnd() && sameAsWritten(*t, *it, "NOTE", writtenLines(in, {"SUPPL_NAME", "ADRESS"}))) {
       log.marked.push_back(*it);
       log.duplicates.push_back(*it);
       continue;
     }
     if (name.isEmpty()) continue;
     xbase::Row row(*t);
+    if (const QStringList lines = writtenLines(in); !lines.isEmpty())
+      row.setMemo(t->requireField("NOTE"), platform::memoWithLines({}, lines));
     for (const char* f : setFields(k))
       if (f && std::string_view(f) != "SUP_NUM") set(*t, row, f, in.value(k, f));
     set(*t, row, "LOG_NAME", stamp.user);

@@ -27,6 +27,9 @@ struct ImportStamp {
 
 inline constexpr char kNoAddressMessage[] =
     "The company \" %s \" will be not imported.\r\nAn address is required!";
+inline constexpr char kRowRefusedMessage[] = "Row %1 is not imported: %2.";
+inline constexpr char kRowNotWholeMessage[] =
+    "Row %1 is imported, but not as written: %2.\r\nAs written, it is kept in the note.";
 inline constexpr char kUndefinedName[] = "Non défini / No define";
 
 // A row an import wrote, found again by its key.
@@ -43,8 +46,13 @@ struct ImportLog {
   // The record numbers among `marked` that existed before.
   std::vector<std::uint32_t> duplicates;
   std::vector<CreatedRow> created;
-  // Messages for the rows refused (a company without name or address).
+  // Messages for the rows refused (a company without name or address, a
+  // telephone the table cannot hold).
   std::vector<QString> refusals;
+  // Messages for the rows written but not as written (characters
+  // Windows-1252 lacks, a cell longer than its field): the text as written
+  // is kept in the row's note.
+  std::vector<QString> warnings;
 };
 
 // Imports `rows` (the ticked ones, in tick order) into the kind's table of

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "directory/Places.h"
+#include "platform/writtenas.h"
 #include "schema/datafolder.h"
 #include "testing/TableRows.h"
 #include "xbase/table.h"
@@ -183,6 +184,65 @@ TEST_F(Importing, TypedTelephonesKeepTheirDigitsForEveryKind) {
       EXPECT_EQ(stored[0].at(k.telephones[p]), phones[p].stored)
           << kindTable(k.kind) << "." << k.telephones[p];
     EXPECT_EQ(stored[0].at("PHONE_EXT"), extension.stored) << kindTable(k.kind);
+  }
+}
+
+// Workbooks written by LibreOffice and gnumeric (testdata/workbooks/README.md):
+// a telephone with the North American prefix and an extension, a number
+// cell of fourteen digits, and names in Greek. The extension goes to its
+// own field, the long number is refused with its row's reason, the Greek
+// names are stored as the tables can, said per row and kept as written in
+// the note, by which the same person is known at the next import.
+TEST_F(Importing, WorkbookTelephonesAndNamesAreStoredWholeOrSaid) {
+  for (const char* name : {"libreoffice-phones.xls", "gnumeric-phones.xls"}) {
+    SCOPED_TRACE(name);
+    QTemporaryDir fresh;
+    folder = fresh.path() + "/";
+    schema::buildDataFolder(folder);
+    const CompanyChoice co = acme();
+    const auto book = readWorkbook(QStringLiteral(VELM_SOURCE_DIR "/src/exchange/testdata/workbooks/") +
+                                   QLatin1String(name));
+    ASSERT_TRUE(book.ok()) << book.message().toStdString();
+    Mapping m;
+    m.column[0] = 0;   // L_NAME
+    m.column[1] = 1;   // F_NAME
+    m.column[12] = 2;  // PHONE_OFFI
+    m.column[17] = 3;  // EMAIL
+    const auto in = readRows(book->sheets.at(0), Kind::Clients, m);
+    ASSERT_EQ(in.size(), 3u);
+    ImportLog log;
+    ASSERT_TRUE(importRows(folder, Kind::Clients, in, &co, stamp, log).ok());
+    EXPECT_EQ(log.refusals,
+              std::vector<QString>{"Row 2 is not imported: the telephone \"12345678901234\" cannot be stored "
+                                   "(its number has 14 characters, the table holds 10)."});
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_EQ(
+        log.warnings[0],
+        QStringLiteral("Row 3 is imported, but not as written: Last name \"Ωμέγα\" is stored \"?????\", "
+                       "First name \"Νίκος\" is stored \"?????\".\r\nAs written, it is kept in the note."));
+    const auto nikos = where("clients", "EMAIL", "nikos@example.gr");
+    ASSERT_EQ(nikos.size(), 1u);
+    EXPECT_EQ(nikos[0].at("PHONE_OFFI"), "8005550199");
+    EXPECT_EQ(nikos[0].at("PHONE_EXT"), "12");
+    EXPECT_TRUE(where("clients", "EMAIL", "long@example.com").empty());
+    const auto omega = where("clients", "EMAIL", "omega@example.gr");
+    ASSERT_EQ(omega.size(), 1u);
+    {
+      auto clients = directory::openShared(folder, "clients");
+      xbase::Row r(*clients);
+      clients->readRecord(clients->recordCount(), r);
+      const QByteArray note = r.memoBytes(clients->requireField("NOTE_G"));
+      EXPECT_TRUE(platform::memoHoldsLine(note, QStringLiteral("Last name as written: Ωμέγα")))
+          << note.toStdString();
+      EXPECT_TRUE(platform::memoHoldsLine(note, QStringLiteral("First name as written: Νίκος")))
+          << note.toStdString();
+    }
+
+    // Again: the same people are found, none is written twice.
+    ImportLog again;
+    ASSERT_TRUE(importRows(folder, Kind::Clients, {in[0], in[2]}, &co, stamp, again).ok());
+    EXPECT_EQ(again.duplicates.size(), 2u);
+    EXPECT_TRUE(again.created.empty());
   }
 }
 

@@ -1,5 +1,7 @@
 #include "exchange/InternetTransfer.h"
 
+#include <QRegularExpression>
+#include <algorithm>
 #include <memory>
 
 #include "directory/People.h"
@@ -7,6 +9,7 @@
 #include "platform/cp1252.h"
 #include "platform/richtext.h"
 #include "platform/vlmfonctions.h"
+#include "platform/writtenas.h"
 #include "schema/RequestTable.h"
 #include "schema/datafolder.h"
 #include "schema/seed.h"
@@ -176,7 +179,7 @@ bool findCompanyByNumber(Transfer& t, const QByteArray& custNum) {
 
 // Appends the company of the Import row with its own workplace and
 // workgroup; it becomes the company in hand.
-void addInternetCompany(Transfer& t, const QByteArray& phone) {
+void addInternetCompany(Transfer& t, const Telephone& phone) {
   const Row& in = t.in;
   Row c(*t.companies);
   put(c, "F_NAME", get(in, "F_NAME"));
@@ -185,8 +188,8 @@ void addInternetCompany(Transfer& t, const QByteArray& phone) {
   put(c, "CUST_NAME", get(in, "COMPAGNY"));
   for (const char* f : {"ADRESS", "OFFICE_NUM", "CITY", "ETAT", "COUNTRY", "CP", "EMAIL"})
     put(c, f, get(in, f));
-  put(c, "PHONE_OFF", phone);
-  put(c, "PHONE_EXT", platform::NettoieChaine(get(in, "PHONE_EXT")));
+  put(c, "PHONE_OFF", phone.number);
+  put(c, "PHONE_EXT", phone.extension);
   auto source = xbase::TagKeySource::over(*t.companies, "CUST_NUM", "CUST_NUM");
   const QByteArray custNum =
       QByteArray::fromStdString(xbase::KeyAllocator(*t.companies, "CUST_NUM", source.get()).appendNext(c));
@@ -205,7 +208,8 @@ void addInternetCompany(Transfer& t, const QByteArray& phone) {
 
 // Appends the requester of the Import row under the company in hand; he
 // becomes the client in hand.
-void addInternetClient(Transfer& t, const QByteArray& phone, const QDateTime& now) {
+void addInternetClient(Transfer& t, const Telephone& phone, const QDateTime& now,
+                       const QStringList& writtenAs) {
   const Row& in = t.in;
   const Row& co = t.company;
   const QByteArray custNum = get(co, "CUST_NUM"), custName = get(co, "CUST_NAME");
@@ -224,8 +228,8 @@ void addInternetClient(Transfer& t, const QByteArray& phone, const QDateTime& no
     put(c, "OFFICE_NUM", office);
   }
   for (const char* f : {"CITY", "ETAT", "COUNTRY", "CP", "EMAIL"}) put(c, f, get(in, f));
-  put(c, "PHONE_OFFI", phone);
-  put(c, "PHONE_EXT", platform::NettoieChaine(get(in, "PHONE_EXT")));
+  put(c, "PHONE_OFFI", phone.number);
+  put(c, "PHONE_EXT", phone.extension);
   put(c, "LOG_COMPUT", kInternetComputer);
   c.setDateTime(t.clients->requireField("LOG_DATE"), now);
   for (const char* f : {"OFFIC_CONO", "COMP_NUMB"}) put(c, f, custNum);
@@ -246,6 +250,8 @@ void addInternetClient(Transfer& t, const QByteArray& phone, const QDateTime& no
     put(c, "OFFIC_CONO", get(p, "COMP_NUMB"));
     put(c, "OFFICE_COM", get(p, "COMPAGNY"));
   }
+  if (!writtenAs.isEmpty())
+    c.setMemo(t.clients->requireField("NOTE_G"), platform::memoWithLines({}, writtenAs));
   put(c, "CLIENT_NUM", QByteArray::fromStdString(directory::appendPerson(*t.clients, c)));
   t.client = c;
 }
@@ -292,11 +298,55 @@ QString addInternetRequest(Transfer& t, const QDateTime& when) {
   return QString::fromStdString(schema::appendRequest(rt, r)).trimmed();
 }
 
+// The memo lines that keep the names of an Import row as they were written,
+// for the names the row holds as the lossy copy of what was written (a
+// name corrected in the row since is taken as corrected).
+QStringList namesAsWritten(const Row& in) {
+  const QMap<QByteArray, QString> originals =
+      platform::unpackOriginals(get(in, platform::kImportOriginalsField));
+  QStringList lines;
+  for (const auto& [field, label] : {std::pair{"L_NAME", "Last name"}, std::pair{"F_NAME", "First name"}}) {
+    const QString original = originals.value(field);
+    if (original.isEmpty()) continue;
+    const QByteArray lossy =
+        rtrimmed(cp1252::fromUnicode(original).left(in.table().field(in.table().requireField(field)).width));
+    if (lossy == get(in, field)) lines << platform::writtenAsLine(QString::fromLatin1(label), original);
+  }
+  return lines;
+}
+
+// The telephone of the Import row in hand as the people tables store it
+// (the extension in its own field), or why it cannot be stored there.
+std::pair<Telephone, QString> telephoneOf(Transfer& t) {
+  const QByteArray typed = get(t.in, "PHONE_OFFI"),
+                   typedExtension = platform::NettoieChaine(get(t.in, "PHONE_EXT"));
+  Telephone phone = splitTelephone(typed);
+  QString problem;
+  if (!typedExtension.isEmpty() && !phone.extension.isEmpty() && typedExtension != phone.extension)
+    problem = QStringLiteral("it gives the extension %1, and the request gives %2")
+                  .arg(cp1252::toUnicode(phone.extension), cp1252::toUnicode(typedExtension));
+  if (phone.extension.isEmpty()) phone.extension = typedExtension;
+  if (problem.isEmpty())
+    for (Table* people : {t.clients.get(), t.companies.get()}) {
+      const int number = people->fieldIndex(people == t.clients.get() ? "PHONE_OFFI" : "PHONE_OFF");
+      const int extension = people->fieldIndex("PHONE_EXT");
+      problem = telephoneProblem(phone, number < 0 ? 0 : people->field(number).width,
+                                 extension < 0 ? 0 : people->field(extension).width);
+      if (!problem.isEmpty()) break;
+    }
+  if (!problem.isEmpty())
+    problem = QString::fromLatin1(kTelephoneRefusedMessage)
+                  .arg(cp1252::toUnicode(get(t.in, "F_NAME") + " " + get(t.in, "L_NAME")).trimmed(),
+                       cp1252::toUnicode(typed), problem);
+  return {phone, problem};
+}
+
 // Steps 5 to 10 for the Import row in hand, whose date is valid.
-QString transferRow(Transfer& t, const QDateTime& when, const QDateTime& now, TransferReport& report) {
+QString transferRow(Transfer& t, const QDateTime& when, const Telephone& telephone, const QDateTime& now,
+                    TransferReport& report) {
   const Row& in = t.in;
   const QByteArray lastName = get(in, "L_NAME"), firstName = get(in, "F_NAME"), email = get(in, "EMAIL");
-  const QByteArray phone = normalisedTelephone(get(in, "PHONE_OFFI"));
+  const QByteArray& phone = telephone.number;
   QByteArray companyName = get(in, "COMPAGNY"), companyNumber, address = get(in, "ADRESS");
   if (companyName.isEmpty()) {
     companyName = schema::kOtherName;
@@ -307,8 +357,18 @@ QString transferRow(Transfer& t, const QDateTime& when, const QDateTime& now, Tr
   // The requester: by telephone and names, then by names and address, then
   // by names and e-mail address. A value holding "?" may be what the
   // messenger stored for characters the tables lack ("Μαρία" and "Νίκος"
-  // both arrive as "?"): it matches nobody, and the requester is new.
-  const bool namesKnown = knowable(lastName) && knowable(firstName);
+  // both arrive as "?"): it matches nobody, unless the names came as they
+  // were written; then they match the person whose note keeps them so.
+  const QStringList writtenAs = namesAsWritten(in);
+  const bool namesKnown = (knowable(lastName) && knowable(firstName)) || writtenAs.size() == 2 ||
+                          (writtenAs.size() == 1 && (knowable(lastName) || knowable(firstName)));
+  const int note = t.clients->requireField("NOTE_G");
+  auto sameWritten = [&](const RowView& r) {
+    if (writtenAs.isEmpty()) return true;
+    const QByteArray memo = r.memoBytes(note);
+    return std::all_of(writtenAs.begin(), writtenAs.end(),
+                       [&](const QString& line) { return platform::memoHoldsLine(memo, line); });
+  };
   bool clientFound = false;
   if (namesKnown) {
     Row& probe = t.byPhone.probe();
@@ -316,7 +376,9 @@ QString transferRow(Transfer& t, const QDateTime& when, const QDateTime& now, Tr
     const QByteArray names = cleanUpper(lastName + firstName);
     clientFound = t.byPhone.find(
         probe, [&](const RowView& r) { return get(r, "PHONE_OFFI") == phone; },
-        [&](const RowView& r) { return cleanUpper(get(r, "L_NAME") + get(r, "F_NAME")) == names; });
+        [&](const RowView& r) {
+          return cleanUpper(get(r, "L_NAME") + get(r, "F_NAME")) == names && sameWritten(r);
+        });
     if (clientFound) t.client.load(t.byPhone.row().data());
   }
   if (!clientFound && namesKnown) {
@@ -329,10 +391,11 @@ QString transferRow(Transfer& t, const QDateTime& when, const QDateTime& now, Tr
     };
     const QByteArray cleanAddress = cleanUpper(address);
     for (auto accept : {std::function<bool(const RowView&)>([&](const RowView& r) {
-                          return knowable(address) && cleanUpper(get(r, "ADRESS")) == cleanAddress;
+                          return knowable(address) && cleanUpper(get(r, "ADRESS")) == cleanAddress &&
+                                 sameWritten(r);
                         }),
                         std::function<bool(const RowView&)>([&](const RowView& r) {
-                          return knowable(email) && sameUpper(get(r, "EMAIL"), email);
+                          return knowable(email) && sameUpper(get(r, "EMAIL"), email) && sameWritten(r);
                         })}) {
       if (t.byName.find(probe, sameNames, accept)) {
         t.client.load(t.byName.row().data());
@@ -370,10 +433,10 @@ QString transferRow(Transfer& t, const QDateTime& when, const QDateTime& now, Tr
   // A known requester is never written again, whatever became of his company.
   if (!clientFound) {
     if (!companyFound) {
-      addInternetCompany(t, phone);
+      addInternetCompany(t, telephone);
       ++report.companiesCreated;
     }
-    addInternetClient(t, phone, now);
+    addInternetClient(t, telephone, now, writtenAs);
     ++report.clientsCreated;
   }
   return addInternetRequest(t, when);
@@ -381,9 +444,37 @@ QString transferRow(Transfer& t, const QDateTime& when, const QDateTime& now, Tr
 
 }  // namespace
 
-QByteArray normalisedTelephone(const QByteArray& phoneOffi) {
-  const QByteArray clean = platform::NettoieChaine(phoneOffi);
-  return clean.size() > 10 ? clean.right(10) : clean;
+Telephone splitTelephone(const QByteArray& typed) {
+  static const QRegularExpression extension(
+      QStringLiteral("^(.*\\d.*?)\\s*(?:ext\\.?|extension|x|poste|p\\.|#)\\s*(\\d+)\\s*$"),
+      QRegularExpression::CaseInsensitiveOption);
+  const QString text = cp1252::toUnicode(typed);
+  Telephone t;
+  QString number = text;
+  if (const QRegularExpressionMatch m = extension.match(text); m.hasMatch()) {
+    number = m.captured(1);
+    t.extension = platform::NettoieChaine(cp1252::fromUnicode(m.captured(2)));
+  }
+  t.number = platform::NettoieChaine(cp1252::fromUnicode(number));
+  // The country code of North America is no part of the number.
+  if (t.number.size() == 11 && t.number.startsWith('1') &&
+      std::all_of(t.number.begin(), t.number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    t.number.remove(0, 1);
+  return t;
+}
+
+QString telephoneProblem(const Telephone& t, int numberWidth, int extensionWidth) {
+  if (t.number.size() > numberWidth)
+    return QStringLiteral("its number has %1 characters, the table holds %2")
+        .arg(t.number.size())
+        .arg(numberWidth);
+  if (!t.extension.isEmpty() && extensionWidth == 0)
+    return QStringLiteral("it gives an extension, and the table has no field for one");
+  if (t.extension.size() > extensionWidth)
+    return QStringLiteral("its extension has %1 characters, the table holds %2")
+        .arg(t.extension.size())
+        .arg(extensionWidth);
+  return {};
 }
 
 QDateTime importDateTime(const QString& date) {
@@ -421,9 +512,13 @@ schema::Outcome transferRequests(const QString& folder, const QString& codeServi
               QString::fromLatin1(kDateNotValidMessage)
                   .replace(QLatin1String("%s"), t.in.text(imports.requireField("DATE"))));
           report.kept.push_back(recno);
+        } else if (const auto [telephone, problem] = telephoneOf(t); !problem.isEmpty()) {
+          report.refusals.push_back(problem);
+          report.kept.push_back(recno);
         } else {
-          report.numbers.push_back(transferRow(t, when, now, report));
+          report.numbers.push_back(transferRow(t, when, telephone, now, report));
           imports.setDeleted(recno, true);
+          report.transferred.push_back(recno);
         }
       } catch (...) {
         imports.unlockRecord(recno);

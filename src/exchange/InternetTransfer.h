@@ -33,16 +33,29 @@ inline constexpr char kInternetComputer[] = "Internet";
 // What a transfer did, filled as it goes (a fault half-way still says what
 // was written).
 struct TransferReport {
-  QStringList numbers;              // NO1 of each request written, in order
-  QStringList refusals;             // the message of each refused row
-  std::vector<std::uint32_t> kept;  // Import records refused (still there)
-  std::vector<std::uint32_t> gone;  // selected records another station took
+  QStringList numbers;                     // NO1 of each request written, in order
+  std::vector<std::uint32_t> transferred;  // Import records written (deleted from Import), in order
+  QStringList refusals;                    // the message of each refused row
+  std::vector<std::uint32_t> kept;         // Import records refused (still there)
+  std::vector<std::uint32_t> gone;         // selected records another station took
   int companiesCreated = 0, clientsCreated = 0;
 };
 
-// The telephone as matched and stored: NettoieChaine, then its last ten
-// characters.
-QByteArray normalisedTelephone(const QByteArray& phoneOffi);
+// A telephone as people type it ("1-800-555-0199 x12", "(418) 555-0101
+// poste 3"): the number cleaned by NettoieChaine, without the prefix "1" of
+// an eleven-digit North American number; the extension after "x", "ext",
+// "poste" or "#", cleaned too.
+struct Telephone {
+  QByteArray number, extension;
+};
+Telephone splitTelephone(const QByteArray& typed);
+// Why `t` cannot be stored in a number field of
+// `numberWidth` and an extension field of `extensionWidth` (0: the table
+// has none); empty when it can.
+QString telephoneProblem(const Telephone& t, int numberWidth, int extensionWidth);
+inline constexpr char kTelephoneRefusedMessage[] =
+    "Sorry, the request of %1 is not transferred: the telephone \"%2\" cannot be stored (%3).\r\n"
+    "Correct it in the request and transfer it again.";
 
 // The date and time of an Import DATE text ("yyyy-mm-dd hh:mm" by
 // position); invalid when the date or the time (hour 0-23, minute 0-59) is

@@ -10,6 +10,7 @@
 
 #include "directory/Places.h"
 #include "platform/richtext.h"
+#include "platform/writtenas.h"
 #include "schema/datafolder.h"
 #include "testing/TableRows.h"
 #include "xbase/table.h"
@@ -99,16 +100,71 @@ TEST(InternetDates, DateAndTimeAreCheckedByPosition) {
   }
 }
 
-TEST(InternetTelephones, CleanedThenCutToTheirLastTenCharacters) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"+1 (613) 555-0142", "6135550142"},
-      {"613.555.0142", "6135550142"},
-      {"+33 1 45 67 89 10", "3145678910"},
-      {"555-0142", "5550142"},
-      {"", ""},
+// Telephones as people type them: the extension apart, the number whole;
+// what ten characters and an extension of five cannot hold is said, never cut.
+TEST(InternetTelephones, TheExtensionApartTheNumberWholeOrAReason) {
+  const struct {
+    const char* typed;
+    const char* number;
+    const char* extension;
+    const char* problem;  // empty: stored
+  } cases[] = {
+      {"+1 (613) 555-0142", "6135550142", "", ""},
+      {"613.555.0142", "6135550142", "", ""},
+      {"1-800-555-0199 x12", "8005550199", "12", ""},
+      {"418 555-0101 ext. 345", "4185550101", "345", ""},
+      {"418 555-0101 poste 7", "4185550101", "7", ""},
+      {"418-555-0101#22", "4185550101", "22", ""},
+      {"555-0142", "5550142", "", ""},
+      {"12345678901234", "12345678901234", "", "its number has 14 characters, the table holds 10"},
+      {"+33 1 45 67 89 10", "33145678910", "", "its number has 11 characters, the table holds 10"},
+      {"418 555-0101 x123456", "4185550101", "123456", "its extension has 6 characters, the table holds 5"},
+      {"", "", "", ""},
   };
-  for (const auto& [typed, stored] : cases)
-    EXPECT_EQ(normalisedTelephone(typed), QByteArray(stored)) << typed;
+  for (const auto& c : cases) {
+    const Telephone t = splitTelephone(c.typed);
+    EXPECT_EQ(t.number, QByteArray(c.number)) << c.typed;
+    EXPECT_EQ(t.extension, QByteArray(c.extension)) << c.typed;
+    EXPECT_EQ(telephoneProblem(t, 10, 5), QString::fromLatin1(c.problem)) << c.typed;
+  }
+  EXPECT_EQ(telephoneProblem(splitTelephone("555-0142 x3"), 10, 0),
+            "it gives an extension, and the table has no field for one");
+}
+
+// The extension goes to its own field; a number the people tables cannot
+// hold whole keeps its request in Import with the reason.
+TEST_F(Transferring, ATelephoneIsStoredWholeWithItsExtensionOrTheRequestStays) {
+  const std::uint32_t good = request({{"L_NAME", "Prefix"},
+                                      {"F_NAME", "Ann"},
+                                      {"COMPAGNY", "Prefix Co"},
+                                      {"ADRESS", "1 Toll St"},
+                                      {"PHONE_OFFI", "1-800-555-0199 x12"}});
+  const std::uint32_t tooLong =
+      request({{"L_NAME", "Cell"}, {"F_NAME", "Bob"}, {"PHONE_OFFI", "12345678901234"}});
+  const std::uint32_t twoExtensions =
+      request({{"L_NAME", "Two"}, {"F_NAME", "Cy"}, {"PHONE_OFFI", "418 555-0101 x12"}, {"PHONE_EXT", "34"}});
+  const auto people = count("clients");
+  const TransferReport report = transfer({good, tooLong, twoExtensions});
+  EXPECT_EQ(report.numbers.size(), 1u);
+  EXPECT_EQ(report.kept, (std::vector<std::uint32_t>{tooLong, twoExtensions}));
+  ASSERT_EQ(report.refusals.size(), 2u);
+  EXPECT_EQ(
+      report.refusals[0].toStdString(),
+      "Sorry, the request of Bob Cell is not transferred: the telephone \"12345678901234\" cannot be stored "
+      "(its number has 14 characters, the table holds 10).\r\nCorrect it in the request and transfer it "
+      "again.");
+  EXPECT_TRUE(report.refusals[1].contains("it gives the extension 12, and the request gives 34"))
+      << report.refusals[1].toStdString();
+  EXPECT_EQ(count("clients"), people + 1);
+  const auto ann = where("clients", "L_NAME", "Prefix");
+  ASSERT_EQ(ann.size(), 1u);
+  EXPECT_EQ(ann[0].at("PHONE_OFFI"), "8005550199");
+  EXPECT_EQ(ann[0].at("PHONE_EXT"), "12");
+  const auto company = where("comp_cli", "PHONE_OFF", "8005550199");
+  ASSERT_EQ(company.size(), 1u);
+  EXPECT_EQ(company[0].at("PHONE_EXT"), "12");
+  // The refused rows stay, whole, to be corrected.
+  EXPECT_EQ(where("Import", "PHONE_OFFI", "12345678901234").size(), 1u);
 }
 
 TEST_F(Transferring, ANewRequesterOfANewCompanyMakesOneOfEach) {
@@ -290,6 +346,40 @@ TEST_F(Transferring, NamesTheTablesLackMatchNobodyAndTheDescriptionGoesOverWhole
     requests->readRecord(requests->recordCount(), r);
     EXPECT_EQ(r.memoBytes(requests->requireField("DESCRIPTIO")), memo);
   }
+}
+
+// Names the tables lack, sent with the names as written (as the messenger
+// keeps them beside the row): kept in the person's note, and the next
+// request of the same person finds him; a namesake in another script of
+// the same length ("?" for "?") does not.
+TEST_F(Transferring, NamesAsWrittenAreKeptWithThePersonAndKnownAgain) {
+  auto greek = [&](const QString& last, const QString& first) {
+    return request(
+        {{"L_NAME", last},
+         {"F_NAME", first},
+         {"PHONE_OFFI", "210 555 0100"},
+         {"ADR_FORM", QString::fromLatin1(platform::packOriginals({{"L_NAME", last}, {"F_NAME", first}}))}});
+  };
+  const auto people = count("clients");
+  const TransferReport first = transfer({greek(QStringLiteral("Παπαδόπουλος"), QStringLiteral("Νίκος"))});
+  EXPECT_EQ(first.clientsCreated, 1);
+  const TransferReport again = transfer({greek(QStringLiteral("Παπαδόπουλος"), QStringLiteral("Νίκος"))});
+  EXPECT_EQ(again.clientsCreated, 0) << "the same person, known again";
+  const TransferReport other = transfer({greek(QStringLiteral("Παπανικολάου"), QStringLiteral("Μαρία"))});
+  EXPECT_EQ(other.clientsCreated, 1) << "another person whose names are as many question marks";
+  EXPECT_EQ(count("clients"), people + 2);
+
+  auto clients = directory::openShared(folder, "clients");
+  xbase::Row nikos(*clients);
+  clients->readRecord(static_cast<std::uint32_t>(people + 1), nikos);
+  const QByteArray note = nikos.memoBytes(clients->requireField("NOTE_G"));
+  EXPECT_TRUE(platform::memoHoldsLine(note, QStringLiteral("Last name as written: Παπαδόπουλος")));
+  EXPECT_TRUE(platform::memoHoldsLine(note, QStringLiteral("First name as written: Νίκος")));
+  EXPECT_FALSE(platform::memoHoldsLine(note, QStringLiteral("First name as written: Νίκ")));
+  const auto requests = rows("A01REQ");
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[0].at("CLIENT_NUM"), requests[1].at("CLIENT_NUM"));
+  EXPECT_NE(requests[0].at("CLIENT_NUM"), requests[2].at("CLIENT_NUM"));
 }
 
 TEST_F(Transferring, NoCompanyPutsTheRequesterInTheReservedOneWithTheOfficeInHisAddress) {

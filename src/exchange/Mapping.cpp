@@ -124,20 +124,6 @@ QString ImportRow::value(Kind kind, std::string_view field) const {
   return {};
 }
 
-namespace {
-
-// Telephones come typed as people type them ("418 555-0101"): cleaned as the
-// Internet transfer cleans them before they are fitted to their fields, so
-// that the digits, not the blanks and dashes, fill the ten characters.
-QString telephoneCell(std::string_view field, const QString& text) {
-  if (!field.starts_with("PHONE_")) return text;
-  const QByteArray bytes = cp1252::fromUnicode(text);
-  return cp1252::toUnicode(field == "PHONE_EXT" ? platform::NettoieChaine(bytes)
-                                                : normalisedTelephone(bytes));
-}
-
-}  // namespace
-
 QString cleanCell(const QString& text, int width) {
   QString out;
   out.reserve(std::min<qsizetype>(text.size(), width));
@@ -157,22 +143,60 @@ std::vector<ImportRow> readRows(const Sheet& sheet, Kind kind, const Mapping& ma
   const schema::TableDef* def = schema::findTable(kindTable(kind));
   std::array<int, kSetRows> widths{};
   const auto& fields = setFields(kind);
+  int extensionSlot = -1;
   for (int i = 0; i < kSetRows; ++i) {
     if (!fields[static_cast<std::size_t>(i)] || !def) continue;
     for (const auto& f : def->fields)
       if (f.name == fields[static_cast<std::size_t>(i)]) widths[static_cast<std::size_t>(i)] = f.width;
+    // Filled from the telephone's cell too, whether or not a column feeds it.
+    if (std::string_view(fields[static_cast<std::size_t>(i)]) == "PHONE_EXT") extensionSlot = i;
   }
   std::vector<ImportRow> rows;
   rows.reserve(sheet.rows.size());
   for (int r = 0; r < static_cast<int>(sheet.rows.size()); ++r) {
     ImportRow row;
     row.sheetRow = r;
+    QByteArray extension;  // given in the office telephone's cell
     for (int i = 0; i < kSetRows; ++i) {
-      const int c = mapping.column[static_cast<std::size_t>(i)];
-      if (c < 0 || !widths[static_cast<std::size_t>(i)]) continue;
-      row.values[static_cast<std::size_t>(i)] =
-          cleanCell(telephoneCell(fields[static_cast<std::size_t>(i)], sheet.cell(r, c)),
-                    widths[static_cast<std::size_t>(i)]);
+      const std::size_t slot = static_cast<std::size_t>(i);
+      const int c = mapping.column[slot];
+      if (c < 0 || !widths[slot]) continue;
+      const std::string_view field = fields[slot];
+      const QString typed = sheet.cell(r, c);
+      if (field.starts_with("PHONE_") && field != "PHONE_EXT") {
+        // Typed as people type them ("418 555-0101 x12"): the digits fill
+        // the field, the extension goes to its own, nothing is cut.
+        const Telephone t = splitTelephone(cp1252::fromUnicode(typed));
+        const bool office = field == "PHONE_OFFI" || field == "PHONE_OFF";
+        const QString problem = telephoneProblem(
+            t, widths[slot],
+            office && extensionSlot >= 0 ? widths[static_cast<std::size_t>(extensionSlot)] : 0);
+        if (!problem.isEmpty())
+          row.problems
+              << QStringLiteral("the telephone \"%1\" cannot be stored (%2)").arg(typed.trimmed(), problem);
+        if (office) extension = t.extension;
+        row.values[slot] = cleanCell(cp1252::toUnicode(t.number), widths[slot]);
+        continue;
+      }
+      const QString clean = field == "PHONE_EXT"
+                                ? cp1252::toUnicode(platform::NettoieChaine(cp1252::fromUnicode(typed)))
+                                : typed;
+      row.values[slot] = cleanCell(clean, widths[slot]);
+      // What the field does not hold as written is kept aside, whole.
+      QString written;
+      for (QChar ch : clean)
+        if (ch.category() != QChar::Other_Control && ch != QChar(0x2028) && ch != QChar(0x2029))
+          written += ch;
+      written = written.trimmed();
+      if (written != row.values[slot].trimmed()) row.originals.append({QByteArray(field.data()), written});
+    }
+    if (!extension.isEmpty()) {
+      QString& given = row.values[static_cast<std::size_t>(extensionSlot)];
+      if (given.isEmpty())
+        given = cp1252::toUnicode(extension);
+      else if (given != cp1252::toUnicode(extension))
+        row.problems << QStringLiteral("the telephone gives the extension %1, and its own column gives %2")
+                            .arg(cp1252::toUnicode(extension), given);
     }
     rows.push_back(std::move(row));
   }

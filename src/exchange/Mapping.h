@@ -2,7 +2,10 @@
 // Which workbook column feeds which field. The sets live in table Export
 // (rows of a set in the order of tag NO_ORDRE); the k-th row of a set gives
 // the column of the k-th field of its kind.
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
 #include <vector>
@@ -59,6 +62,11 @@ inline constexpr char kBadColumnMessage[] =
 struct ImportRow {
   int sheetRow = 0;  // 0-based row of the sheet
   std::array<QString, kSetRows> values;
+  // Why the row cannot be stored (a telephone its fields cannot hold whole).
+  QStringList problems;
+  // The cells stored with characters Windows-1252 lacks as "?", or cut to
+  // their field: field name and the text as written.
+  QList<QPair<QByteArray, QString>> originals;
   // The value of `field` (empty when the kind's set does not feed it).
   QString value(Kind kind, std::string_view field) const;
 };

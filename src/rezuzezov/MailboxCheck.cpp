@@ -1,5 +1,7 @@
 #include "rezuzezov/MailboxCheck.h"
 
+#include <QFile>
+#include <QLocale>
 #include <exception>
 
 #include "net/mimereader.h"
@@ -11,6 +13,46 @@
 namespace velm::rezuzezov {
 
 QString checkLockPath(const QString& dataFolder) { return schema::fileIn(dataFolder, "request.lock"); }
+
+QString describeDeletedMail(const DeletedMail& m) {
+  QString sender = m.senderName.isEmpty()      ? m.senderAddress
+                   : m.senderAddress.isEmpty() ? m.senderName
+                                               : QStringLiteral("%1 <%2>").arg(m.senderName, m.senderAddress);
+  if (sender.isEmpty()) sender = QStringLiteral("(no sender)");
+  const QString date = m.date.isValid() ? m.date.toString(Qt::RFC2822Date) : QStringLiteral("(no date)");
+  return QStringLiteral("from %1, \"%2\", %3, %4 bytes")
+      .arg(sender, m.subject, date, QLocale::c().toString(m.bytes));
+}
+
+namespace {
+
+// Notes the mails deleted unread in request.deleted.txt before they are
+// deleted. A mail noted by an earlier check that did not end (the same
+// unique id) is not noted twice.
+bool noteDeletedMails(const QString& folder, const QList<DeletedMail>& mails, QString* error) {
+  if (mails.isEmpty()) return true;
+  QFile file(deletedFilePath(folder));
+  const auto failed = [&] {
+    *error = QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
+    return false;
+  };
+  if (!file.open(QIODevice::ReadWrite | QIODevice::Append)) return failed();
+  file.seek(0);
+  const QByteArray before = file.readAll();
+  QByteArray entries;
+  const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
+  for (const DeletedMail& m : mails) {
+    const QByteArray idLine = "# unique id " + m.uid + "\r\n";
+    if (!m.uid.isEmpty() && before.contains(idLine)) continue;
+    entries += QStringLiteral("# %1 deleted unread, over 5 MB\r\n").arg(stamp).toUtf8();
+    if (!m.uid.isEmpty()) entries += idLine;
+    entries += describeDeletedMail(m).toUtf8() + "\r\n";
+  }
+  if (file.write(entries) < 0 || !file.flush()) return failed();
+  return true;
+}
+
+}  // namespace
 
 MailboxCheck::MailboxCheck(QObject* parent) : QObject(parent) {}
 
@@ -99,9 +141,10 @@ void MailboxCheck::nextMessage() {
     const int n = order_[next_++];
     emit retrieving(int(next_), int(order_.size()));
     if (sizes_.value(n) > kMaxRequestMailBytes) {
-      ++report_.otherMails;
-      toDelete_ << n;
-      continue;
+      // No request mail, but not deleted unseen: its headers say whose it was.
+      client_.command("TOP " + QByteArray::number(n) + " 0", true,
+                      [this, n](const net::Pop3Reply& h) { afterTop(n, h); });
+      return;
     }
     if (seen_->seenUid(uids_.value(n))) {
       ++report_.alreadyImported;
@@ -136,22 +179,50 @@ void MailboxCheck::afterRetr(int n, const net::Pop3Reply& r) {
   nextMessage();
 }
 
+void MailboxCheck::afterTop(int n, const net::Pop3Reply& r) {
+  if (r.dropped) return serverFailed(r);
+  DeletedMail mail;
+  mail.uid = uids_.value(n);
+  mail.bytes = sizes_.value(n);
+  // A server without TOP (-ERR): the size alone is known.
+  if (r.ok) {
+    const net::MailMessage m = net::readMessage(r.data);
+    mail.senderName = m.senderName;
+    mail.senderAddress = m.senderAddress;
+    mail.subject = m.subject;
+    mail.date = m.date;
+  }
+  report_.tooLarge << mail;
+  ++report_.otherMails;
+  toDelete_ << n;
+  nextMessage();
+}
+
 void MailboxCheck::afterRetrieval() {
   QString error;
+  if (!noteDeletedMails(folder_, report_.tooLarge, &error)) return fail(error);
   // The pending record first: a request.txt never exists without it.
   if (!seen_->writePending(pending_, &error)) return fail(error);
   if (!writer_->commit(&error)) return fail(error);
   writer_.reset();
   report_.fileWritten = true;
+  // Gone between its writing and its import: nothing is deleted from the
+  // mailbox, the next check reads the same mails again.
+  if (!QFile::exists(requestFilePath(folder_))) return fail(QString::fromUtf8(kNoImportFileMessage));
+  bool holdsRows = false;
+  emit importing();
   try {
     const ImportCount c = importRequestFile(folder_);
     report_.lines.imported += c.imported;
     report_.lines.rejected += c.rejected;
     report_.lines.keptWhole += c.keptWhole;
+    holdsRows = importHoldsRows(folder_);
   } catch (const std::exception& e) {
     return fail(QString::fromUtf8(e.what()));
   }
+  emit imported();
   if (!seen_->commitPending(&error)) return fail(error);
+  emit disconnecting(holdsRows);
   deleteNext();
 }
 

@@ -3,9 +3,11 @@
 //
 //   request.txt left by an earlier check: imported first
 //   connect, UIDL, LIST
-//   each message: over 5 MB by LIST, or already imported by its unique id:
+//   each message: over 5 MB by LIST: its headers alone read (TOP n 0) and
+//                 deleted unread; already imported by its unique id:
 //                 deleted unread; else RETR, read, its lines streamed to the
 //                 new request.txt when it is a request mail
+//   the mails deleted unread for their size: noted in request.deleted.txt
 //   request.pending, then request.txt (committed whole), imported,
 //   the pending mails recorded as seen
 //   DELE every message, QUIT
@@ -46,6 +48,8 @@ inline constexpr char kServerStoppedMessage[] =
     "The mail server stopped the check before it was finished.\r\n"
     "No mail is lost: the mails not yet imported stay in the mailbox and are read at the next check.";
 
+inline constexpr char kNoImportFileMessage[] = "Fichier pour importation non disponible !";
+
 struct MailListEntry {
   QString subject;
   QDateTime date;
@@ -53,16 +57,30 @@ struct MailListEntry {
   QString senderAddress;
 };
 
+// A mail deleted unread for its size: what its headers say of it, so that
+// the administrator can ask its sender again.
+struct DeletedMail {
+  QByteArray uid;  // empty when the server gives no unique ids
+  qint64 bytes = 0;
+  QString senderName, senderAddress, subject;
+  QDateTime date;  // invalid when missing or unreadable
+};
+
+// "From <name> <address>, "<subject>", <date>, <size>": one line, for the
+// status and the file of deleted mails.
+QString describeDeletedMail(const DeletedMail& mail);
+
 struct CheckReport {
   enum class Outcome { Done, ConnectFailed, Failed, Busy };
   Outcome outcome = Outcome::Done;
-  QString error;            // in the program's words
-  QString serverError;      // the server's or transport's own text, when it gave one
-  int messages = 0;         // in the mailbox (LIST)
-  int requestMails = 0;     // retrieved and read as request mails
-  int otherMails = 0;       // deleted as other mail (too large ones included)
-  int alreadyImported = 0;  // deleted without a second import
-  ImportCount lines;        // lines imported and set aside (an earlier request.txt included)
+  QString error;                // in the program's words
+  QString serverError;          // the server's or transport's own text, when it gave one
+  int messages = 0;             // in the mailbox (LIST)
+  int requestMails = 0;         // retrieved and read as request mails
+  int otherMails = 0;           // deleted as other mail (too large ones included)
+  int alreadyImported = 0;      // deleted without a second import
+  QList<DeletedMail> tooLarge;  // over the size of a request mail: deleted unread (among otherMails)
+  ImportCount lines;            // lines imported and set aside (an earlier request.txt included)
   bool fileWritten = false;
   bool committed = false;  // QUIT answered: the deletions are done
 };
@@ -83,6 +101,12 @@ class MailboxCheck : public QObject {
   void connected(int messageCount);
   void retrieving(int number, int count);
   void requestMailRead(const velm::rezuzezov::MailListEntry& entry);
+  // request.txt written: its import into Import starts, then is done.
+  void importing();
+  void imported();
+  // The mails read are deleted and the session ended; `importHoldsRows`:
+  // Import holds requests (this check's or earlier ones).
+  void disconnecting(bool importHoldsRows);
   void finished(const velm::rezuzezov::CheckReport& report);
 
  private:
@@ -91,6 +115,7 @@ class MailboxCheck : public QObject {
   void afterList(const net::Pop3Reply& r);
   void nextMessage();
   void afterRetr(int number, const net::Pop3Reply& r);
+  void afterTop(int number, const net::Pop3Reply& r);
   void afterRetrieval();
   void deleteNext();
   void quit();

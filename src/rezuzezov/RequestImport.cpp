@@ -7,6 +7,7 @@
 
 #include "platform/cp1252.h"
 #include "platform/richtext.h"
+#include "platform/writtenas.h"
 #include "schema/datafolder.h"
 #include "xbase/table.h"
 
@@ -47,6 +48,10 @@ QString rejectedFilePath(const QString& dataFolder) {
   return schema::fileIn(dataFolder, "request.rejected.txt");
 }
 
+QString deletedFilePath(const QString& dataFolder) {
+  return schema::fileIn(dataFolder, "request.deleted.txt");
+}
+
 QSet<QString> readServiceCodes(const QString& dataFolder) {
   xbase::OpenOptions o;
   o.readOnly = true;
@@ -82,6 +87,7 @@ ImportWriter::ImportWriter(const QString& dataFolder) {
   for (int i = 0; i < kRequestFieldCount; ++i)
     fields_[static_cast<std::size_t>(i)] =
         table_->requireField(kImportFieldOfColumn[static_cast<std::size_t>(i)]);
+  originalsField_ = table_->requireField(platform::kImportOriginalsField);
 }
 
 ImportWriter::~ImportWriter() = default;
@@ -118,6 +124,21 @@ void ImportWriter::append(const RequestLine& line) {
     else
       row.setBytes(f, storedText(value, table_->field(f).width).toStdString());
   }
+  // Names Windows-1252 cannot hold travel whole beside the row (a field
+  // nothing else fills), for the transfer to keep with the person and to
+  // know him again by.
+  QList<QPair<QByteArray, QString>> originals;
+  for (int i = 0; i < kRequestFieldCount; ++i) {
+    const QByteArray name = kImportFieldOfColumn[static_cast<std::size_t>(i)];
+    if (name != "L_NAME" && name != "F_NAME") continue;
+    const QString value = withoutControls(line.fields[static_cast<std::size_t>(i)]).trimmed();
+    bool whole = true;
+    cp1252::fromUnicode(value, &whole);
+    if (!whole) originals.append({name, value});
+  }
+  if (const QByteArray packed = platform::packOriginals(originals);
+      !packed.isEmpty() && packed.size() <= table_->field(originalsField_).width)
+    row.setBytes(originalsField_, packed.toStdString());
   table_->append(row);
 }
 
@@ -218,6 +239,13 @@ ImportCount importRequestFile(const QString& dataFolder) {
   if (!QFile::remove(requestFilePath(dataFolder))) throw fileError(source);
   QFile::remove(posPath);
   return count;
+}
+
+bool importHoldsRows(const QString& dataFolder) {
+  auto t = xbase::Table::open(schema::fileIn(dataFolder, "Import.dbf"));
+  for (xbase::Scanner s(*t); s.next();)
+    if (!s.view().deleted()) return true;
+  return false;
 }
 
 }  // namespace velm::rezuzezov

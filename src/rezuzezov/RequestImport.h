@@ -25,6 +25,7 @@ namespace velm::rezuzezov {
 // The files of the data folder.
 QString requestFilePath(const QString& dataFolder);   // request.txt
 QString rejectedFilePath(const QString& dataFolder);  // request.rejected.txt
+QString deletedFilePath(const QString& dataFolder);   // request.deleted.txt: mails deleted unread
 
 // The CODE_SER values of table services, normalised.
 QSet<QString> readServiceCodes(const QString& dataFolder);
@@ -43,6 +44,7 @@ class ImportWriter {
  private:
   std::unique_ptr<xbase::Table> table_;
   std::array<int, kRequestFieldCount> fields_{};
+  int originalsField_ = -1;
 };
 
 // Field text without its control characters.
@@ -81,5 +83,8 @@ struct ImportCount {
 // imports nothing. Throws (xbase::Error, std::runtime_error) when the table
 // or a file cannot be written; what was imported stays imported.
 ImportCount importRequestFile(const QString& dataFolder);
+
+// True when Import holds a row not deleted. Throws like the import.
+bool importHoldsRows(const QString& dataFolder);
 
 }  // namespace velm::rezuzezov

@@ -6,15 +6,18 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <optional>
 
+#include "exchange/InternetTransfer.h"
 #include "platform/lockfile.h"
 #include "platform/richtext.h"
 #include "platform/settings.h"
+#include "platform/writtenas.h"
 #include "rezuzezov/MailboxCheck.h"
 #include "schema/datafolder.h"
 #include "testing/testutil.h"
@@ -89,6 +92,14 @@ class MailboxTest : public ::testing::Test {
         QStringLiteral("%1.M%2.test").arg(QDateTime::currentSecsSinceEpoch()).arg(delivered_);
     testing::writeFile(server_.maildir + "/tmp/" + name, msg);
     ASSERT_TRUE(QFile::rename(server_.maildir + "/tmp/" + name, server_.maildir + "/new/" + name));
+  }
+
+  // The size the server gives the k-th mail delivered (its file, lines ended by CR LF).
+  qint64 mailBytes(int k) const {
+    for (const QString& sub : {QStringLiteral("new"), QStringLiteral("cur")})
+      for (const QFileInfo& f : QDir(server_.maildir + "/" + sub).entryInfoList(QDir::Files))
+        if (f.fileName().contains(QStringLiteral(".M%1.").arg(k))) return f.size();
+    return -1;
   }
 
   int inMailbox() const {
@@ -247,12 +258,29 @@ TEST_F(MailboxTest, ThreeMegabytesReadSixDeletedUnread) {
   const QByteArray multipart = "Content-Type: multipart/mixed; boundary=b\r\n";
   deliver(withAttachment("Three", 3 * 1024 * 1024), multipart);
   deliver(withAttachment("Six", 6 * 1024 * 1024), multipart);
+  const qint64 sixBytes = mailBytes(2);
   const CheckReport r = check();
   EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
   EXPECT_EQ(r.requestMails, 1);
   EXPECT_EQ(r.otherMails, 1);
   EXPECT_EQ(inMailbox(), 0);
   EXPECT_EQ(rows(), QStringList{"Three"});
+  // Deleted unread, but said: whose, what, when and how large, from its headers alone.
+  ASSERT_EQ(r.tooLarge.size(), 1);
+  const DeletedMail& gone = r.tooLarge[0];
+  EXPECT_EQ(gone.senderName, "Web form");
+  EXPECT_EQ(gone.senderAddress, "form@example.org");
+  EXPECT_EQ(gone.subject, "Request 2");
+  EXPECT_EQ(gone.date, QDateTime(QDate(2026, 12, 1), QTime(10, 0), Qt::UTC));
+  EXPECT_EQ(gone.bytes, sixBytes);
+  EXPECT_FALSE(gone.uid.isEmpty());
+  const QString noted = QString::fromUtf8(testing::readFile(deletedFilePath(folder_)));
+  EXPECT_TRUE(noted.contains(describeDeletedMail(gone))) << noted.toStdString();
+  EXPECT_TRUE(noted.contains("from Web form <form@example.org>, \"Request 2\", ")) << noted.toStdString();
+  EXPECT_FALSE(QFile::exists(rejectedFilePath(folder_))) << "request.rejected.txt holds request lines only";
+  // The server was asked for its headers, never for the whole mail.
+  const QByteArray log = testing::readFile(serverDir() + "/dovecot.log");
+  EXPECT_TRUE(log.contains("top=1/")) << "no TOP in the server's log";
 }
 
 TEST_F(MailboxTest, BrokenMimeIsReadAsFarAsItGoes) {
@@ -342,6 +370,42 @@ TEST_F(MailboxTest, TheSameRequestMailTwiceGivesOneRow) {
     EXPECT_EQ(inMailbox(), 0);
     EXPECT_EQ(rows(), QStringList{"Twice"});
   }
+}
+
+// From the form to the request table: a requester writing his name in
+// Greek, with a toll-free number and an extension, sends two requests. The
+// tables hold his name as "?", so the name as written travels beside the
+// row and stays in his note: the second request finds him, and his
+// telephone is stored whole, the extension in its own field.
+TEST_F(MailboxTest, ARequesterWritingInGreekIsOnePersonForTwoRequests) {
+  auto greek = [](const char* descript) {
+    return requestLine(QStringLiteral("Παπαδόπουλος"), "A01", descript)
+               .replace("\"Jane\"", QStringLiteral("\"Νίκος\"").toUtf8())
+               .replace("\"555-1234\"|\"22\"", "\"1-800-555-0199 x12\"|\"\"") +
+           "\r\n";
+  };
+  const auto plain = [](const QString& text) { return text.toUtf8(); };
+  int created = 0;
+  for (const char* descript : {"The door does not close", "The window does not open"}) {
+    SCOPED_TRACE(descript);
+    deliver(greek(descript));
+    const CheckReport r = check();
+    ASSERT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+    ASSERT_EQ(r.lines.imported, 1);
+    const auto report = exchange::transferAllRequests(folder_, "A01", plain);
+    ASSERT_TRUE(report.ok()) << report.message().toStdString();
+    EXPECT_EQ(report->numbers.size(), 1u);
+    EXPECT_TRUE(report->refusals.isEmpty()) << report->refusals.join(" ").toStdString();
+    created += report->clientsCreated;
+  }
+  EXPECT_EQ(created, 1) << "one person, not one more for each request";
+  auto clients = xbase::Table::open(schema::fileIn(folder_, "clients.dbf"));
+  xbase::Row person(*clients);
+  clients->readRecord(clients->recordCount(), person);
+  EXPECT_EQ(person.text(clients->requireField("PHONE_OFFI")), "8005550199");
+  EXPECT_EQ(person.text(clients->requireField("PHONE_EXT")), "12");
+  EXPECT_TRUE(platform::memoHoldsLine(person.memoBytes(clients->requireField("NOTE_G")),
+                                      QStringLiteral("Last name as written: Παπαδόπουλος")));
 }
 
 // Another messenger: the same check in a process of its own.
@@ -467,6 +531,22 @@ TEST_F(CutTest, ACutAnywhereBeforeQuitLeavesTheMailboxAndImportsNothingTwice) {
     imported.sort();
     EXPECT_EQ(imported, (QStringList{"First", "Third"}));
   }
+}
+
+// A mail over 5 MB noted, then the session cut before its deletion: the
+// next check deletes it and notes it no second time.
+TEST_F(CutTest, AMailTooLargeIsNotedOnceWhateverTheCuts) {
+  QByteArray big;
+  for (int i = 0; i < 6 * 1024 * 1024 / 78; ++i) big += QByteArray(76, 'x') + "\r\n";
+  deliver(big);
+  cutAfter("DELE 1");
+  EXPECT_NE(check(settings(proxyPort())).outcome, CheckReport::Outcome::Done);
+  EXPECT_EQ(inMailbox(), 1);
+  cutAfter("");
+  const CheckReport r = check(settings(proxyPort()));
+  EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+  EXPECT_EQ(inMailbox(), 0);
+  EXPECT_EQ(testing::readFile(deletedFilePath(folder_)).count("deleted unread, over 5 MB"), 1);
 }
 
 TEST_F(CutTest, ACutAfterQuitLeavesNothingToImportAgain) {

@@ -16,6 +16,7 @@
 #include "rezuzezov/ui/TFTPForm.h"
 #include "testing/WindowTest.h"
 #include "testing/testutil.h"
+#include "xbase/table.h"
 
 namespace velm::rezuzezov {
 namespace {
@@ -61,9 +62,10 @@ class MessengerOverPop3 : public testing::WindowTest {
     platform::DriveTable::resetCurrent();
     WindowTest::TearDown();
   }
-  void deliver(int n) {
-    const QByteArray msg = "From: Someone <someone@example.org>\r\nTo: requests@example.org\r\nSubject: Note " +
-                           QByteArray::number(n) + "\r\nDate: Tue, 1 Dec 2026 10:00:00 +0000\r\n\r\nNot a request.\r\n";
+  void deliver(int n, const QByteArray& body = "Not a request.\r\n") {
+    const QByteArray msg =
+        "From: Someone <someone@example.org>\r\nTo: requests@example.org\r\nSubject: Note " +
+        QByteArray::number(n) + "\r\nDate: Tue, 1 Dec 2026 10:00:00 +0000\r\n\r\n" + body;
     const QString name = QStringLiteral("%1.M%2.status").arg(QDateTime::currentSecsSinceEpoch()).arg(n);
     testing::writeFile(maildir_ + "/tmp/" + name, msg);
     ASSERT_TRUE(QFile::rename(maildir_ + "/tmp/" + name, maildir_ + "/new/" + name));
@@ -89,6 +91,39 @@ TEST_F(MessengerOverPop3, TheStatusBarLeavesTheMessageCountOnceTheCheckEnds) {
   EXPECT_EQ(form_->StatusPanel1->text().toStdString(),
             " Manage the requests provided in the online Velmorant forms.");
   EXPECT_EQ(form_->L_Connect->text().toStdString(), "Transfer is finished!");
+}
+
+// The status label walks through the import's steps in their own words,
+// and the check's last word names the mail it deleted unread for its size.
+TEST_F(MessengerOverPop3, TheStatusLabelFollowsTheImportAndNamesTheMailTooLarge) {
+  {
+    auto services = xbase::Table::open(data_ + "services.dbf");
+    xbase::Row service(*services);
+    service.setText(services->requireField("CODE_SER"), QStringLiteral("A01"));
+    services->append(service);
+  }
+  deliver(1,
+          "\"2026-12-01 09:30\"|\"A01\"|\"Doe\"|\"Jane\"|\"\"|\"ACME\"|\"1 Main St\"|\"\"|\"Quebec\"|\"QC\"|"
+          "\"Canada\"|\"\"|\"555-1234\"|\"\"|\"jane@acme.ca\"|\"Chair\"|\"Fix it\"\r\n");
+  QByteArray big;
+  for (int i = 0; i < 6 * 1024 * 1024 / 76; ++i) big += QByteArray(76, 'x') + "\r\n";
+  deliver(2, big);
+  QStringList said;
+  const auto note = [&] { said << form_->L_Connect->text(); };
+  for (auto step : {&MailboxCheck::importing, &MailboxCheck::imported})
+    QObject::connect(&form_->check(), step, form_.get(), note);
+  QObject::connect(&form_->check(), &MailboxCheck::disconnecting, form_.get(), note);
+  form_->ConnectButtonClick();
+  QTRY_VERIFY2_WITH_TIMEOUT(!form_->check().running(), "the check against dovecot never ended", 60000);
+  EXPECT_EQ(said, (QStringList{QString::fromUtf8(kImportingText), QString::fromUtf8(kImportedText),
+                               QString::fromUtf8(kImportHoldsRowsText)}));
+  const QString last = form_->L_Connect->text();
+  EXPECT_TRUE(last.startsWith("Transfer is finished!")) << last.toStdString();
+  EXPECT_TRUE(
+      last.contains("A mail over 5 MB was deleted unread (noted in request.deleted.txt): from Someone "
+                    "<someone@example.org>, \"Note 2\", "))
+      << last.toStdString();
+  EXPECT_EQ(form_->TableImp().recordCount(), 1);
 }
 
 }  // namespace

@@ -197,6 +197,44 @@ TEST_F(AsANewUser, ASylkFileOfLibreOfficePreviewsAsTyped) {
   EXPECT_EQ(view->model()->index(2, 2).data().toString(), QString::fromUtf8("Québec € ; O'Neil"));
 }
 
+// A workbook LibreOffice wrote, its columns matched in the window: the row
+// whose telephone the table cannot hold is refused with its reason, the
+// row in Greek is imported and said to be stored not as written.
+TEST_F(AsANewUser, AWorkbookRowIsRefusedOrWarnedOfWithItsReason) {
+  auto* w = open<TImportClient>(1, windowName::ImportClient);
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(testing::pick(w->ComboImportComp));
+  dialogs.chooseFile(
+      QStringLiteral(VELM_SOURCE_DIR "/src/exchange/testdata/workbooks/libreoffice-phones.xls"));
+  QTest::mouseClick(w->B_Open, Qt::LeftButton);
+  QTest::mouseClick(w->B_Next, Qt::LeftButton);
+  ASSERT_EQ(w->step(), 1) << dialogs.lastText().toStdString();
+  // Last and first names in A and B, the telephone in C, the e-mail in D.
+  for (int row = 0; row < w->DBGridExcel->rowCount(); ++row)
+    w->DBGridExcel->item(row, 1)->setText(row == 0    ? "A"
+                                          : row == 1  ? "B"
+                                          : row == 12 ? "C"
+                                          : row == 17 ? "D"
+                                                      : "");
+  QTest::mouseClick(w->B_Next, Qt::LeftButton);
+  ASSERT_EQ(w->step(), 2) << dialogs.lastText().toStdString();
+  ASSERT_EQ(w->ListImport->rowCount(), 3);
+  QTest::mouseClick(w->B_SelClientImpot, Qt::LeftButton);
+  dialogs.clear();
+  QTest::mouseClick(w->B_Next, Qt::LeftButton);
+  ASSERT_EQ(w->step(), 3);
+  EXPECT_EQ(dialogs.texts(),
+            (QStringList{
+                "Row 2 is not imported: the telephone \"12345678901234\" cannot be stored (its number has 14 "
+                "characters, the table holds 10).",
+                QStringLiteral("Row 3 is imported, but not as written: Last name \"Ωμέγα\" is stored "
+                               "\"?????\", First name \"Νίκος\" is stored \"?????\".\r\nAs written, it is "
+                               "kept in the note.")}));
+  EXPECT_EQ(count(data, "clients", "EMAIL", "nikos@example.gr"), 1);
+  EXPECT_EQ(count(data, "clients", "EMAIL", "long@example.com"), 0);
+  EXPECT_EQ(count(data, "clients", "PHONE_EXT", "12"), 1);
+}
+
 TEST_F(AsANewUser, ABrokenWorkbookStopsAtTheChoices) {
   auto* w = open<TImportClient>(1, windowName::ImportClient);
   ASSERT_TRUE(w);
@@ -248,10 +286,10 @@ TEST_F(AsANewUser, TickListsTickOnceByClickOnTheBoxOrDoubleClick) {
     bool twice;
     bool ticks;
   };
-  for (const Case& c : {Case{"click on the tick box", 0, false, true},
-                        Case{"click on the name", 1, false, false},
-                        Case{"double click on the tick box", 0, true, true},
-                        Case{"double click on the name", 1, true, true}}) {
+  for (const Case& c :
+       {Case{"click on the tick box", 0, false, true}, Case{"click on the name", 1, false, false},
+        Case{"double click on the tick box", 0, true, true},
+        Case{"double click on the name", 1, true, true}}) {
     SCOPED_TRACE(c.what);
     w->B_DelAllClick();
     const QModelIndex at = w->ListExist->index(1, c.column);

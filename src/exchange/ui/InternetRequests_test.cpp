@@ -29,6 +29,7 @@
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
 #include "testing/textfit.h"
+#include "xbase/share_env.h"
 #include "xbase/table.h"
 
 namespace velm::exchange {
@@ -326,6 +327,59 @@ TEST_F(InternetRequestsAsANewDirector, TheEditDialogNeverCutsOrManglesADescripti
   d->B_ImpData->click();
   d->BitBtn1->click();
   EXPECT_EQ(rtf::toText(storedDescription(greekOne)), greek + QStringLiteral(" ✓"));
+}
+
+// Transferring the one request ticked costs the same whatever waits in
+// Import beside it (most of it for another service, listed before the
+// service's own by the list's order): counted on a share, through the
+// window, with 100 and with 800 requests waiting. The progress shows while
+// the transfer runs.
+TEST_F(InternetRequestsAsANewDirector, TransferringOneTickedRowCostsTheSameWhateverWaits) {
+  std::vector<long> calls;
+  for (const int waiting : {100, 800}) {
+    SCOPED_TRACE(waiting);
+    {
+      auto t = directory::openShared(data, "Import");
+      for (std::uint32_t n = t->recordCount(); n >= 1; --n) t->setDeleted(n, true);
+    }
+    std::uint32_t ticked = 0;
+    for (int i = 0; i < waiting; ++i) {
+      const bool own = i % 4 == 0;
+      const std::uint32_t recno = received(QStringLiteral("Waiting%1").arg(i),
+                                           QStringLiteral("2004-05-12 14:%1").arg(i % 60, 2, 10, QChar(u'0')),
+                                           own ? QString() : QStringLiteral("000"));
+      if (own) ticked = recno;  // the service's last
+    }
+    TFTPForm* w = openFromMenu();
+    ASSERT_TRUE(w);
+    const int listed = w->ListImport->rowCount();
+    w->ListImport->toggle(rowOf(*w, ticked));
+    const int before = w->ListImport->rowCount();
+    bool progressShown = false;
+    const auto shown = QObject::connect(w->ProgressBar1, &QProgressBar::valueChanged, w, [&](int value) {
+      progressShown = value == 1 && w->ProgressBar1->isVisible() && w->L_Taille->isVisible() &&
+                      w->ProgressBar1->width() > 0 && w->ProgressBar1->height() > 0;
+    });
+    // The lists read again after the transfer keep their files: the share
+    // outlives the windows.
+    static xbase::ShareEnv share;
+    share.reset();
+    {
+      xbase::ScopedStandardEnv onShare(&share);
+      dialogs.clear();
+      w->B_ImpData->click();
+    }
+    QObject::disconnect(shown);
+    calls.push_back(share.calls());
+    EXPECT_EQ(dialogs.texts(), QStringList());
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(importNames().size(), static_cast<std::size_t>(waiting - 1));  // every service's
+    EXPECT_EQ(w->ListImport->rowCount(), before - 1);
+    EXPECT_EQ(rowOf(*w, ticked), -1);
+    EXPECT_GT(listed, 0);
+    w->close();
+  }
+  EXPECT_LE(calls[1], calls[0] + 8) << calls[0] << " calls with 100 waiting, " << calls[1] << " with 800";
 }
 
 }  // namespace

@@ -182,6 +182,12 @@ void TFTPForm::readLists() {
   if (!listed) ListImport->clearRows();
   sizeColumns(DBGridImport);
   if (ListImport->rowCount() > 0 && !DBGridImport->currentIndex().isValid()) DBGridImport->selectRow(0);
+  readOrderList();
+  showListCommands();
+}
+
+void TFTPForm::readOrderList() {
+  const shell::AppState& s = appState();
   if (!shell::succeeded(schema::attempt([&] {
         ListOrder->setTable(s.CheminData,
                             (s.CodeService.trimmed() + QStringLiteral("REQ")).toLatin1().constData(),
@@ -189,7 +195,6 @@ void TFTPForm::readLists() {
       })))
     ListOrder->clearRows();
   sizeColumns(DBGridOrder);
-  showListCommands();
 }
 
 void TFTPForm::showListCommands() {
@@ -221,6 +226,9 @@ void TFTPForm::B_ImpDataClick() {
   const std::vector<std::uint32_t> rows = selection();
   ProgressBar1->setRange(0, std::max<int>(1, static_cast<int>(rows.size())));
   ProgressBar1->setValue(0);
+  // Laid out and painted now: the transfer keeps the event loop until it ends.
+  layout()->activate();
+  L_Taille->repaint();
   ProgressBar1->repaint();
   if (rows.empty()) {
     platform::dialogs().information(QString::fromLatin1(kNothingSelectedMessage));
@@ -234,9 +242,14 @@ void TFTPForm::B_ImpDataClick() {
         });
     for (const QString& refusal : report.refusals) platform::dialogs().warning(refusal);
     shell::succeeded(done);
-    ListImport->untickAll();
+    // The rows written or taken elsewhere leave the list; the rows waiting
+    // beside them are not read again, so the cost follows the rows moved.
+    std::vector<std::uint32_t> gone = report.gone;
+    gone.insert(gone.end(), report.transferred.begin(), report.transferred.end());
+    ListImport->removeRecnos(gone);
+    readOrderList();
+    showListCommands();
   }
-  readLists();
   setBusy(false);
   Timer1.start();
 }
@@ -252,9 +265,13 @@ void TFTPForm::B_UnSelClick() { ListImport->untickAll(); }
 void TFTPForm::D_DelClick() {
   const std::vector<std::uint32_t> rows = selection();
   if (rows.empty() || !platform::dialogs().confirmation(QString::fromLatin1(kDeleteQuestion))) return;
-  shell::succeeded(deleteImportRows(appState().CheminData, rows));
-  ListImport->untickAll();
-  readLists();
+  if (shell::succeeded(deleteImportRows(appState().CheminData, rows))) {
+    ListImport->removeRecnos(rows);
+    showListCommands();
+  } else {
+    ListImport->untickAll();
+    readLists();
+  }
 }
 
 void TFTPForm::DBGridImportDblClick() {

@@ -59,6 +59,8 @@ class TFTPForm : public QDialog {
  private:
   // Reads both lists again, keeping the ticks of the rows still there.
   void readLists();
+  // The service's existing requests, newest first, read again.
+  void readOrderList();
   void showListCommands();
   void setBusy(bool busy);
 

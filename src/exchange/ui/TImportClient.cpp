@@ -479,6 +479,7 @@ void TImportClient::ProcedeAImportClient() {
   const ImportStamp stamp{platform::userName(), platform::computerName(), QDateTime::currentDateTime()};
   const auto done = importRows(appState().CheminData, k, ticked, company ? &*company : nullptr, stamp, log_);
   for (const QString& refusal : log_.refusals) platform::dialogs().information(refusal);
+  for (const QString& warning : log_.warnings) platform::dialogs().warning(warning);
   shell::succeeded(done);
   openExisting();
   QSet<int> marks;

@@ -1,6 +1,7 @@
 #include "exchange/ui/TickList.h"
 
 #include <QBrush>
+#include <algorithm>
 
 #include "xbase/dataset.h"
 #include "xbase/table.h"
@@ -38,7 +39,9 @@ void TickList::setColumns(const QList<ListColumn>& columns, bool tickColumn) {
   endResetModel();
 }
 
-void TickList::setRows(int count, std::function<QString(int, int)> cell) { resetRows(count, std::move(cell), nullptr); }
+void TickList::setRows(int count, std::function<QString(int, int)> cell) {
+  resetRows(count, std::move(cell), nullptr);
+}
 
 void TickList::resetRows(int count, std::function<QString(int, int)> cell, std::unique_ptr<TableRows> table) {
   beginResetModel();
@@ -116,6 +119,27 @@ void TickList::fetchAll() {
 
 void TickList::clearRows() { setRows(0, {}); }
 
+void TickList::removeRecnos(const std::vector<std::uint32_t>& recnos) {
+  marked_.clear();
+  untickAll();
+  if (!table_) return;
+  // From the bottom up, so the rows above keep their numbers meanwhile.
+  std::vector<int> rows;
+  for (std::uint32_t recno : recnos)
+    if (const auto it = table_->rowOf.constFind(recno); it != table_->rowOf.constEnd()) rows.push_back(*it);
+  std::sort(rows.rbegin(), rows.rend());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (int row : rows) {
+    beginRemoveRows({}, row, row);
+    table_->rows.erase(table_->rows.begin() + row);
+    count_ = static_cast<int>(table_->rows.size());
+    endRemoveRows();
+  }
+  table_->rowOf.clear();
+  for (std::size_t i = 0; i < table_->rows.size(); ++i)
+    table_->rowOf.insert(table_->rows[i]->recno(), static_cast<int>(i));
+}
+
 std::uint32_t TickList::recnoAt(int row) const {
   return table_ && row >= 0 && row < count_ ? table_->rows[static_cast<std::size_t>(row)]->recno() : 0;
 }
@@ -183,7 +207,8 @@ QVariant TickList::data(const QModelIndex& index, int role) const {
       return col < 0 ? QVariant(tickedSet_.contains(index.row()) ? Qt::Checked : Qt::Unchecked) : QVariant();
     case Qt::AccessibleTextRole:
       // The tick box, as a screen reader says it: it shows no text.
-      if (col < 0) return tickedSet_.contains(index.row()) ? QStringLiteral("Selected") : QStringLiteral("Not selected");
+      if (col < 0)
+        return tickedSet_.contains(index.row()) ? QStringLiteral("Selected") : QStringLiteral("Not selected");
       return {};
     case Qt::BackgroundRole:
       if (col < 0 && kindColour_.isValid()) return QBrush(kindColour_);

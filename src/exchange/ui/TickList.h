@@ -40,6 +40,9 @@ class TickList : public QAbstractTableModel {
   void setTable(const QString& folder, const char* table, const QString& tag,
                 std::shared_ptr<const xbase::Condition> filter = nullptr);
   void clearRows();
+  // Takes the rows of these records out of the list (rows gone from the
+  // table), without reading the table again; ticks are cleared.
+  void removeRecnos(const std::vector<std::uint32_t>& recnos);
 
   std::uint32_t recnoAt(int row) const;
   // The row of a record of the table, the rows up to it read; -1 when the

@@ -134,6 +134,16 @@ TFTPForm::TFTPForm(const QString& settingsFile, QWidget* parent)
   connect(&check_.client(), &net::Pop3Client::progress, this,
           [this] { L_Connect->setText("Transfer in process, please wait!"); });
   connect(&check_, &MailboxCheck::requestMailRead, this, &TFTPForm::addMailRow);
+  connect(&check_, &MailboxCheck::importing, this, [this] {
+    colour(L_Connect, kDarkRed);
+    L_Connect->setText(QString::fromUtf8(kImportingText));
+  });
+  connect(&check_, &MailboxCheck::imported, this,
+          [this] { L_Connect->setText(QString::fromUtf8(kImportedText)); });
+  connect(&check_, &MailboxCheck::disconnecting, this, [this](bool importHoldsRows) {
+    colour(L_Connect, Qt::darkBlue);
+    L_Connect->setText(QString::fromUtf8(importHoldsRows ? kImportHoldsRowsText : kImportEmptyText));
+  });
   connect(&check_, &MailboxCheck::finished, this, &TFTPForm::checkFinished);
   for (QWidget* w : {static_cast<QWidget*>(ConnectButton), static_cast<QWidget*>(DBGridImport), central})
     w->installEventFilter(this);
@@ -322,6 +332,11 @@ QString TFTPForm::finishedText(const CheckReport& r) {
                 "\r\n%1 request line(s) did not fit whole in the list: kept as received in "
                 "request.rejected.txt.")
                 .arg(r.lines.keptWhole);
+  // Only once the server has deleted them (QUIT answered).
+  if (r.committed)
+    for (const DeletedMail& m : r.tooLarge)
+      text += QStringLiteral("\r\nA mail over 5 MB was deleted unread (noted in request.deleted.txt): %1.")
+                  .arg(describeDeletedMail(m));
   return text;
 }
 

@@ -30,6 +30,13 @@ class TReqInt;
 inline constexpr char kBusyText[] =
     "Another Velcourier is checking this mailbox: this one waits for its next turn.";
 
+// The steps of a check's import, as the status label says them.
+inline constexpr char kImportingText[] = "Importation en cours !";
+inline constexpr char kImportedText[] = "L'importation des demandes internet dans Velmorant est terminées";
+inline constexpr char kImportEmptyText[] = "Aucune demandes en provenance de votre formulaire internet";
+inline constexpr char kImportHoldsRowsText[] =
+    "L'importation des demandes internet vers votre réseau locale est terminées !";
+
 class TFTPForm : public QMainWindow {
   Q_OBJECT
 
