@@ -152,7 +152,7 @@ PlaceList::PlaceList(const PlaceLook& look, QWidget* parent) : QDialog(parent), 
   connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   connect(Exit1, &QAction::triggered, this, &QWidget::close);
   connect(IncrementalSearch, &QLineEdit::textChanged, this,
-          [this](const QString& text) { searchFirstColumn(Grid, text); });
+          [this](const QString& text) { Grid->search(text); });
   new widgets::WindowKeys(this);
   resize(560, 380);
 }

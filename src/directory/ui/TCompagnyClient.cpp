@@ -344,7 +344,7 @@ void TCompagnyClient::B_DeleteClick() {
 }
 
 void TCompagnyClient::IncrementalSearchChange(const QString& text) {
-  searchFirstColumn(DBGridSuppliers, text);
+  DBGridSuppliers->search(text);
 }
 
 }  // namespace velm::directory

@@ -228,7 +228,7 @@ void TSupplier::B_FicheDetSupplClick() {
       Commands);
 }
 
-void TSupplier::IncrementalSearchChange(const QString& text) { searchFirstColumn(DBGridSuppliers, text); }
+void TSupplier::IncrementalSearchChange(const QString& text) { DBGridSuppliers->search(text); }
 
 bool TSupplier::prepareReport() { return frReport1.prepare(kSupplierListKind, TableSupplier, "supplier"); }
 
