@@ -144,8 +144,10 @@ std::vector<std::uint32_t> DatasetModel::matchLine(const QString& typed, int lim
   const QByteArray folded = matchFold(typed);
   if (folded.isEmpty() || limit <= 0 || !browsing(link_)) return found;
   auto walk = walkOver(folded);
-  // Without an index to seek in, the rows are read in turn: a batch at a time.
-  const int batch = std::max(limit, batchSize());
+  // Sought in an index, the rows read are those that match (on a share each
+  // costs a read); without one, the rows are read in turn, a batch at a time.
+  const bool sought = lineKey(*link_->dataset(), lineFields()).tag != nullptr;
+  const int batch = sought ? limit : std::max(limit, batchSize());
   while (static_cast<int>(found.size()) < limit && !walk->atEnd()) {
     for (const auto& r : walk->next(batch)) {
       if (!lineStartsWith(lineOf(*r), folded)) continue;

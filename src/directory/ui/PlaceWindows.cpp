@@ -265,8 +265,13 @@ void PlaceList::openDialog(PlaceMode mode) {
 }
 
 void PlaceList::B_NewClick() { openDialog(PlaceMode::New); }
-void PlaceList::BModifyClick() { openDialog(PlaceMode::Modify); }
-void PlaceList::B_DeleteClick() { openDialog(PlaceMode::Delete); }
+// A search that left nobody chosen names no place to change.
+void PlaceList::BModifyClick() {
+  if (Grid->hasChoice()) openDialog(PlaceMode::Modify);
+}
+void PlaceList::B_DeleteClick() {
+  if (Grid->hasChoice()) openDialog(PlaceMode::Delete);
+}
 
 // ------------------------------------------------------------------ the dialog
 

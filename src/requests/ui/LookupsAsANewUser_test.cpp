@@ -92,6 +92,7 @@ const Case kCases[] = {
     {"Tremblay Marie", {"00000006"}},
     {"tremblay marie", {"00000006"}},
     {"TREMBLAY", {"00000006", "00000026"}},
+    {"Tremblay", {"00000006", "00000026"}},  // as the Client box's first column shows both
     {"Tremblay Mario", {}},
     {"Bouchard Pierre", {"00000010"}},
     {"Bouchard", {"00000010", "00000030"}},
@@ -266,13 +267,15 @@ TEST_F(LookupsAsANewUser, TheOnePersonTypedIsPickedSeveralAreListedNobodyOtherwi
     closeList(client);
   }
 
-  // Tremblay Marie typed whole is the one the request is filed under; a text
+  // Tremblay Marie, her name set whole by an assistive tool (no key, no
+  // Enter) before it moves on, is the one the request is filed under; a text
   // that names several people sends nothing until one is chosen.
   client->selectValue({});
   client->setFocus();
-  typeText(client, "Tremblay Marie");
-  QTest::keyClick(client, Qt::Key_Return);
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(client->lineEdit(), "Tremblay Marie"));
+  w->DBLookupService->setFocus();
   QTest::qWait(0);
+  EXPECT_EQ(num(w->requester().clientNum), "00000006");
   ASSERT_TRUE(testing::pick(w->DBLookupService, "CODE_SER", appState().CodeService) || testing::pick(w->DBLookupService));
   if (w->wwDBLookupCombo1->lookupModel()->rowCount() == 0) QTest::mouseClick(w->wwCheckLocation, Qt::LeftButton);
   ASSERT_TRUE(testing::pick(w->wwDBLookupCombo1));
