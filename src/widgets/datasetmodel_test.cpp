@@ -189,6 +189,8 @@ TEST(DatasetModelOnAShare, ALookupCostsTheSameCallsAtTwoTableSizes) {
   EXPECT_EQ(large.completed, nameOf(20430));
   EXPECT_LE(large.open, small.open + kIndexLevels) << "opening: " << small.open << " vs " << large.open;
   EXPECT_LE(large.typed, small.typed + 10 * kIndexLevels) << "typing: " << small.typed << " vs " << large.typed;
+  std::cout << "lookup calls at 2048 / 20480 rows: open " << small.open << " / " << large.open
+            << ", nine keys typed " << small.typed << " / " << large.typed << "\n";
 }
 
 namespace {
