@@ -11,6 +11,8 @@
 #include "bench_folder.h"
 #include "directory/People.h"
 #include "directory/ui/PeopleReports.h"
+#include "widgets/databinding.h"
+#include "widgets/datagrid.h"
 
 using namespace velm;
 
@@ -64,13 +66,18 @@ void BM_PeopleListOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_PeopleListOpen)->Unit(benchmark::kMillisecond);
 
+// Each key as the list's Search takes it: the grid narrowed to the people
+// whose line starts so, or moved to the one person it names.
 void BM_PeopleSearchKey(benchmark::State& state) {
   auto list = openList();
+  widgets::DataLink link(list.get());
+  widgets::DataGrid grid;
+  grid.setDataLink(&link, {{"L_NAME", "Name", 13}, {"F_NAME", "First name", 12}, {"COMPAGNY", "Company", 31}});
   const QString typed = "Tremblay4711";
   int n = 0;
   for (auto _ : state) {
-    const auto r = directory::searchPeople(*list, typed.left(1 + n++ % typed.size()));
-    benchmark::DoNotOptimize(r.ok());
+    const auto found = grid.search(typed.left(1 + n++ % typed.size()));
+    benchmark::DoNotOptimize(found);
   }
 }
 BENCHMARK(BM_PeopleSearchKey)->Unit(benchmark::kMillisecond);

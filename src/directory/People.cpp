@@ -311,18 +311,6 @@ void closeCardLookups(const CardLookups& l) {
 
 // ---- the list
 
-schema::RuleResult<bool> searchPeople(Dataset& list, const QString& typed) {
-  return schema::attempt([&] {
-    if (typed.isEmpty()) {
-      list.first();
-      return !list.isEmpty();
-    }
-    // The list's orders index upper-cased names.
-    const QByteArray key = cp1252::upper(cp1252::fromUnicode(typed));
-    return list.seek(std::string_view(key.constData(), static_cast<std::size_t>(key.size())), true);
-  });
-}
-
 QString deleteQuestion(const Dataset& list) {
   return QString::fromLatin1(kDeleteQuestion)
       .arg(field(list, "L_NAME"), field(list, "F_NAME"), field(list, "COMPAGNY"));

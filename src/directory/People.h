@@ -179,9 +179,6 @@ void closeCardLookups(const CardLookups& lookups);
 
 // ---- the list
 
-// Moves the list to the first person at or after `typed` in its current
-// order (by name, or by company); false when none follows.
-schema::RuleResult<bool> searchPeople(xbase::Dataset& list, const QString& typed);
 
 // The question before deleting the list's current person.
 QString deleteQuestion(const xbase::Dataset& list);

@@ -286,37 +286,6 @@ TEST_F(PeopleTest, DeleteIsRefusedForAnyoneWithAStaffRow) {
   EXPECT_FALSE(clients->locate({"CLIENT_NUM"}, {"00000006"}));
 }
 
-TEST_F(PeopleTest, SearchFindsTheTypedTextInTheListsOrder) {
-  saveNew("Tremblay", "Ana");
-  clients->cancel();
-  saveNew("Roy", "Luc");
-  clients->setText("COMPAGNY", "Zeta Works");
-  ASSERT_TRUE(
-      saveCard(state, *clients, *store, {kPasswordPlaceholder, kPasswordPlaceholder, false}, true).ok());
-  clients->cancel();
-
-  struct Case {
-    const char* tag;
-    const char* typed;
-    const char* found;  // last name, or empty when nothing follows
-  };
-  const Case cases[] = {
-      {"NOM_PRE", "tre", "Tremblay"},       {"NOM_PRE", "R", "Roy"}, {"NOM_PRE", "Ro", "Roy"},
-      {"NOM_PRE", "S", "Tremblay"},         {"NOM_PRE", "zz", ""},   {"COMP_FNAME", "zeta", "Roy"},
-      {"COMP_FNAME", " autre", "Tremblay"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.tag) + " " + c.typed);
-    clients->setIndexTag(c.tag);
-    const auto r = searchPeople(*clients, c.typed);
-    ASSERT_TRUE(r.ok());
-    EXPECT_EQ(r.value(), *c.found != 0);
-    if (*c.found) {
-      EXPECT_EQ(trimmed(clients->text("L_NAME")), c.found);
-    }
-  }
-}
-
 TEST_F(PeopleTest, ARowLockedElsewhereIsAMessageAndTheCardStaysInEdit) {
   modify("00000005");
   clients->setText("FUNCTION", "Head");

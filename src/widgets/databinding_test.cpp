@@ -410,14 +410,19 @@ TEST(LookupCombo, IncrementalSearchAndCloseUp) {
   EXPECT_EQ(combo->currentText(), "Ameublement");  // the row's A01
   EXPECT_EQ(combo->lookupModel()->columnCount(), 2);
 
-  // Typing finds the first row that starts with the typed text and offers the rest.
+  // Typing offers the one row whose line starts with the typed text, the
+  // rest selected; a text two rows start with (accents aside) offers none.
   combo->setFocus();
   combo->lineEdit()->clear();
   QTest::keyClicks(combo, "pl");
+  EXPECT_EQ(combo->lineEdit()->text(), "pl");
+  EXPECT_EQ(combo->lineEdit()->selectedText(), "");
+  QTest::keyClick(combo, Qt::Key_O);
   EXPECT_EQ(combo->currentIndex(), 2);
   EXPECT_EQ(combo->lineEdit()->text(), "Plomberie");
-  EXPECT_EQ(combo->lineEdit()->selectedText(), "omberie");
-  typeText(combo->lineEdit(), QStringLiteral("â"));
+  EXPECT_EQ(combo->lineEdit()->selectedText(), "mberie");
+  combo->lineEdit()->clear();
+  typeText(combo->lineEdit(), QStringLiteral("plâ"));
   EXPECT_EQ(combo->currentIndex(), 3);
   EXPECT_EQ(combo->lineEdit()->text(), QStringLiteral("Plâtrerie"));
   QTest::keyClick(combo, Qt::Key_Z);  // nothing starts so: the text stays as typed
@@ -482,7 +487,7 @@ TEST(LookupCombo, ARowTakenByEnterOrByLeavingIsTold) {
   QSignalSpy closeUp(combo, &LookupCombo::closeUp);
 
   combo->setFocus();
-  QTest::keyClicks(combo, "pl");
+  QTest::keyClicks(combo, "plo");
   QTest::keyClick(combo, Qt::Key_Return);
   ASSERT_EQ(closeUp.size(), 1) << "Enter on a row found by typing";
   EXPECT_TRUE(closeUp.takeFirst().at(0).toBool());
@@ -498,6 +503,33 @@ TEST(LookupCombo, ARowTakenByEnterOrByLeavingIsTold) {
   EXPECT_TRUE(closeUp.takeFirst().at(0).toBool());
   EXPECT_EQ(combo->value(), "B02");
   EXPECT_EQ(combo->currentText(), "Finances");
+
+  // A text two rows start with chooses nobody and lists just them; one no
+  // row starts with chooses nobody and is told.
+  QSignalSpy unmatched(combo, &LookupCombo::unmatched);
+  combo->setFocus();
+  combo->lineEdit()->clear();
+  QTest::keyClicks(combo, "PL");
+  QTest::keyClick(combo, Qt::Key_Return);
+  EXPECT_EQ(combo->value(), "");
+  EXPECT_TRUE(combo->grid()->isVisible());
+  ASSERT_EQ(combo->lookupModel()->rowCount(), 2);
+  EXPECT_EQ(combo->lookupModel()->text(1, 0), QStringLiteral("Plâtrerie"));
+  EXPECT_EQ(combo->currentText(), "PL");
+  combo->grid()->setCurrentIndex(combo->lookupModel()->index(1, 0));
+  QTest::keyClick(combo->grid(), Qt::Key_Return);
+  ASSERT_TRUE(closeUp.wait(10000));
+  EXPECT_EQ(combo->value(), "D04");
+  EXPECT_EQ(combo->lookupModel()->rowCount(), 4) << "every row listed again";
+  QApplication::setActiveWindow(&w.window);
+  combo->setFocus();
+  combo->lineEdit()->clear();
+  QTest::keyClicks(combo, "Plomberie Gamma");
+  QTest::keyClick(combo, Qt::Key_Return);
+  EXPECT_EQ(unmatched.size(), 1);
+  EXPECT_EQ(combo->value(), "");
+  EXPECT_TRUE(combo->unmatchedText());
+  EXPECT_EQ(combo->currentText(), "Plomberie Gamma");
 }
 
 // What a control shows is what the record takes, whichever way the value came:

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include "platform/cp1252.h"
+#include "widgets/linematch.h"
 #include "platform/dialogs.h"
 #include "xbase/tag_ordering.h"
 
@@ -77,24 +78,111 @@ void DatasetModel::settle() {
   if (reloadPending_ && (browsing(link_) || !link_ || !link_->active())) reload();
 }
 
-std::unique_ptr<xbase::RowWalk> DatasetModel::newWalk() const {
+std::unique_ptr<xbase::RowWalk> DatasetModel::newWalk() const { return walkOver(narrowing_); }
+
+std::unique_ptr<xbase::RowWalk> DatasetModel::walkOver(const QByteArray& folded) const {
   xbase::Dataset& ds = *link_->dataset();
-  return std::make_unique<xbase::RowWalk>(ds.table(), ds.ordering() ? ds.ordering()->clone() : nullptr,
-                                          ds.filter(), ds.showsDeleted());
+  std::unique_ptr<xbase::Ordering> order;
+  if (!folded.isEmpty()) {
+    // Only the entries that may start the line, found by seeks.
+    const LineKey key = lineKey(ds, lineFields());
+    if (key.tag) order = std::make_unique<FoldedPrefixOrdering>(ds.table(), *key.tag, folded, key.keyBytes);
+  }
+  if (!order && ds.ordering()) order = ds.ordering()->clone();
+  return std::make_unique<xbase::RowWalk>(ds.table(), std::move(order), ds.filter(), ds.showsDeleted());
+}
+
+std::vector<std::unique_ptr<xbase::Row>> DatasetModel::keepNarrowed(
+    std::vector<std::unique_ptr<xbase::Row>> rows) const {
+  if (narrowing_.isEmpty()) return rows;
+  std::erase_if(rows, [&](const std::unique_ptr<xbase::Row>& r) { return !lineStartsWith(lineOf(*r), narrowing_); });
+  return rows;
 }
 
 std::vector<std::unique_ptr<xbase::Row>> DatasetModel::nextRows(int count, bool& atEnd) {
   if (!listing(walk_.get(), link_)) return {};
-  auto rows = walk_->next(count);
+  std::vector<std::unique_ptr<xbase::Row>> rows;
+  // A narrowed list leaves out the rows whose line goes on otherwise.
+  do {
+    for (auto& r : keepNarrowed(walk_->next(count))) rows.push_back(std::move(r));
+  } while (static_cast<int>(rows.size()) < count && !walk_->atEnd());
   atEnd = walk_->atEnd();
   return rows;
 }
 
 std::vector<std::unique_ptr<xbase::Row>> DatasetModel::priorRows(int count, bool& atStart) {
   if (!listing(walk_.get(), link_)) return {};
-  auto rows = walk_->prior(count);
+  std::vector<std::unique_ptr<xbase::Row>> rows;
+  do {
+    for (auto& r : keepNarrowed(walk_->prior(count))) rows.push_back(std::move(r));
+  } while (static_cast<int>(rows.size()) < count && !walk_->atStart());
   atStart = walk_->atStart();
   return rows;
+}
+
+QString DatasetModel::lineOf(const xbase::RowView& row) const {
+  QStringList parts;
+  for (const int field : fields_)
+    if (field >= 0) parts << fieldText(row, field).trimmed();
+  return parts.join(QLatin1Char(' '));
+}
+
+QString DatasetModel::lineText(int row) const {
+  const xbase::RowView* view = rowView(row);
+  return view ? lineOf(*view) : QString();
+}
+
+QStringList DatasetModel::lineFields() const {
+  if (!lineFields_.isEmpty()) return lineFields_;
+  QStringList fields;
+  for (const GridColumn& c : columns_) fields << c.field;
+  return fields;
+}
+
+std::vector<std::uint32_t> DatasetModel::matchLine(const QString& typed, int limit) {
+  std::vector<std::uint32_t> found;
+  const QByteArray folded = matchFold(typed);
+  if (folded.isEmpty() || limit <= 0 || !browsing(link_)) return found;
+  auto walk = walkOver(folded);
+  // Sought in an index, the rows read are those that match (on a share each
+  // costs a read); without one, the rows are read in turn, a batch at a time.
+  const bool sought = lineKey(*link_->dataset(), lineFields()).tag != nullptr;
+  const int batch = sought ? limit : std::max(limit, batchSize());
+  while (static_cast<int>(found.size()) < limit && !walk->atEnd()) {
+    for (const auto& r : walk->next(batch)) {
+      if (!lineStartsWith(lineOf(*r), folded)) continue;
+      found.push_back(r->recno());
+      if (static_cast<int>(found.size()) == limit) break;
+    }
+  }
+  return found;
+}
+
+void DatasetModel::narrowTo(const QString& typed) {
+  const QByteArray folded = matchFold(typed);
+  if (folded == narrowing_) return;
+  narrowing_ = folded;
+  reload();
+}
+
+int DatasetModel::showFirst() {
+  if (!browsing(link_) || !listing(walk_.get(), link_)) return -1;
+  if (canFetchBefore()) {
+    walk_ = newWalk();
+    relistAround(0);
+  }
+  return rowCount() > 0 ? 0 : -1;
+}
+
+int DatasetModel::showLast() {
+  if (!browsing(link_) || !listing(walk_.get(), link_)) return -1;
+  if (!exhausted()) {
+    walk_ = newWalk();
+    walk_->startAtEnd();
+    // A screen of rows before the last, as showRecord lists them.
+    relistAround(batchSize());
+  }
+  return rowCount() - 1;
 }
 
 void DatasetModel::reload() {
@@ -110,7 +198,8 @@ void DatasetModel::reload() {
     try {
       walk_ = newWalk();
       takeFirstBatch();
-      const std::uint32_t current = ds.recno();
+      // A narrowed list shows the rows that match, wherever the dataset stands.
+      const std::uint32_t current = narrowing_.isEmpty() ? ds.recno() : 0;
       if (current && rowOf(current) < 0) {
         if (!exhausted() && walk_->startAt(current)) {
           takeBatchesAround(batchSize());
@@ -123,7 +212,7 @@ void DatasetModel::reload() {
           ds.first();
           moved = true;
         }
-      } else if (!current && rowCount() > 0) {
+      } else if (!current && narrowing_.isEmpty() && rowCount() > 0) {
         // A dataset on no record while it shows rows: it goes to the first.
         DataLink::Quiet quiet(link_);
         ds.first();
@@ -390,6 +479,26 @@ void keepColumnsInSight(QTableView* view) {
 
 // ---------------------------------------------------------------- DataGrid
 
+namespace {
+// The scroll bar's thumb dragged to either end of a list read a screen at a
+// time reaches that end of the list, not of the rows read so far.
+void reachEndsOnDrag(QAbstractItemView* view, DatasetModel* model) {
+  QScrollBar* bar = view->verticalScrollBar();
+  QObject::connect(bar, &QAbstractSlider::actionTriggered, model, [view, model, bar](int action) {
+    if (action != QAbstractSlider::SliderMove) return;
+    const bool last = bar->sliderPosition() == bar->maximum();
+    if (!last && bar->sliderPosition() != bar->minimum()) return;
+    if (last ? model->exhausted() : !model->canFetchBefore()) return;
+    QTimer::singleShot(0, model, [view, model, last] {
+      if (view->model() != model) return;
+      const int row = last ? model->showLast() : model->showFirst();
+      if (row >= 0) view->scrollTo(model->index(row, 0), last ? QAbstractItemView::PositionAtBottom
+                                                               : QAbstractItemView::PositionAtTop);
+    });
+  });
+}
+}  // namespace
+
 void sizeGridToRows(DataGrid* grid, const GridHeightRule& rule) {
   // A table opened just now is listed by the grid only once the event loop
   // runs: count its rows now, not the none listed yet.
@@ -428,12 +537,14 @@ void DataGrid::setDataLink(DataLink* link, const QList<GridColumn>& columns) {
   // stands on the dataset's record if they hold it.
   connect(model_, &QAbstractItemModel::modelReset, this, [this] { followDataset(false); });
   fetchBeforeOnScroll(this, model_);
+  reachEndsOnDrag(this, model_);
   followDataset();
 }
 
 void DataGrid::followDataset(bool reach) {
   DataLink* link = model_ ? model_->link() : nullptr;
-  if (!link || !link->active()) return;
+  // Nobody chosen by a search: no row stands for the dataset's record.
+  if (!link || !link->active() || nobody_) return;
   // A record the rows listed do not reach (the dataset sought it): the rows around it.
   const std::uint32_t recno = link->dataset()->recno();
   const int row = reach ? model_->showRecord(recno) : model_->rowOf(recno);
@@ -446,6 +557,8 @@ void DataGrid::followDataset(bool reach) {
 void DataGrid::moveDataset(const QModelIndex& current) {
   DataLink* link = model_ ? model_->link() : nullptr;
   if (syncing_ || !current.isValid() || !link || !link->active()) return;
+  // The person chose a row.
+  nobody_ = false;
   xbase::Dataset& ds = *link->dataset();
   const std::uint32_t recno = model_->recnoAt(current.row());
   if (recno == ds.recno() && ds.state() != DatasetState::Insert) return;
@@ -459,7 +572,56 @@ void DataGrid::moveDataset(const QModelIndex& current) {
   }
 }
 
+DataGrid::Found DataGrid::search(const QString& typed) {
+  if (!model_ || !model_->link() || !model_->link()->active()) return Found::Empty;
+  const auto listEvery = [this] {
+    if (!model_->narrowed()) return;
+    model_->narrowTo({});
+    followDataset();
+  };
+  if (typed.trimmed().isEmpty()) {
+    nobody_ = false;
+    listEvery();
+    return Found::Empty;
+  }
+  const std::vector<std::uint32_t> found = model_->matchLine(typed, 2);
+  if (found.size() == 1) {
+    nobody_ = false;
+    listEvery();
+    xbase::Dataset& ds = *model_->link()->dataset();
+    try {
+      model_->link()->updateRecord();
+      if (ds.recno() != found.front()) ds.gotoBookmark(found.front());
+    } catch (const std::exception& e) {
+      platform::dialogs().error(QString::fromUtf8(e.what()));
+    }
+    followDataset();
+    return Found::One;
+  }
+  nobody_ = true;
+  model_->narrowTo(typed);
+  syncing_ = true;
+  clearSelection();
+  setCurrentIndex({});
+  syncing_ = false;
+  return found.empty() ? Found::None : Found::Several;
+}
+
+void DataGrid::reachEnd(bool last) {
+  if (!model_) return;
+  const int row = last ? model_->showLast() : model_->showFirst();
+  if (row < 0) return;
+  setCurrentIndex(model_->index(row, std::max(currentIndex().column(), 0)));
+  scrollTo(currentIndex());
+}
+
 void DataGrid::keyPressEvent(QKeyEvent* event) {
+  // The list reads a screen at a time: its ends are read when reached.
+  if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier &&
+      (event->key() == Qt::Key_Home || event->key() == Qt::Key_End)) {
+    reachEnd(event->key() == Qt::Key_End);
+    return event->accept();
+  }
   if (event->modifiers() & ~Qt::KeypadModifier) return QTableView::keyPressEvent(event);
   switch (event->key()) {
     case Qt::Key_Insert:
@@ -493,18 +655,24 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), grid_(new QTableV
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   setCompleter(nullptr);
+  // The combo box would take, on Enter or on leaving it, the first row
+  // listed whose text is the one typed: a namesake further on never. The
+  // text is taken by resolveText instead.
+  disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
   grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
   grid_->setSelectionMode(QAbstractItemView::SingleSelection);
   grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid_->verticalHeader()->hide();
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setView(grid_);
+  grid_->installEventFilter(this);
   connect(lineEdit(), &QLineEdit::textEdited, this, &LookupCombo::search);
   // A box emptied by the program has no choice left: nothing shown, nothing applied.
   connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index < 0 && !searching_ && !resetting_ && !selecting_) {
       committed_ = 0;
       committedValue_.clear();
+      settledText_.clear();
     }
   });
 }
@@ -525,6 +693,7 @@ void LookupCombo::setLookup(DatasetModel* model, const QString& valueField) {
   setModelColumn(0);
   applyColumnWidths(grid_, model_->columns());
   fetchBeforeOnScroll(grid_, model_);
+  reachEndsOnDrag(grid_, model_);
   // The rows go for a moment while the lookup lists them again: the choice
   // stays, and is shown again after.
   // The choice is kept by its value, not its row: the rows listed again may
@@ -532,14 +701,18 @@ void LookupCombo::setLookup(DatasetModel* model, const QString& valueField) {
   connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
     resetting_ = false;
+    // A list narrowed to the rows a text matches shows them; the text stays.
+    if (model_->narrowed()) return;
     showBoundValue();
     if (!data_ && currentIndex() >= 0) setEditText(shownText(currentIndex()));
+    if (committed_) settledText_ = currentText();
   });
   // So do they while the rows around a found one are listed.
   connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { resetting_ = true; });
   connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { resetting_ = false; });
   committed_ = 0;
   committedValue_.clear();
+  settledText_.clear();
   showBoundValue();
 }
 
@@ -553,6 +726,12 @@ void LookupCombo::bindTo(DataLink* data, const QString& dataField) {
 bool LookupCombo::selectValue(const QString& value) {
   int found = -1;
   if (model_ && !value.isEmpty()) {
+    // A list narrowed to a text lists every row again.
+    if (model_->narrowed()) {
+      selecting_ = true;
+      model_->narrowTo({});
+      selecting_ = false;
+    }
     // Finding the row may list the rows around it: the box is set below.
     selecting_ = true;
     found = model_->findValue(valueField_, value);
@@ -564,6 +743,8 @@ bool LookupCombo::selectValue(const QString& value) {
   searching_ = false;
   committed_ = found >= 0 ? model_->recnoAt(found) : 0;
   committedValue_ = found >= 0 ? model_->fieldValue(found, valueField_).trimmed() : QString();
+  settledText_ = found >= 0 ? currentText() : QString();
+  unmatched_ = false;
   return found >= 0;
 }
 
@@ -582,28 +763,194 @@ void LookupCombo::showBoundValue() {
   selectValue(v);
 }
 
-void LookupCombo::search(const QString& typed) {
-  if (!model_ || searching_) return;
+void LookupCombo::keepText(const QString& text, int cursor) {
+  if (currentText() == text) return;
+  if (cursor < 0) cursor = lineEdit()->cursorPosition();
   searching_ = true;
-  // Finding the row may list the rows around it: the box keeps the text typed.
+  setEditText(text);
+  searching_ = false;
+  lineEdit()->setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
+}
+
+void LookupCombo::search(const QString& typed) {
+  if (!model_ || searching_ || popupOpen_) return;
+  unmatched_ = false;
+  // Rows listed anew may change the box's text: it is put back as typed.
+  const int cursor = lineEdit()->cursorPosition();
+  if (model_->narrowed()) {
+    selecting_ = true;
+    model_->narrowTo({});
+    selecting_ = false;
+    keepText(typed, cursor);
+  }
+  // Two rows at most: one is offered, several are for the list to show.
+  const std::vector<std::uint32_t> found = typed.trimmed().isEmpty() ? std::vector<std::uint32_t>{}
+                                                                     : model_->matchLine(typed, 2);
+  if (found.size() != 1) return;
   selecting_ = true;
-  const int row = typed.isEmpty() ? -1 : model_->findPrefix(0, typed);
+  const int row = model_->showRecord(found.front());
   selecting_ = false;
-  if (row < 0) {
-    searching_ = false;
+  const QString full = row >= 0 ? shownText(row) : QString();
+  // The one row that matches is offered, its rest selected, so that typing
+  // on replaces it; a text that does not start it as written is left alone
+  // (Enter takes the row all the same).
+  if (row < 0 || !full.startsWith(typed, Qt::CaseInsensitive) || full.size() == typed.size()) {
+    keepText(typed, cursor);
     return;
   }
+  searching_ = true;
   setCurrentIndex(row);
-  // The rest of the found text is offered, selected, so that typing on
-  // replaces it; deleting keeps what is left.
-  const QString full = model_->text(row, 0);
   lineEdit()->setText(full);
   lineEdit()->setSelection(static_cast<int>(typed.size()), static_cast<int>(full.size() - typed.size()));
-  if (grid_->isVisible()) {
-    grid_->setCurrentIndex(model_->index(row, 0));
-    grid_->scrollTo(grid_->currentIndex());
-  }
   searching_ = false;
+}
+
+LookupCombo::Match LookupCombo::resolveText(bool told) { return take(told ? Tell::Now : Tell::Never); }
+
+LookupCombo::Match LookupCombo::take(Tell how) {
+  if (!model_) return Match::Empty;
+  // Told at once, or (leaving the box) once the focus has settled: the
+  // window may move it again.
+  const auto tell = [this, how](std::function<void()> what) {
+    if (how == Tell::Now)
+      what();
+    else if (how == Tell::Later)
+      QTimer::singleShot(0, this, std::move(what));
+  };
+  const QString text = currentText();
+  if (text.trimmed().isEmpty()) {
+    unmatched_ = false;
+    uncommit();
+    return Match::Empty;
+  }
+  if (committed_ && text == settledText_) return Match::Picked;
+  int row = currentIndex();
+  // The row the box was moved to (keys, an offer taken whole) is the one shown.
+  if (row < 0 || model_->recnoAt(row) == 0 || text != shownText(row)) {
+    const std::vector<std::uint32_t> found = model_->matchLine(text, 2);
+    if (found.size() > 1) {
+      // The rows that match, and nobody chosen until the person chooses.
+      uncommit();
+      unmatched_ = false;
+      if (how == Tell::Later) {
+        // The list opens in the box left, once the focus has left it.
+        QTimer::singleShot(0, this, [this] {
+          if (popupOpen_ || hasFocus()) return;
+          setFocus();
+          resolveText();
+        });
+        return Match::Several;
+      }
+      selecting_ = true;
+      model_->narrowTo(text);
+      selecting_ = false;
+      searching_ = true;
+      setCurrentIndex(-1);
+      searching_ = false;
+      keepText(text);
+      setFocus();
+      showPopup();
+      return Match::Several;
+    }
+    if (found.empty()) {
+      uncommit();
+      keepText(text);
+      unmatched_ = true;
+      // Marked however the text is taken.
+      if (how == Tell::Later)
+        QTimer::singleShot(0, this, [this] { emit unmatched(); });
+      else
+        emit unmatched();
+      return Match::None;
+    }
+    selecting_ = true;
+    row = model_->showRecord(found.front());
+    selecting_ = false;
+    if (row < 0) return Match::None;
+    searching_ = true;
+    setCurrentIndex(row);
+    searching_ = false;
+  }
+  unmatched_ = false;
+  const bool changed = commit(row);
+  keepText(shownText(row));
+  settledText_ = currentText();
+  if (changed)
+    tell([this] {
+      emit closeUp(true);
+      if (committed_) settledText_ = currentText();
+    });
+  return Match::Picked;
+}
+
+bool LookupCombo::uncommit() {
+  const bool had = committed_ != 0;
+  committed_ = 0;
+  committedValue_.clear();
+  settledText_.clear();
+  if (data_ && data_->active()) {
+    // The bound field holds nobody either.
+    try {
+      xbase::Dataset& ds = *data_->dataset();
+      const int field = ds.fieldIndex(dataField_.toStdString());
+      if (had && field >= 0 && !(ds.isEmpty() && ds.state() == DatasetState::Browse)) {
+        if (ds.state() == DatasetState::Browse) ds.edit();
+        writeFieldText(ds, field, {});
+      }
+    } catch (const std::exception& e) {
+      platform::dialogs().error(QString::fromUtf8(e.what()));
+    }
+  }
+  return had;
+}
+
+void LookupCombo::moveBy(int step) {
+  if (!model_) return;
+  int row = currentIndex();
+  if (row < 0 && committed_) row = model_->rowOf(committed_);
+  int target = row < 0 ? (step > 0 ? 0 : -1) : row + step;
+  if (row < 0 && step < 0) return;
+  // Beyond the rows listed: the next ones read, the rows before listed above.
+  while (target >= model_->rowCount() && model_->canFetchMore({})) model_->fetchMore({});
+  while (target < 0 && model_->canFetchBefore()) {
+    const int n = model_->fetchBefore();
+    if (n == 0) break;
+    target += n;
+  }
+  target = std::clamp(target, 0, model_->rowCount() - 1);
+  if (target < 0 || target == currentIndex()) return;
+  searching_ = true;
+  setCurrentIndex(target);
+  searching_ = false;
+  keepText(shownText(target));
+  lineEdit()->selectAll();
+}
+
+void LookupCombo::reachEnd(bool last) {
+  if (!model_) return;
+  selecting_ = true;
+  const int row = last ? model_->showLast() : model_->showFirst();
+  selecting_ = false;
+  if (row < 0) return;
+  grid_->setCurrentIndex(model_->index(row, 0));
+  grid_->scrollTo(grid_->currentIndex());
+}
+
+bool LookupCombo::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == grid_ && event->type() == QEvent::KeyPress && model_) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const int k = key->key();
+    // The list reads a screen at a time: its ends are read when reached.
+    if (k == Qt::Key_Home || k == Qt::Key_End) {
+      reachEnd(k == Qt::Key_End);
+      return true;
+    }
+    if ((k == Qt::Key_Up || k == Qt::Key_PageUp) && model_->canFetchBefore()) {
+      const int page = k == Qt::Key_PageUp ? grid_->viewport()->height() / std::max(1, grid_->rowHeight(0)) : 1;
+      if (grid_->currentIndex().row() < page) model_->fetchBefore();
+    }
+  }
+  return QComboBox::eventFilter(watched, event);
 }
 
 void LookupCombo::showPopup() {
@@ -618,37 +965,67 @@ void LookupCombo::showPopup() {
 }
 
 void LookupCombo::hidePopup() {
+  const QString typed = currentText();
   QComboBox::hidePopup();
   if (!popupOpen_) return;
   popupOpen_ = false;
   // The drop-down hides before the combo box takes the row chosen in it.
-  QTimer::singleShot(0, this, [this] {
-    commit(currentIndex());
+  QTimer::singleShot(0, this, [this, typed] {
+    const int at = currentIndex();
+    if (at >= 0) commit(at);
+    if (model_->narrowed()) {
+      // Every row listed again, the choice kept (by the reset) or the text.
+      selecting_ = true;
+      model_->narrowTo({});
+      selecting_ = false;
+      if (committed_) {
+        selectValue(committedValue_);
+      } else {
+        keepText(typed);
+      }
+    }
     const int row = committed_ ? model_->rowOf(committed_) : -1;
-    if (shown_ && row >= 0) setEditText(shownText(row));
+    if (row >= 0) keepText(shownText(row));
+    if (committed_) {
+      unmatched_ = false;
+      settledText_ = currentText();
+    }
     emit closeUp(committed_ != openedOn_);
+    if (committed_) settledText_ = currentText();
   });
 }
 
 void LookupCombo::focusOutEvent(QFocusEvent* event) {
   QComboBox::focusOutEvent(event);
-  if (event->reason() == Qt::PopupFocusReason || popupOpen_) return;
-  // Told once the focus has settled: the window may move it again.
-  if (takeFound()) QTimer::singleShot(0, this, [this] { emit closeUp(true); });
+  // The drop-down, or another window, taking the focus is no leaving.
+  if (event->reason() == Qt::PopupFocusReason || event->reason() == Qt::ActiveWindowFocusReason || popupOpen_)
+    return;
+  take(Tell::Later);
 }
 
 void LookupCombo::keyPressEvent(QKeyEvent* event) {
-  if (!popupOpen_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && takeFound())
-    emit closeUp(true);
+  if (!popupOpen_ && !(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier))) {
+    switch (event->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        // Several rows match: the list opens on them and the box keeps the focus.
+        if (resolveText() == Match::Several) return event->accept();
+        break;
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+        moveBy(event->key() == Qt::Key_Down ? 1 : -1);
+        return event->accept();
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown: {
+        const int page = std::max(1, grid_->viewport()->height() / std::max(1, grid_->rowHeight(0)));
+        moveBy(event->key() == Qt::Key_PageDown ? page : -page);
+        return event->accept();
+      }
+      default:
+        break;
+    }
+  }
   QComboBox::keyPressEvent(event);
-}
-
-bool LookupCombo::takeFound() {
-  // The row found by typing becomes the choice, with its whole text, and is
-  // told as a choice from the drop-down is: the window acts on what it shows.
-  const bool changed = commit(currentIndex());
-  if (currentIndex() >= 0) setEditText(shownText(currentIndex()));
-  return changed;
 }
 
 QString LookupCombo::shownText(int row) const { return shown_ ? shown_(row) : itemText(row); }
@@ -659,6 +1036,7 @@ bool LookupCombo::commit(int row) {
   if (recno == 0 || recno == committed_) return false;
   committed_ = recno;
   committedValue_ = model_->fieldValue(row, valueField_).trimmed();
+  unmatched_ = false;
   try {
     DataLink* lookup = model_->link();
     if (lookup && lookup->active()) lookup->dataset()->gotoBookmark(recno);

@@ -64,6 +64,29 @@ class DatasetModel : public BatchRowModel {
   // The row of a record of the dataset, the rows around it listed when it
   // was not; -1 when the dataset does not show it.
   int showRecord(std::uint32_t recno);
+  // The first and the last row of the list, the rows at that end read when
+  // they are not listed (the rows read so far are not the whole list);
+  // -1 when it has none.
+  int showFirst();
+  int showLast();
+
+  // The whole line a row shows, as a typed text is compared with it: its
+  // columns' texts one after the other, unless the model shows it its own way.
+  virtual QString lineOf(const xbase::RowView& row) const;
+  QString lineText(int row) const;
+  // The fields a line shows first, in order (the columns' unless set): an
+  // index whose key starts with them finds a typed line by seeking.
+  void setLineFields(QStringList fields) { lineFields_ = std::move(fields); }
+  QStringList lineFields() const;
+  // The records, up to `limit`, whose line starts with `typed` (compared as
+  // matchFold compares), in the list's order. Sought in the index of the
+  // order where its key starts with the line's fields; the rows in turn
+  // otherwise.
+  std::vector<std::uint32_t> matchLine(const QString& typed, int limit);
+  // Lists only the rows whose line starts with `typed`; every row again
+  // when it is empty.
+  void narrowTo(const QString& typed);
+  bool narrowed() const { return !narrowing_.isEmpty(); }
 
   // Lists the dataset's rows again from the first (or around its current
   // record, when the first batch does not reach it). Runs by itself, once
@@ -86,8 +109,14 @@ class DatasetModel : public BatchRowModel {
   // The first row that `match` takes, the rows read on as far as needed.
   int firstRowWhere(const std::function<bool(const xbase::RowView&)>& match);
   std::unique_ptr<xbase::RowWalk> newWalk() const;
+  // A walk over the rows whose line starts with `folded` (all when empty).
+  std::unique_ptr<xbase::RowWalk> walkOver(const QByteArray& folded) const;
+  // Keeps the rows whose line agrees with the narrowing.
+  std::vector<std::unique_ptr<xbase::Row>> keepNarrowed(std::vector<std::unique_ptr<xbase::Row>> rows) const;
 
   QPointer<DataLink> link_;
+  QStringList lineFields_;
+  QByteArray narrowing_;
   QList<GridColumn> columns_;
   std::vector<int> fields_;
   std::unique_ptr<xbase::RowWalk> walk_;
@@ -104,6 +133,16 @@ class DataGrid : public QTableView {
   void setDataLink(DataLink* link, const QList<GridColumn>& columns);
   DatasetModel* datasetModel() const { return model_; }
 
+  // A search box's text, however it came there, compared with each row's
+  // whole line: the one row that matches becomes the dataset's record and
+  // every row is listed; several (or none) are listed alone and nobody is
+  // chosen until the person chooses a row. An empty text lists every row.
+  enum class Found { One, Several, None, Empty };
+  Found search(const QString& typed);
+  // False while a search leaves nobody chosen: the dataset's record is not
+  // the one the person meant, and the window must not act on it.
+  bool hasChoice() const { return !nobody_; }
+
  signals:
   void insertPressed();
   void deletePressed();
@@ -118,8 +157,12 @@ class DataGrid : public QTableView {
   void followDataset(bool reach = true);
   void moveDataset(const QModelIndex& current);
 
+  // The first or last row of the list current, read when not listed.
+  void reachEnd(bool last);
+
   DatasetModel* model_ = nullptr;
   bool syncing_ = false;
+  bool nobody_ = false;
 };
 
 // A list window opened afresh: the grid's height from the rows it lists.
@@ -143,7 +186,7 @@ class LookupCombo : public QComboBox {
   explicit LookupCombo(QWidget* parent = nullptr);
 
   // The lookup table, the columns of the drop-down (the first one is shown in
-  // the box and searched) and the field whose value a choice stands for.
+  // the box) and the field whose value a choice stands for.
   void setLookup(DataLink* lookup, const QList<GridColumn>& columns, const QString& valueField);
   // The same over a model of the lookup table's rows made by the window (one
   // that shows its rows its own way); the combo box takes it over.
@@ -162,26 +205,54 @@ class LookupCombo : public QComboBox {
   void setShownText(std::function<QString(int row)> shown) { shown_ = std::move(shown); }
   QString shownText(int row) const;
 
+  // What the text in the box, however it came there (typed, pasted, set by
+  // an assistive tool), chose when it was taken (Enter, leaving the box, or
+  // the window asking before it goes on).
+  enum class Match {
+    Picked,   // the row chosen, or the one row whose line starts with the text
+    Several,  // several rows do: the list shows just them, nobody is chosen
+    None,     // no row does: nobody is chosen, unmatched() is told
+    Empty,    // no text: nobody is chosen
+  };
+  // Takes the text: a new choice is told by closeUp(true) unless `told` is
+  // false (the window acts on the choice itself); no row, by unmatched().
+  Match resolveText(bool told = true);
+  // No row matched the text last taken.
+  bool unmatchedText() const { return unmatched_; }
+
   void showPopup() override;
   void hidePopup() override;
 
  signals:
   // A choice: the drop-down closed (`changed` when another row was chosen),
-  // or Enter or leaving the box took another row found by typing.
+  // or Enter or leaving the box took the one row the text matches.
   void closeUp(bool changed);
+  // The text taken matched no row: the window marks the box (red X).
+  void unmatched();
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Takes the row found by typing; true when the choice changed.
-  bool takeFound();
   void search(const QString& typed);
+  // resolveText, what it chose told now, once the focus has settled, or never.
+  enum class Tell { Now, Later, Never };
+  Match take(Tell how);
   // Makes `row` the choice: the lookup table moves to it and the bound field
   // takes its value. Returns whether the choice changed.
   bool commit(int row);
+  // Nobody chosen, the text left as it is; whether there was a choice.
+  bool uncommit();
+  // The box on the row `step` rows from the one it shows, not yet taken.
+  void moveBy(int step);
+  // The list's first or last row current in the open drop-down.
+  void reachEnd(bool last);
   void showBoundValue();
+  // The box shows `text`, whatever row it stands on, the cursor at
+  // `cursor` (where it is when negative).
+  void keepText(const QString& text, int cursor = -1);
 
   DatasetModel* model_ = nullptr;
   QTableView* grid_;
@@ -192,11 +263,15 @@ class LookupCombo : public QComboBox {
   // The chosen row, by record: rows move as more are listed.
   std::uint32_t committed_ = 0;
   QString committedValue_;
+  // The box's text once its choice was made and shown: a text still the
+  // same needs no search.
+  QString settledText_;
   std::uint32_t openedOn_ = 0;
   bool popupOpen_ = false;
   bool searching_ = false;
   bool resetting_ = false;
   bool selecting_ = false;
+  bool unmatched_ = false;
 };
 
 }  // namespace velm::widgets

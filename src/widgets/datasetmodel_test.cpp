@@ -137,7 +137,7 @@ namespace {
 
 struct LookupCosts {
   long open = 0, typed = 0;
-  QString shown, typedShown, value;
+  QString shown, typedShown, completed, value;
 };
 
 // A lookup combo over the table bound to a record whose value is the last
@@ -166,6 +166,9 @@ LookupCosts lookupCosts(int n) {
   combo->lineEdit()->clear();
   c.typed = p.callsOf([&] { QTest::keyClicks(combo, nameOf(n - 50).left(9)); });
   c.typedShown = combo->lineEdit()->text();
+  // One more key and only one name starts so.
+  QTest::keyClick(combo, nameOf(n - 50).at(9).toLatin1());
+  c.completed = combo->lineEdit()->text();
   delete lookupLink;
   delete dataLink;
   return c;
@@ -178,11 +181,16 @@ TEST(DatasetModelOnAShare, ALookupCostsTheSameCallsAtTwoTableSizes) {
   EXPECT_EQ(small.shown, nameOf(2047));
   EXPECT_EQ(small.value, numberOf(2047));
   EXPECT_EQ(large.shown, nameOf(20479));
-  // Typing a prefix finds the first name that starts so.
-  EXPECT_EQ(small.typedShown, nameOf(1990));
-  EXPECT_EQ(large.typedShown, nameOf(20430));
+  // A prefix ten names start with offers none of them; one more key, the
+  // one name that starts so.
+  EXPECT_EQ(small.typedShown, nameOf(1990).left(9));
+  EXPECT_EQ(large.typedShown, nameOf(20430).left(9));
+  EXPECT_EQ(small.completed, nameOf(1998));
+  EXPECT_EQ(large.completed, nameOf(20430));
   EXPECT_LE(large.open, small.open + kIndexLevels) << "opening: " << small.open << " vs " << large.open;
   EXPECT_LE(large.typed, small.typed + 10 * kIndexLevels) << "typing: " << small.typed << " vs " << large.typed;
+  std::cout << "lookup calls at 2048 / 20480 rows: open " << small.open << " / " << large.open
+            << ", nine keys typed " << small.typed << " / " << large.typed << "\n";
 }
 
 namespace {

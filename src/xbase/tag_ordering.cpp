@@ -109,6 +109,33 @@ std::optional<KeyLead> keyLead(const IndexTag& tag) {
   return lead;
 }
 
+std::optional<KeyFields> keyFields(const IndexTag& tag) {
+  if (!tag.info().forExpr.empty() || tag.info().descending || tag.descendKey() || !tag.problem().empty() ||
+      tag.keyType() != Type::Character)
+    return std::nullopt;
+  std::string expr = bare(tag.info().keyExpr);
+  KeyFields key;
+  constexpr std::string_view kUpper = "UPPER(";
+  if (expr.starts_with(kUpper)) {
+    if (!expr.ends_with(')')) return std::nullopt;
+    key.upper = true;
+    expr = expr.substr(kUpper.size(), expr.size() - kUpper.size() - 1);
+  }
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t plus = expr.find('+', from);
+    std::string field = expr.substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+    if (field.empty() || !std::all_of(field.begin(), field.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+        }))
+      return std::nullopt;
+    key.fields.push_back(std::move(field));
+    if (plus == std::string::npos) break;
+    from = plus + 1;
+  }
+  return key;
+}
+
 bool caseless(std::string_view upperBytes) {
   static const std::array<bool, 256> alone = [] {
     std::array<int, 256> sources{};

@@ -71,6 +71,15 @@ struct KeyLead {
 };
 std::optional<KeyLead> keyLead(const IndexTag& tag);
 
+// The fields a character key is made of, in order: `FIELD+FIELD...` or
+// `UPPER(FIELD+FIELD...)` (then `upper`). None for any other key, and for
+// tags with a FOR clause or a descending order.
+struct KeyFields {
+  std::vector<std::string> fields;
+  bool upper = false;
+};
+std::optional<KeyFields> keyFields(const IndexTag& tag);
+
 // True when no other byte upper-cases to what these bytes are (digits,
 // blanks, punctuation): a case-insensitive match of them is an exact one.
 bool caseless(std::string_view upperBytes);

@@ -95,6 +95,16 @@ void RowWalk::startAtKey(std::string_view key) {
   // Past the last key: the rows before are the whole order from its end.
 }
 
+void RowWalk::startAtEnd() {
+  prepare();
+  reset();
+  ahead_.started = true;
+  ahead_.end = true;
+  behind_.end = false;
+  // Physical order steps back from one past the last record.
+  if (!behind_.order) behind_.recno = table_.recordCount() + 1;
+}
+
 std::vector<std::unique_ptr<Row>> RowWalk::next(int count) { return take(ahead_, true, count); }
 std::vector<std::unique_ptr<Row>> RowWalk::prior(int count) { return take(behind_, false, count); }
 

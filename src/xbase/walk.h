@@ -38,6 +38,8 @@ class RowWalk {
   // would follow it (key bytes as the order's index stores them), backward
   // rows just before it. Only for an index order.
   void startAtKey(std::string_view key);
+  // No rows forward; backward rows start with the last one.
+  void startAtEnd();
 
   // Up to `count` more rows after the ones given (fewer at the end).
   std::vector<std::unique_ptr<Row>> next(int count);

@@ -20,10 +20,5 @@ QLabel* buddyLabel(QWidget* parent, const QString& text, QWidget* buddy) {
   return l;
 }
 
-void searchFirstColumn(widgets::DataGrid* grid, const QString& text) {
-  if (text.isEmpty() || !grid->datasetModel()) return;
-  const int row = grid->datasetModel()->findPrefix(0, text);
-  if (row >= 0) grid->setCurrentIndex(grid->datasetModel()->index(row, 0));
-}
 
 }  // namespace velm::directory

@@ -30,8 +30,5 @@ Edit* namedEdit(QWidget* parent, const char* name, const QString& label) {
 // The label of a control, whose mnemonic moves the focus to it.
 QLabel* buddyLabel(QWidget* parent, const QString& text, QWidget* buddy);
 
-// The incremental search of a list: the first row whose first column starts
-// with `text` becomes current.
-void searchFirstColumn(widgets::DataGrid* grid, const QString& text);
 
 }  // namespace velm::directory

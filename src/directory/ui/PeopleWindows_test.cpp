@@ -35,6 +35,7 @@
 #include "shell/ui/TLogin.h"
 #include "shell/ui/TMain.h"
 #include "testing/WindowChecks.h"
+#include "testing/assistive.h"
 #include "testing/WindowTest.h"
 #include "testing/testutil.h"
 #include "testing/textfit.h"
@@ -749,6 +750,68 @@ TEST_F(PeopleAsANewUser, ARequesterChangesHisOwnCardFromTheMenu) {
     }
   }
   expectIndexesInStep();
+}
+
+// The Search set the way an assistive tool sets it (no key) moves the list
+// to the one person it names, and Modify opens his card; a text that names
+// several people leaves nobody chosen, and Modify and Delete act on nobody.
+TEST_F(PeopleAsANewUser, ASearchSetByAnAssistiveToolIsFollowed) {
+  logIn("00000006");
+  menu->GroupeMouseMove(2);
+  menu->ActionClick(2);
+  auto* list = windows().get<TAdminClient1er>(windowName::AdminClient1er);
+  ASSERT_TRUE(list && list->isVisible());
+  widgets::DataGrid* grid = list->DBGridClient;
+  const auto selected = [&] {
+    return grid->datasetModel()->fieldValue(grid->currentIndex().row(), "CLIENT_NUM").trimmed();
+  };
+
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(list->IncrementalSearch, "Lavoie"));  // André and Nathalie
+  EXPECT_FALSE(grid->hasChoice());
+  EXPECT_FALSE(grid->currentIndex().isValid());
+  EXPECT_EQ(grid->datasetModel()->rowCount(), 2);
+  const auto asked = dialogs.shown().size();
+  list->B_Delete->click();
+  list->BModify->click();
+  EXPECT_EQ(dialogs.shown().size(), asked);
+  EXPECT_TRUE(list->isVisible()) << "a card opened on nobody";
+
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(list->IncrementalSearch, QString::fromUtf8("lavoie andré")));
+  EXPECT_TRUE(grid->hasChoice());
+  EXPECT_EQ(selected(), "00000033");
+  EXPECT_EQ(card()->TClient.text("CLIENT_NUM").trimmed(), "00000033");
+  list->BModify->click();
+  ASSERT_TRUE(card()->isVisible());
+  EXPECT_EQ(card()->TClient.text("CLIENT_NUM").trimmed(), "00000033");
+  EXPECT_EQ(card()->DBEFName->text(), QString::fromUtf8("André"));
+}
+
+// A password and its confirmation set the way an assistive tool sets them on
+// one's own card take effect: the new one logs in, the old one no more; two
+// that differ are refused with the message, the stored hash untouched.
+TEST_F(PeopleAsANewUser, PasswordsSetByAnAssistiveToolTakeEffectOrSayWhyNot) {
+  logIn("00000018");
+  menu->GroupeClick(3);
+  ASSERT_TRUE(card() && card()->isVisible());
+  shell::TableLoginStore store(data);
+  const auto before = store.passwordHash("00000018");
+
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(card()->E_PASSWORD, "tulip 7"));
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(card()->E_Confirm_Pass, "tulip 7"));
+  QTest::mouseClick(card()->BSave, Qt::LeftButton);
+  const auto after = store.passwordHash("00000018");
+  ASSERT_TRUE(after);
+  EXPECT_NE(after, before) << dialogs.lastText().toStdString();
+  EXPECT_TRUE(logsIn(data, "00000018", "TULIP7"));
+  EXPECT_FALSE(logsIn(data, "00000018", schema::kDemoPassword));
+
+  dialogs.clear();
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(card()->E_PASSWORD, "rose1"));
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(card()->E_Confirm_Pass, "rose2"));
+  QTest::mouseClick(card()->BSave, Qt::LeftButton);
+  EXPECT_EQ(dialogs.lastText(), QString::fromLatin1(kPasswordsDifferMessage));
+  EXPECT_EQ(store.passwordHash("00000018"), after);
+  EXPECT_TRUE(logsIn(data, "00000018", "TULIP7"));
 }
 
 TEST_F(PeopleAsANewUser, RegistersFromTheLoginAndComesBackToIt) {

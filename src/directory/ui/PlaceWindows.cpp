@@ -152,7 +152,7 @@ PlaceList::PlaceList(const PlaceLook& look, QWidget* parent) : QDialog(parent), 
   connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   connect(Exit1, &QAction::triggered, this, &QWidget::close);
   connect(IncrementalSearch, &QLineEdit::textChanged, this,
-          [this](const QString& text) { searchFirstColumn(Grid, text); });
+          [this](const QString& text) { Grid->search(text); });
   new widgets::WindowKeys(this);
   resize(560, 380);
 }
@@ -265,8 +265,13 @@ void PlaceList::openDialog(PlaceMode mode) {
 }
 
 void PlaceList::B_NewClick() { openDialog(PlaceMode::New); }
-void PlaceList::BModifyClick() { openDialog(PlaceMode::Modify); }
-void PlaceList::B_DeleteClick() { openDialog(PlaceMode::Delete); }
+// A search that left nobody chosen names no place to change.
+void PlaceList::BModifyClick() {
+  if (Grid->hasChoice()) openDialog(PlaceMode::Modify);
+}
+void PlaceList::B_DeleteClick() {
+  if (Grid->hasChoice()) openDialog(PlaceMode::Delete);
+}
 
 // ------------------------------------------------------------------ the dialog
 

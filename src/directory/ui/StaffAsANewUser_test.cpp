@@ -68,7 +68,7 @@ TEST_F(AsANewUser, ADirectorNominatesFromTheMenu) {
   EXPECT_FALSE(menu->isVisible());
   EXPECT_TRUE(poste->L_Service->text().startsWith("Buildings and grounds"));
 
-  QTest::keyClicks(poste->IncrementalSearch, "Girard");
+  QTest::keyClicks(poste->IncrementalSearch, "Girard Josee");  // beside Girard Marie
   ASSERT_EQ(poste->TableClient.text("L_NAME"), "Girard");
   const QString person = poste->TableClient.text("CLIENT_NUM");
   QTest::mouseClick(poste->B_Dir, Qt::LeftButton);
@@ -103,7 +103,7 @@ TEST_F(AsANewUser, AnAdministratorNominatesADirectorFromTheMenu) {
   EXPECT_TRUE(poste->L_Service->text().startsWith("Buildings and grounds"))
       << poste->L_Service->text().toStdString();
 
-  QTest::keyClicks(poste->IncrementalSearch, "Leblanc");
+  QTest::keyClicks(poste->IncrementalSearch, "Leblanc Marc");  // beside Leblanc Julie
   ASSERT_EQ(poste->TableClient.text("L_NAME"), "Leblanc");
   const QString person = poste->TableClient.text("CLIENT_NUM");
   QTest::mouseClick(poste->B_Dir, Qt::LeftButton);

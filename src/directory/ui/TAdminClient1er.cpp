@@ -136,7 +136,8 @@ TAdminClient1er::TAdminClient1er(QWidget* parent) : QWidget(parent) {
   connect(Print1, &QAction::triggered, this, &TAdminClient1er::B_ImprimeClick);
   connect(B_Exit, &QPushButton::clicked, this, &QWidget::close);
   connect(Exit1, &QAction::triggered, this, &QWidget::close);
-  connect(IncrementalSearch, &QLineEdit::textEdited, this, &TAdminClient1er::IncrementalSearchChange);
+  // Set by keys or by an assistive tool alike.
+  connect(IncrementalSearch, &QLineEdit::textChanged, this, &TAdminClient1er::IncrementalSearchChange);
   new widgets::WindowKeys(this);
   resize(760, 480);
 }
@@ -195,7 +196,7 @@ void TAdminClient1er::IncrementalSearchChange(const QString& text) {
   hideRights();
   TClientFiche* c = card();
   if (!c || !c->TClient.isOpen()) return;
-  shell::succeeded(searchPeople(c->TClient, text));
+  DBGridClient->search(text);
 }
 
 void TAdminClient1er::openCard(bool isNew) {
@@ -203,7 +204,8 @@ void TAdminClient1er::openCard(bool isNew) {
   if (!c || !c->TClient.isOpen()) return;
   shell::AppState& s = appState();
   if (!isNew) {
-    if (c->TClient.isEmpty()) return;
+    // A search that left nobody chosen names nobody to modify.
+    if (c->TClient.isEmpty() || !DBGridClient->hasChoice()) return;
     s.NoClientChoisi = c->TClient.text("CLIENT_NUM").trimmed();
   }
   s.ModeFiche = isNew ? QStringLiteral("N") : QStringLiteral("M");
@@ -217,7 +219,7 @@ void TAdminClient1er::BModifyClick() { openCard(false); }
 
 void TAdminClient1er::B_DeleteClick() {
   TClientFiche* c = card();
-  if (!c || !c->TClient.isOpen() || c->TClient.isEmpty()) return;
+  if (!c || !c->TClient.isOpen() || c->TClient.isEmpty() || !DBGridClient->hasChoice()) return;
   shell::AppState& s = appState();
   s.NoClientChoisi = c->TClient.text("CLIENT_NUM").trimmed();
   if (!platform::dialogs().question(deleteQuestion(c->TClient), {})) return;
@@ -237,7 +239,7 @@ void TAdminClient1er::B_DeleteClick() {
 
 void TAdminClient1er::TB_FicheClientClick() {
   TClientFiche* c = card();
-  if (!c || !c->TClient.isOpen() || c->TClient.isEmpty()) return;
+  if (!c || !c->TClient.isOpen() || c->TClient.isEmpty() || !DBGridClient->hasChoice()) return;
   shell::AppState& s = appState();
   s.NoClientFicheDet = c->TClient.text("CLIENT_NUM").trimmed();
   s.FicheEmploye = false;

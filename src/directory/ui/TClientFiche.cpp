@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -115,10 +116,16 @@ TClientFiche::TClientFiche(QWidget* parent) : QWidget(parent) {
   for (QLineEdit* box : {E_PASSWORD, E_Confirm_Pass}) {
     box->setEchoMode(QLineEdit::Password);
     box->installEventFilter(this);
-    // Letters typed turn to upper case, inside the code page, as the login reads them.
-    connect(box, &QLineEdit::textEdited, this, [box](const QString& text) {
+    // Letters turn to upper case, inside the code page, as the login reads
+    // them; a text set without keys (an assistive tool's) changes the
+    // password as a typed one does. The card's own placeholder is set with
+    // the signals blocked.
+    connect(box, &QLineEdit::textChanged, this, [this, box](const QString& text) {
+      passwordChanged_ = true;
+      const QString upper = cp1252::upperText(text);
+      if (upper == text) return;
       const int cursor = box->cursorPosition();
-      box->setText(cp1252::upperText(text));
+      box->setText(upper);
       box->setCursorPosition(cursor);
     });
   }
@@ -349,8 +356,7 @@ void TClientFiche::FormShow() {
   picked_.clear();
   for (widgets::LookupCombo* p : {wwDBLookCopagny, wwDBLookDepart, wwDBLookupLocation}) p->selectValue({});
   const QString password = isNew ? QString() : QString::fromLatin1(kPasswordPlaceholder);
-  E_PASSWORD->setText(password);
-  E_Confirm_Pass->setText(password);
+  showPassword(password);
   started_ = true;
   showPickerTexts();
   showPlacePickers(isNew || !isOtherCompany(TClient.text("COMP_NUMB")));
@@ -474,6 +480,13 @@ bool TClientFiche::eventFilter(QObject* o, QEvent* e) {
   return QWidget::eventFilter(o, e);
 }
 
+void TClientFiche::showPassword(const QString& text) {
+  for (QLineEdit* box : {E_PASSWORD, E_Confirm_Pass}) {
+    const QSignalBlocker block(box);
+    box->setText(text);
+  }
+}
+
 PasswordBoxes TClientFiche::boxes() const {
   return {E_PASSWORD->text(), E_Confirm_Pass->text(), passwordChanged_};
 }
@@ -533,9 +546,7 @@ void TClientFiche::reload() {
   picked_.clear();
   showPickerTexts();
   showPlacePickers(!isOtherCompany(TClient.text("COMP_NUMB")));
-  const QString password = QString::fromLatin1(kPasswordPlaceholder);
-  E_PASSWORD->setText(password);
-  E_Confirm_Pass->setText(password);
+  showPassword(QString::fromLatin1(kPasswordPlaceholder));
   modified_ = false;
   passwordChanged_ = false;
 }

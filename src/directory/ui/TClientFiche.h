@@ -136,6 +136,8 @@ class TClientFiche : public QWidget,
   schema::StoredRow opened_;
   bool passwordChanged_ = false;
   bool closing_ = false;
+  // Both password boxes show `text`, the password not changed by it.
+  void showPassword(const QString& text);
   bool started_ = false;  // the row is appended or in edit
   QString templatePath_;
   std::unique_ptr<report::DatasetSource> reportSource_;

@@ -273,7 +273,8 @@ void TCompagnyClient::closeEvent(QCloseEvent* e) {
 }
 
 void TCompagnyClient::DBGridSuppliersDblClick() {
-  if (!TableCompClient.isOpen()) return;
+  // A search that left nobody chosen names no company.
+  if (!TableCompClient.isOpen() || !DBGridSuppliers->hasChoice()) return;
   storePosition();
   shell::AppState& s = appState();
   s.NomCompagnieChoisie = TableCompClient.text("CUST_NAME");
@@ -328,7 +329,7 @@ void TCompagnyClient::openPlaces(const char* window) {
 }
 
 void TCompagnyClient::B_DeleteClick() {
-  if (!TableCompClient.isOpen() || TableCompClient.isEmpty()) return;
+  if (!TableCompClient.isOpen() || TableCompClient.isEmpty() || !DBGridSuppliers->hasChoice()) return;
   storePosition();
   const QString custNum = TableCompClient.text("CUST_NUM");
   if (isReservedCompany(custNum)) {
@@ -344,7 +345,7 @@ void TCompagnyClient::B_DeleteClick() {
 }
 
 void TCompagnyClient::IncrementalSearchChange(const QString& text) {
-  searchFirstColumn(DBGridSuppliers, text);
+  DBGridSuppliers->search(text);
 }
 
 }  // namespace velm::directory

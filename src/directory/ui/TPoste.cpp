@@ -178,7 +178,8 @@ QString TPoste::selectedPerson() const {
                             : lastList_ == DBGridEmploye ? &TableEmploye
                             : lastList_ == DBGridRecept  ? &TableRecept
                                                          : &TableClient;
-  if (!d->isOpen() || d->isEmpty()) return {};
+  // A search that left nobody chosen names nobody.
+  if (!d->isOpen() || d->isEmpty() || (d == &TableClient && !DBGridClient->hasChoice())) return {};
   return d->text("CLIENT_NUM");
 }
 
@@ -219,7 +220,7 @@ void TPoste::B_Del_EmplClick() { removeAs(u'E'); }
 void TPoste::B_Del_ReceptClick() { removeAs(u'R'); }
 
 void TPoste::IncrementalSearchChange(const QString& text) {
-  shell::succeeded(searchPeople(TableClient, text));
+  DBGridClient->search(text);
 }
 
 bool TPoste::prepareReport() { return frReport1.prepare(kStaffReportKind, TableStatusAll, "statusem"); }

@@ -136,7 +136,7 @@ void TPosteAdminSyst::refreshAdmins(std::uint32_t recno) {
 }
 
 void TPosteAdminSyst::B_AdminClick() {
-  if (!mayChange_ || !TableClient.isOpen() || TableClient.isEmpty()) return;
+  if (!mayChange_ || !TableClient.isOpen() || TableClient.isEmpty() || !DBGridClient->hasChoice()) return;
   const shell::AppState& s = appState();
   const auto r = nominateAdministrator(s.CheminData, s.NoClient, TableClient.text("CLIENT_NUM"));
   if (!shell::succeeded(r)) return;
@@ -163,7 +163,7 @@ void TPosteAdminSyst::Serveurdecouriel1Click() {
 }
 
 void TPosteAdminSyst::IncrementalSearchChange(const QString& text) {
-  shell::succeeded(searchPeople(TableClient, text));
+  DBGridClient->search(text);
 }
 
 bool TPosteAdminSyst::prepareReport() { return frReport1.prepare(kAdminReportKind, TableAdmin, "statusem"); }

@@ -182,7 +182,8 @@ void TSupplier::B_NewClick() {
 
 void TSupplier::DBGridSuppliersDblClick() {
   shell::AppState& s = appState();
-  if (!TableSupplier.isOpen() || TableSupplier.isEmpty()) return;
+  // A search that left nobody chosen names no supplier.
+  if (!TableSupplier.isOpen() || TableSupplier.isEmpty() || !DBGridSuppliers->hasChoice()) return;
   widgets::storePosition(this, s.HautFenetre, s.GaucheFenetre);
   s.ModeFicheFournisseur = u'M';
   s.NoFournisseurCourant = TableSupplier.text("SUP_NUM");
@@ -204,7 +205,7 @@ void TSupplier::openCard() {
 }
 
 void TSupplier::B_SupClick() {
-  if (!TableSupplier.isOpen() || TableSupplier.isEmpty()) return;
+  if (!TableSupplier.isOpen() || TableSupplier.isEmpty() || !DBGridSuppliers->hasChoice()) return;
   widgets::storePosition(this, appState().HautFenetre, appState().GaucheFenetre);
   if (!platform::dialogs().question(
           supplierDeleteQuestion(TableSupplier.text("SUPPL_NAME"), TableSupplier.text("CITY")), {}))
@@ -213,12 +214,12 @@ void TSupplier::B_SupClick() {
 }
 
 void TSupplier::B_NoteFournClick() {
-  if (TableSupplier.isOpen() && !TableSupplier.isEmpty())
+  if (TableSupplier.isOpen() && !TableSupplier.isEmpty() && DBGridSuppliers->hasChoice())
     editSupplierNote(DBRichSuppliNote, DataSourceSupplier, true);
 }
 
 void TSupplier::B_FicheDetSupplClick() {
-  const bool any = TableSupplier.isOpen() && !TableSupplier.isEmpty();
+  const bool any = TableSupplier.isOpen() && !TableSupplier.isEmpty() && DBGridSuppliers->hasChoice();
   showSupplierCard(
       any ? TableSupplier.text("SUP_NUM") : QString(),
       [] {
@@ -228,7 +229,7 @@ void TSupplier::B_FicheDetSupplClick() {
       Commands);
 }
 
-void TSupplier::IncrementalSearchChange(const QString& text) { searchFirstColumn(DBGridSuppliers, text); }
+void TSupplier::IncrementalSearchChange(const QString& text) { DBGridSuppliers->search(text); }
 
 bool TSupplier::prepareReport() { return frReport1.prepare(kSupplierListKind, TableSupplier, "supplier"); }
 

@@ -281,10 +281,13 @@ TClientRequestNew::TClientRequestNew(QWidget* parent) : QDialog(parent) {
       {wwDBLookupCombo1, &TClientRequestNew::wwDBLookupCombo1CloseUp},
       {DBComboFourInt, &TClientRequestNew::DBComboFourIntCloseUp},
       {DBComboFouExt, &TClientRequestNew::DBComboFouExtCloseUp}};
-  for (auto [box, handler] : choices)
+  for (auto [box, handler] : choices) {
     connect(box, &widgets::LookupCombo::closeUp, this, [this, handler = handler](bool changed) {
       if (changed) (this->*handler)();
     });
+    // A text that names nobody leaves the field empty, and marked.
+    connect(box, &widgets::LookupCombo::unmatched, this, [this, box = box] { marks_.setShown(box, true); });
+  }
   connect(CheckCom_L_Nane, &QCheckBox::clicked, this, &TClientRequestNew::CheckLocalisationClick);
   connect(wwCheckLocation, &QCheckBox::clicked, this, &TClientRequestNew::CheckLocalisationClick);
   connect(DBComboPriority, &QComboBox::activated, this, &TClientRequestNew::DBComboPriorityCloseUp);
@@ -786,6 +789,10 @@ void TClientRequestNew::TB_ExpeditionClick() {
   s.EmailOrigin = QStringLiteral("NY");
   B_NewSuppl->hide();
   B_NewClient->hide();
+  // The lookups take the texts they hold, however they came there: several
+  // rows matching one open its list, and nothing is sent until a choice.
+  for (widgets::LookupCombo* box : {DBLookupService, activeClientField(), wwDBLookupCombo1, DBComboFourInt, DBComboFouExt})
+    if (box->isVisible() && box->resolveText() == widgets::LookupCombo::Match::Several) return;
   if (widgets::mappedValue(DBComboFourEmpl) == QLatin1String("1") && DBComboFouExt->value().isEmpty()) {
     platform::dialogs().information(QString::fromLatin1(kSelectSupplierMessage));
     return;

@@ -523,20 +523,23 @@ TEST_F(NewRequestAsANewUser, ADirectorsTypedClientAndDictatedObjectAreSaved) {
   ASSERT_TRUE(w && w->isVisible());
   QApplication::setActiveWindow(w);
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
-  // A practice client whom his whole last name finds first.
+  // A practice client typed by his last and first names (a namesake shares
+  // the last one), written in plain letters.
   widgets::DatasetModel* clients = w->DBLookupClient->lookupModel();
-  QString lastName, clientNum;
+  QString lastName, typed, clientNum;
   for (int r = 0; r < clients->rowCount() && clientNum.isEmpty(); ++r) {
     const QString name = clients->fieldValue(r, "L_NAME").trimmed();
-    if (!name.isEmpty() && clients->findPrefix(0, name) == r) {
+    const QString whole = name + " " + clients->fieldValue(r, "F_NAME").trimmed();
+    if (!name.isEmpty() && whole.toLatin1() == whole.toUtf8()) {
       lastName = name;
+      typed = whole;
       clientNum = clients->fieldValue(r, "CLIENT_NUM").trimmed();
     }
   }
   ASSERT_FALSE(clientNum.isEmpty());
 
   w->DBLookupClient->setFocus();
-  QTest::keyClicks(w->DBLookupClient, lastName);
+  QTest::keyClicks(w->DBLookupClient, typed);
   QTest::keyClick(w->DBLookupClient, Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return w->requester().clientNum == clientNum; }, 10000))
       << "the typed client never became the requester";

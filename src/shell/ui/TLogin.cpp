@@ -35,6 +35,7 @@
 #include "widgets/datagrid.h"
 #include "widgets/hints.h"
 #include "widgets/mailhelp.h"
+#include "widgets/redx.h"
 #include "xbase/dataset.h"
 
 namespace velm::shell {
@@ -49,7 +50,9 @@ class PeopleModel : public widgets::DatasetModel {
  public:
   PeopleModel(widgets::DataLink* link, bool byName)
       : DatasetModel(link, {{QString::fromLatin1(byName ? "L_NAME" : "COMPAGNY"), QStringLiteral("User"), 60}}),
-        byName_(byName) {}
+        byName_(byName) {
+    setLineFields(byName ? QStringList{"L_NAME", "F_NAME", "COMPAGNY"} : QStringList{"COMPAGNY", "F_NAME", "L_NAME"});
+  }
 
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole && role != Qt::EditRole) return DatasetModel::data(index, role);
@@ -58,13 +61,19 @@ class PeopleModel : public widgets::DatasetModel {
     return listText(clientRowOf(link()->dataset()->table(), *row), byName_);
   }
 
+  // A typed name is compared with the whole line the list shows.
+  QString lineOf(const xbase::RowView& row) const override {
+    if (!link() || !link()->active()) return {};
+    return listText(clientRowOf(link()->dataset()->table(), row), byName_);
+  }
+
  private:
   bool byName_;
 };
 
 }  // namespace
 
-TLogin::TLogin(QWidget* parent) : QWidget(parent) {
+TLogin::TLogin(QWidget* parent) : QWidget(parent), marks_(std::make_unique<widgets::RedXMarks>()) {
   setObjectName(windowName::Login);
   storeFactory_ = [](const QString& folder) { return std::make_unique<TableLoginStore>(folder); };
 
@@ -116,7 +125,13 @@ TLogin::TLogin(QWidget* parent) : QWidget(parent) {
   layout->addWidget(ImageFond);
   layout->addWidget(LBienvenue);
   layout->addLayout(order);
-  layout->addWidget(ComboClient);
+  // A name that matches nobody is marked beside the box.
+  auto* nameRow = new QHBoxLayout;
+  nameRow->addWidget(ComboClient, 1);
+  QLabel* noName = marks_->attach(ComboClient, QStringLiteral("XClient"));
+  noName->setAccessibleName(QStringLiteral("No such name"));
+  nameRow->addWidget(noName);
+  layout->addLayout(nameRow);
   layout->addWidget(L_Password);
   layout->addWidget(EPassword);
   layout->addLayout(buttons);
@@ -129,15 +144,22 @@ TLogin::TLogin(QWidget* parent) : QWidget(parent) {
     const widgets::DatasetModel* m = ComboClient->lookupModel();
     if (changed && m && m->recnoAt(ComboClient->currentIndex()) != pickedRecno_) ComboClientCloseUp();
   });
+  connect(ComboClient, &widgets::LookupCombo::unmatched, this, [this] {
+    pickedRecno_ = 0;
+    marks_->setShown(ComboClient, true);
+  });
   connect(btOK, &QPushButton::clicked, this, &TLogin::btOKClick);
   connect(btPratiquer, &QPushButton::clicked, this, &TLogin::btPratiquerClick);
   connect(btNewUser, &QPushButton::clicked, this, &TLogin::btNewUserClick);
   connect(L_L_Name, &ClickLabel::clicked, this, &TLogin::L_L_NameClick);
   connect(L_Comp, &ClickLabel::clicked, this, &TLogin::L_CompClick);
-  // The edit turns typed letters to upper case, inside the code page.
-  connect(EPassword, &QLineEdit::textEdited, this, [this](const QString& text) {
+  // The edit turns letters to upper case, inside the code page, typed or
+  // set by an assistive tool.
+  connect(EPassword, &QLineEdit::textChanged, this, [this](const QString& text) {
+    const QString upper = cp1252::upperText(text);
+    if (upper == text) return;
     const int cursor = EPassword->cursorPosition();
-    EPassword->setText(cp1252::upperText(text));
+    EPassword->setText(upper);
     EPassword->setCursorPosition(cursor);
   });
   EPassword->installEventFilter(this);
@@ -351,6 +373,7 @@ void TLogin::ComboClientCloseUp() {
     return;
   }
   pickedRecno_ = recno;
+  marks_->hideAll();
   // The choice is the box's own: it stays while the rows are listed again.
   ComboClient->selectValue(person.CLIENT_NUM);
   if (auto* m = mainWindow()) m->hideServiceChoice();
@@ -361,6 +384,10 @@ void TLogin::ComboClientCloseUp() {
 void TLogin::btOKClick() {
   AppState& s = appState();
   if (auto* m = mainWindow()) m->hideServiceChoice();
+  // The name as it stands in the box, however it came there: the one person
+  // it names is the one OK logs in (OK picks him itself), several open the
+  // list, nobody is refused below.
+  if (ComboClient->resolveText(false) == widgets::LookupCombo::Match::Several) return;
   const auto read = currentPerson();
   if (!read) {
     showFault(loginFault(read.fault(), s));
@@ -445,18 +472,18 @@ bool TLogin::eventFilter(QObject* o, QEvent* e) {
     return true;
   }
   if (o == ComboClient && enter) {
-    // The name found by typing is taken whole, and picked unless it is.
-    const int i = ComboClient->currentIndex();
-    const widgets::DatasetModel* m = ComboClient->lookupModel();
-    if (i >= 0 && m) {
-      ComboClient->setEditText(ComboClient->shownText(i));
-      if (m->recnoAt(i) != pickedRecno_) ComboClientCloseUp();
+    // The name typed is taken: the one person it names is picked and the
+    // password comes next; several open the list, nobody is marked.
+    if (ComboClient->resolveText() == widgets::LookupCombo::Match::Picked) {
+      const widgets::DatasetModel* m = ComboClient->lookupModel();
+      if (m && m->recnoAt(ComboClient->currentIndex()) != pickedRecno_) ComboClientCloseUp();
+      EPassword->setFocus();
     }
-    focusNextChild();
     return true;
   }
   if (o == ComboClient && key == Qt::Key_Escape) {
     ComboClient->setCurrentIndex(-1);
+    marks_->hideAll();
     return true;
   }
   return QWidget::eventFilter(o, e);

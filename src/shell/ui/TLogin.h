@@ -20,6 +20,9 @@ class QStatusBar;
 namespace velm::xbase {
 class Dataset;
 }
+namespace velm::widgets {
+class RedXMarks;
+}
 
 namespace velm::shell {
 
@@ -95,6 +98,8 @@ class TLogin : public QWidget, public LoginResetTarget {
   // The record of the last person picked, so that one choice picks once.
   std::uint32_t pickedRecno_ = 0;
   bool ending_ = false;
+  // The red X beside a name that matches nobody.
+  std::unique_ptr<widgets::RedXMarks> marks_;
 };
 
 }  // namespace velm::shell

@@ -325,12 +325,15 @@ TEST_F(Shell, TheListReadsAScreenAtATimeAndTypingFindsThroughTheIndex) {
   EXPECT_GE(login()->findPerson("00001299"), 0);  // the last by name, found by a seek
   EXPECT_LT(login()->findPerson("00001150"), 0);  // deleted
 
-  // Typed letters find the first name that starts so; Enter picks it.
+  // Typed letters offer the one person whose line starts so (the deleted
+  // Person150 is no one); Enter picks him.
   combo->setFocus();
-  QTest::keyClicks(combo, "person15");
-  EXPECT_EQ(combo->currentText(), "Person151");  // the deleted Person150 is passed over
-  EXPECT_EQ(combo->lineEdit()->selectedText(), "1");
+  QTest::keyClicks(combo, "person15");  // Person151 to Person159: none offered
+  EXPECT_EQ(combo->currentText(), "person15");
+  EXPECT_EQ(combo->lineEdit()->selectedText(), "");
   QTest::keyClicks(combo, "1");
+  EXPECT_EQ(combo->currentText(), "Person151  ( Zulu Inc )");
+  EXPECT_EQ(combo->lineEdit()->selectedText(), "  ( Zulu Inc )");
   QTest::keyClick(combo, Qt::Key_Return);
   EXPECT_EQ(appState().NoClientChoisi, "00001151");
   EXPECT_EQ(combo->currentText(), "Person151  ( Zulu Inc )");

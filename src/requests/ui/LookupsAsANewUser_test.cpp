@@ -1,0 +1,472 @@
+// The practice database's people typed into the boxes that look them up, as
+// a new user types them: whole or in part, with or without accents, in any
+// case, with namesakes beside them. The one person the text names is
+// picked; several are listed for a choice; nobody is picked otherwise.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QLabel>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <algorithm>
+#include <vector>
+
+#include "directory/ui/DirectoryWindows.h"
+#include "directory/ui/TAdminClient1er.h"
+#include "directory/ui/TClientFiche.h"
+#include "requests/ui/RequestWindows.h"
+#include "requests/ui/TClientRequestNew.h"
+#include "schema/datafolder.h"
+#include "schema/demo.h"
+#include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
+#include "shell/ui/Startup.h"
+#include "shell/ui/TLogin.h"
+#include "shell/ui/TMain.h"
+#include "testing/BulkRows.h"
+#include "testing/assistive.h"
+#include "testing/WindowChecks.h"
+#include "testing/WindowTest.h"
+#include "testing/testutil.h"
+#include "widgets/datagrid.h"
+#include "widgets/redx.h"
+#include "xbase/table.h"
+#include "xbase/tag_ordering.h"
+
+namespace velm::requests {
+namespace {
+
+using shell::appState;
+using shell::windows;
+namespace windowName = shell::windowName;
+using People = std::vector<std::string>;
+
+// Typed as a person types: keys for plain letters, their text for accented ones.
+void typeText(QWidget* w, const QString& text) {
+  for (const QChar c : text) {
+    if (c.unicode() < 128)
+      QTest::keyClick(w, c.toLatin1());
+    else
+      QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+std::string num(const QString& clientNum) { return clientNum.trimmed().toStdString(); }
+
+// Every row a lookup lists, by CLIENT_NUM, sorted.
+People listed(widgets::DatasetModel* m) {
+  while (m->canFetchMore({})) m->fetchMore({});
+  People out;
+  for (int r = 0; r < m->rowCount(); ++r) out.push_back(m->fieldValue(r, "CLIENT_NUM").trimmed().toStdString());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The drop-down closed and every row listed again.
+void closeList(widgets::LookupCombo* box) {
+  if (box->view()->isVisible()) box->hidePopup();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !box->view()->isVisible() && !box->lookupModel()->narrowed(); }));
+}
+
+struct Case {
+  const char* typed;
+  // One: the person picked. Several: those listed, nobody picked. None: nobody.
+  People people;
+  // The box the case is for (the whole line of each box goes on differently);
+  // null for all three.
+  const char* only = nullptr;
+};
+
+// The practice database (demo 1, English): its namesakes are Tremblay Jean
+// 26 and Marie 06; Bouchard Nathalie 30 and Pierre 10; Bélanger Julie 38 and
+// Éric 18; Côté Hélène 05, Jean 09 and Luc 29; Roy Louis 08 and Sylvie 28;
+// Morin Luc 12 and Sophie 32; Gagnon Isabelle 07 and Pierre 27 beside Gagné
+// Sophie 15 and Éric 35; Bergeron Daniel 20 and Josée 40; Lavoie André 33
+// and Nathalie 13.
+const Case kCases[] = {
+    {"Tremblay Marie", {"00000006"}},
+    {"tremblay marie", {"00000006"}},
+    {"TREMBLAY", {"00000006", "00000026"}},
+    {"Tremblay", {"00000006", "00000026"}},  // as the Client box's first column shows both
+    {"Tremblay Mario", {}},
+    {"Bouchard Pierre", {"00000010"}},
+    {"Bouchard", {"00000010", "00000030"}},
+    {"Bélanger Éric", {"00000018"}},
+    {"belanger eric", {"00000018"}},
+    {"Belanger", {"00000018", "00000038"}},
+    {"Cote", {"00000005", "00000009", "00000029"}},
+    {"côté", {"00000005", "00000009", "00000029"}},
+    {"Côté", {"00000005", "00000009", "00000029"}},
+    {"cote luc", {"00000029"}},
+    {"Roy S", {"00000028"}},
+    {"Roy", {"00000008", "00000028"}},
+    {"Morin Sophie", {"00000032"}},
+    {"Gagnon P", {"00000027"}},
+    {"Gagne", {"00000015", "00000035"}},
+    {"Gagne Eric", {"00000035"}},
+    {"Bergeron J", {"00000040"}},
+    {"Lavoie A", {"00000033"}},
+    {"Zzz", {}},
+    // A prefix of the whole line, as each box shows it.
+    {"Côté Luc ( Fire", {"00000029"}, "login"},
+    {"Cote Luc, Fire Department", {"00000029"}, "client"},
+    {"Côté Luc 1023 Fire", {"00000029"}, "people"},
+    {"Côté Luc 1024", {}, "people"},
+};
+
+class LookupsAsANewUser : public testing::WindowTest {
+ protected:
+  // The program started on the practice database with `more` people
+  // beside its own ("Zephyr" and a number), the login shown.
+  void start(int more = 0) {
+    const QString local = root() + "local/", share = root() + "share/";
+    QDir().mkpath(local + "Velmor/Report/EN/Letter");
+    testing::writeFile(local + "Velmor/Report/EN/Letter/ClientReq.frf", "template");
+    seedDelivered(local + "Velmor/ZodeR");
+    data = seedPractice(share + "Velmor/DATA53");
+    if (more > 0)
+      testing::appendInBulk(schema::fileIn(data, "clients.dbf"), more, [](xbase::Table& t, xbase::Row& r, int n) {
+        r.setText(t.requireField("CLIENT_NUM"), QString::number(10000000 + n));
+        r.setText(t.requireField("L_NAME"), QStringLiteral("Zephyr"));
+        r.setText(t.requireField("F_NAME"), QStringLiteral("%1").arg(n, 5, 10, QLatin1Char('0')));
+        r.setText(t.requireField("COMPAGNY"), QStringLiteral("Autre"));
+      });
+    directory::registerDirectoryWindows();
+    registerRequestWindows();
+    ASSERT_TRUE(shell::startUp({platform::DriveTable({local, share}), dir.path()}));
+    login = windows().get<shell::TLogin>(windowName::Login);
+    menu = windows().get<shell::TMain>(windowName::Main);
+    ASSERT_TRUE(login && menu && login->isVisible());
+  }
+
+  // The people in name order, as the index holds them (not as a box lists them).
+  People byName() const {
+    auto t = xbase::Table::open(schema::fileIn(data, "clients.dbf"));
+    auto order = xbase::TagOrdering::over(*t, "NOM_PRE");
+    People out;
+    xbase::Row r(*t);
+    for (std::uint32_t recno = order->first(); recno; recno = order->next()) {
+      t->readRecord(recno, r);
+      if (!r.deleted()) out.push_back(r.text(t->requireField("CLIENT_NUM")).trimmed().toStdString());
+    }
+    return out;
+  }
+
+  // Logs Tremblay Marie (a director) in, her name typed whole.
+  void logInAsDirector() {
+    login->ComboClient->setFocus();
+    typeText(login->ComboClient, "Tremblay Marie");
+    QTest::keyClick(login->ComboClient, Qt::Key_Return);
+    QTest::keyClicks(login->EPassword, "demo");
+    QTest::keyClick(login->EPassword, Qt::Key_Return);
+    ASSERT_TRUE(menu->isVisible()) << dialogs.lastText().toStdString();
+  }
+
+  // The people list opened from the menu; null when it does not show.
+  directory::TAdminClient1er* openPeopleList() {
+    menu->GroupeMouseMove(2);
+    menu->ActionClick(2);
+    auto* list = windows().get<directory::TAdminClient1er>(windowName::AdminClient1er);
+    card = windows().get<directory::TClientFiche>(windowName::ClientFiche);
+    return list && list->isVisible() && card ? list : nullptr;
+  }
+
+  static bool casesFor(const Case& c, const char* box) { return !c.only || QLatin1String(c.only) == box; }
+
+  QString data;
+  shell::TLogin* login = nullptr;
+  shell::TMain* menu = nullptr;
+  directory::TClientFiche* card = nullptr;
+};
+
+TEST_F(LookupsAsANewUser, TheOnePersonTypedIsPickedSeveralAreListedNobodyOtherwise) {
+  start();
+  // The login's name box: typed, then Enter.
+  widgets::LookupCombo* names = login->ComboClient;
+  auto* noName = login->findChild<QLabel*>("XClient");
+  ASSERT_TRUE(noName);
+  for (const Case& c : kCases) {
+    if (!casesFor(c, "login")) continue;
+    SCOPED_TRACE(std::string("login: ") + c.typed);
+    names->setFocus();
+    typeText(names, QString::fromUtf8(c.typed));
+    QTest::keyClick(names, Qt::Key_Return);
+    const auto person = login->currentPerson();
+    ASSERT_TRUE(person.ok());
+    if (c.people.size() == 1) {
+      ASSERT_TRUE(person.value());
+      EXPECT_EQ(num(person.value()->CLIENT_NUM), c.people.front());
+      EXPECT_EQ(num(appState().NoClientChoisi), c.people.front());
+      EXPECT_EQ(login->focusWidget(), login->EPassword) << "Enter moves to the password";
+      EXPECT_FALSE(noName->isVisible());
+    } else {
+      EXPECT_FALSE(person.value()) << "picked " << person.value()->L_NAME.toStdString();
+      EXPECT_EQ(names->view()->isVisible(), c.people.size() > 1);
+      if (c.people.size() > 1) EXPECT_EQ(listed(names->lookupModel()), c.people);
+      EXPECT_EQ(noName->isVisible(), c.people.empty());
+    }
+    closeList(names);
+    names->setFocus();
+    QTest::keyClick(names, Qt::Key_Escape);
+    ASSERT_TRUE(names->currentText().isEmpty());
+  }
+
+  // A name that is nobody is refused at OK, the shared password or not.
+  names->setFocus();
+  typeText(names, "Zzz");
+  QTest::keyClick(names, Qt::Key_Tab);
+  QTest::qWait(0);
+  QTest::keyClicks(login->EPassword, "demo");
+  QTest::mouseClick(login->btOK, Qt::LeftButton);
+  EXPECT_EQ(dialogs.lastText(), "Select your name in the list!");
+  EXPECT_FALSE(menu->isVisible());
+  EXPECT_TRUE(noName->isVisible());
+
+  // The director Tremblay Marie, typed whole beside her namesake, opens her
+  // own session.
+  names->setFocus();
+  QTest::keyClick(names, Qt::Key_Escape);
+  typeText(names, "Tremblay Marie");
+  QTest::keyClick(names, Qt::Key_Return);
+  QTest::keyClicks(login->EPassword, "demo");
+  QTest::keyClick(login->EPassword, Qt::Key_Return);
+  ASSERT_TRUE(menu->isVisible()) << dialogs.lastText().toStdString();
+  EXPECT_EQ(appState().NoClient, "00000006");
+  EXPECT_EQ(appState().StatutUsager, "D");
+
+  // The new request's Client box, list closed: typed, then Enter.
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(1);
+  auto* w = windows().get<TClientRequestNew>(windowName::ClientRequestNew);
+  ASSERT_TRUE(w && w->isVisible());
+  widgets::LookupCombo* client = w->DBLookupClient;
+  for (const Case& c : kCases) {
+    if (!casesFor(c, "client")) continue;
+    SCOPED_TRACE(std::string("client: ") + c.typed);
+    client->selectValue({});
+    w->XClient->hide();
+    client->setFocus();
+    typeText(client, QString::fromUtf8(c.typed));
+    QTest::keyClick(client, Qt::Key_Return);
+    QTest::qWait(0);
+    if (c.people.size() == 1) {
+      EXPECT_EQ(num(client->value()), c.people.front());
+      EXPECT_EQ(num(w->requester().clientNum), c.people.front());
+      EXPECT_FALSE(w->XClient->isVisible());
+    } else {
+      EXPECT_TRUE(client->value().isEmpty()) << "picked " << client->value().toStdString();
+      EXPECT_EQ(client->view()->isVisible(), c.people.size() > 1);
+      if (c.people.size() > 1) EXPECT_EQ(listed(client->lookupModel()), c.people);
+      EXPECT_EQ(w->XClient->isVisible(), c.people.empty());
+    }
+    closeList(client);
+  }
+
+  // Tremblay Marie, her name set whole by an assistive tool (no key, no
+  // Enter) before it moves on, is the one the request is filed under; a text
+  // that names several people sends nothing until one is chosen.
+  client->selectValue({});
+  client->setFocus();
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(client->lineEdit(), "Tremblay Marie"));
+  w->DBLookupService->setFocus();
+  QTest::qWait(0);
+  EXPECT_EQ(num(w->requester().clientNum), "00000006");
+  ASSERT_TRUE(testing::pick(w->DBLookupService, "CODE_SER", appState().CodeService) || testing::pick(w->DBLookupService));
+  if (w->wwDBLookupCombo1->lookupModel()->rowCount() == 0) QTest::mouseClick(w->wwCheckLocation, Qt::LeftButton);
+  ASSERT_TRUE(testing::pick(w->wwDBLookupCombo1));
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(w->MObjet, "leak"));
+  w->FileSendItem->trigger();
+  ASSERT_FALSE(w->lastSaved().isEmpty()) << dialogs.lastText().toStdString();
+  {
+    auto t = xbase::Table::open(schema::fileIn(data, (appState().CodeServiceSaisie + "REQ.dbf").toStdString()));
+    xbase::Row r(*t);
+    t->readRecord(t->recordCount(), r);
+    EXPECT_EQ(r.text(t->requireField("CLIENT_NUM")).trimmed(), "00000006");
+    EXPECT_EQ(r.text(t->requireField("F_NAME")).trimmed(), "Marie");
+  }
+  const std::size_t before = dialogs.shown().size();
+  client->selectValue({});
+  client->setFocus();
+  typeText(client, "Belanger");
+  ASSERT_TRUE(testing::pick(w->DBLookupService, "CODE_SER", appState().CodeService) || testing::pick(w->DBLookupService));
+  ASSERT_TRUE(testing::pick(w->wwDBLookupCombo1));
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(w->MObjet, "leak"));
+  const QString saved = w->lastSaved();
+  w->FileSendItem->trigger();
+  EXPECT_EQ(w->lastSaved(), saved) << "sent without a client chosen";
+  EXPECT_TRUE(client->view()->isVisible());
+  EXPECT_EQ(listed(client->lookupModel()), (People{"00000018", "00000038"}));
+  closeList(client);
+  EXPECT_EQ(static_cast<std::size_t>(dialogs.shown().size()), before);
+  dialogs.answerYes();  // quit without saving what is left
+  w->close();
+
+  // The people list's Search: each text as typed, key by key.
+  ASSERT_TRUE(menu->isVisible());
+  auto* list = openPeopleList();
+  ASSERT_TRUE(list);
+  widgets::DataGrid* grid = list->DBGridClient;
+  for (const Case& c : kCases) {
+    if (!casesFor(c, "people")) continue;
+    SCOPED_TRACE(std::string("people: ") + c.typed);
+    list->IncrementalSearch->clear();
+    list->IncrementalSearch->setFocus();
+    typeText(list->IncrementalSearch, QString::fromUtf8(c.typed));
+    if (c.people.size() == 1) {
+      EXPECT_TRUE(grid->hasChoice());
+      EXPECT_EQ(num(card->TClient.text("CLIENT_NUM")), c.people.front());
+      EXPECT_EQ(num(grid->datasetModel()->fieldValue(grid->currentIndex().row(), "CLIENT_NUM")), c.people.front());
+    } else {
+      EXPECT_FALSE(grid->hasChoice());
+      EXPECT_FALSE(grid->currentIndex().isValid());
+      EXPECT_EQ(listed(grid->datasetModel()), c.people);
+    }
+  }
+  // Bergeron J is Bergeron Josée, the one Delete asks about; a text that
+  // names several people deletes nobody.
+  list->IncrementalSearch->clear();
+  typeText(list->IncrementalSearch, "Bergeron J");
+  dialogs.answerNo();
+  list->B_Delete->click();
+  EXPECT_TRUE(dialogs.lastText().contains("Bergeron")) << dialogs.lastText().toStdString();
+  EXPECT_TRUE(dialogs.lastText().contains(QString::fromUtf8("Josée"))) << dialogs.lastText().toStdString();
+  list->IncrementalSearch->clear();
+  typeText(list->IncrementalSearch, "Bergeron");
+  const auto asked = dialogs.shown().size();
+  list->B_Delete->click();
+  list->BModify->click();
+  EXPECT_EQ(dialogs.shown().size(), asked);
+  EXPECT_TRUE(list->isVisible()) << "Modify opened a card on nobody";
+}
+
+// Each box driven by keys over more people than a screen lists: Up and Down
+// in the closed box, Home, End and the pages in the open list, reaching the
+// first and the last person of the whole list, not of the rows read so far.
+TEST_F(LookupsAsANewUser, KeysReachEveryRowOfEachBox) {
+  start(300);
+  const People order = byName();
+  ASSERT_GT(order.size(), 300u);
+  const auto at = [&](const std::string& person) {
+    return static_cast<int>(std::find(order.begin(), order.end(), person) - order.begin());
+  };
+
+  // The login's name box.
+  widgets::LookupCombo* names = login->ComboClient;
+  const auto shownPerson = [&] {
+    const auto p = login->currentPerson();
+    return p.ok() && p.value() ? num(p.value()->CLIENT_NUM) : std::string();
+  };
+  names->setFocus();
+  for (int i = 0; i < 3; ++i) QTest::keyClick(names, Qt::Key_Down);
+  EXPECT_EQ(shownPerson(), order[2]);
+  QTest::keyClick(names, Qt::Key_Up);
+  EXPECT_EQ(shownPerson(), order[1]);
+  QTest::keyClick(names, Qt::Key_PageDown);
+  EXPECT_GT(at(shownPerson()), 2);
+  QTest::keyClick(names, Qt::Key_PageUp);
+  EXPECT_EQ(shownPerson(), order[1]);
+  QTest::keyClick(names, Qt::Key_Return);
+  EXPECT_EQ(num(appState().NoClientChoisi), order[1]);
+  EXPECT_EQ(login->focusWidget(), login->EPassword);
+  const auto chooseInList = [&](widgets::LookupCombo* box, std::initializer_list<Qt::Key> keys) {
+    box->setFocus();
+    box->showPopup();
+    for (Qt::Key k : keys) QTest::keyClick(box->view(), k);
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    QTest::qWait(0);
+  };
+  chooseInList(names, {Qt::Key_End});
+  EXPECT_EQ(num(appState().NoClientChoisi), order.back());
+  chooseInList(names, {Qt::Key_Home});
+  EXPECT_EQ(num(appState().NoClientChoisi), order.front());
+  chooseInList(names, {Qt::Key_Home, Qt::Key_PageDown});
+  EXPECT_GT(at(num(appState().NoClientChoisi)), 1);
+  chooseInList(names, {Qt::Key_End, Qt::Key_PageUp});
+  EXPECT_LT(at(num(appState().NoClientChoisi)), static_cast<int>(order.size()) - 2);
+  EXPECT_GT(at(num(appState().NoClientChoisi)), 200);
+
+  names->setFocus();
+  QTest::keyClick(names, Qt::Key_Escape);
+  logInAsDirector();
+
+  // The new request's Client box.
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(1);
+  auto* w = windows().get<TClientRequestNew>(windowName::ClientRequestNew);
+  ASSERT_TRUE(w && w->isVisible());
+  widgets::LookupCombo* client = w->DBLookupClient;
+  client->selectValue({});
+  client->setFocus();
+  for (int i = 0; i < 3; ++i) QTest::keyClick(client, Qt::Key_Down);
+  QTest::keyClick(client, Qt::Key_Up);
+  QTest::keyClick(client, Qt::Key_Return);
+  QTest::qWait(0);
+  EXPECT_EQ(num(client->value()), order[1]);
+  EXPECT_EQ(num(w->requester().clientNum), order[1]);
+  chooseInList(client, {Qt::Key_End});
+  EXPECT_EQ(num(client->value()), order.back());
+  EXPECT_EQ(num(w->requester().clientNum), order.back());
+  chooseInList(client, {Qt::Key_Home});
+  EXPECT_EQ(num(client->value()), order.front());
+  chooseInList(client, {Qt::Key_Home, Qt::Key_PageDown});
+  EXPECT_GT(at(num(client->value())), 1);
+  dialogs.answerYes();  // quit without saving what is left
+  w->close();
+
+  // The people list.
+  auto* list = openPeopleList();
+  ASSERT_TRUE(list);
+  widgets::DataGrid* grid = list->DBGridClient;
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(num(card->TClient.text("CLIENT_NUM")), order.back());
+  QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(num(card->TClient.text("CLIENT_NUM")), order.front());
+  QTest::keyClick(grid, Qt::Key_PageDown);
+  EXPECT_GT(at(num(card->TClient.text("CLIENT_NUM"))), 1);
+  QTest::keyClick(grid, Qt::Key_Down);
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_FALSE(list->isVisible()) << "Enter opens the person's card";
+}
+
+// Ctrl+End and the scroll bar's thumb dragged to the bottom reach the last of
+// fifty thousand people at once.
+TEST_F(LookupsAsANewUser, CtrlEndAndTheScrollBarReachTheLastOfFiftyThousandPeople) {
+  start(50000);
+  const People order = byName();
+  logInAsDirector();
+  auto* list = openPeopleList();
+  ASSERT_TRUE(list);
+  widgets::DataGrid* grid = list->DBGridClient;
+  widgets::DatasetModel* m = grid->datasetModel();
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(num(card->TClient.text("CLIENT_NUM")), order.back());
+  EXPECT_EQ(num(m->fieldValue(grid->currentIndex().row(), "CLIENT_NUM")), order.back());
+  EXPECT_LT(m->rowCount(), 1000) << "the rows between were read";
+  QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(num(card->TClient.text("CLIENT_NUM")), order.front());
+
+  // The thumb dragged to the bottom, then to the top.
+  QScrollBar* bar = grid->verticalScrollBar();
+  bar->setSliderPosition(bar->maximum());
+  QTest::qWait(0);
+  QCoreApplication::processEvents();
+  ASSERT_GT(m->rowCount(), 0);
+  EXPECT_EQ(num(m->fieldValue(m->rowCount() - 1, "CLIENT_NUM")), order.back());
+  EXPECT_TRUE(m->exhausted());
+  EXPECT_LT(m->rowCount(), 1000);
+  bar->setSliderPosition(bar->minimum());
+  QTest::qWait(0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(num(m->fieldValue(0, "CLIENT_NUM")), order.front());
+  EXPECT_FALSE(m->canFetchBefore());
+}
+
+}  // namespace
+}  // namespace velm::requests
