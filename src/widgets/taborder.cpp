@@ -35,8 +35,10 @@ struct Stop {
 void putInReadingOrder(QWidget* window) {
   std::vector<Stop> stops;
   for (QWidget* w : window->findChildren<QWidget*>()) {
+    // Hidden ones too, where they will show: a control that shows later
+    // (a menu's actions, a mode's fields) finds its place already taken.
     if (w->window() != window || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy() ||
-        !w->isVisibleTo(window) || partOfControl(w, window))
+        partOfControl(w, window))
       continue;
     stops.push_back({w, QRect(w->mapTo(window, QPoint(0, 0)), w->size())});
   }

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace velm::widgets {
 
-// Puts the shown controls of `window` that Tab reaches in reading order.
+// Puts the controls of `window` that Tab reaches, shown or not, in reading
+// order, each where it is laid out.
 void putInReadingOrder(QWidget* window);
 
 // Keeps every window of the process in reading order: once shown, and
