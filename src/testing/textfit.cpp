@@ -691,4 +691,11 @@ WindowFaults windowFaults(const QWidget* window) {
   return f;
 }
 
+::testing::AssertionResult faultless(const QWidget* window) {
+  const WindowFaults f = windowFaults(window);
+  if (f.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << window->objectName().toStdString() << ":\n  " << f.all().join("\n  ").toStdString();
+}
+
 }  // namespace velm::testing

@@ -57,6 +57,8 @@ struct WindowFaults {
   QStringList all() const;
 };
 WindowFaults windowFaults(const QWidget* window);
+// EXPECT_TRUE(faultless(window)) names every fault of windowFaults.
+::testing::AssertionResult faultless(const QWidget* window);
 
 // The keyboard walk of a shown window: from its first control, Tab is
 // pressed until the focus comes back to it, then Shift+Tab likewise; one

@@ -144,10 +144,7 @@ TEST_F(AsANewUser, ImportsClientsIntoACompanyCancelsAndImportsAgain) {
   const int before = count(data, "clients", "COMP_NUMB", company);
   // Each step as a new user meets it: on a 1280x800 screen, every text and
   // column whole, every control reached by Tab.
-  const auto faultless = [&](const char* step) {
-    const testing::WindowFaults f = testing::windowFaults(w);
-    EXPECT_TRUE(f.empty()) << step << ":\n" << f.all().join("\n").toStdString();
-  };
+  const auto faultless = [&](const char* step) { EXPECT_TRUE(testing::faultless(w)) << step; };
   faultless("the choices");
   auto importOnce = [&] {
     QTest::mouseClick(w->B_Next, Qt::LeftButton);

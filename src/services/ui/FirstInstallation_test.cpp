@@ -38,6 +38,7 @@
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
 #include "testing/testutil.h"
+#include "testing/textfit.h"
 #include "widgets/datagrid.h"
 #include "widgets/editmask.h"
 #include "xbase/table.h"
@@ -107,6 +108,7 @@ TEST_F(AsANewUser, InstallsCreatesTheFirstServiceAndLogsInAsItsAdministrator) {
   answerModals([&](QWidget* w) {
     seen << w->objectName();
     if (auto* copy = qobject_cast<shell::TFormCopierFichiers*>(w)) {
+      EXPECT_TRUE(testing::faultless(copy));
       copy->DriveComboBox->setCurrentIndex(1);
       emit copy->DriveComboBox->activated(1);
       QTest::mouseClick(copy->btSuivant, Qt::LeftButton);
@@ -114,6 +116,7 @@ TEST_F(AsANewUser, InstallsCreatesTheFirstServiceAndLogsInAsItsAdministrator) {
       return;
     }
     if (auto* card = qobject_cast<TEnregistrement*>(w)) {
+      EXPECT_TRUE(testing::faultless(card));
       // OK with the card half filled: the marks and the question; No stays.
       QTest::keyClicks(card->E_Compagny, "maple works");
       dialogs.answerNo();
