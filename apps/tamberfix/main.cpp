@@ -6,11 +6,13 @@
 #include "widgets/accessibility.h"
 #include "widgets/messagedialogs.h"
 #include "widgets/plaintext.h"
+#include "widgets/taborder.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tamberfix"));
   velm::widgets::installAccessibleNames();
+  velm::widgets::installReadingOrder();
   velm::widgets::showLabelsAsPlainText();
   velm::widgets::MessageBoxDialogs dialogs;
   velm::platform::ScopedDialogs installed(dialogs);

@@ -5,11 +5,13 @@
 #include "widgets/accessibility.h"
 #include "widgets/messagedialogs.h"
 #include "widgets/plaintext.h"
+#include "widgets/taborder.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velcourier"));
   velm::widgets::installAccessibleNames();
+  velm::widgets::installReadingOrder();
   velm::widgets::showLabelsAsPlainText();
   // Hidden in the notification area it is still running.
   QApplication::setQuitOnLastWindowClosed(false);

@@ -1,5 +1,6 @@
 #include "platform/dates.h"
 
+#include <QRegularExpression>
 #include <cmath>
 
 namespace velm::platform {
@@ -266,5 +267,30 @@ QString formatDateTime(QStringView format, DayCount value, const DateFormats& fo
 QString dateToStr(DayCount value) { return formatDateTime(currentDateFormats().shortDateFormat, value); }
 QString timeToStr(DayCount value) { return formatDateTime(currentDateFormats().longTimeFormat, value); }
 QString dateTimeToStr(DayCount value) { return formatDateTime(u"c", value); }
+
+QString shownDate(const QDateTime& moment, bool withTime) {
+  if (!moment.isValid()) return {};
+  const DayCount value = toDayCount(moment);
+  QString out = formatDateTime(currentDateFormats().shortDateFormat, value);
+  if (withTime && moment.time() != QTime(0, 0))
+    out += QLatin1Char(' ') + formatDateTime(currentDateFormats().shortTimeFormat, value);
+  return out;
+}
+
+QString shownStoredDate(const QString& text) {
+  static const QRegularExpression stored(
+      QStringLiteral("^\\s*(\\d{4}-\\d{2}-\\d{2})(?:[T ](\\d{2}:\\d{2}(?::\\d{2}(?:\\.\\d{1,3})?)?))?\\s*$"));
+  const QRegularExpressionMatch m = stored.match(text);
+  if (!m.hasMatch()) return text;
+  const QDate date = QDate::fromString(m.captured(1), Qt::ISODate);
+  if (!date.isValid()) return text;
+  QTime time(0, 0);
+  if (m.capturedLength(2)) {
+    time = QTime::fromString(m.captured(2).left(8),
+                             m.capturedLength(2) >= 8 ? QStringLiteral("HH:mm:ss") : QStringLiteral("HH:mm"));
+    if (!time.isValid()) return text;
+  }
+  return shownDate(QDateTime(date, time), m.capturedLength(2) > 0);
+}
 
 }  // namespace velm::platform

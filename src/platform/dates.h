@@ -88,4 +88,13 @@ QString dateToStr(DayCount value);
 QString timeToStr(DayCount value);
 QString dateTimeToStr(DayCount value);
 
+// A date in a list, as the working language writes it: the short date, then
+// the short time when `withTime` and the time is not midnight. Empty for an
+// invalid one.
+QString shownDate(const QDateTime& moment, bool withTime);
+// Text that holds a date as tables and forms store it ("2026-11-19",
+// "2026-11-19 09:15", "2026-11-19T09:45:00.001") shown as shownDate shows
+// it, with its time when it has one; any other text as it is.
+QString shownStoredDate(const QString& text);
+
 }  // namespace velm::platform

@@ -133,8 +133,8 @@ ReportPreview::ReportPreview(QWidget* parent) : QDialog(parent) {
       b->setAccessibleName(tip);
     b->setAutoRaise(true);
     connect(b, &QToolButton::clicked, this, slot);
-    bar->addWidget(b);
-    return b;
+    // A widget on a tool bar shows and hides through its action.
+    return bar->addWidget(b);
   };
   zoomBox_ = new QComboBox(bar);
   zoomBox_->addItems({"Page width", "Whole page", "50%", "75%", "100%", "150%", "200%"});
@@ -164,10 +164,10 @@ ReportPreview::ReportPreview(QWidget* parent) : QDialog(parent) {
   button("Find next", "Find the next occurrence (F3)", [this] { findNext(findEdit_->text()); });
   bar->addSeparator();
   button("Print...", "Print the report (Ctrl+P)", &ReportPreview::print);
-  setupButton_ = button("Page setup...", "Paper and orientation", &ReportPreview::pageSetup);
-  setupButton_->setVisible(false);
+  setupAction_ = button("Page setup...", "Paper and orientation", &ReportPreview::pageSetup);
+  setupAction_->setVisible(false);
   bar->addSeparator();
-  closeButton_ = button("Close", "Close the preview (Escape)", &QDialog::reject);
+  closeAction_ = button("Close", "Close the preview (Escape)", &QDialog::reject);
 
   view_ = new PageView(this);
   view_->setAccessibleName("Page");
@@ -217,8 +217,8 @@ void ReportPreview::setPages(std::vector<Page> pages, const QPageLayout& layout)
   scroll_->setFocus();
 }
 
-void ReportPreview::setPageSetupVisible(bool visible) { setupButton_->setVisible(visible); }
-void ReportPreview::setCloseVisible(bool visible) { closeButton_->setVisible(visible); }
+void ReportPreview::setPageSetupVisible(bool visible) { setupAction_->setVisible(visible); }
+void ReportPreview::setCloseVisible(bool visible) { closeAction_->setVisible(visible); }
 
 void ReportPreview::setCurrentPage(int index) {
   if (pages_.empty()) return;

@@ -13,6 +13,7 @@
 #include "report/engine.h"
 #include "report/page.h"
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -83,9 +84,9 @@ class ReportPreview : public QDialog {
   QLineEdit* findEdit_ = nullptr;
   QLabel* pageLabel_ = nullptr;
   QLabel* status_ = nullptr;
-  QToolButton* setupButton_ = nullptr;
+  QAction* setupAction_ = nullptr;
   QToolBar* bar_ = nullptr;
-  QToolButton* closeButton_ = nullptr;
+  QAction* closeAction_ = nullptr;
 };
 
 // Prepares the report and shows it in a modal preview. A report that cannot

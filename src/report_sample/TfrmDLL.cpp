@@ -129,6 +129,8 @@ void showSamplePreview(std::vector<report::Page> pages, const QPageLayout& layou
                         : savePages(path, preview.pages(), preview.pageLayout(), &error);
     if (!ok) platform::dialogs().error(error);
   });
+  // F1, as in every window, opens what the Help button opens.
+  help->setShortcut(QKeySequence(Qt::Key_F1));
   QObject::connect(help, &QToolButton::clicked, &preview,
                    [] { platform::dialogs().information(kHelp, QStringLiteral("Preview")); });
   // Modal from its first showing, as exec() would not make a shown window so.

@@ -6,6 +6,7 @@
 #include <QTemporaryFile>
 
 #include "widgets/plaintext.h"
+#include "widgets/taborder.h"
 
 int main(int argc, char** argv) {
   // gtest_discover_tests runs the binary without the test's ENVIRONMENT.
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
   QStandardPaths::setTestModeEnabled(true);
   QApplication app(argc, argv);
   velm::widgets::showLabelsAsPlainText();
+  // Tab goes through every window as in the programs.
+  velm::widgets::installReadingOrder();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,30 +1,34 @@
 #include "testing/textfit.h"
 
 #include <QAbstractButton>
-#include <QAccessible>
-#include <QHeaderView>
-#include <QMenuBar>
-#include <QScrollBar>
-#include <QStyleOptionHeader>
-#include <QTabBar>
-#include <QTableView>
-#include <QTextEdit>
-#include <QPlainTextEdit>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionHeader>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QtMath>
 
 namespace velm::testing {
@@ -125,7 +129,10 @@ void checkItemView(const QAbstractItemView* view, QStringList& cut) {
                     table->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, table);
     if (header->isVisibleTo(view->window()) && all <= kScreenWidth - 40) {
       const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-      const QFontMetrics fm(header->font());
+      // The style draws the titles bold over the columns of a selected row.
+      QFont bold = header->font();
+      if (header->highlightSections()) bold.setBold(true);
+      const QFontMetrics fm(bold);
       for (int c = 0; c < model->columnCount(); ++c) {
         if (header->isSectionHidden(c)) continue;
         const QString text = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
@@ -150,8 +157,12 @@ void checkItemView(const QAbstractItemView* view, QStringList& cut) {
       const QModelIndex i = model->index(r, c);
       const QRect rect = view->visualRect(i);
       if (rect.isEmpty() || rect.bottom() < 0 || rect.top() > port.height()) continue;
-      const int shown = (rect & port).width();
-      if (shown <= 0) break;  // the column is out of sight
+      // A column at the edge of a list that scrolls sideways shows whole
+      // once scrolled to; one cut by the edge of a list that does not is cut.
+      const bool scrolls = view->horizontalScrollBar()->maximum() > view->horizontalScrollBar()->minimum();
+      const int visible = (rect & port).width();
+      if (visible <= 0) break;  // the column is out of sight
+      const int shown = scrolls && rect.right() > port.right() ? rect.width() : visible;
       const QString text = i.data(Qt::DisplayRole).toString();
       if (text.trimmed().isEmpty()) continue;
       const QVariant f = i.data(Qt::FontRole);
@@ -474,6 +485,148 @@ QStringList cellsWithoutName(const QWidget* window) {
 
 }  // namespace
 
+namespace {
+
+// Date cells that show a date as the table stores it.
+QStringList rawDates(const QWidget* window) {
+  static const QRegularExpression stored(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([T ]\\d{2}:\\d{2}.*)?$"));
+  QStringList out;
+  for (const QAbstractItemView* v : gridsShown(window)) {
+    const QAbstractItemModel* m = v->model();
+    const QRect port = v->viewport()->rect();
+    for (int c = 0; c < m->columnCount(); ++c)
+      for (int r = 0; r < m->rowCount(); ++r) {
+        const QModelIndex i = m->index(r, c);
+        const QRect rect = v->visualRect(i);
+        if (rect.isEmpty() || !port.intersects(rect)) continue;
+        const QString text = i.data(Qt::DisplayRole).toString().trimmed();
+        if (!stored.match(text).hasMatch()) continue;
+        out << QString("%1 column %2 (\"%3\") shows \"%4\"")
+                   .arg(nameOf(v))
+                   .arg(c + 1)
+                   .arg(m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), text);
+        break;
+      }
+  }
+  return out;
+}
+
+// The control that takes the focus for a widget: a combo box or a spin box
+// for its own line edit, a grid for its cell editor.
+QWidget* focusOwner(QWidget* w, const QWidget* window) {
+  QWidget* out = w;
+  for (QWidget* p = w ? w->parentWidget() : nullptr; p && p != window; p = p->parentWidget())
+    if (qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractSpinBox*>(p) ||
+        (qobject_cast<QAbstractItemView*>(p) && !qobject_cast<QHeaderView*>(p)))
+      out = p;
+  return out;
+}
+
+bool tabStop(QWidget* w, const QWidget* window) {
+  return w->window() == window && (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus &&
+         w->isVisibleTo(window) && w->isEnabled() && !w->focusProxy() && focusOwner(w, window) == w;
+}
+
+// Tab from `a` to `b` goes back up: `b` lies wholly above `a` and starts
+// no further right (moving up into a column to the right reads on).
+bool againstReading(const QWidget* a, const QWidget* b, const QWidget* window) {
+  const QRect ra(a->mapTo(window, QPoint(0, 0)), a->size());
+  const QRect rb(b->mapTo(window, QPoint(0, 0)), b->size());
+  return rb.bottom() < ra.top() && rb.left() <= ra.left();
+}
+
+void pressTab(QWidget* to, bool forward) {
+  const int key = forward ? Qt::Key_Tab : Qt::Key_Backtab;
+  const Qt::KeyboardModifiers mods = forward ? Qt::NoModifier : Qt::ShiftModifier;
+  QKeyEvent press(QEvent::KeyPress, key, mods, forward ? QStringLiteral("\t") : QString());
+  QApplication::sendEvent(to, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, mods, forward ? QStringLiteral("\t") : QString());
+  QApplication::sendEvent(to, &release);
+}
+
+}  // namespace
+
+QStringList tabTraps(QWidget* window) {
+  QStringList out;
+  if (!window->isVisible()) return out;
+  QList<QWidget*> stops;
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (tabStop(w, window)) stops << w;
+  if (stops.size() < 2) return out;
+  QWidget* first = nullptr;
+  for (QWidget* w = window->nextInFocusChain(); w && w != window && !first; w = w->nextInFocusChain())
+    if (stops.contains(w)) first = w;
+  if (!first) return out;
+  const QPointer<QWidget> before = window->focusWidget();
+  const auto walk = [&](bool forward) {
+    const QString key = forward ? QStringLiteral("Tab") : QStringLiteral("Shift+Tab");
+    QList<QWidget*> seen{first};
+    first->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    QWidget* at = first;
+    // The steps that go back up: a round in reading order goes back up once,
+    // from the last control to the first.
+    QList<std::pair<QWidget*, QWidget*>> upward;
+    for (int i = 0; i <= stops.size() + 1; ++i) {
+      pressTab(window->focusWidget() ? window->focusWidget() : at, forward);
+      QWidget* next = focusOwner(window->focusWidget(), window);
+      if (!next) break;  // the focus left the window
+      if (next == at) {
+        out << QString("%1 keeps the focus on %2").arg(nameOf(at), key);
+        break;
+      }
+      if (forward && againstReading(at, next, window)) upward.push_back({at, next});
+      if (next == first) break;
+      seen << next;
+      at = next;
+    }
+    if (upward.size() > 1) {
+      // The return to the top: the step to the highest control, the
+      // leftmost of those.
+      const auto place = [&](const std::pair<QWidget*, QWidget*>& s) {
+        const QPoint p = s.second->mapTo(window, QPoint(0, 0));
+        return std::pair(p.y(), p.x());
+      };
+      const auto wrap = std::min_element(upward.begin(), upward.end(),
+                                         [&](const auto& a, const auto& b) { return place(a) < place(b); });
+      for (auto s = upward.begin(); s != upward.end(); ++s) {
+        if (s == wrap) continue;
+        const QPoint from = s->first->mapTo(window, QPoint(0, 0)),
+                     to = s->second->mapTo(window, QPoint(0, 0));
+        out << QString("Tab goes back up from %1 at %2,%3 to %4 at %5,%6")
+                   .arg(nameOf(s->first))
+                   .arg(from.x())
+                   .arg(from.y())
+                   .arg(nameOf(s->second))
+                   .arg(to.x())
+                   .arg(to.y());
+      }
+    }
+    // Tab enters a group of radio buttons at its chosen one; the arrows
+    // move within it.
+    const auto reachedByArrows = [&](QWidget* w) {
+      auto* radio = qobject_cast<QRadioButton*>(w);
+      if (!radio || !radio->autoExclusive()) return false;
+      for (QWidget* s : seen)
+        if (auto* r = qobject_cast<QRadioButton*>(s);
+            r && r->autoExclusive() && r->parentWidget() == radio->parentWidget())
+          return true;
+      return false;
+    };
+    QStringList missed;
+    for (QWidget* w : stops)
+      if (!seen.contains(w) && !reachedByArrows(w)) missed << nameOf(w);
+    if (!missed.isEmpty())
+      out << QString("%1 from %2 never reaches %3").arg(key, nameOf(first), missed.join(", "));
+  };
+  walk(true);
+  walk(false);
+  if (before)
+    before->setFocus(Qt::OtherFocusReason);
+  else if (QWidget* f = window->focusWidget())
+    f->clearFocus();
+  return out;
+}
+
 QStringList WindowFaults::all() const {
   QStringList out;
   for (const QString& f : frame) out << "frame: " + f;
@@ -481,6 +634,8 @@ QStringList WindowFaults::all() const {
   for (const QString& f : cut) out << "cut: " + f;
   for (const QString& f : rows) out << "rows: " + f;
   for (const QString& f : unplaced) out << "unplaced: " + f;
+  for (const QString& f : keys) out << "keys: " + f;
+  for (const QString& f : raw) out << "raw: " + f;
   return out;
 }
 
@@ -511,6 +666,8 @@ QStringList unplacedButtons(const QWidget* window) {
 WindowFaults windowFaults(const QWidget* window) {
   WindowFaults f;
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  // What the window does once laid out (its Tab order) before it is walked.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
   const QRect frame = window->frameGeometry();
   const QRect screen(0, 0, kScreenWidth, kScreenHeight);
   if (frame.width() > kScreenWidth || frame.height() > kScreenHeight)
@@ -529,7 +686,16 @@ WindowFaults windowFaults(const QWidget* window) {
   f.cut = textsCutShort(window) + controlsOverlapping(window);
   f.rows = gridsHidingRows(window);
   f.unplaced = unplacedButtons(window);
+  f.raw = rawDates(window);
+  f.keys = tabTraps(const_cast<QWidget*>(window));
   return f;
+}
+
+::testing::AssertionResult faultless(const QWidget* window) {
+  const WindowFaults f = windowFaults(window);
+  if (f.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << window->objectName().toStdString() << ":\n  " << f.all().join("\n  ").toStdString();
 }
 
 }  // namespace velm::testing

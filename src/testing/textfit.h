@@ -40,15 +40,31 @@ int rowsInSight(const QAbstractItemView* view);
 // - "rows": a grid showing fewer rows than it lists and than its layout
 //   asked for (sizeGridToRows), or hiding rows with no scroll bar to reach them;
 // - "unplaced": a push button shown in a parent that lays out its children but
-//   not this one, so that it lies where it was made, over other controls.
+//   not this one, so that it lies where it was made, over other controls;
+// - "keys": a control that Tab from the window's first control or Shift+Tab
+//   back never reaches, a control that keeps the focus on Tab, and a Tab
+//   that goes back up to a control no further right, against the reading
+//   order, other than the one return from the last control to the first
+//   (tabTraps);
+// - "raw": a grid cell in sight that shows a date as the table stores it
+//   ("2026-11-19", "2026-11-19T09:45:00.001"), not as a date is written.
 struct WindowFaults {
-  QStringList frame, names, cut, rows, unplaced;
+  QStringList frame, names, cut, rows, unplaced, keys, raw;
   bool empty() const {
-    return frame.isEmpty() && names.isEmpty() && cut.isEmpty() && rows.isEmpty() && unplaced.isEmpty();
+    return frame.isEmpty() && names.isEmpty() && cut.isEmpty() && rows.isEmpty() && unplaced.isEmpty() &&
+           keys.isEmpty() && raw.isEmpty();
   }
   QStringList all() const;
 };
 WindowFaults windowFaults(const QWidget* window);
+// EXPECT_TRUE(faultless(window)) names every fault of windowFaults.
+::testing::AssertionResult faultless(const QWidget* window);
+
+// The keyboard walk of a shown window: from its first control, Tab is
+// pressed until the focus comes back to it, then Shift+Tab likewise; one
+// line per control never reached, per control that keeps the focus, per
+// step against the reading order. The focus is put back where it was.
+QStringList tabTraps(QWidget* window);
 
 // The "unplaced" buttons of `window`: object name and text, one per line.
 QStringList unplacedButtons(const QWidget* window);

@@ -9,15 +9,20 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include "platform/dialogs.h"
+#include "testing/textfit.h"
+#include "widgets/datagrid.h"
 #include "widgets/layout.h"
 #include "widgets/look.h"
 #include "widgets/redx.h"
+#include "widgets/richmemo.h"
 #include "widgets/windowkeys.h"
 
 using namespace velm::widgets;
@@ -59,6 +64,91 @@ TEST(WindowKeys, EnterMovesToTheNextFieldButNotOutOfTextAreas) {
   QTest::keyClick(f.note, Qt::Key_Return);
   EXPECT_EQ(QApplication::focusWidget(), f.note);
   EXPECT_EQ(f.note->toPlainText(), "\n");
+}
+
+namespace {
+
+// A list window as the windows build one: a search box over a grid, a memo,
+// the buttons.
+struct ListWindow {
+  QWidget window;
+  QLineEdit* search = new QLineEdit(&window);
+  DataGrid* grid = new DataGrid(&window);
+  RichMemo* memo = new RichMemo(&window);
+  QPlainTextEdit* note = new QPlainTextEdit(&window);
+  QPushButton* ok = new QPushButton("OK", &window);
+  QStandardItemModel rows{3, 2};
+  ListWindow() {
+    search->setObjectName("search");
+    grid->setObjectName("grid");
+    memo->setObjectName("memo");
+    note->setObjectName("note");
+    ok->setObjectName("ok");
+    tabLeaves(note);
+    grid->setModel(&rows);
+    grid->setCurrentIndex(rows.index(0, 0));
+    auto* layout = new QVBoxLayout(&window);
+    for (QWidget* w : std::initializer_list<QWidget*>{search, grid, memo, note, ok}) layout->addWidget(w);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+  }
+};
+
+}  // namespace
+
+TEST(WindowKeys, TabLeavesGridsAndTextBoxesWhichTakeCtrlTabForATab) {
+  ListWindow w;
+  w.search->setFocus();
+  for (QWidget* next : std::initializer_list<QWidget*>{w.grid, w.memo, w.note, w.ok}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), next);
+  }
+  for (QWidget* back : std::initializer_list<QWidget*>{w.note, w.memo, w.grid, w.search}) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), back);
+  }
+  EXPECT_EQ(w.grid->currentIndex().row(), 0) << "Tab moved the grid's row";
+  for (QWidget* box : std::initializer_list<QWidget*>{w.memo, w.note}) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+  }
+  EXPECT_EQ(w.memo->toPlainText(), "\t");
+  EXPECT_EQ(w.note->toPlainText(), "\t");
+  // A memo at its limit takes no tab either.
+  w.memo->setMaxLength(1);
+  w.memo->setFocus();
+  QTest::keyClick(w.memo, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(w.memo->toPlainText(), "\t");
+}
+
+// The whole-window check walks the window with Tab and Shift+Tab: a window
+// built of the shared widgets passes; a trap put back, or a Tab order
+// against the reading order, is named.
+TEST(WindowCheck, FindsATabTrapPutBackAndATabOrderAgainstReading) {
+  ListWindow w;
+  EXPECT_EQ(velm::testing::tabTraps(&w.window), QStringList());
+  EXPECT_EQ(w.grid->currentIndex().row(), 0) << "the walk moved the grid's row";
+
+  w.grid->setTabKeyNavigation(true);
+  QStringList faults = velm::testing::tabTraps(&w.window);
+  EXPECT_TRUE(faults.filter("grid keeps the focus on Tab").size() == 1) << faults.join("\n").toStdString();
+  EXPECT_TRUE(faults.filter(QRegularExpression("^Tab from search never reaches .*memo")).size() == 1)
+      << faults.join("\n").toStdString();
+  EXPECT_FALSE(velm::testing::windowFaults(&w.window).keys.isEmpty());
+  w.grid->setTabKeyNavigation(false);
+
+  w.memo->setTabChangesFocus(false);
+  faults = velm::testing::tabTraps(&w.window);
+  EXPECT_TRUE(faults.filter("memo keeps the focus on Tab").size() == 1) << faults.join("\n").toStdString();
+  w.memo->setTabChangesFocus(true);
+
+  QWidget::setTabOrder(w.search, w.ok);
+  QWidget::setTabOrder(w.ok, w.grid);
+  faults = velm::testing::tabTraps(&w.window);
+  EXPECT_TRUE(faults.filter(QRegularExpression("^Tab goes back up from ok at .* to grid at ")).size() == 1)
+      << faults.join("\n").toStdString();
 }
 
 TEST(WindowKeys, EnterCanBeGivenAnotherTarget) {

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "platform/dates.h"
 #include "platform/dialogs.h"
 #include "rtf/rtf.h"
 #include "testing/assistive.h"
@@ -155,6 +156,39 @@ TEST(BoundEdit, FollowsTheDatasetAndPassesItsTextOnLeaving) {
 
   w.ds.close();
   EXPECT_EQ(w.name->text(), "");
+}
+
+// A grid shows a date as the working language writes it, never as the
+// table stores it; the stored text stays what a search or a binding reads.
+TEST(DataGrid, ShowsDatesInTheWorkingLanguagesFormat) {
+  MemoryDataset ds{{{"DATEREQ", 'D', 8}, {"DATE_EXEC", 'T', 8}, {"RECEIVED", 'C', 16}, {"NOTE", 'C', 10}}};
+  ds.open();
+  ds.append();
+  ds.setDate("DATEREQ", QDate(2026, 11, 19));
+  ds.setDateTime("DATE_EXEC", QDateTime(QDate(2026, 11, 19), QTime(9, 45, 0, 1)));
+  ds.setText("RECEIVED", "2026-11-20 14:05");
+  ds.setText("NOTE", "2026-11");
+  ds.post();
+  QWidget window;
+  DataLink link(&ds, &window);
+  DataGrid grid(&window);
+  grid.setDataLink(&link, {{"DATEREQ", "Date", 13},
+                           {"DATE_EXEC", "Finished on", 13},
+                           {"RECEIVED", "Received", 22},
+                           {"NOTE", "Note", 10}});
+  DatasetModel* m = grid.datasetModel();
+  ASSERT_EQ(m->rowCount(), 1);
+  const auto shown = [m](int column) { return m->index(0, column).data(Qt::DisplayRole).toString(); };
+  velm::platform::ScopedDateFormats keep;
+  velm::platform::currentDateFormats() = velm::platform::DateFormats::english();
+  EXPECT_EQ(shown(0), "11/19/2026");
+  EXPECT_EQ(shown(1), "11/19/2026");
+  EXPECT_EQ(shown(2), "11/20/2026 2:05 PM");
+  EXPECT_EQ(shown(3), "2026-11") << "not a date";
+  velm::platform::currentDateFormats() = velm::platform::DateFormats::french();
+  EXPECT_EQ(shown(1), "19/11/2026");
+  EXPECT_EQ(m->text(0, 1), "2026-11-19T09:45:00.001");
+  EXPECT_EQ(m->index(0, 0).data(Qt::EditRole).toString(), "2026-11-19");
 }
 
 TEST(DataGrid, FollowsTheDatasetAndMovingItsRowPostsPendingEdits) {

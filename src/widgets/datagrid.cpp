@@ -9,8 +9,10 @@
 #include <QTimer>
 
 #include "platform/cp1252.h"
+#include "platform/dates.h"
 #include "widgets/linematch.h"
 #include "platform/dialogs.h"
+#include "widgets/windowkeys.h"
 #include "xbase/tag_ordering.h"
 
 namespace velm::widgets {
@@ -288,6 +290,17 @@ QString DatasetModel::text(int row, int column) const {
   return view ? fieldText(*view, field) : QString();
 }
 
+QString DatasetModel::shownText(int row, int column) const {
+  if (column < 0 || column >= static_cast<int>(fields_.size()) || !link_ || !link_->active()) return {};
+  const int field = fields_[static_cast<std::size_t>(column)];
+  const FieldKind kind = field >= 0 ? link_->dataset()->table().kind(field) : FieldKind::Character;
+  // A date as the working language writes it, not as the table stores it.
+  if (kind != FieldKind::Date && kind != FieldKind::DateTime)
+    return platform::shownStoredDate(text(row, column));
+  const xbase::RowView* view = rowView(row);
+  return view ? platform::shownDate(QDateTime(view->date(field), QTime(0, 0)), false) : QString();
+}
+
 QString DatasetModel::fieldValue(int row, const QString& field) const {
   if (!link_ || !link_->active()) return {};
   const int f = link_->dataset()->fieldIndex(field.toStdString());
@@ -398,6 +411,7 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   switch (role) {
     case Qt::DisplayRole:
+      return shownText(index.row(), index.column());
     case Qt::EditRole:  // what an editable combo box shows
       return text(index.row(), index.column());
     case Qt::TextAlignmentRole: {
@@ -432,7 +446,10 @@ QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int 
 int headerWidth(const QTableView* view, const QString& title) {
   const QHeaderView* header = view->horizontalHeader();
   const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-  return QFontMetrics(header->font()).horizontalAdvance(title) + 2 * margin + 2;
+  // Over the columns of a selected row the header draws its titles bold.
+  QFont font = header->font();
+  if (header->highlightSections()) font.setBold(true);
+  return QFontMetrics(font).horizontalAdvance(title) + 2 * margin + 2;
 }
 
 int columnWidth(const QTableView* view, int widthChars, const QString& title) {
@@ -523,6 +540,7 @@ DataGrid::DataGrid(QWidget* parent) : QTableView(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   verticalHeader()->hide();
+  tabLeaves(this);
 }
 
 void DataGrid::setDataLink(DataLink* link, const QList<GridColumn>& columns) {

@@ -50,8 +50,11 @@ class DatasetModel : public BatchRowModel {
   void setRowColours(RowColourHook hook);
   DataLink* link() const { return link_; }
 
-  // The text of a cell, as shown, and of any field of a row.
+  // The text of a cell, as stored, and of any field of a row.
   QString text(int row, int column) const;
+  // The text of a cell as the grid shows it: a date in the working
+  // language's short format.
+  QString shownText(int row, int column) const;
   QString fieldValue(int row, const QString& field) const;
   // The first row whose column starts with `prefix`, case ignored; -1 when
   // none. When the dataset's index order sorts by that column, a seek finds

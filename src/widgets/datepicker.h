@@ -39,6 +39,9 @@ class DatePicker : public QDateEdit {
   void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  // Tab leaves the box, as it leaves any other; the arrows move between
+  // day, month and year.
+  bool focusNextPrevChild(bool next) override { return QWidget::focusNextPrevChild(next); }
 
  private:
   void offerToday();

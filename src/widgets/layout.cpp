@@ -1,6 +1,9 @@
 #include "widgets/layout.h"
 
+#include <QLineEdit>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QWidget>
 #include <algorithm>
 
@@ -185,6 +188,19 @@ int ToolRow::arrange(const QRect& rect, bool place) const {
     y += row.height + gap;
   }
   return std::max(y - gap - area.y(), 0) + m.top() + m.bottom();
+}
+
+void widthForChars(QLineEdit* edit, int chars) {
+  const QFontMetrics fm(edit->font());
+  // Capitals and digits run wider than the average character.
+  const int perChar = std::max(fm.averageCharWidth(), fm.horizontalAdvance(QLatin1Char('0')));
+  QStyleOptionFrame opt;
+  opt.initFrom(edit);
+  opt.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit);
+  const QMargins text = edit->textMargins();
+  const QSize inner(std::min(chars, 40) * perChar + text.left() + text.right() + 4, fm.height());
+  const int width = edit->style()->sizeFromContents(QStyle::CT_LineEdit, &opt, inner, edit).width();
+  edit->setMinimumWidth(std::max(edit->minimumWidth(), width));
 }
 
 }  // namespace velm::widgets

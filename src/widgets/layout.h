@@ -6,6 +6,7 @@
 #include <QList>
 #include <functional>
 
+class QLineEdit;
 class QWidget;
 
 namespace velm::widgets {
@@ -44,6 +45,10 @@ int gridRowsAsked(int rows, const GridHeightRule& rule);
 // than the screen and its layout allows.
 void takePosition(QWidget* window, int top, int left);
 void keepOnScreen(QWidget* window);
+
+// A line edit at least wide enough to show `chars` characters of its font
+// whole (at most forty: a longer value scrolls in it).
+void widthForChars(QLineEdit* edit, int chars);
 void storePosition(const QWidget* window, int& top, int& left);
 
 }  // namespace velm::widgets

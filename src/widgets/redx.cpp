@@ -25,6 +25,10 @@ QLabel* RedXMarks::attach(QWidget* field, const QString& name) {
   auto* mark = new QLabel(field->parentWidget());
   mark->setObjectName(name);
   mark->setPixmap(redX());
+  // Read out to those who cannot see the red X.
+  const QString fieldName = field->accessibleName();
+  mark->setAccessibleName(fieldName.isEmpty() ? QStringLiteral("Must not be empty")
+                                              : fieldName + QStringLiteral(" must not be empty"));
   mark->adjustSize();
   mark->move(field->x() + field->width() + 3, field->y() + (field->height() - mark->height()) / 2);
   mark->hide();

@@ -50,6 +50,8 @@ class LimitedInput {
 
 RichMemo::RichMemo(QWidget* parent) : QTextEdit(parent) {
   setAcceptRichText(true);
+  // Tab leaves the memo as it leaves any other control; Ctrl+Tab types a tab.
+  setTabChangesFocus(true);
   connect(document(), &QTextDocument::contentsChange, this, &RichMemo::contentsChanged);
 }
 
@@ -109,6 +111,12 @@ bool RichMemo::fitToLimit() {
 }
 
 void RichMemo::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Tab && (event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+    event->accept();
+    if (!isReadOnly() && (maxLength_ <= 0 || roomLeft(*this, visibleLength(), maxLength_) > 0))
+      insertPlainText(QStringLiteral("\t"));
+    return;
+  }
   if (LimitedInput::refuses(*this, *event)) {
     event->accept();
     // A memo that came in past its limit says why nothing more goes in.

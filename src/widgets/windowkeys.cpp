@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTextEdit>
 
 #include "platform/cp1252.h"
 
@@ -54,7 +56,36 @@ void focusNext(QWidget* from) {
     }
   }
 }
+// Ctrl+Tab types a tab character into a text box whose Tab moves the focus.
+template <class Edit>
+class TabCharacter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Tab || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier)
+      return false;
+    auto* edit = static_cast<Edit*>(watched);
+    if (!edit->isReadOnly()) edit->insertPlainText(QStringLiteral("\t"));
+    return true;
+  }
+};
 }  // namespace
+
+void tabLeaves(QAbstractItemView* view) { view->setTabKeyNavigation(false); }
+
+void tabLeaves(QTextEdit* edit) {
+  edit->setTabChangesFocus(true);
+  edit->installEventFilter(new TabCharacter<QTextEdit>(edit));
+}
+
+void tabLeaves(QPlainTextEdit* edit) {
+  edit->setTabChangesFocus(true);
+  edit->installEventFilter(new TabCharacter<QPlainTextEdit>(edit));
+}
 
 void capitalizeOnLeave(QLineEdit* edit) { edit->installEventFilter(new CapitalizeOnLeave(edit)); }
 

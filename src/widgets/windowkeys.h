@@ -9,7 +9,10 @@
 #include <QString>
 #include <functional>
 
+class QAbstractItemView;
 class QLineEdit;
+class QPlainTextEdit;
+class QTextEdit;
 class QWidget;
 
 namespace velm::widgets {
@@ -23,6 +26,14 @@ QString capitalizeFirst(const QString& text);
 // it; runs before the edit's own focus-out handling, so a binding that writes
 // the text on leaving writes the capitalised text.
 void capitalizeOnLeave(QLineEdit* edit);
+
+// Tab and Shift+Tab leave a grid or a text box for the next or the previous
+// control, as from any other control of a window: a grid moves its current
+// row with the arrows, and a text box that can be typed into takes Ctrl+Tab
+// for a tab character.
+void tabLeaves(QAbstractItemView* view);
+void tabLeaves(QTextEdit* edit);
+void tabLeaves(QPlainTextEdit* edit);
 
 class WindowKeys : public QObject {
   Q_OBJECT

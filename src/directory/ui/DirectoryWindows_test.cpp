@@ -732,7 +732,11 @@ TEST_P(PlaceWindows, ANewRowIsAppendedOnceAndEscapeSavesLikeOk) {
     // Number without description: the message, and the dialog stays.
     inDialog([&](PlaceDialog& d) {
       EXPECT_EQ(d.L_Prompt->text(), look().prompts[0]);
-      EXPECT_TRUE(testing::textsFit(&d));
+      EXPECT_EQ(d.windowTitle(), look().prompts[0]) << "announced as it is titled";
+      EXPECT_TRUE(testing::faultless(&d));
+      // The longest description the table holds shows whole.
+      EXPECT_GE(d.E_Description->width(), d.E_Description->fontMetrics().horizontalAdvance(
+                                              QString(d.E_Description->maxLength(), u'0')));
       QTest::keyClicks(d.E_Number, "b12");
       d.B_Ok->click();
       EXPECT_EQ(dialogs.lastText(), look().kind->texts.descriptionMissing);

@@ -43,7 +43,7 @@ const PlaceLook kWorkplaceLook{
     328,
     -1,
     {"Add a workplace", "Modify the name of the workplace", "Would you like to delete this workplace?"},
-    {"New workplace", "Modify the name of the workplace", "Delete the workplace"},
+    {"Add a workplace", "Modify the name of the workplace", "Delete the workplace"},
     18,
     true,
     "workplace"};
@@ -60,7 +60,7 @@ const PlaceLook kWorkgroupLook{
     316,
     20,
     {"Add a workgroup", "Modify the workgroup", "Would you like to delete this workgroup?"},
-    {"Edit a workgroup", "Edit a workgroup", "Edit a workgroup"},
+    {"Add a workgroup", "Modify the workgroup", "Edit a workgroup"},
     11,
     false,
     "workgroup"};
@@ -333,6 +333,8 @@ void PlaceDialog::run(PlaceList& list, PlaceMode mode) {
     widgets::fitToField(E_Number, list.Table.table(), t.numberField);
     widgets::fitToField(E_Description, list.Table.table(), t.nameField);
   }
+  // The whole of the longest value the table holds shows.
+  widgets::widthForChars(E_Description, E_Description->maxLength());
   if (mode == PlaceMode::Modify)
     shell::succeeded(schema::attempt([&] { opened_ = schema::readStoredRow(list.Table); }));
   FormShow();

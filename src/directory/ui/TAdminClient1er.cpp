@@ -82,6 +82,7 @@ TAdminClient1er::TAdminClient1er(QWidget* parent) : QWidget(parent) {
   L_Droits->installEventFilter(this);
   DBGridDroits = new QTableWidget(0, 4, this);
   DBGridDroits->setObjectName("DBGridDroits");
+  widgets::tabLeaves(DBGridDroits);
   DBGridDroits->setAccessibleName(QStringLiteral("Client rights"));
   DBGridDroits->setHorizontalHeaderLabels({QStringLiteral("NO."), QStringLiteral("Name"),
                                            QStringLiteral("First name"), QStringLiteral("Service")});

@@ -142,21 +142,28 @@ TEST_F(AsANewUser, ImportsClientsIntoACompanyCancelsAndImportsAgain) {
   ASSERT_TRUE(w->B_Next->isVisible());
 
   const int before = count(data, "clients", "COMP_NUMB", company);
+  // Each step as a new user meets it: on a 1280x800 screen, every text and
+  // column whole, every control reached by Tab.
+  const auto faultless = [&](const char* step) { EXPECT_TRUE(testing::faultless(w)) << step; };
+  faultless("the choices");
   auto importOnce = [&] {
     QTest::mouseClick(w->B_Next, Qt::LeftButton);
     ASSERT_EQ(w->step(), 1);
     EXPECT_EQ(w->PageExcel->count(), 1);
     EXPECT_EQ(w->DBGridExcel->rowCount(), 18);
+    faultless("the matching of the columns");
     QTest::mouseClick(w->B_Next, Qt::LeftButton);
     ASSERT_EQ(w->step(), 2);
     EXPECT_EQ(w->B_Next->text(), "To process");
     ASSERT_EQ(w->ListImport->rowCount(), 3);
     expectExistingColumns(*w->ListExist, data);
+    faultless("the rows to import");
     QTest::mouseClick(w->B_SelClientImpot, Qt::LeftButton);
     QTest::mouseClick(w->B_Next, Qt::LeftButton);
     ASSERT_EQ(w->step(), 3);
     EXPECT_EQ(w->B_Next->text(), "Finished");
     EXPECT_TRUE(w->B_Supp->isVisible());
+    faultless("the rows imported");
   };
   importOnce();
   // The title row "Nom" is not a client.

@@ -221,7 +221,8 @@ TEST_F(InternetRequestsAsANewDirector, EditsDeletesAndTransfersTheServicesReques
   }());
   // The new request heads the existing list.
   EXPECT_EQ(w->ListOrder->data(w->ListOrder->index(0, 0), Qt::DisplayRole).toString(), r.no1);
-  EXPECT_EQ(w->ListOrder->data(w->ListOrder->index(0, 1), Qt::DisplayRole).toString(), "2004-05-12 14:30");
+  // Its date as the working language writes it, not as the table stores it.
+  EXPECT_EQ(w->ListOrder->data(w->ListOrder->index(0, 1), Qt::DisplayRole).toString(), "5/12/2004 2:30 PM");
   const auto left = importNames();
   EXPECT_EQ(std::count(left.begin(), left.end(), "Late"), 1);
   EXPECT_EQ(std::count(left.begin(), left.end(), "Kowalska"), 0);

@@ -9,6 +9,7 @@
 #include "exchange/ui/TickList.h"
 #include "widgets/datagrid.h"
 #include "widgets/hints.h"
+#include "widgets/windowkeys.h"
 
 namespace velm::exchange {
 
@@ -40,6 +41,7 @@ QTableView* listView(QWidget* parent, const char* name, const QString& accessibl
   v->setSelectionMode(QAbstractItemView::SingleSelection);
   v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
   v->verticalHeader()->hide();
+  widgets::tabLeaves(v);
   return v;
 }
 

@@ -29,6 +29,7 @@
 #include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
 #include "widgets/look.h"
+#include "widgets/windowkeys.h"
 
 namespace velm::exchange {
 
@@ -166,6 +167,7 @@ TFTPExpForm::TFTPExpForm(QWidget* parent) : QDialog(parent) {
   // Translations.
   DBGridLang = new QTableWidget(0, 3, Pages);
   DBGridLang->setObjectName("DBGridLang");
+  widgets::tabLeaves(DBGridLang);
   DBGridLang->setAccessibleName(QStringLiteral("Translations"));
   DBGridLang->setHorizontalHeaderLabels(
       {QStringLiteral("Service name"), QStringLiteral("Language"),

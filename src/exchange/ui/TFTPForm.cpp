@@ -55,7 +55,7 @@ TFTPForm::TFTPForm(QWidget* parent) : QDialog(parent) {
   LaDemInternet = new QLabel(this);
   LaDemInternet->setObjectName("LaDemInternet");
   ListImport = new TickList(this);
-  ListImport->setColumns({{"DATE", QStringLiteral("Date"), 18},
+  ListImport->setColumns({{"DATE", QStringLiteral("Date"), 22},
                           {"COMPAGNY", QStringLiteral("Company"), 25},
                           {"L_NAME", QStringLiteral("Name"), 15},
                           {"F_NAME", QStringLiteral("First name"), 15},
@@ -69,13 +69,12 @@ TFTPForm::TFTPForm(QWidget* parent) : QDialog(parent) {
   LabelOrder = new QLabel(QStringLiteral("Existing requests:"), this);
   ListOrder = new TickList(this);
   ListOrder->setColumns({{"NO1", QStringLiteral("Number"), 7},
-                         {"DATEREQTIM", QStringLiteral("Date"), 18},
+                         {"DATEREQTIM", QStringLiteral("Date"), 22},
                          {"COMPAGNY", QStringLiteral("Company"), 25},
                          {"L_NAME", QStringLiteral("Name"), 15},
                          {"F_NAME", QStringLiteral("First name"), 15},
                          {"OBJET", QStringLiteral("Object"), 80}},
                         false);
-  ListOrder->setDateFormat(QStringLiteral("DATEREQTIM"), QStringLiteral("yyyy-MM-dd hh:mm"));
   DBGridOrder = listView(this, "DBGridOrder", QStringLiteral("Existing requests"), ListOrder);
   LabelOrder->setBuddy(DBGridOrder);
 

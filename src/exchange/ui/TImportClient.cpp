@@ -28,6 +28,7 @@
 #include "widgets/datagrid.h"
 #include "widgets/hints.h"
 #include "widgets/layout.h"
+#include "widgets/windowkeys.h"
 #include "xbase/dataset.h"
 
 namespace velm::exchange {
@@ -159,6 +160,7 @@ TImportClient::TImportClient(QWidget* parent) : QDialog(parent) {
   DBGridExcel->setColumnCount(2);
   DBGridExcel->setHorizontalHeaderLabels({QString(), QStringLiteral("Excel")});
   DBGridExcel->verticalHeader()->hide();
+  widgets::tabLeaves(DBGridExcel);
   DBGridExcel->installEventFilter(this);
   widgets::setHint(DBGridExcel, QStringLiteral("| Enter the matching Excel's colons"));
   BoxMatching = new QGroupBox(QStringLiteral("Enter the matching Excel's colons"), this);
@@ -206,8 +208,12 @@ TImportClient::TImportClient(QWidget* parent) : QDialog(parent) {
   auto* lists = new QHBoxLayout;
   lists->addWidget(BoxExcel, 3);
   lists->addWidget(BoxMatching, 1);
-  lists->addWidget(BoxImport, 1);
-  lists->addWidget(BoxExist, 1);
+  // The rows to import over the rows already there: side by side, their
+  // columns would take a screen and a half.
+  auto* rows = new QVBoxLayout;
+  rows->addWidget(BoxImport, 1);
+  rows->addWidget(BoxExist, 1);
+  lists->addLayout(rows, 2);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
   for (QPushButton* b : {B_Back, B_Next, B_Supp}) buttons->addWidget(b);
@@ -363,6 +369,7 @@ bool TImportClient::ChargeExcel() {
     view->setAccessibleName(sheet.name);
     view->setModel(new SheetModel(sheet, view));
     view->verticalHeader()->setDefaultSectionSize(21);
+    widgets::tabLeaves(view);
     PageExcel->addTab(view, sheet.name);
   }
   // The set of the kind, English or French by the working language.

@@ -21,6 +21,7 @@
 #include "widgets/hints.h"
 #include "widgets/layout.h"
 #include "widgets/mailhelp.h"
+#include "widgets/windowkeys.h"
 
 namespace velm::exchange {
 
@@ -80,6 +81,7 @@ TReqInt::TReqInt(QWidget* parent) : QDialog(parent) {
   auto* descLabel = new QLabel(QString::fromLatin1(kLabels[kLineEdits]), this);
   DBRichDesc = new QPlainTextEdit(this);
   DBRichDesc->setObjectName("DBRichDesc");
+  widgets::tabLeaves(DBRichDesc);
   DBRichDesc->setAccessibleName(QStringLiteral("Description"));
   descLabel->setBuddy(DBRichDesc);
   L_DescNote = new QLabel(this);

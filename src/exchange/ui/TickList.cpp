@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <algorithm>
 
+#include "platform/dates.h"
 #include "xbase/dataset.h"
 #include "xbase/table.h"
 #include "xbase/walk.h"
@@ -78,8 +79,15 @@ void TickList::setTable(const QString& folder, const char* table, const QString&
         const xbase::Row& shown = *r->rows[static_cast<std::size_t>(row)];
         const int f = r->fields[static_cast<std::size_t>(col)];
         if (f < 0) return QString();
-        const QString format = dateFormats_.value(columns_[col].field);
-        return format.isEmpty() ? shown.text(f) : shown.dateTime(f).toString(format);
+        // A date as the working language writes it, not as it is stored.
+        switch (shown.table().kind(f)) {
+          case xbase::FieldKind::Date:
+            return platform::shownDate(QDateTime(shown.date(f), QTime(0, 0)), false);
+          case xbase::FieldKind::DateTime:
+            return platform::shownDate(shown.dateTime(f), true);
+          default:
+            return platform::shownStoredDate(shown.text(f));
+        }
       },
       std::move(rows));
 }

@@ -30,8 +30,6 @@ class TickList : public QAbstractTableModel {
   ~TickList() override;
 
   void setColumns(const QList<ListColumn>& columns, bool tickColumn);
-  // Shows the date and time field `field` of table rows in `format`.
-  void setDateFormat(const QString& field, const QString& format) { dateFormats_.insert(field, format); }
   // Rows read by `cell(row, column)`.
   void setRows(int count, std::function<QString(int, int)> cell);
   // The rows of `table` (shared, in the order of index tag `tag`, those
@@ -75,7 +73,6 @@ class TickList : public QAbstractTableModel {
   struct TableRows;
   void resetRows(int count, std::function<QString(int, int)> cell, std::unique_ptr<TableRows> table);
   QList<ListColumn> columns_;
-  QHash<QString, QString> dateFormats_;
   bool tickColumn_ = true;
   int count_ = 0;
   std::function<QString(int, int)> cell_;

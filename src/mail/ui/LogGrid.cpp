@@ -8,6 +8,7 @@
 #include <QTextDocument>
 
 #include "platform/dates.h"
+#include "widgets/windowkeys.h"
 
 namespace velm::mail {
 
@@ -89,6 +90,7 @@ LogGrid::LogGrid(QWidget* parent) : QTableView(parent) {
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setAlternatingRowColors(true);
   verticalHeader()->hide();
+  widgets::tabLeaves(this);
 }
 
 void LogGrid::setGridModel(LogGridModel* model) {

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include "directory/ui/DirectoryWindows.h"
 #include "mail/ui/MailWindows.h"
@@ -219,6 +220,9 @@ TEST_F(ComposeAsANewUser, ADirectorMailsAWorkOrderWithACopyAndTheServerDownKeeps
   EXPECT_TRUE(compose->ComboForm->isHidden());
   EXPECT_EQ(compose->report().fileName().section('/', -1), "ClientEmailEx_0.frf");
   EXPECT_GE(compose->preview()->pageCount(), 1);
+  // The preview inside the window offers no Close that would do nothing.
+  for (QToolButton* b : compose->preview()->findChildren<QToolButton*>())
+    EXPECT_FALSE(b->text() == "Close" && b->isVisible()) << "a Close button shows in the embedded preview";
   const int before = logRows();
 
   // The copy picked by name in the chooser: held until OK.

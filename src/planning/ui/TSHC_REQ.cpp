@@ -205,7 +205,10 @@ TSHC_REQ::TSHC_REQ(QWidget* parent) : QWidget(parent) {
   auto* assignee = new QHBoxLayout;
   for (QWidget* w : {static_cast<QWidget*>(DBComboFourInt), static_cast<QWidget*>(B_NewClient),
                      static_cast<QWidget*>(DBComboFouExt), static_cast<QWidget*>(B_NewSuppl)})
-    assignee->addWidget(w);
+    assignee->addWidget(w, qobject_cast<QPushButton*>(w) ? 0 : 1);
+  // A "+" is as wide as its sign, whichever list shows beside it.
+  for (QPushButton* b : {B_NewClient, B_NewSuppl}) b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  assignee->addStretch();
   lines->addLayout(assignee, r++, 1, 1, 2);
 
   auto* period = new QGridLayout;

@@ -5,6 +5,7 @@
 
 #include "platform/dates.h"
 #include "widgets/datagrid.h"
+#include "widgets/windowkeys.h"
 
 namespace velm::requests {
 
@@ -118,6 +119,7 @@ RequestGrid::RequestGrid(QWidget* parent) : QTableView(parent) {
   setSelectionMode(QAbstractItemView::SingleSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   verticalHeader()->hide();
+  widgets::tabLeaves(this);
 }
 
 void RequestGrid::setGridModel(RequestGridModel* model) {

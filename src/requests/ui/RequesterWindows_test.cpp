@@ -113,7 +113,7 @@ TEST_F(RequesterWindows, AreRegisteredWithNamedControlsAndFittingTexts) {
   TClientSeeReqest1er* list = openList();
   EXPECT_EQ(list->objectName(), windowName::ClientSeeReqest1er);
   EXPECT_EQ(testing::unnamedControls(list), QStringList());
-  EXPECT_TRUE(testing::textsFit(list));
+  EXPECT_TRUE(testing::faultless(list));
   detail()->show();  // laid out, as when it is shown modally
   EXPECT_EQ(testing::unnamedControls(detail()), QStringList());
   EXPECT_TRUE(testing::textsFit(detail()));

@@ -459,6 +459,11 @@ TEST_F(NewRequestAsANewUser, ARequesterFilesARequestAndSeesItInHisList) {
   EXPECT_EQ(rows->fieldValue(0, "OBJET").trimmed(), "The heating is off");
   EXPECT_EQ(rows->fieldValue(0, "CLIENT_NUM").trimmed(), requester);
   EXPECT_EQ(rows->fieldValue(0, "PRIORITY").trimmed(), "2");
+  // His finished requests say when as dates, every column whole.
+  int finished = 0;
+  for (int r = 0; r < rows->rowCount(); ++r) finished += !rows->fieldValue(r, "DATE_EXEC").isEmpty();
+  EXPECT_GT(finished, 0) << "the practice requester has finished requests";
+  EXPECT_TRUE(testing::faultless(list));
   list->close();
 }
 

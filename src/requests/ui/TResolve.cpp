@@ -23,11 +23,12 @@
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
-#include "widgets/editcommands.h"
 #include "widgets/databinding.h"
 #include "widgets/datagrid.h"
+#include "widgets/editcommands.h"
 #include "widgets/layout.h"
 #include "widgets/look.h"
+#include "widgets/windowkeys.h"
 
 namespace velm::requests {
 
@@ -109,6 +110,7 @@ TResolve::TResolve(QWidget* parent) : QWidget(parent) {
                                   QStringLiteral("Object of work orders model solutions in reference"), 98}});
   StringGridReq = new QTableWidget(kEmptyRows + 1, 2, this);
   StringGridReq->setObjectName("StringGridReq");
+  widgets::tabLeaves(StringGridReq);
   StringGridReq->setAccessibleName(QStringLiteral("Found requests"));
   StringGridReq->setSelectionBehavior(QAbstractItemView::SelectRows);
   StringGridReq->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -23,6 +23,7 @@
 #include "rezuzezov/ui/TCloseDlg.h"
 #include "rezuzezov/ui/TReqInt.h"
 #include "widgets/datagrid.h"
+#include "widgets/windowkeys.h"
 
 namespace velm::rezuzezov {
 
@@ -76,6 +77,15 @@ TFTPForm::TFTPForm(const QString& settingsFile, QWidget* parent)
   DBGridEmail->setHorizontalHeaderLabels({"Date", "Sender", "Email", "Object"});
   DBGridEmail->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DBGridEmail->verticalHeader()->hide();
+  widgets::tabLeaves(DBGridEmail);
+  // As wide as a date, a name, an address; the subject takes the rest.
+  widgets::applyColumnWidths(DBGridEmail, {{{}, QStringLiteral("Date"), 18},
+                                           {{}, QStringLiteral("Sender"), 25},
+                                           {{}, QStringLiteral("Email"), 30},
+                                           {{}, QStringLiteral("Object"), 40}});
+  DBGridEmail->horizontalHeader()->setStretchLastSection(true);
+  L_Requests->setBuddy(DBGridImport);
+  L_Mails->setBuddy(DBGridEmail);
   ReqInt = new TReqInt(this);
 
   auto* v = new QVBoxLayout(central);
@@ -172,7 +182,7 @@ TFTPForm::TFTPForm(const QString& settingsFile, QWidget* parent)
   setConnectButton(true);
 
   link_ = new widgets::DataLink(&tableImp_, this);
-  DBGridImport->setDataLink(link_, {{"DATE", "Date", 18},
+  DBGridImport->setDataLink(link_, {{"DATE", "Date", 22},
                                     {"COMPAGNY", "Company", 25},
                                     {"L_NAME", "Name", 15},
                                     {"F_NAME", "First name", 15},
@@ -236,7 +246,7 @@ void TFTPForm::FormShow() {
       .writeRezuzezovStart(QLatin1String(platform::settings::kProgramVersion), platform::computerName());
   menuBar()->actions().value(0)->setText("&File");
   L_Requests->setText("New requests provided in the online forms:");
-  L_Mails->setText("New requests provided in the online forms:");
+  L_Mails->setText("Request mails of the check:");
   ImportDemFreq->setText("Recover the Internet requests at each:");
   L_Next->setText("The next Internet requests download will be in: ");
   setWindowTitle("Velmorant Rezuzezov");

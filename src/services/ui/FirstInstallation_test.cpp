@@ -38,6 +38,7 @@
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
 #include "testing/testutil.h"
+#include "testing/textfit.h"
 #include "widgets/datagrid.h"
 #include "widgets/editmask.h"
 #include "xbase/table.h"
@@ -107,6 +108,11 @@ TEST_F(AsANewUser, InstallsCreatesTheFirstServiceAndLogsInAsItsAdministrator) {
   answerModals([&](QWidget* w) {
     seen << w->objectName();
     if (auto* copy = qobject_cast<shell::TFormCopierFichiers*>(w)) {
+      // Named, and every control reached by Tab (the panel lies over the
+      // drive list by design until a drive is chosen).
+      const testing::WindowFaults faults = testing::windowFaults(copy);
+      EXPECT_EQ(faults.names, QStringList());
+      EXPECT_EQ(faults.keys, QStringList());
       copy->DriveComboBox->setCurrentIndex(1);
       emit copy->DriveComboBox->activated(1);
       QTest::mouseClick(copy->btSuivant, Qt::LeftButton);
@@ -114,6 +120,7 @@ TEST_F(AsANewUser, InstallsCreatesTheFirstServiceAndLogsInAsItsAdministrator) {
       return;
     }
     if (auto* card = qobject_cast<TEnregistrement*>(w)) {
+      EXPECT_TRUE(testing::faultless(card));
       // OK with the card half filled: the marks and the question; No stays.
       QTest::keyClicks(card->E_Compagny, "maple works");
       dialogs.answerNo();

@@ -141,7 +141,14 @@ TEST_F(ServiceWindows, RegisteredWithNamedControlsAndFittingTextsInEveryMode) {
     EXPECT_TRUE(card->isVisible());
     EXPECT_TRUE(w->findChild<QLabel*>("XPassword")->isVisible());
     EXPECT_TRUE(w->findChild<QLabel*>("XFax")->isVisible());
-    EXPECT_TRUE(testing::textsFit(w));
+    EXPECT_TRUE(testing::faultless(w));
+    // Each field shows a typical value whole: a telephone number with its
+    // brackets, thirty characters of a company or an address.
+    const QFontMetrics fm(card->MaskTel->font());
+    EXPECT_GE(card->MaskTel->width(), fm.horizontalAdvance("(514) 555-0100"));
+    EXPECT_GE(card->MaskFax->width(), fm.horizontalAdvance("(514) 555-0100"));
+    for (QLineEdit* e : {card->E_Compagny, card->E_Adress, card->E_Function})
+      EXPECT_GE(e->width(), fm.horizontalAdvance(QString(30, u'x'))) << e->objectName().toStdString();
     w->hide();
   });
   windows().get<QDialog>(windowName::Enregistrement)->exec();

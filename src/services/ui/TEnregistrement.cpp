@@ -118,7 +118,16 @@ TEnregistrement::TEnregistrement(QWidget* parent) : QDialog(parent) {
                         {"Password :", E_Password, "XPassword"},
                         {nullptr, nullptr, nullptr},
                         {"Confirm :", E_Confirm, nullptr}};
+  // Each field shows a typical value whole: a name, an address, a number
+  // with its brackets and dash.
+  for (QLineEdit* e : {E_Compagny, E_Adress, E_Office, E_City, E_Etat, E_Country, E_CP, E_Ext, E_FName,
+                       E_LName, E_Function, E_Email, E_Password, E_Confirm})
+    widgets::widthForChars(e, std::min(e->maxLength(), 30));
+  for (QLineEdit* e : {static_cast<QLineEdit*>(MaskTel), static_cast<QLineEdit*>(MaskFax)})
+    widgets::widthForChars(e, 16);
   auto* grid = new QGridLayout;
+  grid->setColumnStretch(1, 1);
+  grid->setColumnStretch(4, 1);
   for (int i = 0; i < int(std::size(cells)); ++i) {
     const Cell& c = cells[i];
     if (!c.field) continue;

@@ -5,10 +5,14 @@
 #include "schema/outcome.h"
 #include "shell/ui/Notices.h"
 #include "widgets/accessibility.h"
+#include "widgets/taborder.h"
 
 namespace velm::shell {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) { widgets::installAccessibleNames(); }
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+  widgets::installAccessibleNames();
+  widgets::installReadingOrder();
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
   try {

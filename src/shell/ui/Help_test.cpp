@@ -21,9 +21,10 @@
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Startup.h"
+#include "shell/ui/TChoisirLangue.h"
 #include "testing/WindowTest.h"
-#include "testing/textfit.h"
 #include "testing/testutil.h"
+#include "testing/textfit.h"
 #include "widgets/mailhelp.h"
 
 namespace velm::shell {
@@ -120,6 +121,18 @@ TEST_F(Help, F1InEveryWindowOpensItsModulesPageAndTheButtonTheContents) {
       }
     }
   }
+}
+
+// The working-language chooser, opened from every module, answers F1 too,
+// and its list is announced by what it chooses.
+TEST_F(Help, TheLanguageChooserOpensTheMenusPageOnF1) {
+  widgets::setHelpFile(kHelp + QStringLiteral("VELMORANT-EN.HLP"));
+  TChoisirLangue chooser;
+  chooser.show();
+  ASSERT_TRUE(pressF1(&chooser));
+  ASSERT_EQ(helpOpened.size(), 1);
+  EXPECT_EQ(helpOpened.front(), QUrl::fromLocalFile(kHelp + QStringLiteral("VELMORANT-EN-menu.html")));
+  EXPECT_TRUE(testing::faultless(&chooser));
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ TChoisirLangue::TChoisirLangue(QWidget* owner) : QDialog(owner) {
   DBComboLangue = new QComboBox(this);
   DBComboLangue->setObjectName("DBComboLangue");
   DBComboLangue->installEventFilter(this);
+  DBComboLangue->setAccessibleName(QStringLiteral("Working language"));
+  SelectLangue->setBuddy(DBComboLangue);
   B_Ok = new QPushButton(this);
   B_Ok->setObjectName("B_Ok");
   B_Annul = new QPushButton(this);
@@ -46,6 +48,7 @@ TChoisirLangue::TChoisirLangue(QWidget* owner) : QDialog(owner) {
 
   connect(B_Ok, &QPushButton::clicked, this, &TChoisirLangue::B_OkClick);
   connect(B_Annul, &QPushButton::clicked, this, &TChoisirLangue::B_AnnulClick);
+  widgets::installHelpKey(this, QStringLiteral("menu"));
 }
 
 void TChoisirLangue::showEvent(QShowEvent* e) {

@@ -26,6 +26,8 @@ TFormCopierFichiers::TFormCopierFichiers(const platform::DriveTable& drives, QWi
   DriveComboBox = new QComboBox(this);
   DriveComboBox->setObjectName("DriveComboBox");
   DriveComboBox->addItems(drives.roots());
+  DriveComboBox->setAccessibleName(QStringLiteral("Drive"));
+  LDrive->setBuddy(DriveComboBox);
   DrivePanel = new QPushButton(this);
   DrivePanel->setObjectName("DrivePanel");
   LabDATA = new QLabel(this);
