@@ -87,6 +87,19 @@ class KeyboardAlone : public testing::WindowTest {
   }
 };
 
+// The first row of `box` whose whole line no other line begins with: typing
+// it picks that one person (a line that begins another one lists both).
+int oneOfAKind(const widgets::LookupCombo* box) {
+  const int rows = box->lookupModel()->rowCount();
+  for (int r = 0; r < rows; ++r) {
+    const QString line = box->shownText(r).trimmed();
+    int alike = 0;
+    for (int o = 0; o < rows; ++o) alike += box->shownText(o).trimmed().startsWith(line, Qt::CaseInsensitive);
+    if (alike == 1 && !line.isEmpty()) return r;
+  }
+  return -1;
+}
+
 TEST_F(KeyboardAlone, ADirectorFilesARequestFindsItInTheStaffListAssignsAndSavesIt) {
   requests::registerRequestWindows();
   QString data;
@@ -112,13 +125,13 @@ TEST_F(KeyboardAlone, ADirectorFilesARequestFindsItInTheStaffListAssignsAndSaves
     auto* form = qobject_cast<requests::TClientRequestNew*>(shown);
     ASSERT_TRUE(form);
     activate(form);
-    auto* client = form->DBLookupClient->lookupModel();
-    ASSERT_GT(client->rowCount(), 0);
-    const QString name = client->fieldValue(0, "L_NAME").trimmed();
+    // Herself, by her whole name: a namesake Tremblay stands beside her.
+    const QString name = QStringLiteral("Tremblay Marie");
     ASSERT_TRUE(tabTo(form->DBLookupClient));
     type(name);
     press(Qt::Key_Return);
-    ASSERT_FALSE(form->DBLookupClient->value().isEmpty()) << name.toStdString() << " was not taken";
+    ASSERT_EQ(form->DBLookupClient->value().trimmed(), "00000006")
+        << name.toStdString() << " was not taken; the box holds " << form->DBLookupClient->currentText().toStdString();
     // His own service, typed.
     auto* services = form->DBLookupService->lookupModel();
     const int own = services->findValue("CODE_SER", shell::appState().CodeService);
@@ -157,23 +170,10 @@ TEST_F(KeyboardAlone, ADirectorFilesARequestFindsItInTheStaffListAssignsAndSaves
     auto* detail = qobject_cast<requests::TAdminSeeRequestDet*>(shown);
     ASSERT_TRUE(detail);
     activate(detail);
-    auto* staff = detail->DBComboFourInt->lookupModel();
-    ASSERT_GT(staff->rowCount(), 0);
-    // One that no other name of the list begins with (accents are the
-    // lookups' own matter).
-    QString name;
-    for (int r = 0; r < staff->rowCount() && name.isEmpty(); ++r) {
-      const QString candidate = detail->DBComboFourInt->shownText(r).trimmed();
-      int alike = 0;
-      for (int o = 0; o < staff->rowCount(); ++o)
-        alike += detail->DBComboFourInt->shownText(o).trimmed().startsWith(candidate, Qt::CaseInsensitive);
-      const bool ascii =
-          std::all_of(candidate.begin(), candidate.end(), [](QChar c) { return c.unicode() < 128; });
-      if (alike == 1 && ascii && !candidate.isEmpty()) {
-        name = candidate;
-        employee = staff->fieldValue(r, "CLIENT_NUM").trimmed();
-      }
-    }
+    const int row = oneOfAKind(detail->DBComboFourInt);
+    ASSERT_GE(row, 0);
+    const QString name = detail->DBComboFourInt->shownText(row).trimmed();
+    employee = detail->DBComboFourInt->lookupModel()->fieldValue(row, "CLIENT_NUM").trimmed();
     ASSERT_FALSE(name.isEmpty());
     ASSERT_TRUE(tabTo(detail->DBComboFourInt));
     type(name);
