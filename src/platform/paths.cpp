@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <mutex>
 
 namespace velm::platform {
 
@@ -33,24 +36,85 @@ QString join(const QString& folder, const QString& name) {
   return folder + u'/' + name;
 }
 
+// The entries found on disk, by folder and name as asked, and the folders
+// known to be there. On a share every look is a round trip (a folder's
+// listing several), and the names of a data folder do not change under a
+// running program: a name is looked for once per process. A name not found
+// is looked for again each time.
+struct Known {
+  std::mutex mutex;
+  QHash<QString, QString> entries;
+  QSet<QString> folders;
+};
+
+Known& known() {
+  static Known k;
+  return k;
+}
+
+QString keyOf(const QString& folder, const QString& name) { return folder + QChar(u'\n') + name; }
+
 // The entry of `folder` that `name` designates, ignoring case.
 QString matchEntry(const QString& folder, const QString& name) {
+  Known& k = known();
+  const QString key = keyOf(folder, name);
+  {
+    std::lock_guard lock(k.mutex);
+    if (const auto it = k.entries.constFind(key); it != k.entries.constEnd()) return *it;
+  }
+  QString found;
   const QString exact = join(folder, name);
-  if (QFileInfo::exists(exact)) return exact;
-  const QStringList entries = QDir(folder).entryList(
-      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QString& e : entries)
-    if (e.compare(name, Qt::CaseInsensitive) == 0) return join(folder, e);
-  return {};
+  if (QFileInfo::exists(exact)) {
+    found = exact;
+  } else {
+    const QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& e : entries)
+      if (e.compare(name, Qt::CaseInsensitive) == 0) {
+        found = join(folder, e);
+        break;
+      }
+  }
+  if (!found.isEmpty()) {
+    std::lock_guard lock(k.mutex);
+    k.entries.insert(key, found);
+  }
+  return found;
+}
+
+bool isFolder(const QString& path) {
+  Known& k = known();
+  {
+    std::lock_guard lock(k.mutex);
+    if (k.folders.contains(path)) return true;
+  }
+  if (!QFileInfo(path).isDir()) return false;
+  std::lock_guard lock(k.mutex);
+  k.folders.insert(path);
+  return true;
 }
 
 }  // namespace
+
+void forgetFoundNames() {
+  Known& k = known();
+  std::lock_guard lock(k.mutex);
+  k.entries.clear();
+  k.folders.clear();
+}
+
+std::optional<QString> findEntry(const QString& folder, const QString& name) {
+  if (!isSafeName(name) || !isFolder(folder)) return std::nullopt;
+  QString found = matchEntry(folder, name);
+  if (found.isEmpty()) return std::nullopt;
+  return found;
+}
 
 std::optional<QString> resolvePath(const QString& root, QStringView relative) {
   const auto parts = splitRelative(relative);
   if (!parts) return std::nullopt;
   QString path = root;
-  bool onDisk = QFileInfo(root).isDir();
+  bool onDisk = isFolder(root);
   for (const QString& part : *parts) {
     if (onDisk) {
       const QString found = matchEntry(path, part);
