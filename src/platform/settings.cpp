@@ -111,7 +111,8 @@ bool SharedSettings::claimDailyGeneration(const QString& serviceCode, qint64 jul
   bool claimed = false;
   const bool written = update(
       [&](IniFile& ini) {
-        if (ini.readString(kSchUpdate, key, "0") != today) claimed = ini.writeString(kSchUpdate, key, today);
+        // Set on every run of the change: update may run it twice.
+        claimed = ini.readString(kSchUpdate, key, "0") != today && ini.writeString(kSchUpdate, key, today);
       },
       error);
   return written && claimed;
