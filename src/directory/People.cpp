@@ -273,13 +273,14 @@ schema::Outcome filterCardPlaces(const CardLookups& l, const QString& compNumb, 
       places.setFilter(
           std::make_shared<xbase::Predicate>(xbase::Predicate::equals(places.table(), "COMP_NUMB", number)));
     };
+    // A filter set puts its dataset on its first row.
     ofCompany(l.workgroups);
-    if (allWorkplaces)
+    if (allWorkplaces) {
       l.workplaces.clearFilter();
-    else
+      l.workplaces.first();
+    } else {
       ofCompany(l.workplaces);
-    l.workgroups.first();
-    l.workplaces.first();
+    }
   });
 }
 
@@ -295,8 +296,7 @@ schema::Outcome openCardLookups(const QString& folder, const CardLookups& l, con
       d.setDatabasePath(folder);
       d.setTableName(QString::fromLatin1(tables[i].second));
       d.open();
-      d.setIndexTag(QString::fromLatin1(tags[i]));
-      d.first();
+      d.setIndexTag(QString::fromLatin1(tags[i]));  // on the order's first row
     }
   });
   if (!opened) return opened;
