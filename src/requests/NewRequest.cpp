@@ -1,6 +1,8 @@
 #include "requests/NewRequest.h"
 
 #include <QDate>
+#include <functional>
+#include <memory>
 
 #include "platform/cp1252.h"
 #include "requests/RequestDetail.h"
@@ -137,8 +139,12 @@ constexpr const char* kCopied[] = {
 
 }  // namespace
 
-schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QString& dataFolder,
-                                           const QString& noStat) {
+namespace {
+
+// The scratch row appended to the request table `requests` gives (opened
+// for the save, or held open by the caller); `where` names it in a fault.
+schema::RuleResult<QString> saveInto(xbase::Dataset& scratch, const std::function<xbase::Table&()>& requests,
+                                     const QString& where) {
   const auto posted = schema::attempt([&] {
     if (scratch.state() != xbase::DatasetState::Browse) scratch.post();
     // Held while the row lives: a row whose lock is free was left by a
@@ -147,17 +153,16 @@ schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QStrin
   });
   if (!posted.ok()) return posted.fault();
   // The request first: the typed request is never lost to a refused save.
-  const QString path = requestTablePath(dataFolder, noStat);
   std::optional<QString> full;
   const auto appended = schema::attempt([&] {
-    auto requests = xbase::Table::open(path);
-    xbase::Row copy(*requests);
+    xbase::Table& table = requests();
+    xbase::Row copy(table);
     schema::TableRow out(copy);
     const DatasetRow in(scratch);
     for (const char* f : kCopied) out.set(f, in.get(f));
     out.setNumber("TIME_REQ", double(schema::timeReq(schema::TimeReqWriter::NewRequest, {}, {})));
     try {
-      return QString::fromStdString(schema::appendRequest(*requests, copy));
+      return QString::fromStdString(schema::appendRequest(table, copy));
     } catch (const schema::NumberingError& e) {
       full = QString::fromLatin1(e.what());
       return QString();
@@ -165,7 +170,7 @@ schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QStrin
   });
   if (!appended.ok() || full) {
     (void)schema::attempt([&] { scratch.edit(); });
-    if (full) return schema::Fault{std::nullopt, path, *full};
+    if (full) return schema::Fault{std::nullopt, where, *full};
     return appended.fault();
   }
   // The request is saved; a scratch row that cannot be deleted is only left
@@ -174,6 +179,25 @@ schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QStrin
   (void)schema::attempt([&] { scratch.remove(); });
   (void)schema::attempt([&] { scratch.table().unlockRecord(row); });
   return appended.value();
+}
+
+}  // namespace
+
+schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QString& dataFolder,
+                                           const QString& noStat) {
+  const QString path = requestTablePath(dataFolder, noStat);
+  std::unique_ptr<xbase::Table> opened;
+  return saveInto(
+      scratch,
+      [&]() -> xbase::Table& {
+        opened = xbase::Table::open(path);
+        return *opened;
+      },
+      path);
+}
+
+schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, xbase::Dataset& requests) {
+  return saveInto(scratch, [&]() -> xbase::Table& { return requests.table(); }, requests.table().path());
 }
 
 schema::RuleResult<int> sweepScratchRows(const QString& dataFolder) {

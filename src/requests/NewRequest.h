@@ -85,6 +85,9 @@ QString requestTablePath(const QString& dataFolder, const QString& noStat);
 // was typed.
 schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QString& dataFolder,
                                            const QString& noStat);
+// The same into the service's request table a window holds open (`requests`,
+// a dataset over it): the table is not opened again for the save.
+schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, xbase::Dataset& requests);
 
 // Removes the scratch rows of `reqtmp` whose writer is gone: a saver holds
 // its posted scratch row's record lock until the row is deleted, so a row
