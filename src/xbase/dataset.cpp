@@ -186,7 +186,8 @@ Ordering* Dataset::walkOrder() {
     if (filter_)
       if (auto found = keyedRows(*table_, ordering_.get(), filter_.get(), showDeleted_)) keyed_ = std::move(found->order);
     if (recno_ && keyed_) {
-      keyed_->position(recno_, nullptr);
+      // A range of an index tag finds the record by its key.
+      keyed_->position(recno_, row_ ? row_->data() : nullptr);
     } else if (recno_ && wasKeyed && ordering_) {
       // Back to the whole order, which was not kept in step meanwhile.
       Row here(*table_);
