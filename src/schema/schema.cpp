@@ -190,14 +190,18 @@ std::vector<TableDef> buildTables() {
                {C("NO_LOC", 8), C("LOCATION", 25), C("COMPAGNY", 40), C("COMP_NUMB", 10), C("CK", 2),
                 C("LOC_NO_AUT", 7)},
                {tag("LOC_NUM", "NO_LOC"), tag("LOC_NO_AUT", "LOC_NO_AUT"), tag("COMP_NUMB", "COMP_NUMB"),
-                tag("LOC_NA_COM", "UPPER(LOCATION+COMPAGNY)")}});
+                tag("LOC_NA_COM", "UPPER(LOCATION+COMPAGNY)"),
+                // A company's workplaces by number: the person card's picker.
+                tag("CO_LOC", "COMP_NUMB+NO_LOC")}});
 
   t.push_back({"departe",
                {C("DEPARTEMEN", 40), C("COMPAGNY", 40), C("DAPART_NUM", 8), C("CHK", 2), C("COMP_NUMB", 10),
                 C("DEP_NO_AUT", 7)},
                {tag("I_DEAPRT", "UPPER(DEPARTEMEN)"), tag("DEP_NO_AUT", "DEP_NO_AUT"),
                 tag("COMP_NUMB", "COMP_NUMB"), tag("COMP_DEP", "UPPER(COMPAGNY+DEPARTEMEN)"),
-                tag("DEP_COMP", "UPPER(DEPARTEMEN+COMPAGNY)"), tag("DEPART_NUM", "DAPART_NUM")}});
+                tag("DEP_COMP", "UPPER(DEPARTEMEN+COMPAGNY)"), tag("DEPART_NUM", "DAPART_NUM"),
+                // A company's workgroups by name: the person card's picker.
+                tag("CO_DEP", "COMP_NUMB+UPPER(DEPARTEMEN)")}});
 
   t.push_back({"services",
                {C("SERVIC_NAM", 40), C("CODE_SER", 3),   C("NO_STAT", 3),     C("SUPPLI_NUM", 10),
