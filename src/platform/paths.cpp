@@ -36,11 +36,12 @@ QString join(const QString& folder, const QString& name) {
   return folder + u'/' + name;
 }
 
-// The entries found on disk, by folder and name as asked, and the folders
+// The entries found on disk under the exact spelling asked, and the folders
 // known to be there. On a share every look is a round trip (a folder's
 // listing several), and the names of a data folder do not change under a
-// running program: a name is looked for once per process. A name not found
-// is looked for again each time.
+// running program: such a name is looked for once per process. A name not
+// found, or found under another case (which the exact spelling would win
+// over, should it appear), is looked for again each time.
 struct Known {
   std::mutex mutex;
   QHash<QString, QString> entries;
@@ -62,24 +63,17 @@ QString matchEntry(const QString& folder, const QString& name) {
     std::lock_guard lock(k.mutex);
     if (const auto it = k.entries.constFind(key); it != k.entries.constEnd()) return *it;
   }
-  QString found;
   const QString exact = join(folder, name);
   if (QFileInfo::exists(exact)) {
-    found = exact;
-  } else {
-    const QStringList entries = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString& e : entries)
-      if (e.compare(name, Qt::CaseInsensitive) == 0) {
-        found = join(folder, e);
-        break;
-      }
-  }
-  if (!found.isEmpty()) {
     std::lock_guard lock(k.mutex);
-    k.entries.insert(key, found);
+    k.entries.insert(key, exact);
+    return exact;
   }
-  return found;
+  const QStringList entries = QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& e : entries)
+    if (e.compare(name, Qt::CaseInsensitive) == 0) return join(folder, e);
+  return {};
 }
 
 bool isFolder(const QString& path) {

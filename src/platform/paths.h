@@ -27,8 +27,8 @@ std::optional<QString> resolvePath(const QString& root, QStringView relative);
 // The entry of `folder` named `name` (a safe name) as found on disk, the
 // exact spelling first, else without regard to case; nullopt when there is
 // none. Like resolvePath, it looks on disk once per process for a name it
-// found (and a folder it found there): a program that finds a name gone or
-// replaced under another case calls forgetFoundNames and looks again.
+// found under the spelling asked (and a folder it found there): a program
+// that finds such a name gone calls forgetFoundNames and looks again.
 std::optional<QString> findEntry(const QString& folder, const QString& name);
 void forgetFoundNames();
 
