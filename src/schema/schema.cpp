@@ -101,8 +101,6 @@ struct ServiceTagRow {
   const char* name;
   const char* key;
   bool onSavePath;
-  // Tags walked from their lowest key: found by a seek of a key's start.
-  bool ascending = false;
 };
 
 std::vector<ServiceTagRow> serviceTagRows(ServiceTable kind) {
@@ -113,7 +111,7 @@ std::vector<ServiceTagRow> serviceTagRows(ServiceTable kind) {
       return {{"NO_DESC", "No1", true},         {"LF_NAME", "l_name+f_name", true},
               {"LOC_COMP", "loc_comp", true},   {"DEP_COMP", "dep_comp", true},
               {"COMP_SERV", "comp_serv", true}, {"DEP_AUTO", "dep_auto", false},
-              {"LOC_AUTO", "loc_auto", false},  {"CLIENT_NUM", "client_num", true, true}};
+              {"LOC_AUTO", "loc_auto", false},  {"CLIENT_NUM", "client_num", true}};
     case ServiceTable::Schedules:
       // The save path writes "NO1" and the close path "No1": the same key.
       return {{"NO_DESC", "No1", true},         {"LF_NAME", "l_name+f_name", true},
@@ -391,7 +389,7 @@ std::string_view tbkName(ServiceTable kind) { return namesOf(kind).tbk; }
 std::vector<TagDef> serviceTags(ServiceTable kind, TagSet set) {
   std::vector<TagDef> out;
   for (const auto& r : serviceTagRows(kind))
-    if (set == TagSet::ClosePath || r.onSavePath) out.push_back(r.ascending ? tag(r.name, r.key) : desc(r.name, r.key));
+    if (set == TagSet::ClosePath || r.onSavePath) out.push_back(desc(r.name, r.key));
   return out;
 }
 

@@ -153,9 +153,11 @@ std::optional<LeadingTag> leadingTag(Table& table, int field, bool ignoreCase, s
   std::optional<LeadingTag> found;
   for (const auto& t : index->tags()) {
     // A DESCENDING tag walks from its highest key: a seek of a key's start
-    // does not land on the first of its entries.
-    if (!t->problem().empty() || !t->cdx().damage().empty() || t->info().unique || t->info().descending ||
-        t->keyType() != Type::Character || t->keyLen() < f.width)
+    // does not land on the first of its entries, a seek of a whole key does
+    // (the field alone, the value padded to its width).
+    if (!t->problem().empty() || !t->cdx().damage().empty() || t->info().unique ||
+        (t->info().descending && t->keyLen() != f.width) || t->keyType() != Type::Character ||
+        t->keyLen() < f.width)
       continue;
     const auto lead = keyLead(*t);
     if (!lead || bare(lead->field) != bare(f.name)) continue;
