@@ -200,28 +200,39 @@ schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, xbase::Datas
   return saveInto(scratch, [&]() -> xbase::Table& { return requests.table(); }, requests.table().path());
 }
 
-schema::RuleResult<int> sweepScratchRows(const QString& dataFolder) {
+schema::RuleResult<int> sweepScratchRows(xbase::Table& table) {
   return schema::attempt([&] {
-    xbase::OpenOptions o;
-    o.locks = {.attempts = 1, .delay = 0};  // a held lock is an owner at work: passed over at once
-    auto table = xbase::Table::open(schema::fileIn(dataFolder, "reqtmp.dbf"), o);
+    // A held lock is an owner at work: passed over at once.
+    const xbase::LockSettings kept = table.lockSettings();
+    table.setLockSettings({.attempts = 1, .delay = 0});
+    struct PutBack {
+      xbase::Table& table;
+      const xbase::LockSettings& kept;
+      ~PutBack() { table.setLockSettings(kept); }
+    } putBack{table, kept};
     std::vector<std::uint32_t> live;
-    for (xbase::Scanner s(*table); s.next();)
+    for (xbase::Scanner s(table); s.next();)
       if (!s.view().deleted()) live.push_back(s.recno());
     int removed = 0;
     for (const std::uint32_t r : live) {
       try {
-        table->lockRecord(r);
+        table.lockRecord(r);
       } catch (const xbase::Error& e) {
         if (e.code() == xbase::ErrorCode::Locked) continue;
         throw;
       }
-      table->setDeleted(r, true);
-      table->unlockRecord(r);
+      table.setDeleted(r, true);
+      table.unlockRecord(r);
       ++removed;
     }
     return removed;
   });
+}
+
+schema::RuleResult<int> sweepScratchRows(const QString& dataFolder) {
+  const auto opened = schema::attempt([&] { return xbase::Table::open(schema::fileIn(dataFolder, "reqtmp.dbf")); });
+  if (!opened.ok()) return opened.fault();
+  return sweepScratchRows(*opened.value());
 }
 
 schema::Outcome dropScratchRow(xbase::Dataset& scratch) {

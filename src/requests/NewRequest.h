@@ -94,6 +94,8 @@ schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, xbase::Datas
 // whose lock is free was left by a program killed in the middle of a save
 // (or one that lost the data folder). Returns how many were removed.
 schema::RuleResult<int> sweepScratchRows(const QString& dataFolder);
+// The same through `reqtmp` opened already (a window's scratch table).
+schema::RuleResult<int> sweepScratchRows(xbase::Table& reqtmp);
 
 // The scratch row dropped when the window closes without saving: an
 // unposted row cancelled, one a refused save left in the table (in edit)

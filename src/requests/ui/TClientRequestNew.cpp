@@ -339,8 +339,6 @@ void TClientRequestNew::refreshStaff() {
 
 bool TClientRequestNew::openTables() {
   const shell::AppState& s = appState();
-  // Scratch rows left by savers that were killed go before a new one comes.
-  (void)sweepScratchRows(s.CheminData);
   return shell::succeeded(schema::attempt([&] {
     const auto open = [&](xbase::Dataset& d, const char* table, const char* tag) {
       d.close();
@@ -349,7 +347,7 @@ bool TClientRequestNew::openTables() {
       d.setTableName(QString::fromLatin1(table));
       d.open();
       // On the order's first row already.
-      d.setIndexTag(QString::fromLatin1(tag));
+      if (tag) d.setIndexTag(QString::fromLatin1(tag));
     };
     open(TClients, "clients", "NOM_PRE");
     open(TClientsByCompany, "clients", "COMP_FNAME");
@@ -358,7 +356,11 @@ bool TClientRequestNew::openTables() {
     open(TEmploye, "statusem", "F_NA_SER");
     open(TStatus, "statusem", "NOSTATCOD");
     open(TSupplier, "supplier", "SUPPL_NAME");
-    open(TableReqTmp, "reqtmp", "NO_DESC");
+    open(TableReqTmp, "reqtmp", nullptr);
+    // Scratch rows left by savers that were killed go before a new one
+    // comes, through the table the window holds.
+    (void)sweepScratchRows(TableReqTmp.table());
+    TableReqTmp.setIndexTag(QStringLiteral("NO_DESC"));
   }));
 }
 
