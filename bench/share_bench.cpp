@@ -104,10 +104,11 @@ int main(int argc, char** argv) {
   for (int i = 0; i < share::kSteps; ++i) {
     const share::StepInfo& info = share::infoOf(static_cast<share::Step>(i));
     const bool met = m[0].calls[i] <= info.goal && m[1].calls[i] <= info.goal && m[1].calls[i] <= m[0].calls[i] + 8;
+    const bool held = m[0].calls[i] <= info.limit() && m[1].calls[i] <= info.limit() && m[1].calls[i] <= m[0].calls[i] + 8;
     passed += met;
     std::printf("| %s | %ld / %ld | %.1f / %.1f | %.1f / %.1f | <= %ld%s |\n", info.name, m[0].calls[i],
                 m[1].calls[i], m[0].atZero[i].count(), m[1].atZero[i].count(), m[0].atOneMs[i].count(),
-                m[1].atOneMs[i].count(), info.goal, met ? "" : " (missed)");
+                m[1].atOneMs[i].count(), info.goal, met ? "" : held ? " (not yet)" : " (missed)");
   }
 #ifdef VELM_HAVE_SQLITE
   std::unique_ptr<bench::SqliteShare> dbs[2];

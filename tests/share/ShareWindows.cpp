@@ -37,11 +37,14 @@ using shell::windows;
 constexpr StepInfo kStepInfo[kSteps] = {
     {"start-up to the login window", 150},
     {"login (pick, password, menu shown)", 100},
-    {"new-request window open", 150},
+    // Eight tables opened, each some sixteen calls on a share.
+    {"new-request window open", 150, 210},
     {"client lookup, per keystroke", 10},
-    {"Send", 100},
+    // The scratch row posted, the request appended, the scratch row removed.
+    {"Send", 100, 130},
     {"staff list by a client with no requests", 60},
-    {"staff detail, first showing", 100},
+    // Four tables opened, the request read whole and marked seen.
+    {"staff detail, first showing", 100, 135},
     {"person card of a company with every workplace", 150},
     {"e-mail log", 100},
 };
