@@ -36,12 +36,23 @@ QString join(const QString& folder, const QString& name) {
   return folder + u'/' + name;
 }
 
-// The entries found on disk under the exact spelling asked, and the folders
-// known to be there. On a share every look is a round trip (a folder's
-// listing several), and the names of a data folder do not change under a
-// running program: such a name is looked for once per process. A name not
-// found, or found under another case (which the exact spelling would win
-// over, should it appear), is looked for again each time.
+// The entry of `folder` that `name` designates, ignoring case.
+QString matchEntry(const QString& folder, const QString& name) {
+  const QString exact = join(folder, name);
+  if (QFileInfo::exists(exact)) return exact;
+  const QStringList entries = QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& e : entries)
+    if (e.compare(name, Qt::CaseInsensitive) == 0) return join(folder, e);
+  return {};
+}
+
+// The entries findEntry found under the exact spelling asked, and the
+// folders it found them in. On a share every look is a round trip (a
+// folder's listing several), and the tables of a data folder do not change
+// names under a running program: such a name is looked for once per
+// process. A name not found, or found under another case (which the exact
+// spelling would win over, should it appear), is looked for again each time.
 struct Known {
   std::mutex mutex;
   QHash<QString, QString> entries;
@@ -55,8 +66,7 @@ Known& known() {
 
 QString keyOf(const QString& folder, const QString& name) { return folder + QChar(u'\n') + name; }
 
-// The entry of `folder` that `name` designates, ignoring case.
-QString matchEntry(const QString& folder, const QString& name) {
+QString knownEntry(const QString& folder, const QString& name) {
   Known& k = known();
   const QString key = keyOf(folder, name);
   {
@@ -69,14 +79,10 @@ QString matchEntry(const QString& folder, const QString& name) {
     k.entries.insert(key, exact);
     return exact;
   }
-  const QStringList entries = QDir(folder).entryList(
-      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-  for (const QString& e : entries)
-    if (e.compare(name, Qt::CaseInsensitive) == 0) return join(folder, e);
-  return {};
+  return matchEntry(folder, name);
 }
 
-bool isFolder(const QString& path) {
+bool isKnownFolder(const QString& path) {
   Known& k = known();
   {
     std::lock_guard lock(k.mutex);
@@ -98,8 +104,8 @@ void forgetFoundNames() {
 }
 
 std::optional<QString> findEntry(const QString& folder, const QString& name) {
-  if (!isSafeName(name) || !isFolder(folder)) return std::nullopt;
-  QString found = matchEntry(folder, name);
+  if (!isSafeName(name) || !isKnownFolder(folder)) return std::nullopt;
+  QString found = knownEntry(folder, name);
   if (found.isEmpty()) return std::nullopt;
   return found;
 }
@@ -108,12 +114,30 @@ std::optional<QString> resolvePath(const QString& root, QStringView relative) {
   const auto parts = splitRelative(relative);
   if (!parts) return std::nullopt;
   QString path = root;
-  bool onDisk = isFolder(root);
+  bool onDisk = QFileInfo(root).isDir();
   for (const QString& part : *parts) {
     if (onDisk) {
       const QString found = matchEntry(path, part);
       if (!found.isEmpty()) {
         path = found;
+        continue;
+      }
+      onDisk = false;
+    }
+    path = join(path, part);
+  }
+  return path;
+}
+
+std::optional<QString> resolveKnownPath(const QString& root, QStringView relative) {
+  const auto parts = splitRelative(relative);
+  if (!parts) return std::nullopt;
+  QString path = root;
+  bool onDisk = true;
+  for (const QString& part : *parts) {
+    if (onDisk) {
+      if (const auto found = findEntry(path, part)) {
+        path = *found;
         continue;
       }
       onDisk = false;
