@@ -1,140 +1,133 @@
-// Every screen of a working day on a data folder that is a network share:
-// the share Env (xbase::ShareEnv) waits `delay_us` before each call on the
-// data folder's files, as a file server that far away would, and counts
-// them. Two services: 1,000 requests among 500 people and 100,000 among
-// 50,000 (written in bulk once per run).
-//   calls   calls on the data folder per run of the screen
-//   time    the run's wall time, the waits included
-// Every screen but the searches costs the same calls at both sizes. A
-// screen whose calls would keep the bench waiting for minutes at 1 ms a
-// call is skipped there with its count (see its delay_us:0 run).
+// A working day through the program's real windows (offscreen) on a data
+// folder that is a network share: testing::ShareFolder counts every system
+// call the program makes on the share and waits `delay` before each, as a
+// file server that far away would. Two organisations: 1,000 requests among
+// 500 people and 100,000 among 50,000, each with a company of 2,000
+// workplaces among as many other workplaces as requests (written in bulk
+// once per run). For each step of the day: its calls at both sizes, its
+// time at 0 and 1 ms a call, and its goal. Every step costs the same calls
+// at both sizes, give or take an index level.
 //
-// Where CMake found SQLite, BM_SQLite/... runs the people list and the
-// model-bank search on an SQLite file of the same rows, through a VFS that
-// waits the same delay before each call (bench/sqlite_share.h), at 0.3 ms
-// a call too.
-#include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
-
-#include <map>
+// Where CMake found SQLite, the operations SQLite has a like of run on an
+// SQLite file of the same rows, through a VFS that waits the same delay
+// before each call (bench/sqlite_share.h), each opening the file as a
+// window opens its table.
+//   share_bench [--quick]   (--quick: 100 and 10,000 requests)
+#include <QApplication>
+#include <QStandardPaths>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
-#include "ShareScreens.h"
+#include "ShareWindows.h"
+#include "widgets/plaintext.h"
 #ifdef VELM_HAVE_SQLITE
 #include "sqlite_share.h"
 #endif
 
 using namespace velm;
+using Ms = std::chrono::duration<double, std::milli>;
 
 namespace {
 
-constexpr long kMostCallsWaitedFor = 20000;
+struct Measured {
+  share::Calls calls{};
+  share::Times atZero{}, atOneMs{};
+};
 
-share::Service& service(int requests) {
-  static std::map<int, std::unique_ptr<share::Service>> made;
-  auto& s = made[requests];
-  if (!s) s = std::make_unique<share::Service>(requests / 2, requests);
-  return *s;
+bool measure(share::Day& day, Measured& m) {
+  QString why;
+  share::Calls ignored;
+  // The first run leaves the folder as a day's work does (a request sent);
+  // the counted runs come after it.
+  if (!day.run(std::chrono::microseconds(0), ignored, m.atZero, why) ||
+      !day.run(std::chrono::microseconds(0), m.calls, m.atZero, why) ||
+      !day.run(std::chrono::microseconds(1000), ignored, m.atOneMs, why)) {
+    std::fprintf(stderr, "the day stopped: %s\n", why.toLocal8Bit().constData());
+    return false;
+  }
+  return true;
 }
 
-// One for the whole run: the windows a screen leaves open (Service::windows)
-// keep files made through it for the screens after.
-xbase::ShareEnv& shareEnv() {
-  static xbase::ShareEnv share;
-  return share;
-}
+#ifdef VELM_HAVE_SQLITE
+struct SqliteRow {
+  const char* name;
+  share::Step like;
+  std::function<int(bench::SqliteShare&, const share::Day&)> query;
+};
 
-void run(benchmark::State& state, const share::Screen& screen) {
-  share::Service& s = service(static_cast<int>(state.range(0)));
-  const auto delay = std::chrono::microseconds(state.range(1));
-  xbase::ShareEnv& share = shareEnv();
-  share.setDelay(std::chrono::microseconds(0));
-  if (delay.count() > 0) {
-    const long calls = share::callsOf(screen, s, share);
-    if (calls > kMostCallsWaitedFor) {
-      state.SkipWithError((std::to_string(calls) + " calls: too many to wait for").c_str());
-      return;
+void sqliteLine(const SqliteRow& row, std::unique_ptr<bench::SqliteShare> (&dbs)[2], share::Day* const (&days)[2]) {
+  long calls[2] = {};
+  Ms at[2][2] = {};
+  for (int s = 0; s < 2; ++s) {
+    for (int d = 0; d < 2; ++d) {
+      bench::SqliteShare& db = *dbs[s];
+      db.setDelay(std::chrono::microseconds(d * 1000));
+      db.reset();
+      const auto start = std::chrono::steady_clock::now();
+      row.query(db, *days[s]);
+      at[s][d] = std::chrono::steady_clock::now() - start;
+      if (d == 0) calls[s] = db.calls();
+      db.setDelay(std::chrono::microseconds(0));
     }
   }
-  share.setDelay(delay);
-  long calls = 0;
-  try {
-    for (auto _ : state) calls += share::callsOf(screen, s, share);
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-    return;
-  }
-  state.counters["calls"] = static_cast<double>(calls) / static_cast<double>(state.iterations());
-}
-
-void sizes(benchmark::internal::Benchmark* b) {
-  for (int delay : {0, 1000})
-    for (int requests : {1000, 100000}) b->Args({requests, delay});
-  b->ArgNames({"requests", "delay_us"})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.2);
-}
-
-#ifdef VELM_HAVE_SQLITE
-bench::SqliteShare& sqliteOf(int requests) {
-  static std::map<int, std::unique_ptr<bench::SqliteShare>> made;
-  auto& db = made[requests];
-  if (!db) {
-    share::Service& s = service(requests);
-    db = std::make_unique<bench::SqliteShare>(s.folder.toStdString(), "A01", (s.folder + "share.sqlite").toStdString());
-  }
-  return *db;
-}
-
-void runSqlite(benchmark::State& state, int (*query)(bench::SqliteShare&)) {
-  bench::SqliteShare& db = sqliteOf(static_cast<int>(state.range(0)));
-  db.setDelay(std::chrono::microseconds(state.range(1)));
-  db.reset();
-  try {
-    for (auto _ : state) benchmark::DoNotOptimize(query(db));
-  } catch (const std::exception& e) {
-    state.SkipWithError(e.what());
-  }
-  db.setDelay(std::chrono::microseconds(0));
-  state.counters["calls"] = static_cast<double>(db.calls()) / static_cast<double>(state.iterations());
-}
-
-void sqliteSizes(benchmark::internal::Benchmark* b) {
-  for (int delay : {0, 300, 1000})
-    for (int requests : {1000, 100000}) b->Args({requests, delay});
-  b->ArgNames({"requests", "delay_us"})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.2);
+  std::printf("| SQLite: %s | %ld / %ld | %.1f / %.1f | %.1f / %.1f | |\n", row.name, calls[0], calls[1],
+              at[0][0].count(), at[1][0].count(), at[0][1].count(), at[1][1].count());
 }
 #endif
-
-[[maybe_unused]] const bool registered = [] {
-  for (const share::Screen& screen : share::screens()) {
-    std::string name = "BM_Share/";
-    for (const char* c = screen.name; *c; ++c) name += (*c == ' ' || *c == ',') ? '_' : *c;
-    benchmark::RegisterBenchmark(name.c_str(), [&screen](benchmark::State& st) { run(st, screen); })
-        ->Apply(sizes);
-  }
-#ifdef VELM_HAVE_SQLITE
-  benchmark::RegisterBenchmark("BM_SQLite/people_list_first_screen", [](benchmark::State& st) {
-    runSqlite(st, [](bench::SqliteShare& db) { return db.peopleFirstScreen(); });
-  })->Apply(sqliteSizes);
-  benchmark::RegisterBenchmark("BM_SQLite/people_list_whole", [](benchmark::State& st) {
-    runSqlite(st, [](bench::SqliteShare& db) { return db.peopleList(); });
-  })->Apply(sqliteSizes);
-  benchmark::RegisterBenchmark("BM_SQLite/model-bank_search_of_the_requests_no_hit", [](benchmark::State& st) {
-    runSqlite(st, [](bench::SqliteShare& db) { return db.searchRequests("compressor"); });
-  })->Apply(sqliteSizes);
-#endif
-  return true;
-}();
 
 }  // namespace
 
-// The lists' models are Qt objects: an application object for their timers.
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QStandardPaths::setTestModeEnabled(true);
+  QApplication app(argc, argv);
+  widgets::showLabelsAsPlainText();
+  const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+  const int scale = quick ? 10 : 1000;
+  std::fprintf(stderr, "writing the organisations...\n");
+  share::Day small({.people = scale / 2, .requests = scale, .workplaces = 2000, .otherWorkplaces = scale});
+  share::Day large(
+      {.people = scale * 50, .requests = scale * 100, .workplaces = 2000, .otherWorkplaces = scale * 100});
+  share::Day* const days[2] = {&small, &large};
+  Measured m[2];
+  for (int s = 0; s < 2; ++s)
+    if (!measure(*days[s], m[s])) return 1;
+
+  std::printf("| Step (real window) | calls %d / %d requests | ms at 0 ms a call | ms at 1 ms a call | goal |\n",
+              small.sizes.requests, large.sizes.requests);
+  std::printf("|---|---|---|---|---|\n");
+  int passed = 0;
+  for (int i = 0; i < share::kSteps; ++i) {
+    const share::StepInfo& info = share::infoOf(static_cast<share::Step>(i));
+    const bool met = m[0].calls[i] <= info.goal && m[1].calls[i] <= info.goal && m[1].calls[i] <= m[0].calls[i] + 8;
+    const bool held = m[0].calls[i] <= info.limit() && m[1].calls[i] <= info.limit() && m[1].calls[i] <= m[0].calls[i] + 8;
+    passed += met;
+    std::printf("| %s | %ld / %ld | %.1f / %.1f | %.1f / %.1f | <= %ld%s |\n", info.name, m[0].calls[i],
+                m[1].calls[i], m[0].atZero[i].count(), m[1].atZero[i].count(), m[0].atOneMs[i].count(),
+                m[1].atOneMs[i].count(), info.goal, met ? "" : held ? " (not yet)" : " (missed)");
+  }
+#ifdef VELM_HAVE_SQLITE
+  std::unique_ptr<bench::SqliteShare> dbs[2];
+  for (int s = 0; s < 2; ++s) {
+    const std::string folder = days[s]->dataFolder().toStdString();
+    dbs[s] = std::make_unique<bench::SqliteShare>(folder, "A01", folder + "share.sqlite");
+  }
+  const SqliteRow rows[] = {
+      {"a name's first key sought", share::Step::ClientKey,
+       [](bench::SqliteShare& db, const share::Day& d) { return db.peopleFrom(d.typedName().left(1).toStdString()); }},
+      {"requests of a client who has none", share::Step::StaffListByClient,
+       [](bench::SqliteShare& db, const share::Day& d) { return db.requestsOf(d.idleClient().toStdString()); }},
+      {"first screen of a company's workplaces", share::Step::PersonCard,
+       [](bench::SqliteShare& db, const share::Day& d) { return db.workplacesOf(d.bigCompany().toStdString()); }},
+      {"people list's first screen", share::Step::LogIn,
+       [](bench::SqliteShare& db, const share::Day&) { return db.peopleFirstScreen(); }},
+  };
+  for (const SqliteRow& row : rows) sqliteLine(row, dbs, days);
+#endif
+  std::printf("\n%d of %d steps within their goals at both sizes\n", passed, share::kSteps);
+  return passed == share::kSteps ? 0 : 2;
 }

@@ -201,8 +201,11 @@ SqliteShare::SqliteShare(const std::string& folder, const std::string& code, con
     const QString dir = QString::fromStdString(folder);
     copyTable(db, dir, "clients");
     copyTable(db, dir, code + "REQ");
+    copyTable(db, dir, "location");
     exec(db, "CREATE INDEX nom_pre ON clients (upper(L_NAME || F_NAME))");
     exec(db, "CREATE INDEX no_desc ON " + code + "REQ (NO1 DESC)");
+    exec(db, "CREATE INDEX client_no ON " + code + "REQ (CLIENT_NUM, NO1 DESC)");
+    exec(db, "CREATE INDEX comp_loc ON location (COMP_NUMB, NO_LOC)");
     exec(db, "COMMIT");
   } catch (...) {
     sqlite3_close(db);
@@ -247,11 +250,18 @@ int SqliteShare::peopleFirstScreen() {
   return rowsOf("SELECT * FROM clients ORDER BY upper(L_NAME || F_NAME) LIMIT 64");
 }
 
-int SqliteShare::peopleList() { return rowsOf("SELECT * FROM clients ORDER BY upper(L_NAME || F_NAME)"); }
+int SqliteShare::peopleFrom(const std::string& prefix) {
+  return rowsOf("SELECT * FROM clients WHERE upper(L_NAME || F_NAME) >= upper(?1) ORDER BY upper(L_NAME || F_NAME) "
+                "LIMIT 1",
+                prefix);
+}
 
-int SqliteShare::searchRequests(const std::string& word) {
-  return rowsOf("SELECT NO1, OBJET FROM " + requests_ + " WHERE OBJET LIKE ?1 ORDER BY NO1 DESC LIMIT 26",
-                "%" + word + "%");
+int SqliteShare::requestsOf(const std::string& client) {
+  return rowsOf("SELECT * FROM " + requests_ + " WHERE CLIENT_NUM = ?1 ORDER BY NO1 DESC LIMIT 64", client);
+}
+
+int SqliteShare::workplacesOf(const std::string& company) {
+  return rowsOf("SELECT * FROM location WHERE COMP_NUMB = ?1 ORDER BY NO_LOC LIMIT 64", company);
 }
 
 }  // namespace velm::bench

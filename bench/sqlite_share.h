@@ -13,10 +13,11 @@ namespace velm::bench {
 
 class SqliteShare {
  public:
-  // Copies the tables `clients` and `<code>REQ` of the data folder `folder`
-  // into the SQLite file `path`, every field as text (trailing blanks cut),
-  // with an index over the people's names and one over the requests'
-  // numbers, as the tables have tags over them.
+  // Copies the tables `clients`, `location` and `<code>REQ` of the data
+  // folder `folder` into the SQLite file `path`, every field as text
+  // (trailing blanks cut), with indexes over the people's names, the
+  // requests' numbers (alone and after the requester's) and the workplaces'
+  // numbers after their company's.
   SqliteShare(const std::string& folder, const std::string& code, const std::string& path);
   ~SqliteShare();
   SqliteShare(const SqliteShare&) = delete;
@@ -29,11 +30,12 @@ class SqliteShare {
   // Each opens the file as a screen opens its tables, runs its query and
   // closes it. The first screen of the people list by name (64 rows).
   int peopleFirstScreen();
-  // The whole people list by name.
-  int peopleList();
-  // The requests whose subject holds `word` (case ignored), the newest
-  // first, at most 26 as the model bank lists them.
-  int searchRequests(const std::string& word);
+  // The first person whose name starts at `prefix` (a lookup's key typed).
+  int peopleFrom(const std::string& prefix);
+  // The first screen of a requester's requests, the newest first.
+  int requestsOf(const std::string& client);
+  // The first screen of a company's workplaces by number.
+  int workplacesOf(const std::string& company);
 
  private:
   sqlite3* open() const;

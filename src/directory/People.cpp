@@ -266,20 +266,40 @@ void pickWorkplace(Dataset& clients, const Dataset& workplaces) {
 
 // ---- the card's pickers
 
+namespace {
+
+// Puts `d` in the order of its tag `tag`, unless it is in it already.
+void orderBy(Dataset& d, const char* tag) {
+  const xbase::Ordering* o = d.ordering();
+  if (o && o->indexTag() && o->indexTag()->name() == tag) return;
+  d.setIndexTag(QString::fromLatin1(tag));
+}
+
+// A company's workplaces or workgroups: read through the tag that leads with
+// the company (and then orders as the picker shows them), so the picker
+// reads its screen of the company's rows however many the company and the
+// table hold. A table from before that tag walks the picker's own order
+// through the filter.
+void ofCompany(Dataset& places, const std::string& number, const char* byCompany, const char* otherwise) {
+  orderBy(places, xbase::TagOrdering::over(places.table(), QString::fromLatin1(byCompany)) ? byCompany : otherwise);
+  // A filter set puts the dataset on its first row.
+  places.setFilter(
+      std::make_shared<xbase::Predicate>(xbase::Predicate::equals(places.table(), "COMP_NUMB", number)));
+}
+
+}  // namespace
+
 schema::Outcome filterCardPlaces(const CardLookups& l, const QString& compNumb, bool allWorkplaces) {
   return schema::attempt([&] {
     const std::string number = cp1252::fromUnicodeStd(trimmed(compNumb));
-    const auto ofCompany = [&](Dataset& places) {
-      places.setFilter(
-          std::make_shared<xbase::Predicate>(xbase::Predicate::equals(places.table(), "COMP_NUMB", number)));
-    };
-    ofCompany(l.workgroups);
-    if (allWorkplaces)
+    ofCompany(l.workgroups, number, "CO_DEP", "I_DEAPRT");
+    if (allWorkplaces) {
+      orderBy(l.workplaces, "LOC_NUM");
       l.workplaces.clearFilter();
-    else
-      ofCompany(l.workplaces);
-    l.workgroups.first();
-    l.workplaces.first();
+      l.workplaces.first();
+    } else {
+      ofCompany(l.workplaces, number, "CO_LOC", "LOC_NUM");
+    }
   });
 }
 
@@ -288,16 +308,14 @@ schema::Outcome openCardLookups(const QString& folder, const CardLookups& l, con
   const auto opened = schema::attempt([&] {
     const std::pair<Dataset*, const char*> tables[] = {
         {&l.workplaces, "location"}, {&l.workgroups, "departe"}, {&l.companies, "comp_cli"}};
-    const char* const tags[] = {"LOC_NUM", "I_DEAPRT", "CUST_NAME"};
-    for (int i = 0; i < 3; ++i) {
-      Dataset& d = *tables[i].first;
-      d.close();
-      d.setDatabasePath(folder);
-      d.setTableName(QString::fromLatin1(tables[i].second));
-      d.open();
-      d.setIndexTag(QString::fromLatin1(tags[i]));
-      d.first();
+    for (const auto& [d, table] : tables) {
+      d->close();
+      d->setDatabasePath(folder);
+      d->setTableName(QString::fromLatin1(table));
+      d->open();
     }
+    // The pickers' orders come with their company's filter.
+    l.companies.setIndexTag(QStringLiteral("CUST_NAME"));  // on the order's first row
   });
   if (!opened) return opened;
   return filterCardPlaces(l, compNumb, allWorkplaces);

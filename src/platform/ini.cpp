@@ -292,6 +292,18 @@ bool IniFile::save(const QString& path, QString* error) const {
 }
 
 bool IniFile::update(const QString& path, const std::function<void(IniFile&)>& change, QString* error) {
+  // Most updates store what the file already holds (a setting written back
+  // at every login or close): tried first on the file as read, without the
+  // lock, they cost that one read. A change is made again on the file read
+  // inside the lock.
+  {
+    LoadStatus status;
+    IniFile seen = load(path, &status);
+    if (status == LoadStatus::Loaded) {
+      change(seen);
+      if (!seen.modified()) return true;
+    }
+  }
   const QFileInfo target(path);
   if (!QFileInfo(target.absolutePath()).isDir()) {
     if (error) *error = QStringLiteral("folder not found: %1").arg(target.absolutePath());

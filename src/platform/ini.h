@@ -60,7 +60,9 @@ class IniFile {
   // applied, and the file is saved when something changed. Two programs or
   // workstations writing different keys keep both. Fails without writing
   // when the lock is not had within a few seconds or the file exists but
-  // cannot be read.
+  // cannot be read. A change that changes nothing in the file as first read
+  // takes no lock and writes nothing; `change` may then run twice, so it
+  // must set what it reports on every run.
   static bool update(const QString& path, const std::function<void(IniFile&)>& change,
                      QString* error = nullptr);
 

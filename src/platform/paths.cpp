@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <mutex>
 
 namespace velm::platform {
 
@@ -44,7 +47,68 @@ QString matchEntry(const QString& folder, const QString& name) {
   return {};
 }
 
+// The entries findEntry found under the exact spelling asked, and the
+// folders it found them in. On a share every look is a round trip (a
+// folder's listing several), and the tables of a data folder do not change
+// names under a running program: such a name is looked for once per
+// process. A name not found, or found under another case (which the exact
+// spelling would win over, should it appear), is looked for again each time.
+struct Known {
+  std::mutex mutex;
+  QHash<QString, QString> entries;
+  QSet<QString> folders;
+};
+
+Known& known() {
+  static Known k;
+  return k;
+}
+
+QString keyOf(const QString& folder, const QString& name) { return folder + QChar(u'\n') + name; }
+
+QString knownEntry(const QString& folder, const QString& name) {
+  Known& k = known();
+  const QString key = keyOf(folder, name);
+  {
+    std::lock_guard lock(k.mutex);
+    if (const auto it = k.entries.constFind(key); it != k.entries.constEnd()) return *it;
+  }
+  const QString exact = join(folder, name);
+  if (QFileInfo::exists(exact)) {
+    std::lock_guard lock(k.mutex);
+    k.entries.insert(key, exact);
+    return exact;
+  }
+  return matchEntry(folder, name);
+}
+
+bool isKnownFolder(const QString& path) {
+  Known& k = known();
+  {
+    std::lock_guard lock(k.mutex);
+    if (k.folders.contains(path)) return true;
+  }
+  if (!QFileInfo(path).isDir()) return false;
+  std::lock_guard lock(k.mutex);
+  k.folders.insert(path);
+  return true;
+}
+
 }  // namespace
+
+void forgetFoundNames() {
+  Known& k = known();
+  std::lock_guard lock(k.mutex);
+  k.entries.clear();
+  k.folders.clear();
+}
+
+std::optional<QString> findEntry(const QString& folder, const QString& name) {
+  if (!isSafeName(name) || !isKnownFolder(folder)) return std::nullopt;
+  QString found = knownEntry(folder, name);
+  if (found.isEmpty()) return std::nullopt;
+  return found;
+}
 
 std::optional<QString> resolvePath(const QString& root, QStringView relative) {
   const auto parts = splitRelative(relative);
@@ -56,6 +120,24 @@ std::optional<QString> resolvePath(const QString& root, QStringView relative) {
       const QString found = matchEntry(path, part);
       if (!found.isEmpty()) {
         path = found;
+        continue;
+      }
+      onDisk = false;
+    }
+    path = join(path, part);
+  }
+  return path;
+}
+
+std::optional<QString> resolveKnownPath(const QString& root, QStringView relative) {
+  const auto parts = splitRelative(relative);
+  if (!parts) return std::nullopt;
+  QString path = root;
+  bool onDisk = true;
+  for (const QString& part : *parts) {
+    if (onDisk) {
+      if (const auto found = findEntry(path, part)) {
+        path = *found;
         continue;
       }
       onDisk = false;

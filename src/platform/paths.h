@@ -24,6 +24,18 @@ std::optional<QStringList> splitRelative(QStringView relative);
 // written. nullopt when a part is not a safe name.
 std::optional<QString> resolvePath(const QString& root, QStringView relative);
 
+// The entry of `folder` named `name` (a safe name) as found on disk, the
+// exact spelling first, else without regard to case; nullopt when there is
+// none. Unlike resolvePath it looks on disk once per process for a name it
+// found under the spelling asked (and a folder it found): for the tables of
+// a data folder, which keep their names. A program that finds such a name
+// gone calls forgetFoundNames and looks again.
+std::optional<QString> findEntry(const QString& folder, const QString& name);
+void forgetFoundNames();
+// resolvePath through findEntry: for the names a data folder keeps (its
+// settings files), looked for once per process.
+std::optional<QString> resolveKnownPath(const QString& root, QStringView relative);
+
 // A safe name joined to a folder, resolved like resolvePath.
 std::optional<QString> childPath(const QString& folder, QStringView name);
 

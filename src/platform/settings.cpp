@@ -26,13 +26,15 @@ bool updateFile(const QString& path, const std::function<void(IniFile&)>& change
 
 QByteArray schUpdateKey(const QString& serviceCode) { return ' ' + bytes(serviceCode) + ' '; }
 
+// The data folder's settings keep their names (they are replaced by a
+// rename to the same name): found once per process, as its tables are.
 std::optional<QString> sharedSettingsPath(const QString& cheminData) {
-  return resolvePath(cheminData, u"INI\\!Velmor.INI");
+  return resolveKnownPath(cheminData, u"INI\\!Velmor.INI");
 }
 
 std::optional<QString> userSettingsPath(const QString& cheminData, const QString& usagerWindows) {
   if (!isSafeName(usagerWindows)) return std::nullopt;
-  return resolvePath(cheminData, QStringLiteral("INI\\") + usagerWindows + QStringLiteral(".INI"));
+  return resolveKnownPath(cheminData, QStringLiteral("INI\\") + usagerWindows + QStringLiteral(".INI"));
 }
 
 std::optional<QString> usersIniPath(const QString& disqueLocal) {
@@ -111,7 +113,8 @@ bool SharedSettings::claimDailyGeneration(const QString& serviceCode, qint64 jul
   bool claimed = false;
   const bool written = update(
       [&](IniFile& ini) {
-        if (ini.readString(kSchUpdate, key, "0") != today) claimed = ini.writeString(kSchUpdate, key, today);
+        // Set on every run of the change: update may run it twice.
+        claimed = ini.readString(kSchUpdate, key, "0") != today && ini.writeString(kSchUpdate, key, today);
       },
       error);
   return written && claimed;

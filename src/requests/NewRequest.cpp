@@ -1,6 +1,8 @@
 #include "requests/NewRequest.h"
 
 #include <QDate>
+#include <functional>
+#include <memory>
 
 #include "platform/cp1252.h"
 #include "requests/RequestDetail.h"
@@ -138,8 +140,12 @@ constexpr const char* kCopied[] = {
 
 }  // namespace
 
-schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QString& dataFolder,
-                                           const QString& noStat) {
+namespace {
+
+// The scratch row appended to the request table `requests` gives (opened
+// for the save, or held open by the caller); `where` names it in a fault.
+schema::RuleResult<QString> saveInto(xbase::Dataset& scratch, const std::function<xbase::Table&()>& requests,
+                                     const QString& where) {
   const auto posted = schema::attempt([&] {
     if (scratch.state() != xbase::DatasetState::Browse) scratch.post();
     // Held while the row lives: a row whose lock is free was left by a
@@ -148,17 +154,16 @@ schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QStrin
   });
   if (!posted.ok()) return posted.fault();
   // The request first: the typed request is never lost to a refused save.
-  const QString path = requestTablePath(dataFolder, noStat);
   std::optional<QString> full;
   const auto appended = schema::attempt([&] {
-    auto requests = xbase::Table::open(path);
-    xbase::Row copy(*requests);
+    xbase::Table& table = requests();
+    xbase::Row copy(table);
     schema::TableRow out(copy);
     const DatasetRow in(scratch);
     for (const char* f : kCopied) out.set(f, in.get(f));
     out.setNumber("TIME_REQ", double(schema::timeReq(schema::TimeReqWriter::NewRequest, {}, {})));
     try {
-      return QString::fromStdString(schema::appendRequest(*requests, copy));
+      return QString::fromStdString(schema::appendRequest(table, copy));
     } catch (const schema::NumberingError& e) {
       full = QString::fromLatin1(e.what());
       return QString();
@@ -166,7 +171,7 @@ schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QStrin
   });
   if (!appended.ok() || full) {
     (void)schema::attempt([&] { scratch.edit(); });
-    if (full) return schema::Fault{std::nullopt, path, *full};
+    if (full) return schema::Fault{std::nullopt, where, *full};
     return appended.fault();
   }
   // The request is saved; a scratch row that cannot be deleted is only left
@@ -175,6 +180,25 @@ schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QStrin
   (void)schema::attempt([&] { scratch.remove(); });
   (void)schema::attempt([&] { scratch.table().unlockRecord(row); });
   return appended.value();
+}
+
+}  // namespace
+
+schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QString& dataFolder,
+                                           const QString& noStat) {
+  const QString path = requestTablePath(dataFolder, noStat);
+  std::unique_ptr<xbase::Table> opened;
+  return saveInto(
+      scratch,
+      [&]() -> xbase::Table& {
+        opened = xbase::Table::open(path);
+        return *opened;
+      },
+      path);
+}
+
+schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, xbase::Dataset& requests) {
+  return saveInto(scratch, [&]() -> xbase::Table& { return requests.table(); }, requests.table().path());
 }
 
 HeldRequester::~HeldRequester() {
@@ -214,28 +238,39 @@ schema::RuleResult<std::shared_ptr<HeldRequester>> holdRequester(const QString& 
   return held;
 }
 
-schema::RuleResult<int> sweepScratchRows(const QString& dataFolder) {
+schema::RuleResult<int> sweepScratchRows(xbase::Table& table) {
   return schema::attempt([&] {
-    xbase::OpenOptions o;
-    o.locks = {.attempts = 1, .delay = 0};  // a held lock is an owner at work: passed over at once
-    auto table = xbase::Table::open(schema::fileIn(dataFolder, "reqtmp.dbf"), o);
+    // A held lock is an owner at work: passed over at once.
+    const xbase::LockSettings kept = table.lockSettings();
+    table.setLockSettings({.attempts = 1, .delay = 0});
+    struct PutBack {
+      xbase::Table& table;
+      const xbase::LockSettings& kept;
+      ~PutBack() { table.setLockSettings(kept); }
+    } putBack{table, kept};
     std::vector<std::uint32_t> live;
-    for (xbase::Scanner s(*table); s.next();)
+    for (xbase::Scanner s(table); s.next();)
       if (!s.view().deleted()) live.push_back(s.recno());
     int removed = 0;
     for (const std::uint32_t r : live) {
       try {
-        table->lockRecord(r);
+        table.lockRecord(r);
       } catch (const xbase::Error& e) {
         if (e.code() == xbase::ErrorCode::Locked) continue;
         throw;
       }
-      table->setDeleted(r, true);
-      table->unlockRecord(r);
+      table.setDeleted(r, true);
+      table.unlockRecord(r);
       ++removed;
     }
     return removed;
   });
+}
+
+schema::RuleResult<int> sweepScratchRows(const QString& dataFolder) {
+  const auto opened = schema::attempt([&] { return xbase::Table::open(schema::fileIn(dataFolder, "reqtmp.dbf")); });
+  if (!opened.ok()) return opened.fault();
+  return sweepScratchRows(*opened.value());
 }
 
 schema::Outcome dropScratchRow(xbase::Dataset& scratch) {

@@ -87,6 +87,9 @@ QString requestTablePath(const QString& dataFolder, const QString& noStat);
 // was typed.
 schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QString& dataFolder,
                                            const QString& noStat);
+// The same into the service's request table a window holds open (`requests`,
+// a dataset over it): the table is not opened again for the save.
+schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, xbase::Dataset& requests);
 
 // The requester's row of `clients`, read again under its record lock and
 // held so while the request is saved for it: another workstation cannot
@@ -113,6 +116,8 @@ schema::RuleResult<std::shared_ptr<HeldRequester>> holdRequester(const QString& 
 // whose lock is free was left by a program killed in the middle of a save
 // (or one that lost the data folder). Returns how many were removed.
 schema::RuleResult<int> sweepScratchRows(const QString& dataFolder);
+// The same through `reqtmp` opened already (a window's scratch table).
+schema::RuleResult<int> sweepScratchRows(xbase::Table& reqtmp);
 
 // The scratch row dropped when the window closes without saving: an
 // unposted row cancelled, one a refused save left in the table (in edit)

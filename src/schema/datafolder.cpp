@@ -45,7 +45,9 @@ void copyFile(const QString& from, const QString& to) {
 }  // namespace
 
 QString fileIn(const QString& folder, const std::string& name) {
-  auto p = platform::childPath(folder, QString::fromStdString(name));
+  // A data folder's files keep their names: found once per process.
+  const QString file = QString::fromStdString(name);
+  auto p = platform::isSafeName(file) ? platform::resolveKnownPath(folder, file) : std::nullopt;
   if (!p) throw Error(ErrorCode::Invalid, "\"" + name + "\" is not a file name of the data folder");
   return *p;
 }

@@ -75,7 +75,7 @@ TEST(DataFolder, SeededFolderForTests) {
   for (const char* t : {"A01REQ", "A01SCH", "A01RES", "B02REQ", "B02SCH", "B02RES"}) {
     auto table = openTable(dir.path(), t);
     EXPECT_EQ(table->recordCount(), 0u) << t;
-    EXPECT_EQ(structuralTags(*table).size(), std::string(t).ends_with("SCH") ? 6u : 5u) << t;
+    EXPECT_EQ(structuralTags(*table).size(), std::string(t).ends_with("RES") ? 5u : 6u) << t;
   }
   EXPECT_TRUE(QFile::exists(fileIn(dir.path(), "A01REQ.TBK")));
   EXPECT_THROW(createServiceTables(dir.path(), "A01", TagSet::ClosePath), xbase::Error);

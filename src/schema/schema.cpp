@@ -106,10 +106,12 @@ struct ServiceTagRow {
 std::vector<ServiceTagRow> serviceTagRows(ServiceTable kind) {
   switch (kind) {
     case ServiceTable::Requests:
+      // A requester's requests (the staff list by client, his own list)
+      // are found through CLIENT_NUM: one with none costs a seek.
       return {{"NO_DESC", "No1", true},         {"LF_NAME", "l_name+f_name", true},
               {"LOC_COMP", "loc_comp", true},   {"DEP_COMP", "dep_comp", true},
               {"COMP_SERV", "comp_serv", true}, {"DEP_AUTO", "dep_auto", false},
-              {"LOC_AUTO", "loc_auto", false}};
+              {"LOC_AUTO", "loc_auto", false},  {"CLIENT_NUM", "client_num", true}};
     case ServiceTable::Schedules:
       // The save path writes "NO1" and the close path "No1": the same key.
       return {{"NO_DESC", "No1", true},         {"LF_NAME", "l_name+f_name", true},
@@ -186,14 +188,18 @@ std::vector<TableDef> buildTables() {
                {C("NO_LOC", 8), C("LOCATION", 25), C("COMPAGNY", 40), C("COMP_NUMB", 10), C("CK", 2),
                 C("LOC_NO_AUT", 7)},
                {tag("LOC_NUM", "NO_LOC"), tag("LOC_NO_AUT", "LOC_NO_AUT"), tag("COMP_NUMB", "COMP_NUMB"),
-                tag("LOC_NA_COM", "UPPER(LOCATION+COMPAGNY)")}});
+                tag("LOC_NA_COM", "UPPER(LOCATION+COMPAGNY)"),
+                // A company's workplaces by number: the person card's picker.
+                tag("CO_LOC", "COMP_NUMB+NO_LOC")}});
 
   t.push_back({"departe",
                {C("DEPARTEMEN", 40), C("COMPAGNY", 40), C("DAPART_NUM", 8), C("CHK", 2), C("COMP_NUMB", 10),
                 C("DEP_NO_AUT", 7)},
                {tag("I_DEAPRT", "UPPER(DEPARTEMEN)"), tag("DEP_NO_AUT", "DEP_NO_AUT"),
                 tag("COMP_NUMB", "COMP_NUMB"), tag("COMP_DEP", "UPPER(COMPAGNY+DEPARTEMEN)"),
-                tag("DEP_COMP", "UPPER(DEPARTEMEN+COMPAGNY)"), tag("DEPART_NUM", "DAPART_NUM")}});
+                tag("DEP_COMP", "UPPER(DEPARTEMEN+COMPAGNY)"), tag("DEPART_NUM", "DAPART_NUM"),
+                // A company's workgroups by name: the person card's picker.
+                tag("CO_DEP", "COMP_NUMB+UPPER(DEPARTEMEN)")}});
 
   t.push_back({"services",
                {C("SERVIC_NAM", 40), C("CODE_SER", 3),   C("NO_STAT", 3),     C("SUPPLI_NUM", 10),

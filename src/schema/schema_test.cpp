@@ -98,7 +98,7 @@ TEST(Schema, TemplatesAndTheirPerServiceCopies) {
     ServiceTable kind;
     std::size_t save, close;
   };
-  for (Case c : {Case{ServiceTable::Requests, 5, 7}, Case{ServiceTable::Schedules, 6, 8},
+  for (Case c : {Case{ServiceTable::Requests, 6, 8}, Case{ServiceTable::Schedules, 6, 8},
                  Case{ServiceTable::Models, 5, 6}}) {
     auto saved = serviceTags(c.kind, TagSet::SavePath);
     auto closed = serviceTags(c.kind, TagSet::ClosePath);

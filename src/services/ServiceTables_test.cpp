@@ -101,7 +101,7 @@ TEST_F(ServiceTables, CreationMakesThreeEmptyTablesWithTheFullTagSetAndTheRow) {
     EXPECT_EQ(schema::structuralTags(*t), schema::serviceTags(kind, schema::TagSet::ClosePath));
     EXPECT_EQ(schema::checkStructuralIndex(*t), "");
   }
-  EXPECT_EQ(schema::serviceTags(ServiceTable::Requests, schema::TagSet::ClosePath).size(), 7u);
+  EXPECT_EQ(schema::serviceTags(ServiceTable::Requests, schema::TagSet::ClosePath).size(), 8u);
   EXPECT_EQ(schema::serviceTags(ServiceTable::Schedules, schema::TagSet::ClosePath).size(), 8u);
   EXPECT_EQ(schema::serviceTags(ServiceTable::Models, schema::TagSet::ClosePath).size(), 6u);
 

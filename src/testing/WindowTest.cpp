@@ -106,15 +106,31 @@ void WindowTest::useDeliveredReports(std::initializer_list<const char*> names) {
 ::testing::AssertionResult WindowTest::startPracticeAndLogInUnder(
     const QString& base, const QString& clientNum, QString* data,
     const std::function<void(const QString& folder)>& beforeLogIn) {
+  const QString folder = layOutPractice(base);
+  if (data) *data = folder;
+  if (auto started = startProgram(base); !started) return started;
+  if (beforeLogIn) beforeLogIn(folder);
+  return logIn(clientNum);
+}
+
+QString WindowTest::layOutPractice(const QString& base) {
   const QString local = withSlash(base) + "local/", share = withSlash(base) + "share/";
   QDir().mkpath(local + "Velmor/Report/EN/Letter");
   writeFile(local + "Velmor/Report/EN/Letter/ClientReq.frf", "template");
   seedDelivered(local + "Velmor/ZodeR");
-  const QString folder = seedPractice(share + "Velmor/DATA53");
-  if (data) *data = folder;
+  return seedPractice(share + "Velmor/DATA53");
+}
+
+::testing::AssertionResult WindowTest::startProgram(const QString& base) {
+  const QString local = withSlash(base) + "local/", share = withSlash(base) + "share/";
   if (!shell::startUp({platform::DriveTable({local, share}), QDir(base).path()}))
     return ::testing::AssertionFailure() << "the program did not start";
-  if (beforeLogIn) beforeLogIn(folder);
+  auto* login = shell::windows().get<shell::TLogin>(shell::windowName::Login);
+  if (!login) return ::testing::AssertionFailure() << "no login window";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult WindowTest::logIn(const QString& clientNum) {
   auto* login = shell::windows().get<shell::TLogin>(shell::windowName::Login);
   auto* menu = shell::windows().get<shell::TMain>(shell::windowName::Main);
   if (!login || !menu) return ::testing::AssertionFailure() << "no login or main menu";

@@ -56,6 +56,12 @@ class WindowTest : public ::testing::Test {
   ::testing::AssertionResult startPracticeAndLogInUnder(
       const QString& base, const QString& clientNum, QString* data = nullptr,
       const std::function<void(const QString& folder)>& beforeLogIn = {});
+  // The pieces of the above, for tests that watch each step: lays the
+  // program out under `base` (returns the practice data folder), starts it
+  // (success when the login window shows), and logs `clientNum` in.
+  static QString layOutPractice(const QString& base);
+  static ::testing::AssertionResult startProgram(const QString& base);
+  ::testing::AssertionResult logIn(const QString& clientNum);
   // Copies the delivered English Letter templates `names` into a local
   // installation under root() and points the working language's report
   // folder at them.

@@ -6,6 +6,7 @@
 #include <array>
 
 #include "platform/cp1252.h"
+#include "platform/paths.h"
 #include "xbase/tag_ordering.h"
 
 namespace velm::xbase {
@@ -110,19 +111,26 @@ void Dataset::setTableName(const QString& name) {
 QString Dataset::resolvePath() const {
   if (tableName_.isEmpty()) throw Error(ErrorCode::Invalid, "no table name given");
   const QFileInfo direct(tableName_);
-  const QDir dir = direct.isAbsolute() ? direct.dir() : QDir(folder_);
+  const QString dir = direct.isAbsolute() ? direct.absolutePath() : folder_;
   const QString base = direct.fileName();
-  const QStringList wanted = {base, base + QStringLiteral(".dbf")};
-  for (const QString& entry : dir.entryList(QDir::Files)) {
-    for (const QString& w : wanted)
-      if (entry.compare(w, Qt::CaseInsensitive) == 0) return dir.filePath(entry);
+  // A table's name is usually given without its extension.
+  const bool withExtension = base.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive);
+  for (const QString& w : {withExtension ? base : base + QStringLiteral(".dbf"), base}) {
+    if (const auto found = platform::findEntry(dir, w)) return *found;
   }
-  throw Error(ErrorCode::NotFound, "table " + base.toStdString() + " not found in " + dir.path().toStdString());
+  throw Error(ErrorCode::NotFound, "table " + base.toStdString() + " not found in " + dir.toStdString());
 }
 
 void Dataset::open() {
   if (table_) return;
-  open(Table::open(resolvePath(), options_));
+  try {
+    open(Table::open(resolvePath(), options_));
+  } catch (const Error& e) {
+    // The name found before may be gone, or there under another case.
+    if (e.code() != ErrorCode::NotFound) throw;
+    platform::forgetFoundNames();
+    open(Table::open(resolvePath(), options_));
+  }
 }
 
 void Dataset::open(std::unique_ptr<Table> table) {
@@ -178,7 +186,8 @@ Ordering* Dataset::walkOrder() {
     if (filter_)
       if (auto found = keyedRows(*table_, ordering_.get(), filter_.get(), showDeleted_)) keyed_ = std::move(found->order);
     if (recno_ && keyed_) {
-      keyed_->position(recno_, nullptr);
+      // A range of an index tag finds the record by its key.
+      keyed_->position(recno_, row_ ? row_->data() : nullptr);
     } else if (recno_ && wasKeyed && ordering_) {
       // Back to the whole order, which was not kept in step meanwhile.
       Row here(*table_);

@@ -21,6 +21,19 @@ std::unique_ptr<Ordering> TagOrdering::over(Table& table, const QString& tag) {
   return std::make_unique<TagOrdering>(table, *t);
 }
 
+std::unique_ptr<TagOrdering> TagOrdering::within(Table& table, IndexTag& tag, std::string prefix) {
+  auto o = std::make_unique<TagOrdering>(table, tag);
+  o->prefix_ = std::move(prefix);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(o->prefix_.data());
+  o->cursor_.setScope({p, p + o->prefix_.size()}, {p, p + o->prefix_.size()});
+  return o;
+}
+
+std::unique_ptr<Ordering> TagOrdering::clone() const {
+  if (prefix_.empty()) return std::make_unique<TagOrdering>(table_, tag_);
+  return within(table_, tag_, prefix_);
+}
+
 std::uint32_t TagOrdering::first() { return at(cursor_.first()); }
 std::uint32_t TagOrdering::last() { return at(cursor_.last()); }
 
@@ -37,6 +50,7 @@ std::uint32_t TagOrdering::seek(std::string_view key, bool soft) {
 }
 
 bool TagOrdering::position(std::uint32_t recno, const char* record) {
+  if (!record) return false;
   std::vector<std::uint8_t> key(static_cast<std::size_t>(tag_.keyLen()));
   if (!tag_.keyOf(RowView(&table_, record, recno), key.data())) return false;
   return cursor_.find(key.data(), recno);
@@ -166,9 +180,11 @@ std::optional<LeadingTag> leadingTag(Table& table, int field, bool ignoreCase, s
   std::optional<LeadingTag> found;
   for (const auto& t : index->tags()) {
     // A DESCENDING tag walks from its highest key: a seek of a key's start
-    // does not land on the first of its entries.
-    if (!t->problem().empty() || !t->cdx().damage().empty() || t->info().unique || t->info().descending ||
-        t->keyType() != Type::Character || t->keyLen() < f.width)
+    // does not land on the first of its entries, a seek of a whole key does
+    // (the field alone, the value padded to its width).
+    if (!t->problem().empty() || !t->cdx().damage().empty() || t->info().unique ||
+        (t->info().descending && t->keyLen() != f.width) || t->keyType() != Type::Character ||
+        t->keyLen() < f.width)
       continue;
     const auto lead = keyLead(*t);
     if (!lead || bare(lead->field) != bare(f.name)) continue;
@@ -214,6 +230,20 @@ std::optional<KeyedRows> keyedRows(Table& table, const Ordering* order, const Co
       // No field holds a value longer than itself.
       out.order = std::make_unique<SortedOrdering>(std::vector<SortedOrdering::Entry>{});
       return out;
+    }
+    // The order's own key leads with the field: its range of the value is
+    // the rows, in order, however many there are.
+    if (active && !active->info().descending && active->keyType() == Type::Character &&
+        active->keyLen() >= static_cast<int>(width) && active->info().forExpr.empty()) {
+      if (const auto own = keyLead(*active);
+          own && bare(own->field) == bare(table.field(want.field).name) &&
+          (!want.ignoreCase || own->upper || caseless(want.value))) {
+        std::string prefix = want.value;
+        prefix.resize(width, ' ');
+        if (own->upper) cp1252::upperInPlace(prefix.data(), prefix.size());
+        out.order = TagOrdering::within(table, *const_cast<IndexTag*>(active), std::move(prefix));
+        return out;
+      }
     }
     const auto lead = leadingTag(table, want.field, want.ignoreCase, want.value);
     if (!lead) continue;

@@ -34,8 +34,13 @@ class TagOrdering : public Ordering {
   std::uint32_t prior() override;
   std::uint32_t seek(std::string_view key, bool soft = false) override;
   bool position(std::uint32_t recno, const char* record) override;
-  std::unique_ptr<Ordering> clone() const override { return std::make_unique<TagOrdering>(table_, tag_); }
+  std::unique_ptr<Ordering> clone() const override;
   const IndexTag* indexTag() const override { return &tag_; }
+
+  // The entries of `tag` whose key starts with `prefix` (key bytes as the
+  // index stores them), in the tag's order: the range of one value of the
+  // field the key leads with, walked without reading the rest.
+  static std::unique_ptr<TagOrdering> within(Table& table, IndexTag& tag, std::string prefix);
 
  private:
   std::uint32_t at(bool ok) const { return ok && cursor_.valid() ? cursor_.recno() : 0; }
@@ -43,6 +48,7 @@ class TagOrdering : public Ordering {
   Table& table_;
   IndexTag& tag_;
   CdxCursor cursor_;
+  std::string prefix_;  // empty: the whole tag
 };
 
 // The tag of the table's structural index that holds every record (no FOR
@@ -96,7 +102,7 @@ bool caseless(std::string_view upperBytes);
 // an index tag's, or more than `limit` records hold the value: the caller
 // walks the order then, as without an index.
 struct KeyedRows {
-  std::unique_ptr<SortedOrdering> order;
+  std::unique_ptr<Ordering> order;
   std::unordered_map<std::uint32_t, std::string> records;
 };
 std::optional<KeyedRows> keyedRows(Table& table, const Ordering* order, const Condition* filter,

@@ -1,51 +1,36 @@
-// On a network share every call on the data folder is a round trip: no
-// screen but a search may cost more calls because its tables are larger.
-// Each screen runs on 200 and on 2,000 requests among as many people,
-// counted through the share Env (not timed).
+// On a network share every call on the data folder is a round trip. A day's
+// steps through the real windows, each counted at two sizes of the tables
+// (the second ten times the first): no step may pass its goal (or, for one
+// not brought to it yet, the calls it makes today), nor cost
+// more than a few calls more at ten times the rows (an index a level deeper
+// is a page more per seek; a table that outgrows its open's first block
+// asks for its size).
 #include <gtest/gtest.h>
 
-#include "ShareScreens.h"
+#include "ShareWindows.h"
 
 namespace velm::share {
 namespace {
 
-TEST(ShareCalls, NoScreenButTheSearchesGrowsWithItsTables) {
-  // Before the services: the tables their windows keep open close through it.
-  xbase::ShareEnv share;
-  Service small(200, 200), large(2000, 2000);
-  for (const Screen& screen : screens()) {
-    SCOPED_TRACE(screen.name);
-    long calls[2] = {};
-    try {
-      calls[0] = callsOf(screen, small, share);
-      calls[1] = callsOf(screen, large, share);
-    } catch (const std::exception& e) {
-      ADD_FAILURE() << e.what();
-      continue;
-    }
-    RecordProperty(screen.name, std::to_string(calls[0]) + " / " + std::to_string(calls[1]));
-    if (screen.search) {
-      // In blocks: a few calls per megabyte, never a few per row.
-      EXPECT_LT(calls[1], large.requests / 20) << calls[0] << " then " << calls[1] << " calls";
-      continue;
-    }
-    // Ten times the rows may make an index a level deeper: a page more per
-    // seek, a handful per screen; and a table that outgrows the first block
-    // its open reads asks for its size once.
-    EXPECT_LE(calls[1], calls[0] + 8) << calls[0] << " calls at 200 rows, " << calls[1] << " at 2,000";
+TEST(ShareCalls, EachStepOfTheDayStaysUnderItsGoalAndFlatInTheTablesSize) {
+  Day small({.people = 40, .requests = 300, .workplaces = 200, .otherWorkplaces = 100});
+  Day large({.people = 400, .requests = 3000, .workplaces = 2000, .otherWorkplaces = 1000});
+  Calls calls[2];
+  Times times;
+  QString why;
+  // Each day counted is the second: the first login on a practice folder
+  // moves the passwords into their own table, once.
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_TRUE(small.run(std::chrono::microseconds(0), calls[0], times, why)) << why.toStdString();
+    ASSERT_TRUE(large.run(std::chrono::microseconds(0), calls[1], times, why)) << why.toStdString();
   }
-}
-
-// The same screen run twice costs no more the second time: nothing grows
-// with what an earlier screen did (a window that keeps its tables may find
-// an index page still good).
-TEST(ShareCalls, AScreenRunTwiceCostsNoMore) {
-  xbase::ShareEnv share;
-  Service service(200, 200);
-  for (const Screen& screen : screens()) {
-    SCOPED_TRACE(screen.name);
-    const long first = callsOf(screen, service, share);
-    EXPECT_LE(callsOf(screen, service, share), first);
+  for (int i = 0; i < kSteps; ++i) {
+    const StepInfo& step = infoOf(static_cast<Step>(i));
+    SCOPED_TRACE(step.name);
+    RecordProperty(step.name, std::to_string(calls[0][i]) + " / " + std::to_string(calls[1][i]));
+    EXPECT_LE(calls[0][i], step.limit());
+    EXPECT_LE(calls[1][i], step.limit());
+    EXPECT_LE(calls[1][i], calls[0][i] + 8) << calls[0][i] << " calls, then " << calls[1][i] << " at ten times the rows";
   }
 }
 

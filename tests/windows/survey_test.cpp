@@ -34,6 +34,7 @@
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/Startup.h"
 #include "shell/ui/TMain.h"
+#include "testing/ProgramWindows.h"
 #include "testing/WindowTest.h"
 #include "testing/textfit.h"
 
@@ -91,14 +92,7 @@ struct Seen {
 class Survey : public testing::WindowTest {
  protected:
   // Every subsystem's windows, as the program registers them.
-  static void registerAll() {
-    directory::registerDirectoryWindows();
-    requests::registerRequestWindows();
-    services::registerServiceWindows();
-    mail::registerMailWindows();
-    planning::registerPlanningWindows();
-    exchange::registerExchangeWindows();
-  }
+  static void registerAll() { testing::registerProgramWindows(); }
 
   // Checks a window once per place it was opened from.
   void survey(QWidget* w, const QString& where) {

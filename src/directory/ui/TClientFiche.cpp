@@ -305,8 +305,7 @@ bool TClientFiche::openTable(const QString& tag) {
     TClient.setDatabasePath(folder);
     TClient.setTableName(QStringLiteral("clients"));
     TClient.open();
-    TClient.setIndexTag(tag);
-    TClient.first();
+    TClient.setIndexTag(tag);  // on the order's first row
   }));
 }
 

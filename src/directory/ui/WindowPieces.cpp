@@ -63,8 +63,7 @@ void openPersons(xbase::Dataset& list, const QString& folder) {
   list.setDatabasePath(folder);
   list.setTableName(QStringLiteral("clients"));
   list.open();
-  list.setIndexTag(QStringLiteral("NOM_PRE"));
-  list.first();
+  list.setIndexTag(QStringLiteral("NOM_PRE"));  // on the order's first row
 }
 
 }  // namespace velm::directory

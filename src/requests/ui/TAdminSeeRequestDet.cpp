@@ -524,10 +524,8 @@ bool TAdminSeeRequestDet::openTables() {
     auto p = xbase::Predicate::equals(staff, "CODE_SERV", cp1252::fromUnicodeStd(s.CodeService)) &&
              (xbase::Predicate::equals(staff, "STATUS", std::string_view("E")) ||
               xbase::Predicate::equals(staff, "STATUS", std::string_view("D")));
-    t.employees.setFilter(std::make_shared<xbase::Predicate>(std::move(p)));
-    t.employees.first();
+    t.employees.setFilter(std::make_shared<xbase::Predicate>(std::move(p)));  // on its first row
     open(t.suppliers, "supplier", "SUPPL_NAME");
-    t.suppliers.first();
     open(t.companies, "comp_cli", "CO_NU_LFNA");
     open(t.clients, "clients", nullptr);
     DBComboFourInt->lookupModel()->reload();

@@ -342,8 +342,6 @@ void TClientRequestNew::refreshStaff() {
 
 bool TClientRequestNew::openTables() {
   const shell::AppState& s = appState();
-  // Scratch rows left by savers that were killed go before a new one comes.
-  (void)sweepScratchRows(s.CheminData);
   return shell::succeeded(schema::attempt([&] {
     const auto open = [&](xbase::Dataset& d, const char* table, const char* tag) {
       d.close();
@@ -351,8 +349,8 @@ bool TClientRequestNew::openTables() {
       d.setDatabasePath(s.CheminData);
       d.setTableName(QString::fromLatin1(table));
       d.open();
-      d.setIndexTag(QString::fromLatin1(tag));
-      d.first();
+      // On the order's first row already.
+      if (tag) d.setIndexTag(QString::fromLatin1(tag));
     };
     open(TClients, "clients", "NOM_PRE");
     open(TClientsByCompany, "clients", "COMP_FNAME");
@@ -361,7 +359,11 @@ bool TClientRequestNew::openTables() {
     open(TEmploye, "statusem", "F_NA_SER");
     open(TStatus, "statusem", "NOSTATCOD");
     open(TSupplier, "supplier", "SUPPL_NAME");
-    open(TableReqTmp, "reqtmp", "NO_DESC");
+    open(TableReqTmp, "reqtmp", nullptr);
+    // Scratch rows left by savers that were killed go before a new one
+    // comes, through the table the window holds.
+    (void)sweepScratchRows(TableReqTmp.table());
+    TableReqTmp.setIndexTag(QStringLiteral("NO_DESC"));
   }));
 }
 
@@ -387,13 +389,14 @@ void TClientRequestNew::filterWorkplaces() {
   if (!TLocation.isOpen()) return;
   const QString company = appState().NoCompagnieClient;
   shell::succeeded(schema::attempt([&] {
+    // A filter set puts the dataset on its first row.
     if (wwCheckLocation->isChecked()) {
       TLocation.clearFilter();
+      TLocation.first();
     } else {
       TLocation.setFilter(std::make_shared<xbase::Predicate>(
           xbase::Predicate::equals(TLocation.table(), "COMP_NUMB", cp1252::fromUnicodeStd(company))));
     }
-    TLocation.first();
   }));
   wwDBLookupCombo1->lookupModel()->reload();
 }
@@ -405,8 +408,7 @@ void TClientRequestNew::filterStaff(const QString& codeServ) {
     auto p = xbase::Predicate::equals(staff, "CODE_SERV", cp1252::fromUnicodeStd(codeServ.trimmed())) &&
              (xbase::Predicate::equals(staff, "STATUS", std::string_view("E")) ||
               xbase::Predicate::equals(staff, "STATUS", std::string_view("D")));
-    TEmploye.setFilter(std::make_shared<xbase::Predicate>(std::move(p)));
-    TEmploye.first();
+    TEmploye.setFilter(std::make_shared<xbase::Predicate>(std::move(p)));  // on its first row
   }));
   DBComboFourInt->lookupModel()->reload();
 }
@@ -734,19 +736,25 @@ bool TClientRequestNew::saveRequest() {
     completeNewRequest(row, e, nowMoment());
   });
   if (!shell::succeeded(completed)) return false;
-  const auto saved = saveNewRequest(TableReqTmp, s.CheminData, e.service.noStat);
+  // The service's request table is opened once and kept: the save appends
+  // through it and the saved request stays at hand for what follows.
+  const QString requests = e.service.noStat + QStringLiteral("REQ");
+  if (!TRequest.isOpen() || TRequest.tableName() != requests) {
+    const auto opened = schema::attempt([&] {
+      TRequest.close();
+      TRequest.setDatabasePath(s.CheminData);
+      TRequest.setTableName(requests);
+      TRequest.open();
+      TRequest.setIndexTag(QStringLiteral("NO_DESC"));
+    });
+    if (!shell::succeeded(opened)) return false;
+  }
+  const auto saved = saveNewRequest(TableReqTmp, TRequest);
   if (!shell::succeeded(saved)) return false;
   lastSaved_ = saved.value();
   s.CodeServiceSaisie = e.service.noStat;
-  // The saved request stays at hand for what follows a save.
-  shell::succeeded(schema::attempt([&] {
-    TRequest.close();
-    TRequest.setDatabasePath(s.CheminData);
-    TRequest.setTableName(e.service.noStat + QStringLiteral("REQ"));
-    TRequest.open();
-    TRequest.setIndexTag(QStringLiteral("NO_DESC"));
-    TRequest.locate({"NO1"}, {lastSaved_});
-  }));
+  // Newest first: the saved request is the first row.
+  shell::succeeded(schema::attempt([&] { TRequest.locate({"NO1"}, {lastSaved_}); }));
   if (s.RafraichirListe)
     if (auto* list = shell::windows().as<shell::RequestListRefresh>(wn::AdminReqtSee)) list->TrRequete();
   return true;

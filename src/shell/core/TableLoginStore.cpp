@@ -23,11 +23,23 @@ namespace {
 
 constexpr char kHashTable[] = "passhash";
 
+// The table at `path`; null when there is none (its open says so: no
+// probe of the name first, a round trip on a share).
+std::unique_ptr<Table> openIfThere(const QString& path) {
+  if (path.isEmpty()) return nullptr;
+  try {
+    return Table::open(path);
+  } catch (const xbase::Error& e) {
+    if (e.code() == xbase::ErrorCode::NotFound) return nullptr;
+    throw;
+  }
+}
+
 // Visits the live rows of a table; a missing table has none.
 template <class F>
 void eachRow(const QString& path, F&& f) {
-  if (path.isEmpty() || !QFileInfo::exists(path)) return;
-  auto t = Table::open(path);
+  auto t = openIfThere(path);
+  if (!t) return;
   Scanner sc(*t);
   while (sc.next()) {
     const RowView row = sc.view();
@@ -82,7 +94,8 @@ bool updateRow(Table& t, const QString& clientNum, const std::function<void(xbas
 }  // namespace
 
 QString TableLoginStore::tablePath(const QString& name) const {
-  auto p = platform::resolvePath(folder_, QString(name + ".dbf"));
+  // The data folder's tables keep their names: found once per process.
+  auto p = platform::resolveKnownPath(folder_, QString(name + ".dbf"));
   return p ? *p : QString();
 }
 
@@ -133,9 +146,8 @@ std::optional<EnregistRow> TableLoginStore::enregist() {
 }
 
 std::optional<QByteArray> TableLoginStore::passwordHash(const QString& clientNum) {
-  const QString path = tablePath(kHashTable);
-  if (path.isEmpty() || !QFileInfo::exists(path)) return std::nullopt;
-  auto t = Table::open(path);
+  auto t = openIfThere(tablePath(kHashTable));
+  if (!t) return std::nullopt;
   xbase::Row row(*t);
   std::optional<QByteArray> hash;
   eachRowOf(*t, clientNum, row, [&](std::uint32_t) {

@@ -1,0 +1,260 @@
+#include "ShareWindows.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <cstdio>
+
+#include "directory/ui/TAdminClient1er.h"
+#include "directory/ui/TClientFiche.h"
+#include "mail/ui/TAdminEmail.h"
+#include "requests/ui/RequestGrid.h"
+#include "requests/ui/TAdminReqtSee.h"
+#include "requests/ui/TAdminSeeRequestDet.h"
+#include "requests/ui/TClientRequestNew.h"
+#include "schema/RequestRules.h"
+#include "schema/datafolder.h"
+#include "shell/core/AppState.h"
+#include "shell/core/WindowNames.h"
+#include "shell/core/WindowRegistry.h"
+#include "shell/ui/TMain.h"
+#include "testing/BulkRows.h"
+#include "testing/ProgramWindows.h"
+#include "testing/ShareFolder.h"
+#include "testing/WindowChecks.h"
+#include "widgets/datagrid.h"
+
+namespace velm::share {
+
+namespace {
+
+namespace windowName = shell::windowName;
+using shell::windows;
+
+constexpr StepInfo kStepInfo[kSteps] = {
+    {"start-up to the login window", 150},
+    {"login (pick, password, menu shown)", 100},
+    // Eight tables opened, each some sixteen calls on a share.
+    {"new-request window open", 150, 210},
+    {"client lookup, per keystroke", 10},
+    // The scratch row posted, the request appended, the scratch row removed.
+    {"Send", 100, 130},
+    {"staff list by a client with no requests", 60},
+    // Four tables opened, the request read whole and marked seen.
+    {"staff detail, first showing", 100, 135},
+    {"person card of a company with every workplace", 150},
+    {"e-mail log", 100},
+};
+
+// The practice's first service and its director.
+const QString kService = QStringLiteral("A01");
+const QString kDirector = QStringLiteral("00000006");
+
+QString digits(long n, int width) { return QStringLiteral("%1").arg(n, width, 10, QChar(u'0')); }
+
+void fill(const QString& folder, const char* table, int rows,
+          const std::function<void(xbase::Table&, xbase::Row&, int)>& set) {
+  testing::appendInBulk(schema::fileIn(folder, std::string(table) + ".dbf"), rows, set);
+}
+
+void set(xbase::Table& t, xbase::Row& r, const char* field, const QString& value) {
+  r.setText(t.requireField(field), value);
+}
+
+}  // namespace
+
+const StepInfo& infoOf(Step step) { return kStepInfo[static_cast<int>(step)]; }
+
+Day::Day(Sizes s) : sizes(s) {
+  SetUp();
+  base_ = root() + "office/";
+  data_ = layOutPractice(base_);
+  bigCompany_ = digits(9000, 8);
+  const QString companyName = QStringLiteral("Big Works");
+  const auto person = [](int i) { return digits(20000000 + i, 8); };
+  const auto lastName = [](int i) { return QStringLiteral("Zarr%1").arg(i, 6, 10, QChar(u'0')); };
+  cardPerson_ = person(0);
+  idleClient_ = person(sizes.people - 1);
+  typedName_ = lastName(0);
+  fill(data_, "comp_cli", 1, [&](xbase::Table& t, xbase::Row& r, int) {
+    set(t, r, "CUST_NUM", bigCompany_);
+    set(t, r, "NO_COMPAGN", bigCompany_);
+    set(t, r, "CUST_NAME", companyName);
+    set(t, r, "COMPAGNY", companyName);
+  });
+  fill(data_, "location", sizes.workplaces, [&](xbase::Table& t, xbase::Row& r, int i) {
+    set(t, r, "NO_LOC", digits(i + 1, 8));
+    set(t, r, "LOCATION", QStringLiteral("Room %1").arg(i + 1));
+    set(t, r, "COMPAGNY", companyName);
+    set(t, r, "COMP_NUMB", bigCompany_);
+    set(t, r, "LOC_NO_AUT", digits(5000000 + i, 7));
+  });
+  fill(data_, "location", sizes.otherWorkplaces, [&](xbase::Table& t, xbase::Row& r, int i) {
+    set(t, r, "NO_LOC", digits(i + 1, 8));
+    set(t, r, "LOCATION", QStringLiteral("Hall %1").arg(i + 1));
+    set(t, r, "COMPAGNY", QStringLiteral("Company %1").arg(i % 1000));
+    set(t, r, "COMP_NUMB", digits(10000 + i % 1000, 8));
+    set(t, r, "LOC_NO_AUT", digits(1000000 + i, 7));
+  });
+  fill(data_, "clients", sizes.people, [&](xbase::Table& t, xbase::Row& r, int i) {
+    set(t, r, "CLIENT_NUM", person(i));
+    set(t, r, "L_NAME", lastName(i));
+    set(t, r, "F_NAME", QStringLiteral("First%1").arg(i % 97));
+    set(t, r, "COMPAGNY", companyName);
+    set(t, r, "COMP_NUMB", bigCompany_);
+    set(t, r, "PHONE_OFFI", QStringLiteral("514555%1").arg(i % 10000, 4, 10, QChar(u'0')));
+    set(t, r, "USER_TYPE", QStringLiteral("C"));
+  });
+  // After the practice's own: every bulk person but the idle one asks.
+  const int askers = std::max(1, sizes.people - 1);
+  fill(data_, "A01REQ", sizes.requests, [&](xbase::Table& t, xbase::Row& r, int i) {
+    const int who = static_cast<int>((static_cast<long long>(i) * 7919) % askers);
+    set(t, r, "NO1", QString::fromStdString(schema::formatRequestNumber(121 + i)));
+    set(t, r, "CLIENT_NUM", person(who));
+    set(t, r, "L_NAME", lastName(who));
+    set(t, r, "CODE_SERV", kService);
+    set(t, r, "SERVICE_NU", kService);
+    set(t, r, "COMPAGNY", companyName);
+    set(t, r, "NO_COMPAGN", bigCompany_);
+    set(t, r, "OBJET", QStringLiteral("Request %1 about the pump of room %2").arg(i).arg(i % 300));
+    r.setDate(t.requireField("DATEREQ"), QDate::currentDate().addDays(-(i % 365)));
+    r.setNumber(t.requireField("SEE_REQ"), i % 10 == 0 ? 1 : 7);
+    r.setNumber(t.requireField("PRIORITY"), i % 4);
+  });
+  TearDown();
+}
+
+Day::~Day() = default;
+
+bool Day::run(std::chrono::microseconds delay, Calls& calls, Times& times, QString& why) {
+  calls.fill(0);
+  times.fill({});
+  SetUp();
+  bool ok = true;
+  {
+    testing::ShareFolder share(base_ + "share/");
+    const auto step = [&](Step s, const std::function<bool()>& act, int per = 1) {
+      if (!ok) return;
+      QCoreApplication::processEvents();
+      share.reset();
+      share.setDelay(delay);
+      // Where a traced day's steps begin (testing::ShareFolder).
+      if (qEnvironmentVariableIsSet("VELM_SHARE_TRACE")) std::fprintf(stderr, "share: == %s\n", infoOf(s).name);
+      const auto start = std::chrono::steady_clock::now();
+      ok = act();
+      QCoreApplication::processEvents();
+      const int i = static_cast<int>(s);
+      times[i] = (std::chrono::steady_clock::now() - start) / per;
+      calls[i] = share.calls() / per;
+      share.setDelay(std::chrono::microseconds(0));
+      if (!ok) why = QString::fromLatin1(infoOf(s).name) + ": " + dialogs.lastText();
+    };
+    const auto menu = [] { return windows().get<shell::TMain>(windowName::Main); };
+
+    step(Step::StartUp, [&] {
+      testing::registerProgramWindows();
+      return bool(startProgram(base_));
+    });
+    step(Step::LogIn, [&] { return logIn(kDirector) && shell::appState().CodeService == kService; });
+
+    requests::TClientRequestNew* form = nullptr;
+    step(Step::NewRequest, [&] {
+      menu()->GroupeMouseMove(1);
+      menu()->ActionClick(1);
+      form = windows().get<requests::TClientRequestNew>(windowName::ClientRequestNew);
+      return form && form->isVisible();
+    });
+    if (ok) {
+      QApplication::setActiveWindow(form);
+      form->DBLookupClient->setFocus();
+    }
+    step(
+        Step::ClientKey,
+        [&] {
+          QTest::keyClicks(form->DBLookupClient, typedName_);
+          return true;
+        },
+        static_cast<int>(typedName_.size()));
+    if (ok) {
+      ok = testing::pick(form->DBLookupClient, "CLIENT_NUM", cardPerson_) &&
+           testing::pick(form->DBLookupService, "CODE_SER", kService);
+      if (ok && form->wwDBLookupCombo1->lookupModel()->rowCount() == 0)
+        QTest::mouseClick(form->wwCheckLocation, Qt::LeftButton);
+      ok = ok && testing::pick(form->wwDBLookupCombo1);
+      form->MObjet->setFocus();
+      QTest::keyClicks(form->MObjet, "the pump leaks");
+      if (!ok) why = QStringLiteral("the new request could not be typed");
+    }
+    step(Step::Send, [&] {
+      // The confirmation shows, and the user closes it.
+      testing::onModal([](QWidget* confirmation) { confirmation->close(); });
+      form->FileSendItem->trigger();
+      return !form->lastSaved().isEmpty();
+    });
+    if (ok) form->FileExitItem->trigger();
+
+    requests::TAdminReqtSee* list = nullptr;
+    if (ok) {
+      menu()->GroupeMouseMove(1);
+      menu()->ActionClick(2);
+      list = windows().get<requests::TAdminReqtSee>(windowName::AdminReqtSee);
+      ok = list && list->isVisible() && list->gridModel()->rowCount() > 0;
+      if (!ok) why = QStringLiteral("no staff list");
+    }
+    const auto mode = [&](const char* m) {
+      list->ComboSelect->setCurrentIndex(list->ComboSelect->findData(QString::fromLatin1(m)));
+      list->ComboSelectCloseUp();
+    };
+    step(Step::StaffListByClient, [&] {
+      mode("C");
+      if (!list->wwDBLookupCLient->selectValue(idleClient_)) return false;
+      emit list->wwDBLookupCLient->closeUp(true);
+      return list->gridModel()->rowCount() == 0;
+    });
+    if (ok) mode("T");
+    step(Step::StaffDetail, [&] {
+      if (list->gridModel()->rowCount() == 0) return false;
+      list->DBGridReq->setCurrentIndex(list->gridModel()->index(0, 0));
+      list->DBGridReqDblClick();
+      auto* detail = windows().get<requests::TAdminSeeRequestDet>(windowName::AdminSeeRequestDet);
+      return detail && detail->isVisible();
+    });
+    if (ok) {
+      windows().get<requests::TAdminSeeRequestDet>(windowName::AdminSeeRequestDet)->close();
+      list->close();
+    }
+
+    directory::TAdminClient1er* people = nullptr;
+    auto* card = windows().get<directory::TClientFiche>(windowName::ClientFiche);
+    if (ok) {
+      menu()->GroupeMouseMove(2);
+      menu()->ActionClick(2);
+      people = windows().get<directory::TAdminClient1er>(windowName::AdminClient1er);
+      ok = people && people->isVisible() && card && card->TClient.locate({"CLIENT_NUM"}, {cardPerson_});
+      if (!ok) why = QStringLiteral("no people list on the card's person");
+    }
+    step(Step::PersonCard, [&] {
+      people->BModify->click();
+      return card->isVisible() && card->TClient.text("CLIENT_NUM").trimmed() == cardPerson_;
+    });
+    if (ok) {
+      card->B_Exit->click();
+      people->B_Exit->click();
+    }
+
+    step(Step::MailLog, [&] {
+      menu()->GroupeMouseMove(1);
+      menu()->ActionClick(5);
+      auto* log = windows().get<mail::TAdminEmail>(windowName::AdminEmail);
+      return log && log->isVisible();
+    });
+    if (ok) windows().get<mail::TAdminEmail>(windowName::AdminEmail)->BExit->click();
+    TearDown();
+  }
+  return ok;
+}
+
+}  // namespace velm::share

@@ -1,0 +1,75 @@
+#pragma once
+// A working day through the program's real windows, shown offscreen, on a
+// data folder that is a network share: every system call on the folder is
+// counted (and made to wait, for the timings) by a testing::ShareFolder, one
+// user step at a time. The call-count test and bench/share_bench both go
+// through here; neither repeats what a window does.
+#include <QString>
+#include <array>
+#include <chrono>
+
+#include "testing/WindowTest.h"
+
+namespace velm::share {
+
+// The user's steps, in the order of the day.
+enum class Step {
+  StartUp,          // the program started, to its login window
+  LogIn,            // the director picked, his password typed, the menu shown
+  NewRequest,       // the new-request window opened from the menu
+  ClientKey,        // one key typed into its client lookup (the mean of a name's keys)
+  Send,             // the request typed there sent
+  StaffListByClient,  // the staff list narrowed to a client who has no requests
+  StaffDetail,      // the staff detail's first showing, from the list
+  PersonCard,       // the card of a person whose company has every workplace
+  MailLog,          // the e-mail log opened from the menu
+};
+inline constexpr int kSteps = 9;
+
+struct StepInfo {
+  const char* name;
+  long goal;  // the most calls the step may make
+  // A step not brought to its goal yet is held at the calls it makes today
+  // (with room for a sync per write): it may not grow. 0 for a step at its goal.
+  long heldAt = 0;
+  long limit() const { return heldAt ? heldAt : goal; }
+};
+const StepInfo& infoOf(Step step);
+
+struct Sizes {
+  int people = 0;      // added to the practice organisation's
+  int requests = 0;    // added to the director's service
+  int workplaces = 0;  // of one company, the card's person's
+  int otherWorkplaces = 0;  // of a thousand other companies
+};
+
+using Calls = std::array<long, kSteps>;
+using Times = std::array<std::chrono::duration<double, std::milli>, kSteps>;
+
+// The practice organisation grown by `sizes`, laid out under a temporary
+// folder as an installation (a local folder, the data on the share); its
+// day run as its first service's director.
+class Day : public testing::WindowTest {
+ public:
+  explicit Day(Sizes sizes);
+  ~Day() override;
+  void TestBody() override {}
+
+  // Starts the program afresh and works the day's steps, each counted and
+  // delayed by `delay` a call; false with `why` when a step did not come
+  // out as its window shows it.
+  bool run(std::chrono::microseconds delay, Calls& calls, Times& times, QString& why);
+
+  const Sizes sizes;
+  // The share's data folder, and what the steps look for in it.
+  const QString& dataFolder() const { return data_; }
+  const QString& bigCompany() const { return bigCompany_; }
+  const QString& idleClient() const { return idleClient_; }
+  const QString& typedName() const { return typedName_; }
+
+ private:
+  QString base_, data_;
+  QString bigCompany_, cardPerson_, idleClient_, typedName_;
+};
+
+}  // namespace velm::share
