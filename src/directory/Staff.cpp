@@ -5,21 +5,17 @@
 #include <optional>
 
 #include "directory/Places.h"
+#include "platform/vlmfonctions.h"
 
 namespace velm::directory {
 
 namespace {
 
-QString trimmed(const QString& s) {
-  qsizetype n = s.size();
-  while (n > 0 && s[n - 1] == QLatin1Char(' ')) --n;
-  return s.left(n);
-}
-
 // Keys are compared as the list windows locate them: trailing blanks and
 // case ignored.
 bool sameKey(const QString& a, const QString& b) {
-  return trimmed(a).compare(trimmed(b), Qt::CaseInsensitive) == 0;
+  return platform::withoutTrailingBlanks(a).compare(platform::withoutTrailingBlanks(b),
+                                                    Qt::CaseInsensitive) == 0;
 }
 
 bool isStaffLetter(QChar letter) { return letter == u'D' || letter == u'E' || letter == u'R'; }
@@ -133,14 +129,14 @@ QString userTypeOf(const QString& clientNum, const std::vector<shell::StatusRow>
   int best = order.size();
   for (const shell::StatusRow& r : rows) {
     if (!sameKey(r.CLIENT_NUM, clientNum)) continue;
-    const int at = order.indexOf(trimmed(r.STATUS).toUpper());
-    if (at >= 0 && trimmed(r.STATUS).size() == 1 && at < best) best = at;
+    const int at = order.indexOf(platform::withoutTrailingBlanks(r.STATUS).toUpper());
+    if (at >= 0 && platform::withoutTrailingBlanks(r.STATUS).size() == 1 && at < best) best = at;
   }
   return best < order.size() ? order.mid(best, 1) : QStringLiteral("C");
 }
 
 bool mayManageAdministrators(const QString& user, const std::vector<shell::StatusRow>& rows) {
-  if (trimmed(user).isEmpty()) return false;
+  if (platform::withoutTrailingBlanks(user).isEmpty()) return false;
   for (const shell::StatusRow& r : rows)
     if (sameKey(r.CLIENT_NUM, user) && sameKey(r.STATUS, QStringLiteral("A"))) return true;
   return false;
@@ -148,7 +144,8 @@ bool mayManageAdministrators(const QString& user, const std::vector<shell::Statu
 
 bool mayManageStaff(const QString& user, const QString& code, const std::vector<shell::StatusRow>& rows) {
   if (mayManageAdministrators(user, rows)) return true;
-  if (trimmed(user).isEmpty() || trimmed(code).isEmpty()) return false;
+  if (platform::withoutTrailingBlanks(user).isEmpty() || platform::withoutTrailingBlanks(code).isEmpty())
+    return false;
   for (const shell::StatusRow& r : rows)
     if (sameKey(r.CLIENT_NUM, user) && sameKey(r.STATUS, QStringLiteral("D")) && sameKey(r.CODE_SERV, code))
       return true;
@@ -345,8 +342,8 @@ schema::RuleResult<StaffChange> removeAdministrator(const QString& folder, const
                       QStringList admins;
                       for (const StaffRow& r : rows)
                         if (sameKey(r.row.STATUS, QStringLiteral("A")) &&
-                            !admins.contains(trimmed(r.row.CLIENT_NUM).toUpper()))
-                          admins << trimmed(r.row.CLIENT_NUM).toUpper();
+                            !admins.contains(platform::withoutTrailingBlanks(r.row.CLIENT_NUM).toUpper()))
+                          admins << platform::withoutTrailingBlanks(r.row.CLIENT_NUM).toUpper();
                       if (admins.size() < 2) {
                         change.message = QString::fromLatin1(kLastAdministratorMessage);
                         return;

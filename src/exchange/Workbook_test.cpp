@@ -98,7 +98,7 @@ TEST(Sylk, FaultsNameTheirLine) {
 }
 
 // Runs a peer; false (with its output in the test log) when it fails.
-bool run(const QString& program, const QStringList& args) {
+bool runsCleanly(const QString& program, const QStringList& args) {
   QProcess p;
   p.setProcessChannelMode(QProcess::MergedChannels);
   p.start(program, args);
@@ -127,8 +127,9 @@ TEST_F(Workbooks, XlsAndSylkOfTheSameCasesReadAlike) {
         "Tremblay,Anne,12345678,anne@example.com\n"
         "\"O'Neil; Jr\",\"Ann \"\"Q\"\"\",0.5,\n"
         ",,5551234567,x@y\n");
-  ASSERT_TRUE(run("ssconvert", {"-T", "Gnumeric_Excel:excel_biff8", path("cases.csv"), path("cases.xls")}));
-  ASSERT_TRUE(run("ssconvert", {"-T", "Gnumeric_sylk:sylk", path("cases.csv"), path("cases.slk")}));
+  ASSERT_TRUE(
+      runsCleanly("ssconvert", {"-T", "Gnumeric_Excel:excel_biff8", path("cases.csv"), path("cases.xls")}));
+  ASSERT_TRUE(runsCleanly("ssconvert", {"-T", "Gnumeric_sylk:sylk", path("cases.csv"), path("cases.slk")}));
   const auto xls = readWorkbook(path("cases.xls"));
   const auto slk = readWorkbook(path("cases.slk"));
   ASSERT_TRUE(xls.ok()) << xls.message().toStdString();
@@ -232,8 +233,10 @@ TEST_F(Workbooks, AnUnreadableWorkbookIsOneMessageNamingFileAndFault) {
   write("new.xls", QByteArray("PK\x03\x04", 4) + QByteArray(200, 'x'));
   write("cut.slk", "ID;P\r\nC;Y1;X1;K1\r\nC;Y1;X1;K\"open\r\n");
   write("cases.csv", "a,b\n1,2\n");
-  ASSERT_TRUE(run("ssconvert", {"-T", "Gnumeric_Excel:excel_biff7", path("cases.csv"), path("old.xls")}));
-  ASSERT_TRUE(run("ssconvert", {"-T", "Gnumeric_Excel:excel_biff8", path("cases.csv"), path("whole.xls")}));
+  ASSERT_TRUE(
+      runsCleanly("ssconvert", {"-T", "Gnumeric_Excel:excel_biff7", path("cases.csv"), path("old.xls")}));
+  ASSERT_TRUE(
+      runsCleanly("ssconvert", {"-T", "Gnumeric_Excel:excel_biff8", path("cases.csv"), path("whole.xls")}));
   {
     QFile f(path("whole.xls"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -1,19 +1,11 @@
 #include "mail/Compose.h"
 
 #include "net/MimeWriter.h"
+#include "xbase/fieldtext.h"
 
 namespace velm::mail {
 
 namespace {
-
-QString field(const xbase::RowView& row, const char* name) {
-  const int i = row.table().fieldIndex(name);
-  return i < 0 ? QString() : row.text(i);
-}
-
-QString fieldOf(const xbase::Dataset& ds, const char* name) {
-  return ds.fieldIndex(name) < 0 ? QString() : ds.text(name);
-}
 
 void put(xbase::Dataset& ds, const char* name, const QString& value) { ds.setText(name, value); }
 
@@ -77,46 +69,47 @@ ListBy listByFromSetting(const std::optional<QString>& stored) {
 
 QString clientText(ListBy list, const xbase::RowView& c) {
   if (list == ListBy::ByName)
-    return field(c, "L_NAME") + "  " + field(c, "F_NAME") + " ,  " + field(c, "COMPAGNY") + "  [" +
-           field(c, "EMAIL") + "]";
+    return xbase::textOrEmpty(c, "L_NAME") + "  " + xbase::textOrEmpty(c, "F_NAME") + " ,  " +
+           xbase::textOrEmpty(c, "COMPAGNY") + "  [" + xbase::textOrEmpty(c, "EMAIL") + "]";
   if (list == ListBy::ByCompany)
-    return field(c, "COMPAGNY") + " ,  " + field(c, "L_NAME") + "  " + field(c, "F_NAME") + "  [" +
-           field(c, "EMAIL") + "]";
+    return xbase::textOrEmpty(c, "COMPAGNY") + " ,  " + xbase::textOrEmpty(c, "L_NAME") + "  " +
+           xbase::textOrEmpty(c, "F_NAME") + "  [" + xbase::textOrEmpty(c, "EMAIL") + "]";
   return {};
 }
 
 QString supplierPresetText(const xbase::RowView& s) {
-  return field(s, "SUPPL_NAME") + " ,  " + field(s, "ADRESS") + "   " + field(s, "CITY") + "  [" +
-         field(s, "EMAIL") + "]";
+  return xbase::textOrEmpty(s, "SUPPL_NAME") + " ,  " + xbase::textOrEmpty(s, "ADRESS") + "   " +
+         xbase::textOrEmpty(s, "CITY") + "  [" + xbase::textOrEmpty(s, "EMAIL") + "]";
 }
 
 QString supplierPickText(const xbase::RowView& s) {
-  return field(s, "SUPPL_NAME") + "  " + field(s, "CITY") + "  [" + field(s, "EMAIL") + "]";
+  return xbase::textOrEmpty(s, "SUPPL_NAME") + "  " + xbase::textOrEmpty(s, "CITY") + "  [" +
+         xbase::textOrEmpty(s, "EMAIL") + "]";
 }
 
 void writePick(xbase::Dataset& prepared, Target target, bool supplier, const xbase::RowView& p,
                Recipients& recipients) {
-  const QString email = field(p, "EMAIL");
+  const QString email = xbase::textOrEmpty(p, "EMAIL");
   if (target == Target::Cc) {
-    put(prepared, "L_NAME_CC", field(p, "L_NAME"));
-    put(prepared, "F_NAME_CC", field(p, "F_NAME"));
-    put(prepared, "COMP_CC", field(p, supplier ? "SUPPL_NAME" : "COMPAGNY"));
+    put(prepared, "L_NAME_CC", xbase::textOrEmpty(p, "L_NAME"));
+    put(prepared, "F_NAME_CC", xbase::textOrEmpty(p, "F_NAME"));
+    put(prepared, "COMP_CC", xbase::textOrEmpty(p, supplier ? "SUPPL_NAME" : "COMPAGNY"));
     put(prepared, "EMAI_CC", email);
     recipients.cc = email;
     return;
   }
-  put(prepared, "L_NAME", field(p, "L_NAME"));
-  put(prepared, "F_NAME", field(p, "F_NAME"));
+  put(prepared, "L_NAME", xbase::textOrEmpty(p, "L_NAME"));
+  put(prepared, "F_NAME", xbase::textOrEmpty(p, "F_NAME"));
   put(prepared, "ADR_EMAIL", email);
   if (supplier) {
-    put(prepared, "COMPAGNY", field(p, "SUPPL_NAME"));
-    put(prepared, "COMP_NUMB", field(p, "SUP_NUM"));
-    put(prepared, "CUSTOMER", field(p, "SUPPL_NAME"));
-    put(prepared, "CUST_NO", field(p, "SUP_NUM"));
+    put(prepared, "COMPAGNY", xbase::textOrEmpty(p, "SUPPL_NAME"));
+    put(prepared, "COMP_NUMB", xbase::textOrEmpty(p, "SUP_NUM"));
+    put(prepared, "CUSTOMER", xbase::textOrEmpty(p, "SUPPL_NAME"));
+    put(prepared, "CUST_NO", xbase::textOrEmpty(p, "SUP_NUM"));
   } else {
-    put(prepared, "COMPAGNY", field(p, "COMPAGNY"));
-    put(prepared, "COMP_NUMB", field(p, "COMP_NUMB"));
-    put(prepared, "CLIENT_NUM", field(p, "CLIENT_NUM"));
+    put(prepared, "COMPAGNY", xbase::textOrEmpty(p, "COMPAGNY"));
+    put(prepared, "COMP_NUMB", xbase::textOrEmpty(p, "COMP_NUMB"));
+    put(prepared, "CLIENT_NUM", xbase::textOrEmpty(p, "CLIENT_NUM"));
   }
   recipients.to = email;
 }
@@ -171,12 +164,12 @@ bool sendableAddress(const QString& address) {
 SendCheckInput sendCheckInput(const xbase::Dataset& prepared, const Recipients& addresses) {
   SendCheckInput in;
   in.addresses = addresses;
-  in.L_NAME = fieldOf(prepared, "L_NAME");
-  in.F_NAME = fieldOf(prepared, "F_NAME");
-  in.COMPAGNY = fieldOf(prepared, "COMPAGNY");
-  in.L_NAME_CC = fieldOf(prepared, "L_NAME_CC");
-  in.F_NAME_CC = fieldOf(prepared, "F_NAME_CC");
-  in.COMP_CC = fieldOf(prepared, "COMP_CC");
+  in.L_NAME = xbase::textOrEmpty(prepared, "L_NAME");
+  in.F_NAME = xbase::textOrEmpty(prepared, "F_NAME");
+  in.COMPAGNY = xbase::textOrEmpty(prepared, "COMPAGNY");
+  in.L_NAME_CC = xbase::textOrEmpty(prepared, "L_NAME_CC");
+  in.F_NAME_CC = xbase::textOrEmpty(prepared, "F_NAME_CC");
+  in.COMP_CC = xbase::textOrEmpty(prepared, "COMP_CC");
   return in;
 }
 

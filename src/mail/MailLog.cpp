@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include "xbase/fieldtext.h"
+
 namespace velm::mail {
 
 namespace {
@@ -159,15 +161,10 @@ LogLookupTable logLookupTable(LogOrder order) {
   return {};
 }
 
-namespace {
-QString fieldText(const xbase::RowView& row, const char* field) {
-  const int i = row.table().fieldIndex(field);
-  return i < 0 ? QString() : row.text(i);
-}
-}  // namespace
+namespace {}  // namespace
 
 QString logLookupText(LogLookup::Kind kind, const xbase::RowView& r) {
-  const auto f = [&](const char* field) { return fieldText(r, field); };
+  const auto f = [&](const char* field) { return xbase::textOrEmpty(r, field); };
   switch (kind) {
     case LogLookup::None:
       return {};
@@ -182,7 +179,7 @@ QString logLookupText(LogLookup::Kind kind, const xbase::RowView& r) {
 }
 
 LogHeader logHeader(const xbase::RowView& m) {
-  const auto f = [&](const char* field) { return fieldText(m, field); };
+  const auto f = [&](const char* field) { return xbase::textOrEmpty(m, field); };
   return {f("L_NAME_DE") + "  " + f("F_NAME_DE") + " [ " + f("EMAIL_DE") + " ] ", f("OBJET"),
           f("L_NAME") + "  " + f("F_NAME") + " [ " + f("ADR_EMAIL") + " ] ",
           f("L_NAME_CC") + "  " + f("F_NAME_CC") + " [ " + f("EMAI_CC") + " ]"};

@@ -7,21 +7,12 @@
 #include "net/MimeWriter.h"
 #include "platform/cp1252.h"
 #include "platform/paths.h"
+#include "xbase/fieldtext.h"
 #include "xbase/tag_ordering.h"
 
 namespace velm::mail {
 
 namespace {
-
-QString field(const xbase::RowView* row, const char* name) {
-  const int i = row ? row->table().fieldIndex(name) : -1;
-  return i < 0 ? QString() : row->text(i);
-}
-
-QByteArray memo(const xbase::RowView* row, const char* name) {
-  const int i = row ? row->table().fieldIndex(name) : -1;
-  return i < 0 ? QByteArray() : row->memoBytes(i);
-}
 
 template <class F>
 bool guarded(QString* error, F&& f) {
@@ -119,16 +110,18 @@ bool SendJob::prepare() {
   const bool staff = in_.order.origin == Origin::StaffRequest;
   const bool ok = guarded(&error_, [&] {
     xbase::Dataset& r = log_;
-    const QString no1 = field(req, "NO1");
+    const QString no1 = xbase::textOrEmpty(req, "NO1");
     r.setText("NO_DEMANDE", in_.CodeServiceDemande + no1);
     r.setText("NU_DEMANDE", no1);
     r.setDateTime("DATE", in_.order.now);
-    r.setText("OBJET", field(req, "OBJET"));
-    r.setText("SERVICE_NU", field(req, "SERVICE_NU"));
-    r.setText("SERVICE", field(req, "SERVICE"));
+    r.setText("OBJET", xbase::textOrEmpty(req, "OBJET"));
+    r.setText("SERVICE_NU", xbase::textOrEmpty(req, "SERVICE_NU"));
+    r.setText("SERVICE", xbase::textOrEmpty(req, "SERVICE"));
     r.setMemoText("COMMENT", in_.messageText);
-    if (staff) r.setField("ACTION", [&](xbase::Row& row, int i) { row.setMemo(i, memo(req, "COMMENT")); });
-    r.setText("CLIENT_NUM", field(req, "CLIENT_NUM"));
+    if (staff)
+      r.setField("ACTION",
+                 [&](xbase::Row& row, int i) { row.setMemo(i, xbase::memoOrEmpty(req, "COMMENT")); });
+    r.setText("CLIENT_NUM", xbase::textOrEmpty(req, "CLIENT_NUM"));
     r.setText("F_NAME_DE", in_.sender.PrenomUsager);
     r.setText("L_NAME_DE", in_.sender.NomUsager);
     r.setText("EMAIL_DE", in_.EmailUsager);
@@ -139,8 +132,8 @@ bool SendJob::prepare() {
       r.setText("CUSTOMER", QString());
       r.setText("CUST_NO", QString());
     } else if (staff) {
-      r.setText("CUSTOMER", field(req, "SUPLI_NAME"));
-      r.setText("CUST_NO", field(req, "SUPPLI_NUM"));
+      r.setText("CUSTOMER", xbase::textOrEmpty(req, "SUPLI_NAME"));
+      r.setText("CUST_NO", xbase::textOrEmpty(req, "SUPPLI_NUM"));
     }
   });
   if (!ok) {

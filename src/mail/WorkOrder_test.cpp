@@ -17,7 +17,7 @@ namespace {
 using MemRow = testing::MemoryRow;
 
 // Plain text as one escaped paragraph: enough to see where a rich text goes.
-RichTextConverter plainConverter() {
+RichTextConverter paragraphConverter() {
   return [](const QByteArray& memo, QString*) -> std::optional<QString> {
     QString t = QString::fromLatin1(memo);
     t.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;");
@@ -136,7 +136,7 @@ TEST_F(WorkOrderTest, FourVariantsInBothLanguagesOnBothPapers) {
                          .arg(noLangue)
                          .toStdString());
         const WorkOrderPage p =
-            buildWorkOrder(input(v.origin, v.form, french, noLangue), rows(), sender, plainConverter());
+            buildWorkOrder(input(v.origin, v.form, french, noLangue), rows(), sender, paragraphConverter());
         ASSERT_TRUE(p.built) << p.error.toStdString();
         const QString& h = p.html;
         EXPECT_TRUE(h.contains(letter ? "size: letter" : "size: A4"));
@@ -227,7 +227,7 @@ TEST_F(WorkOrderTest, DatesCountOnlyIn2000To2099) {
     if (!c.assigned.isValid()) request.ds.setBlank("DATE_ASSIG");
     if (!c.executed.isValid()) request.ds.setBlank("DATE_EXEC");
     const QList<Fill> fills = workOrderFills(input(Origin::StaffRequest, Form::Internal, false, 6), rows(),
-                                             sender, plainConverter(), nullptr);
+                                             sender, paragraphConverter(), nullptr);
     QStringList dateServ, finServ;
     for (const Fill& f : fills) {
       if (f.word == "DateServ") dateServ << f.html;
@@ -245,13 +245,13 @@ TEST_F(WorkOrderTest, PriorityOutsideZeroToThreeLeavesTheWord) {
   for (const int priority : {-1, 4, 99}) {
     request.num("PRIORITY", priority);
     const WorkOrderPage p = buildWorkOrder(input(Origin::StaffRequest, Form::Internal, false, 6), rows(),
-                                           sender, plainConverter());
+                                           sender, paragraphConverter());
     EXPECT_TRUE(p.html.contains(">Normal<")) << priority;
   }
   request.num("PRIORITY", 3);
-  EXPECT_TRUE(
-      buildWorkOrder(input(Origin::StaffRequest, Form::Internal, false, 6), rows(), sender, plainConverter())
-          .html.contains(">Rejected<"));
+  EXPECT_TRUE(buildWorkOrder(input(Origin::StaffRequest, Form::Internal, false, 6), rows(), sender,
+                             paragraphConverter())
+                  .html.contains(">Rejected<"));
 }
 
 TEST_F(WorkOrderTest, HostileValuesAreEscapedAndNeverFilledAgain) {
@@ -261,8 +261,8 @@ TEST_F(WorkOrderTest, HostileValuesAreEscapedAndNeverFilledAgain) {
       .set("F_NAME", "Entete")
       .memo("DESCRIPTIO", "entete FName TimeH");
   sender.CompagnieUsager = "<b>\"Q&A\"</b>";
-  const WorkOrderPage p =
-      buildWorkOrder(input(Origin::StaffRequest, Form::Internal, false, 6), rows(), sender, plainConverter());
+  const WorkOrderPage p = buildWorkOrder(input(Origin::StaffRequest, Form::Internal, false, 6), rows(),
+                                         sender, paragraphConverter());
   const QString& h = p.html;
   EXPECT_TRUE(h.contains(">12 City Road<")) << h.toStdString();
   EXPECT_TRUE(h.contains(">Normal check &lt;script&gt;alert(1)&lt;/script&gt;<"));
@@ -292,8 +292,8 @@ TEST_F(WorkOrderTest, LogoOnlyAsAWebAddressAttributeEscaped) {
   for (const Case& c : cases) {
     layout.set("LOGO", c.logo);
     layout.ds.setLogical("LOGO_YN", c.yn);
-    const WorkOrderPage p =
-        buildWorkOrder(input(Origin::NewRequest, Form::External, true, 2), rows(), sender, plainConverter());
+    const WorkOrderPage p = buildWorkOrder(input(Origin::NewRequest, Form::External, true, 2), rows(), sender,
+                                           paragraphConverter());
     EXPECT_TRUE(p.html.contains(c.expected)) << c.logo;
     EXPECT_FALSE(p.html.contains("javascript:"));
   }
@@ -320,7 +320,7 @@ TEST_F(WorkOrderTest, AFailedConversionGivesItsMessageAndAnEmptyFragment) {
 TEST_F(WorkOrderTest, AMissingTemplateIsNamedAndNothingIsBuilt) {
   WorkOrderInput in = input(Origin::NewRequest, Form::Internal, true, 1);
   in.disqueLocal = dir.path() + "/nowhere/";
-  const WorkOrderPage p = buildWorkOrder(in, rows(), sender, plainConverter());
+  const WorkOrderPage p = buildWorkOrder(in, rows(), sender, paragraphConverter());
   EXPECT_FALSE(p.built);
   EXPECT_TRUE(p.html.isEmpty());
   EXPECT_TRUE(p.error.contains("Velmor/Report/FR/Letter/Demande int.htm")) << p.error.toStdString();
@@ -350,7 +350,7 @@ TEST_F(WorkOrderTest, OnCleanDataTheOnePassPageIsTheSequentialOne) {
         QString tmpl = QString::fromLatin1(
             testing::readFile(testing::sourceDir() + "/data/report/" + folder +
                               (form == Form::Internal ? "/Demande int.htm" : "/Demande ext.htm")));
-        const QList<Fill> fills = workOrderFills(in, rows(), sender, plainConverter(), nullptr);
+        const QList<Fill> fills = workOrderFills(in, rows(), sender, paragraphConverter(), nullptr);
         QStringList words = placeholderWords(form);
         words.removeAll("../../1/banniere2.jpg");
         EXPECT_EQ(fillOnce(tmpl, fills, words), sequentialFill(tmpl, fills)) << folder;

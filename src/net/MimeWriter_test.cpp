@@ -7,7 +7,9 @@
 namespace velm::net {
 namespace {
 
-QByteArray decodeQuotedPrintable(const QByteArray& qp) {
+// Decodes only what the writer writes (no lenience): a stricter check than
+// the reader's decoder.
+QByteArray decodeWrittenQuotedPrintable(const QByteArray& qp) {
   QByteArray out;
   for (qsizetype i = 0; i < qp.size(); ++i) {
     if (qp[i] != '=') {
@@ -88,7 +90,7 @@ TEST(MimeWriter, QuotedPrintableRoundTripsAndKeepsLinesShort) {
     }
     QByteArray expected = in;
     expected.replace("\r\n", "\n").replace('\n', "\r\n");
-    EXPECT_EQ(decodeQuotedPrintable(qp), expected) << in.constData();
+    EXPECT_EQ(decodeWrittenQuotedPrintable(qp), expected) << in.constData();
   }
 }
 

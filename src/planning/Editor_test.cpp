@@ -5,13 +5,12 @@
 #include <deque>
 
 #include "platform/dialogs.h"
+#include "testing/days.h"
 
 namespace velm::planning {
 namespace {
 
-using platform::toDayCount;
-
-DayCount at(int y, int m, int d, int h = 0, int min = 0) { return toDayCount(QDate(y, m, d), QTime(h, min)); }
+using velm::testing::at;
 
 TEST(KindLayout, EachKindShowsItsOwnControls) {
   struct Case {
@@ -115,7 +114,7 @@ TEST_F(EditorFlow, SaveAndCloseByModeAndAnswer) {
       {ScheduleMode::FromRequest, false, true, true, false, false, true, false, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.mode) << (c.yes ? " yes" : " no"));
+    SCOPED_TRACE(::testing::Message() << int(c.mode) << (c.yes ? " yes" : " no"));
     loadNewPeriodicity(ws, now);
     if (c.mode == ScheduleMode::Modify) ws.p.frequency = 2;  // something changed
     const CloseSteps close = closeEditor(ws, c.mode, 6, false, answers({c.yes}));

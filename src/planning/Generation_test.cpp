@@ -13,13 +13,13 @@
 
 #include "planning/Schedule.h"
 #include "schema/datafolder.h"
+#include "testing/days.h"
 
 namespace velm::planning {
 namespace {
 
-DayCount at(int y, int m, int d, int h = 0, int min = 0) {
-  return platform::toDayCount(QDate(y, m, d), QTime(h, min));
-}
+using velm::testing::at;
+
 // Monday 2025-03-10, mid-afternoon.
 DayCount testNow() { return at(2025, 3, 10, 15, 30); }
 

@@ -5,14 +5,14 @@
 #include <QStringList>
 
 #include "platform/dialogs.h"
+#include "testing/days.h"
 
 namespace vp = velm::planning;
 using velm::platform::DayCount;
-using velm::platform::toDayCount;
 
 namespace {
 
-DayCount at(int y, int m, int d, int h = 0, int min = 0) { return toDayCount(QDate(y, m, d), QTime(h, min)); }
+using velm::testing::at;
 
 QString text(DayCount value) {
   if (value == vp::kNoMoreOccurrence) return QStringLiteral("end");

@@ -97,7 +97,7 @@ TEST_F(PlannedListTest, EachSelectionShowsItsRows) {
       {Lookup::Client, "C", "00000010", u'E', "C", {"000001", "000002"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.code << " " << c.key << " " << c.role.toLatin1() << " " << c.mode);
+    SCOPED_TRACE(::testing::Message() << c.code << " " << c.key << " " << c.role.toLatin1() << " " << c.mode);
     EXPECT_EQ(shown(c.lookup, c.code, c.key, c.role, c.mode), c.rows);
   }
   // "All" after a selection shows every row again.
@@ -130,7 +130,7 @@ TEST(PlannedKeys, EachChoiceKeepsItsKeyAndTheEmployeeKeyFollowsTheRole) {
       {Lookup::Employee, u'D', "E", "KEY"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << int(c.lookup) << " " << c.role.toLatin1() << " " << c.mode);
+    SCOPED_TRACE(::testing::Message() << int(c.lookup) << " " << c.role.toLatin1() << " " << c.mode);
     PlannedKeys keys{"c", "k", "d", "X", "f", "l"};
     choose(keys, c.lookup, QStringLiteral("KEY"), c.role, c.mode, me);
     EXPECT_EQ(keys.employee, c.employeeAfter);

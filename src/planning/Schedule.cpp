@@ -6,8 +6,6 @@ namespace velm::planning {
 
 namespace {
 
-constexpr std::int32_t kJulianOfDayZero = 2415019;  // 1899-12-30
-
 DayCount dateField(const schema::RequestRow& row, std::string_view field) {
   return dayCountOf(row.moment(field));
 }
@@ -21,16 +19,6 @@ int intField(const schema::RequestRow& row, std::string_view field) {
 PeriodicityWorkingSet& periodicityWorkingSet() {
   static PeriodicityWorkingSet set;
   return set;
-}
-
-DayCount dayCountOf(const xbase::DateTime& value) {
-  if (value.julian == 0) return 0;
-  return static_cast<DayCount>(value.julian - kJulianOfDayZero) + value.millis / 86400000.0;
-}
-
-xbase::Value dateValue(DayCount value) {
-  if (platform::isEmptyDate(value)) return xbase::Value::date(0);
-  return xbase::Value::date(static_cast<std::int32_t>(std::floor(value)) + kJulianOfDayZero);
 }
 
 void VarForNewReq(PeriodicityWorkingSet& ws, const schema::RequestRow& schedule, DayCount now) {
@@ -130,9 +118,9 @@ void fillGeneratedRequest(const schema::RequestRow& schedule, schema::RequestRow
   // The occurrence's own date: the staff list shows requests by DATEREQ
   // within a year, so the template's date would hide an older schedule's.
   request.set("DATEREQ", dateValue(occurrence));
-  const std::int32_t julian = static_cast<std::int32_t>(std::floor(occurrence)) + kJulianOfDayZero;
+  const std::int32_t julian = xbase::julianOf(occurrence);
   request.setMoment("DATEREQTIM", {julian, 0});
-  request.setMoment("DATE_ASSIG", {static_cast<std::int32_t>(std::floor(today)) + kJulianOfDayZero, 0});
+  request.setMoment("DATE_ASSIG", {xbase::julianOf(today), 0});
   schema::markPlanned(request, schedule.text("NO1"));
   request.setLogical("RESOLUTION", false);
 }

@@ -5,6 +5,7 @@
 // its last occurrence, and the request one occurrence becomes.
 #include "planning/Periodicity.h"
 #include "schema/RequestRules.h"
+#include "xbase/moment.h"
 
 namespace velm::planning {
 
@@ -33,9 +34,9 @@ PeriodicityWorkingSet& periodicityWorkingSet();
 // How the editor was opened.
 enum class ScheduleMode { New = 1, Modify = 2, FromRequest = 3 };
 
-// Day counts to and from the tables' date values (an empty date is 0).
-DayCount dayCountOf(const xbase::DateTime& value);
-xbase::Value dateValue(DayCount value);
+// Day counts to and from the tables' date values.
+using xbase::dateValue;
+using xbase::dayCountOf;
 
 // Loads the schedule row into `ws` (VarForNewReq); a month that is not a
 // whole number from 0 to 11 loads as -1.

@@ -7,13 +7,12 @@
 #include "planning/Editor.h"
 #include "platform/settings.h"
 #include "schema/datafolder.h"
+#include "testing/days.h"
 
 namespace velm::planning {
 namespace {
 
-using platform::toDayCount;
-
-DayCount at(int y, int m, int d, int h = 0, int min = 0) { return toDayCount(QDate(y, m, d), QTime(h, min)); }
+using velm::testing::at;
 
 class ScheduleStore : public ::testing::Test {
  protected:

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/days.h"
+
 namespace vp = velm::planning;
 namespace vs = velm::schema;
 using velm::platform::DayCount;
-using velm::platform::toDayCount;
 
 namespace {
 
-DayCount at(int y, int m, int d, int h = 0, int min = 0) { return toDayCount(QDate(y, m, d), QTime(h, min)); }
+using velm::testing::at;
+
 QString dateText(const vs::RequestRow& row, const char* field) {
   const DayCount v = vp::dayCountOf(row.moment(field));
   return v == 0 ? QStringLiteral("empty") : velm::platform::dateOf(v).toString(Qt::ISODate);

@@ -5,13 +5,12 @@
 #include <functional>
 
 #include "planning/Schedule.h"
+#include "testing/days.h"
 
 namespace velm::planning {
 namespace {
 
-using platform::toDayCount;
-
-DayCount at(int y, int m, int d, int h = 0, int min = 0) { return toDayCount(QDate(y, m, d), QTime(h, min)); }
+using velm::testing::at;
 
 schema::MemoryRow row(const std::function<void(schema::MemoryRow&)>& edit) {
   schema::MemoryRow r;

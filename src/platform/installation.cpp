@@ -47,17 +47,17 @@ QByteArray Installation::mailPasswordKey() const {
 }
 
 namespace {
-std::optional<Installation>& slot() {
+std::optional<Installation>& currentInstallation() {
   static std::optional<Installation> current;
   return current;
 }
 }  // namespace
 
 const Installation& Installation::current() {
-  if (!slot()) slot() = load(defaultPath());
-  return *slot();
+  if (!currentInstallation()) currentInstallation() = load(defaultPath());
+  return *currentInstallation();
 }
 
-void Installation::setCurrent(Installation installation) { slot() = std::move(installation); }
+void Installation::setCurrent(Installation installation) { currentInstallation() = std::move(installation); }
 
 }  // namespace velm::platform

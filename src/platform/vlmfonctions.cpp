@@ -134,6 +134,12 @@ QString NettoieChaine(const QString& text) {
   return out;
 }
 
+QString withoutTrailingBlanks(const QString& text) {
+  qsizetype n = text.size();
+  while (n > 0 && text[n - 1] == u' ') --n;
+  return text.left(n);
+}
+
 bool MotsTrouves(QByteArrayView keywords, QByteArrayView subject) {
   const auto isDelimiter = [](char c) { return kClean[static_cast<unsigned char>(c)] == 1; };
   const auto asciiUpper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };

@@ -18,6 +18,9 @@ QByteArray NettoieChaine(const QByteArray& text);
 // code page that Unicode shares.
 QString NettoieChaine(const QString& text);
 
+// The text without its trailing blanks, as a character field's value reads.
+QString withoutTrailingBlanks(const QString& text);
+
 // True when every word of `keywords` (the first eight; a word is a run of
 // bytes that are not among NettoieChaine's 32 delimiters) is found in
 // `subject`: a word right after a `*` anywhere, any other word at the start

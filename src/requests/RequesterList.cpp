@@ -6,6 +6,7 @@
 #include "platform/cp1252.h"
 #include "requests/ModelBank.h"
 #include "schema/datafolder.h"
+#include "xbase/fieldtext.h"
 
 namespace velm::requests {
 
@@ -23,16 +24,11 @@ void openRequests(xbase::Dataset& table, const QString& folder, const QString& c
   openServiceTable(table, folder, codeService, BankTable::Requests, options);
 }
 
-bool locateNumber(xbase::Dataset& table, const QString& no1) {
+bool locateRequestNumber(xbase::Dataset& table, const QString& no1) {
   if (no1.trimmed().isEmpty()) return false;
   xbase::LocateOptions options;
   options.caseInsensitive = true;
   return table.locate({"NO1"}, {no1}, options);
-}
-
-QString text(const xbase::Dataset& d, const char* field) {
-  const int i = d.fieldIndex(field);
-  return i < 0 ? QString() : d.current().text(i);
 }
 
 }  // namespace
@@ -77,14 +73,14 @@ void DetailHandOver::restore(shell::AppState& s) const {
 
 void writeHandOver(const xbase::Dataset& list, shell::AppState& s) {
   if (!list.isOpen() || list.isEmpty()) return;
-  s.NoDemandeDetail = text(list, "NO1");
-  s.CodeServiceDetail = text(list, "CODE_SERV");
-  s.NoClientDetail = text(list, "CLIENT_NUM");
+  s.NoDemandeDetail = xbase::textOrEmpty(list, "NO1");
+  s.CodeServiceDetail = xbase::textOrEmpty(list, "CODE_SERV");
+  s.NoClientDetail = xbase::textOrEmpty(list, "CLIENT_NUM");
   s.NoDemandeChoisie = s.NoDemandeDetail;
   // The service's own company, not the assignee's: the report heads with it.
-  s.CompagnieService = text(list, "COMP_SERV");
-  s.NomService = text(list, "SERVICE").left(40);
-  s.NoCompagnieService = text(list, "COMP_NOSE");
+  s.CompagnieService = xbase::textOrEmpty(list, "COMP_SERV");
+  s.NomService = xbase::textOrEmpty(list, "SERVICE").left(40);
+  s.NoCompagnieService = xbase::textOrEmpty(list, "COMP_NOSE");
 }
 
 // ---------------------------------------------------------------- the detail
@@ -94,7 +90,7 @@ schema::RuleResult<bool> locateRequest(xbase::Dataset& detail, const QString& fo
                                        const xbase::OpenOptions& options) {
   return schema::attempt([&] {
     openRequests(detail, folder, codeService, options);
-    return locateNumber(detail, no1);
+    return locateRequestNumber(detail, no1);
   });
 }
 
@@ -108,8 +104,9 @@ bool serviceTableExists(const QString& folder, const QString& codeService) {
 }
 
 std::optional<TransferStep> transferOf(const xbase::Dataset& detail) {
-  if (!detail.isOpen() || detail.isEmpty() || text(detail, "TR_NAM_SER").isEmpty()) return std::nullopt;
-  return TransferStep{text(detail, "TR_NO_SERV"), text(detail, "TR_NUM_REQ")};
+  if (!detail.isOpen() || detail.isEmpty() || xbase::textOrEmpty(detail, "TR_NAM_SER").isEmpty())
+    return std::nullopt;
+  return TransferStep{xbase::textOrEmpty(detail, "TR_NO_SERV"), xbase::textOrEmpty(detail, "TR_NUM_REQ")};
 }
 
 schema::RuleResult<FollowResult> followTransfer(xbase::Dataset& detail, const QString& folder,
@@ -122,10 +119,10 @@ schema::RuleResult<FollowResult> followTransfer(xbase::Dataset& detail, const QS
     // found leaves the detail on the request it showed.
     xbase::Dataset probe;
     openRequests(probe, folder, step->serviceCode, options);
-    if (!locateNumber(probe, step->no1)) return FollowResult::Missing;
+    if (!locateRequestNumber(probe, step->no1)) return FollowResult::Missing;
     probe.close();
     openRequests(detail, folder, step->serviceCode, options);
-    if (!locateNumber(detail, step->no1)) return FollowResult::Missing;
+    if (!locateRequestNumber(detail, step->no1)) return FollowResult::Missing;
     return FollowResult::Followed;
   });
 }
@@ -144,23 +141,24 @@ bool shownDate(const QDateTime& moment) { return moment.isValid() && moment.date
 
 DetailLayout detailLayout(const xbase::Dataset& d, QChar role) {
   DetailLayout l;
-  const bool employee = !text(d, "ASS_LF_NUM").isEmpty();
-  const bool supplier = !text(d, "SUPPLI_NUM").isEmpty();
-  const bool transferred = !text(d, "TR_NAM_SER").isEmpty();
+  const bool employee = !xbase::textOrEmpty(d, "ASS_LF_NUM").isEmpty();
+  const bool supplier = !xbase::textOrEmpty(d, "SUPPLI_NUM").isEmpty();
+  const bool transferred = !xbase::textOrEmpty(d, "TR_NAM_SER").isEmpty();
   // A row naming both an employee and a supplier shows the employee's line
   // and both cards: neither assignee is hidden from staff.
   if (employee)
-    l.assignee = text(d, "ASSIGN_L_N") + QStringLiteral("  ") + text(d, "ASSIGN_F_N") +
-                 QStringLiteral(",    ") + text(d, "SUPLI_NAME");
+    l.assignee = xbase::textOrEmpty(d, "ASSIGN_L_N") + QStringLiteral("  ") +
+                 xbase::textOrEmpty(d, "ASSIGN_F_N") + QStringLiteral(",    ") +
+                 xbase::textOrEmpty(d, "SUPLI_NAME");
   else if (supplier)
-    l.assignee = text(d, "SUPLI_NAME");
+    l.assignee = xbase::textOrEmpty(d, "SUPLI_NAME");
   l.employeeCard = employee;
   l.supplierCard = supplier && role != u'C';
   l.transferShown = transferred;
   l.finishedCaption = transferred ? QStringLiteral("Transferred to:") : QStringLiteral("Finished on :");
   if (transferred)
     l.transferText = QStringLiteral("Transferred to the service : %1, %2")
-                         .arg(text(d, "TR_NAM_SER"), text(d, "TR_COM_SER"));
+                         .arg(xbase::textOrEmpty(d, "TR_NAM_SER"), xbase::textOrEmpty(d, "TR_COM_SER"));
   l.priorityShown = role != u'C';
   return l;
 }
@@ -171,8 +169,8 @@ RequesterReportValues requesterReportValues(const xbase::Dataset& d, const shell
   const int p = d.fieldIndex("PRIORITY");
   v.priority = p < 0 ? QString() : priorityText(static_cast<int>(d.current().integer(p)));
   v.role = s.role();
-  v.company = text(d, "COMP_SERV");
-  v.service = text(d, "SERVICE").left(40);
+  v.company = xbase::textOrEmpty(d, "COMP_SERV");
+  v.service = xbase::textOrEmpty(d, "SERVICE").left(40);
   return v;
 }
 

@@ -4,35 +4,18 @@
 #include <QTextDocument>
 #include <QTextFragment>
 
+#include "platform/html.h"
 #include "rtf/rtf.h"
 
 namespace velm::rtf {
 namespace {
 
-void appendEscaped(QString& out, const QString& text) {
-  for (const QChar c : text) {
-    switch (c.unicode()) {
-      case u'&':
-        out.append(QLatin1String("&amp;"));
-        break;
-      case u'<':
-        out.append(QLatin1String("&lt;"));
-        break;
-      case u'>':
-        out.append(QLatin1String("&gt;"));
-        break;
-      case u'"':
-        out.append(QLatin1String("&quot;"));
-        break;
-      case u'\'':
-        out.append(QLatin1String("&#39;"));
-        break;
-      case QChar::LineSeparator:
-        out.append(QLatin1String("<br>"));
-        break;
-      default:
-        out.append(c);
-    }
+// A line break inside a paragraph is <br>; the rest is escaped text.
+void appendHtmlEscaped(QString& out, const QString& text) {
+  const QList<QStringView> lines = QStringView(text).split(QChar::LineSeparator);
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    if (i > 0) out.append(QLatin1String("<br>"));
+    out.append(platform::htmlEscaped(lines[i]));
   }
 }
 
@@ -112,7 +95,7 @@ QString documentToHtml(const QTextDocument& doc) {
         close.prepend(QLatin1String("</span>"));
       }
       out += open;
-      appendEscaped(out, frag.text());
+      appendHtmlEscaped(out, frag.text());
       out += close;
     }
     // Nothing between paragraphs: with pre-wrap a line end would show.

@@ -24,7 +24,10 @@ QColor brushColor(const QTextCharFormat& f, int property) {
 
 int twips(qreal points) { return static_cast<int>(std::lround(points * 20)); }
 
-void appendEscaped(QByteArray& out, const QString& text) {
+// A document's text: a line break inside a paragraph is \line, and there is
+// no CR or LF to meet (paragraphs are blocks). platform::rtfText is for
+// outside text, whose line ends are the paragraphs.
+void appendRtfEscaped(QByteArray& out, const QString& text) {
   for (const QChar ch : text) {
     const char16_t c = ch.unicode();
     if (c == u'\\' || c == u'{' || c == u'}') {
@@ -69,7 +72,7 @@ class Writer {
         // A literal ';' would end the name early.
         QString name = fonts_[i];
         name.replace(QLatin1Char(';'), QLatin1Char(','));
-        appendEscaped(out, name);
+        appendRtfEscaped(out, name);
         out.append(";}");
       }
       out.append('}');
@@ -134,10 +137,10 @@ class Writer {
       const QTextFragment frag = it.fragment();
       const QByteArray props = charProps(frag.charFormat());
       if (props.isEmpty()) {
-        appendEscaped(out, frag.text());
+        appendRtfEscaped(out, frag.text());
       } else {
         out.append('{').append(props).append(' ');
-        appendEscaped(out, frag.text());
+        appendRtfEscaped(out, frag.text());
         out.append('}');
       }
     }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/cp1252.h"
+#include "platform/dates.h"
 #include "platform/installation.h"
 #include "platform/vlmfonctions.h"
 #include "schema/RequestRules.h"
@@ -463,7 +464,9 @@ DemoDatabase demoDatabase(int number, bool french, std::int32_t today) {
   // from the first.
   const QDate todayDate = QDate::fromJulianDay(today);
   const QDate nextMonth = QDate(todayDate.year(), todayDate.month(), 1).addMonths(1);
-  const std::int32_t noMore = 401769 + 2415019, undetermined = 402134 + 2415019;  // 3000-01-01, 3001-01-01
+  // 3000-01-01 and 3001-01-01, as day counts.
+  const auto noMore = static_cast<std::int32_t>(platform::julianDay(platform::DayCount{401769}));
+  const auto undetermined = static_cast<std::int32_t>(platform::julianDay(platform::DayCount{402134}));
   for (int s = 0; s < 3; ++s) {
     for (int k = 0; k < 3; ++k) {
       MemoryRow sch = requests[s][std::size_t(k)];

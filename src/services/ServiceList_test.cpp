@@ -54,7 +54,7 @@ TEST(ServiceList, ChoosingHandsTheServiceOverWithItsNameCut) {
   EXPECT_EQ(s.NomService, QString(40, u'n'));
   EXPECT_EQ(s.CodeServiceDemande, "OLD");  // showing the list leaves the choice's values
   EXPECT_EQ(s.CompagnieService, "");
-  chooseService(s, {"C03", "Finances", "Maple Works"});
+  services::chooseService(s, {"C03", "Finances", "Maple Works"});
   EXPECT_EQ(s.CodeService, "C03");
   EXPECT_EQ(s.CodeServiceDemande, "C03");
   EXPECT_EQ(s.CompagnieService, "Maple Works");

@@ -16,6 +16,7 @@
 #include <random>
 
 #include "testing/testutil.h"
+#include "testing/xbasefixture.h"
 #include "xbase/dataset.h"
 
 namespace velm::xbase {
@@ -38,15 +39,13 @@ Result tool(const QStringList& args) {
   return run(QStringLiteral(VELM_BINARY_DIR "/src/xbase/xbasetool"), args);
 }
 
-QString fixture(const QString& name) {
-  return velm::testing::fixturesDir() + QStringLiteral("/xbase/") + name;
-}
+using velm::testing::xbaseFixture;
 
 const QStringList kTables = {QStringLiteral("requests_vfp"), QStringLiteral("people_fox")};
 
 QStringList tagNames(const QString& table) {
   QStringList out;
-  for (const QByteArray& l : velm::testing::readFile(fixture(table + ".tags.txt")).split('\n'))
+  for (const QByteArray& l : velm::testing::readFile(xbaseFixture(table + ".tags.txt")).split('\n'))
     if (!l.isEmpty()) out << QString::fromUtf8(l.left(l.indexOf('\t')));
   return out;
 }
@@ -55,13 +54,13 @@ QStringList tagNames(const QString& table) {
 void expectFixtureOutputs(const QString& table, const QString& dbf) {
   const Result tags = tool({"tags", dbf});
   EXPECT_EQ(tags.exitCode, 0) << tags.err.toStdString();
-  EXPECT_EQ(tags.out.toStdString(), velm::testing::readFile(fixture(table + ".tags.txt")).toStdString());
+  EXPECT_EQ(tags.out.toStdString(), velm::testing::readFile(xbaseFixture(table + ".tags.txt")).toStdString());
   for (const QString& tag : tagNames(table)) {
     const Result order = tool({"order", dbf, tag});
-    EXPECT_TRUE(order.out == velm::testing::readFile(fixture(table + ".order." + tag + ".txt")))
+    EXPECT_TRUE(order.out == velm::testing::readFile(xbaseFixture(table + ".order." + tag + ".txt")))
         << tag.toStdString();
   }
-  for (const QByteArray& line : velm::testing::readFile(fixture(table + ".seek.txt")).split('\n')) {
+  for (const QByteArray& line : velm::testing::readFile(xbaseFixture(table + ".seek.txt")).split('\n')) {
     if (line.isEmpty()) continue;
     const QList<QByteArray> f = line.split('\t');
     ASSERT_EQ(f.size(), 3);
@@ -76,7 +75,7 @@ TEST(CdxTool, ReproducesTheFixtures) {
   ASSERT_TRUE(velm::testing::fixturesPresent());
   for (const QString& t : kTables) {
     SCOPED_TRACE(t.toStdString());
-    expectFixtureOutputs(t, fixture(t + ".dbf"));
+    expectFixtureOutputs(t, xbaseFixture(t + ".dbf"));
   }
 }
 
@@ -88,11 +87,11 @@ TEST(CdxTool, CopiesCarryAnIndexOtherReadersWalk) {
   for (const QString& t : kTables) {
     SCOPED_TRACE(t.toStdString());
     const QString copy = dir.filePath(t + ".dbf");
-    const Result r = tool({"copy", fixture(t + ".dbf"), copy});
+    const Result r = tool({"copy", xbaseFixture(t + ".dbf"), copy});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     ASSERT_TRUE(QFile::exists(dir.filePath(t + ".cdx")));
     expectFixtureOutputs(t, copy);
-    for (const QByteArray& line : velm::testing::readFile(fixture(t + ".tags.txt")).split('\n')) {
+    for (const QByteArray& line : velm::testing::readFile(xbaseFixture(t + ".tags.txt")).split('\n')) {
       if (line.isEmpty()) continue;
       const QList<QByteArray> f = line.split('\t');
       const QString tag = QString::fromUtf8(f[0]);
@@ -104,7 +103,8 @@ TEST(CdxTool, CopiesCarryAnIndexOtherReadersWalk) {
       QList<QByteArray> got;
       for (const QByteArray& l : dump.out.split('\n'))
         if (!l.isEmpty()) got << l.mid(l.lastIndexOf(' ') + 1);
-      QList<QByteArray> want = velm::testing::readFile(fixture(t + ".order." + tag + ".txt")).split('\n');
+      QList<QByteArray> want =
+          velm::testing::readFile(xbaseFixture(t + ".order." + tag + ".txt")).split('\n');
       want.removeAll(QByteArray());
       if (f[3].contains('D')) std::reverse(want.begin(), want.end());  // index_dump walks up
       EXPECT_EQ(got, want) << tag.toStdString();
@@ -157,7 +157,7 @@ TEST(CdxTool, AppendedIndexIsWalkedByOtherReaders) {
 QString copyFixture(const QTemporaryDir& dir, const QString& table) {
   for (const char* ext : {".dbf", ".fpt", ".cdx"}) {
     const QString to = dir.filePath(table + ext);
-    QFile::copy(fixture(table + ext), to);
+    QFile::copy(xbaseFixture(table + ext), to);
     QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner);
   }
   return dir.filePath(table + ".dbf");

@@ -13,6 +13,7 @@
 
 #include "platform/cp1252.h"
 #include "testing/testutil.h"
+#include "testing/xbasefixture.h"
 
 namespace velm::xbase {
 namespace {
@@ -20,7 +21,7 @@ namespace {
 using Key = std::vector<std::uint8_t>;
 using Entry = std::pair<Key, std::uint32_t>;
 
-QString fixture(const QString& name) { return velm::testing::fixturesDir() + "/xbase/" + name; }
+using velm::testing::xbaseFixture;
 
 std::vector<std::string> lines(const QString& path) {
   QFile f(path);
@@ -33,33 +34,33 @@ std::vector<std::string> lines(const QString& path) {
 
 // How the fixture tags' keys are typed: the expression layer decides this in
 // the engine; here the test says it per tag.
-enum class Type { Char, Num, Date, Descend };
-Type typeOf(const std::string& tag) {
-  static const std::map<std::string, Type> types = {{"AMOUNT", Type::Num},      {"PRIORITY", Type::Num},
-                                                    {"BALANCE", Type::Num},     {"DATEREQ", Type::Date},
-                                                    {"LOGIN_DATE", Type::Date}, {"NO1_DESCF", Type::Descend}};
+enum class KeyType { Char, Num, Date, Descend };
+KeyType typeOf(const std::string& tag) {
+  static const std::map<std::string, KeyType> types = {
+      {"AMOUNT", KeyType::Num},   {"PRIORITY", KeyType::Num},    {"BALANCE", KeyType::Num},
+      {"DATEREQ", KeyType::Date}, {"LOGIN_DATE", KeyType::Date}, {"NO1_DESCF", KeyType::Descend}};
   auto it = types.find(tag);
-  return it == types.end() ? Type::Char : it->second;
+  return it == types.end() ? KeyType::Char : it->second;
 }
 
 Key seekKey(const std::string& tag, const std::string& text) {
   Key k(8);
   switch (typeOf(tag)) {
-    case Type::Num:
+    case KeyType::Num:
       cdx::encodeDouble(std::stod(text), k.data());
       return k;
-    case Type::Date:
+    case KeyType::Date:
       cdx::encodeDouble(text.empty() ? 0.0
                                      : static_cast<double>(cdx::julianDay(std::stoi(text.substr(0, 4)),
                                                                           std::stoi(text.substr(4, 2)),
                                                                           std::stoi(text.substr(6, 2)))),
                         k.data());
       return k;
-    case Type::Char:
-    case Type::Descend: {
+    case KeyType::Char:
+    case KeyType::Descend: {
       const std::string bytes = velm::cp1252::fromUnicodeStd(QString::fromStdString(text));
       Key out(bytes.begin(), bytes.end());
-      if (typeOf(tag) == Type::Descend) cdx::descendBytes(out.data(), static_cast<int>(out.size()));
+      if (typeOf(tag) == KeyType::Descend) cdx::descendBytes(out.data(), static_cast<int>(out.size()));
       return out;
     }
   }
@@ -78,8 +79,9 @@ std::vector<std::uint32_t> walk(CdxTag& t, bool backward = false) {
 std::unique_ptr<CdxFile> openTyped(Env& env, const QString& path) {
   auto f = CdxFile::open(env, path, CdxFile::Access::Exclusive, true);
   for (CdxTag* t : f->tags())
-    t->setKind(typeOf(t->name()) == Type::Num || typeOf(t->name()) == Type::Date ? CdxKeyKind::Binary
-                                                                                 : CdxKeyKind::Character);
+    t->setKind(typeOf(t->name()) == KeyType::Num || typeOf(t->name()) == KeyType::Date
+                   ? CdxKeyKind::Binary
+                   : CdxKeyKind::Character);
   return f;
 }
 
@@ -87,21 +89,22 @@ TEST(Cdx, FixtureTagsOrdersAndSeeks) {
   ASSERT_TRUE(velm::testing::fixturesPresent());
   for (const QString table : {"requests_vfp", "people_fox"}) {
     SCOPED_TRACE(table.toStdString());
-    auto f = openTyped(*Env::posix(), fixture(table + ".cdx"));
+    auto f = openTyped(*Env::posix(), xbaseFixture(table + ".cdx"));
     std::vector<std::string> tags;
     for (CdxTag* t : f->tags()) {
       const auto& i = t->info();
       tags.push_back(i.name + "\t" + i.keyExpr + "\t" + i.forExpr + "\t" + (i.unique ? "U" : "") +
                      (i.descending ? "D" : ""));
       std::vector<std::uint32_t> expected;
-      for (const auto& l : lines(fixture(table + ".order." + QString::fromStdString(t->name()) + ".txt")))
+      for (const auto& l :
+           lines(xbaseFixture(table + ".order." + QString::fromStdString(t->name()) + ".txt")))
         expected.push_back(static_cast<std::uint32_t>(std::stoul(l)));
       EXPECT_EQ(walk(*t), expected) << t->name();
       EXPECT_EQ(walk(*t, true), expected) << t->name() << " backwards";
       EXPECT_EQ(t->verify(), expected.size()) << t->name();
     }
-    EXPECT_EQ(tags, lines(fixture(table + ".tags.txt")));
-    for (const auto& l : lines(fixture(table + ".seek.txt"))) {
+    EXPECT_EQ(tags, lines(xbaseFixture(table + ".tags.txt")));
+    for (const auto& l : lines(xbaseFixture(table + ".seek.txt"))) {
       const auto t1 = l.find('\t'), t2 = l.rfind('\t');
       const std::string tag = l.substr(0, t1), text = l.substr(t1 + 1, t2 - t1 - 1);
       CdxCursor c(*f->tag(tag));
@@ -306,7 +309,7 @@ TEST(Cdx, AddAndDeleteTagsReuseFreePages) {
   ASSERT_TRUE(velm::testing::fixturesPresent());
   auto env = newMemoryEnv();
   {
-    auto src = Env::posix()->open(fixture("people_fox.cdx"), OpenMode::ReadOnly);
+    auto src = Env::posix()->open(xbaseFixture("people_fox.cdx"), OpenMode::ReadOnly);
     std::vector<char> bytes(src->size());
     src->readExact(0, bytes.data(), bytes.size());
     env->create("/m/p.cdx")->writeAt(0, bytes.data(), bytes.size());
@@ -337,7 +340,7 @@ TEST(Cdx, AddAndDeleteTagsReuseFreePages) {
 TEST(Cdx, DamagedFilesGiveClearErrors) {
   ASSERT_TRUE(velm::testing::fixturesPresent());
   auto env = newMemoryEnv();
-  auto src = Env::posix()->open(fixture("requests_vfp.cdx"), OpenMode::ReadOnly);
+  auto src = Env::posix()->open(xbaseFixture("requests_vfp.cdx"), OpenMode::ReadOnly);
   std::vector<std::uint8_t> good(src->size());
   src->readExact(0, good.data(), good.size());
   auto tryAll = [&](const std::vector<std::uint8_t>& bytes) -> std::string {

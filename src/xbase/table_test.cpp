@@ -1,17 +1,19 @@
 #include "xbase/table.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <QTemporaryDir>
 
 #include "platform/cp1252.h"
 #include "testing/testutil.h"
+#include "testing/xbasefixture.h"
 #include "xbase/copy.h"
 #include "xbase/dump.h"
 
 namespace velm::xbase {
 namespace {
 
-QString fixture(const QString& name) { return velm::testing::fixturesDir() + QStringLiteral("/xbase/") + name; }
+using velm::testing::xbaseFixture;
 
 std::string dumpOf(Table& t) {
   std::string all;
@@ -31,10 +33,11 @@ TEST(Table, ReproducesTheFixturesOfAnotherEngine) {
   for (const QString& t : {QStringLiteral("requests_vfp"), QStringLiteral("people_fox")}) {
     OpenOptions o;
     o.readOnly = true;
-    auto table = Table::open(fixture(t + ".dbf"), o);
-    EXPECT_EQ(QByteArray::fromStdString(fieldsText(*table)), velm::testing::readFile(fixture(t + ".fields.txt")))
+    auto table = Table::open(xbaseFixture(t + ".dbf"), o);
+    EXPECT_EQ(QByteArray::fromStdString(fieldsText(*table)),
+              velm::testing::readFile(xbaseFixture(t + ".fields.txt")))
         << t.toStdString();
-    const QByteArray expected = velm::testing::readFile(fixture(t + ".jsonl"));
+    const QByteArray expected = velm::testing::readFile(xbaseFixture(t + ".jsonl"));
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_TRUE(QByteArray::fromStdString(dumpOf(*table)) == expected) << t.toStdString();
   }
@@ -46,7 +49,7 @@ TEST(Table, CopyOfTheFixturesReadsTheSame) {
   for (const QString& t : {QStringLiteral("requests_vfp"), QStringLiteral("people_fox")}) {
     OpenOptions o;
     o.readOnly = true;
-    auto src = Table::open(fixture(t + ".dbf"), o);
+    auto src = Table::open(xbaseFixture(t + ".dbf"), o);
     auto copy = copyTable(*src, dir.filePath(t + ".dbf"));
     EXPECT_EQ(copy->version(), src->version());
     EXPECT_EQ(copy->memoBlockSize(), 64u);

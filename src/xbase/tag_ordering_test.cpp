@@ -11,7 +11,7 @@
 namespace velm::xbase {
 namespace {
 
-std::vector<QString> walk(Dataset& d, bool backwards = false) {
+std::vector<QString> no1InOrder(Dataset& d, bool backwards = false) {
   std::vector<QString> out;
   if (backwards) {
     for (d.last(); !d.bof(); d.prior()) out.push_back(d.text("NO1"));
@@ -53,13 +53,13 @@ class TagOrderingTest : public ::testing::Test {
 
 TEST_F(TagOrderingTest, WalksInTagOrderBothWaysWithForAndFilter) {
   d_.setIndexTag("NO_DESC");
-  EXPECT_EQ(walk(d_), (std::vector<QString>{"000005", "000004", "000003", "000002", "000001"}));
-  EXPECT_EQ(walk(d_, true), (std::vector<QString>{"000001", "000002", "000003", "000004", "000005"}));
+  EXPECT_EQ(no1InOrder(d_), (std::vector<QString>{"000005", "000004", "000003", "000002", "000001"}));
+  EXPECT_EQ(no1InOrder(d_, true), (std::vector<QString>{"000001", "000002", "000003", "000004", "000005"}));
   d_.setIndexTag("OPEN");
-  EXPECT_EQ(walk(d_), (std::vector<QString>{"000001", "000002", "000003"}));
+  EXPECT_EQ(no1InOrder(d_), (std::vector<QString>{"000001", "000002", "000003"}));
   d_.setIndexTag("NAME");
   d_.setFilter("SEE_REQ = 7");
-  EXPECT_EQ(walk(d_), (std::vector<QString>{"000004", "000005"}));
+  EXPECT_EQ(no1InOrder(d_), (std::vector<QString>{"000004", "000005"}));
   EXPECT_THROW(d_.setIndexTag("NONE"), Error);
 }
 

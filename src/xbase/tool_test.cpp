@@ -1,10 +1,12 @@
 // xbasetool as a program: exact output over the fixtures, exit status and a
 // one-line message on missing or damaged files.
-#include <QProcess>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include "testing/testutil.h"
+#include "testing/xbasefixture.h"
 
 namespace {
 
@@ -21,20 +23,20 @@ Result tool(const QStringList& args) {
           p.readAllStandardError()};
 }
 
-QString fixture(const QString& name) { return velm::testing::fixturesDir() + QStringLiteral("/xbase/") + name; }
+using velm::testing::xbaseFixture;
 
 TEST(Tool, FieldsDumpAndCopyReproduceTheFixtures) {
   ASSERT_TRUE(velm::testing::fixturesPresent());
   QTemporaryDir dir;
   for (const QString& t : {QStringLiteral("requests_vfp"), QStringLiteral("people_fox")}) {
     SCOPED_TRACE(t.toStdString());
-    const QByteArray jsonl = velm::testing::readFile(fixture(t + ".jsonl"));
-    const Result fields = tool({"fields", fixture(t + ".dbf")});
+    const QByteArray jsonl = velm::testing::readFile(xbaseFixture(t + ".jsonl"));
+    const Result fields = tool({"fields", xbaseFixture(t + ".dbf")});
     EXPECT_EQ(fields.exitCode, 0);
-    EXPECT_TRUE(fields.out == velm::testing::readFile(fixture(t + ".fields.txt")));
-    EXPECT_TRUE(tool({"dump", fixture(t + ".dbf")}).out == jsonl);
+    EXPECT_TRUE(fields.out == velm::testing::readFile(xbaseFixture(t + ".fields.txt")));
+    EXPECT_TRUE(tool({"dump", xbaseFixture(t + ".dbf")}).out == jsonl);
     const QString copy = dir.filePath(t + ".dbf");
-    EXPECT_EQ(tool({"copy", fixture(t + ".dbf"), copy}).exitCode, 0);
+    EXPECT_EQ(tool({"copy", xbaseFixture(t + ".dbf"), copy}).exitCode, 0);
     EXPECT_TRUE(tool({"dump", copy}).out == jsonl);
     EXPECT_EQ(tool({"pack", copy}).exitCode, 0);
     const Result packed = tool({"dump", copy});

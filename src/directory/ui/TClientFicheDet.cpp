@@ -29,6 +29,7 @@
 #include "widgets/hints.h"
 #include "widgets/mailhelp.h"
 #include "widgets/richmemo.h"
+#include "xbase/fieldtext.h"
 
 namespace velm::directory {
 
@@ -45,12 +46,6 @@ QLabel* value(QWidget* parent, const char* name) {
   l->setObjectName(name);
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return l;
-}
-
-QString rowText(const xbase::Dataset& d, std::string_view field) {
-  QString s = d.text(field);
-  while (s.endsWith(u' ')) s.chop(1);
-  return s;
 }
 
 }  // namespace
@@ -201,19 +196,19 @@ void TClientFicheDet::FormShow() {
   L_ServiceText->setText(card.serviceLine);
   L_Office->setText(card.officeLine);
   L_City->setText(card.cityLine);
-  DBTNumb->setText(rowText(TableClient, "NUMB"));
-  DBTFunction->setText(rowText(TableClient, "FUNCTION"));
-  DBTAdress->setText(rowText(TableClient, "ADRESS"));
-  DBTCountry->setText(rowText(TableClient, "COUNTRY"));
-  DBTCP->setText(rowText(TableClient, "CP"));
-  DBTEmail->setText(rowText(TableClient, "EMAIL"));
+  DBTNumb->setText(xbase::textWithoutPadding(TableClient, "NUMB"));
+  DBTFunction->setText(xbase::textWithoutPadding(TableClient, "FUNCTION"));
+  DBTAdress->setText(xbase::textWithoutPadding(TableClient, "ADRESS"));
+  DBTCountry->setText(xbase::textWithoutPadding(TableClient, "COUNTRY"));
+  DBTCP->setText(xbase::textWithoutPadding(TableClient, "CP"));
+  DBTEmail->setText(xbase::textWithoutPadding(TableClient, "EMAIL"));
   const widgets::EditMask mask = widgets::parseEditMask(s.MasqueTel);
   const auto phone = [&](std::string_view field) {
-    const QString digits = rowText(TableClient, field);
+    const QString digits = xbase::textWithoutPadding(TableClient, field);
     return digits.isEmpty() || mask.isEmpty() ? digits : mask.displayOf(digits);
   };
   DBTPhoneOff->setText(phone("PHONE_OFFI"));
-  DBTExt->setText(rowText(TableClient, "PHONE_EXT"));
+  DBTExt->setText(xbase::textWithoutPadding(TableClient, "PHONE_EXT"));
   DBTFax->setText(phone("PHONE_FAX"));
   DBTCel->setText(phone("PHONE_CEL"));
   DBTPage->setText(phone("PHONE_PAGE"));
@@ -229,8 +224,9 @@ void TClientFicheDet::N_NoteGClick() {
   const int field = TableClient.fieldIndex("NOTE_G");
   NoteG->setMemo(TableClient.current().memoBytes(field));
   NoteG->setEditorCaption(QStringLiteral("General note about the client :  %1 %2 (%3)")
-                              .arg(rowText(TableClient, "F_NAME"), rowText(TableClient, "L_NAME"),
-                                   rowText(TableClient, "COMPAGNY")));
+                              .arg(xbase::textWithoutPadding(TableClient, "F_NAME"),
+                                   xbase::textWithoutPadding(TableClient, "L_NAME"),
+                                   xbase::textWithoutPadding(TableClient, "COMPAGNY")));
   NoteG->setEditorWidth(630);
   // What the editor accepts reaches the table; what it cancels does not.
   if (!NoteG->openEditor()) return;

@@ -29,6 +29,7 @@
 #include "widgets/datepicker.h"
 #include "widgets/layout.h"
 #include "widgets/look.h"
+#include "widgets/namedcontrols.h"
 #include "widgets/redx.h"
 #include "widgets/windowkeys.h"
 
@@ -50,12 +51,6 @@ QCheckBox* box(QWidget* parent, const char* name, const QString& text) {
   b->setAccessibleName(text);
   b->setChecked(true);
   return b;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text = {}) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QLatin1String(name));
-  return l;
 }
 
 // Never viewed by a director (directors, administrators) or not finished
@@ -108,14 +103,14 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
   BTree = button(this, "BTree", QStringLiteral("&Sort"));
   BExit = button(this, "BExit", QStringLiteral("&Close"));
 
-  EService = label(this, "EService");
-  LSelectTypeTri = label(this, "LSelectTypeTri", QStringLiteral("Select the sorting type :"));
+  EService = widgets::namedLabel(this, "EService");
+  LSelectTypeTri = widgets::namedLabel(this, "LSelectTypeTri", QStringLiteral("Select the sorting type :"));
   ComboSelect = new QComboBox(this);
   ComboSelect->setObjectName("ComboSelect");
   ComboSelect->setAccessibleName(QStringLiteral("Sorting type"));
   LSelectTypeTri->setBuddy(ComboSelect);
-  Label_Select = label(this, "Label_Select");
-  XSelect = label(this, "XSelect", QStringLiteral("X"));
+  Label_Select = widgets::namedLabel(this, "Label_Select");
+  XSelect = widgets::namedLabel(this, "XSelect", QStringLiteral("X"));
   XSelect->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
 
   // `shown`: the fields the box shows for a chosen row, each followed by its
@@ -170,8 +165,8 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
                              {{"NO_LOC", "NO.", 10}, {"LOCATION", "Local", 25}, {"COMPAGNY", "Company", 30}},
                              {{"NO_LOC", "  "}, {"LOCATION", ",  "}, {"COMPAGNY", ""}});
 
-  LDateDebut = label(this, "LDateDebut", QStringLiteral("Start date :"));
-  LDateFin = label(this, "LDateFin", QStringLiteral("End date :"));
+  LDateDebut = widgets::namedLabel(this, "LDateDebut", QStringLiteral("Start date :"));
+  LDateFin = widgets::namedLabel(this, "LDateFin", QStringLiteral("End date :"));
   DatePickDebut = new widgets::DatePicker(this);
   DatePickDebut->setObjectName("DatePickDebut");
   DatePickDebut->setAccessibleName(QStringLiteral("Start date"));
@@ -198,15 +193,15 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
   model_ = new RequestGridModel(CBQRequest, this);
   DBGridReq->setGridModel(model_);
 
-  auto* blue = label(this, "ShapeNonLue");
+  auto* blue = widgets::namedLabel(this, "ShapeNonLue");
   blue->setFixedSize(12, 12);
   blue->setStyleSheet(QStringLiteral("background: %1").arg(widgets::fromBgr(0xE2441D).name()));
-  L_nonLue = label(this, "L_nonLue");
-  auto* red = label(this, "ShapeImmediat");
+  L_nonLue = widgets::namedLabel(this, "L_nonLue");
+  auto* red = widgets::namedLabel(this, "ShapeImmediat");
   red->setFixedSize(12, 12);
   red->setStyleSheet(QStringLiteral("background: red"));
   LDemImmEtNonTerminer =
-      label(this, "LDemImmEtNonTerminer", QStringLiteral("Immediate and unfinished requests"));
+      widgets::namedLabel(this, "LDemImmEtNonTerminer", QStringLiteral("Immediate and unfinished requests"));
   StatusBar1 = Commands->StatusBar;
 
   auto* toolbar = new QHBoxLayout;

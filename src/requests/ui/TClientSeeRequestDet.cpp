@@ -31,6 +31,7 @@
 #include "widgets/layout.h"
 #include "widgets/look.h"
 #include "widgets/richmemo.h"
+#include "xbase/fieldtext.h"
 
 namespace velm::requests {
 
@@ -43,11 +44,6 @@ QLabel* value(QWidget* parent, const char* name) {
   l->setObjectName(QLatin1String(name));
   l->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return l;
-}
-
-QString field(const xbase::Dataset& d, const char* name) {
-  const int i = d.fieldIndex(name);
-  return i < 0 ? QString() : d.current().text(i);
 }
 
 QDateTime moment(const xbase::Dataset& d, const char* name) {
@@ -233,10 +229,11 @@ void TClientSeeRequestDet::fill(bool first) {
   const shell::AppState& s = appState();
   const QChar role = s.role();
   if (first) {
-    EClient->setText(field(d, "L_NAME") + QStringLiteral("  ") + field(d, "F_NAME") + QStringLiteral("  ( ") +
-                     field(d, "COMPAGNY") + QStringLiteral(" )"));
-    ELocal->setText(field(d, "LOCAT_NUMB") + QStringLiteral(" ( ") + field(d, "LOCATION") +
-                    QStringLiteral(" )"));
+    EClient->setText(xbase::textOrEmpty(d, "L_NAME") + QStringLiteral("  ") +
+                     xbase::textOrEmpty(d, "F_NAME") + QStringLiteral("  ( ") +
+                     xbase::textOrEmpty(d, "COMPAGNY") + QStringLiteral(" )"));
+    ELocal->setText(xbase::textOrEmpty(d, "LOCAT_NUMB") + QStringLiteral(" ( ") +
+                    xbase::textOrEmpty(d, "LOCATION") + QStringLiteral(" )"));
     EDate->setText(shownMoment(moment(d, "DATEREQTIM")));
     // The requester's telephone and the workplace company's address.
     ETel->clear();
@@ -249,21 +246,21 @@ void TClientSeeRequestDet::fill(bool first) {
       clients.setDatabasePath(s.CheminData);
       clients.setTableName(QStringLiteral("clients"));
       clients.open();
-      const QString client = field(d, "CLIENT_NUM");
+      const QString client = xbase::textOrEmpty(d, "CLIENT_NUM");
       if (!client.isEmpty() && clients.locate({"CLIENT_NUM"}, {client}, options)) {
-        const QString phone = field(clients, "PHONE_OFFI");
+        const QString phone = xbase::textOrEmpty(clients, "PHONE_OFFI");
         if (!phone.isEmpty())
           ETel->setText(widgets::parseEditMask(widgets::phoneMask(s.FormatTel)).displayOf(phone));
-        EPoste->setText(field(clients, "PHONE_EXT"));
+        EPoste->setText(xbase::textOrEmpty(clients, "PHONE_EXT"));
       }
       xbase::Dataset companies;
       companies.setDatabasePath(s.CheminData);
       companies.setTableName(QStringLiteral("comp_cli"));
       companies.open();
-      const QString company = field(d, "LOC_COMPNO");
+      const QString company = xbase::textOrEmpty(d, "LOC_COMPNO");
       if (!company.isEmpty() && companies.locate({"CUST_NUM"}, {company}, options))
-        EAdresse->setText(field(companies, "ADRESS") + QStringLiteral("  ( ") + field(companies, "CITY") +
-                          QStringLiteral(" )"));
+        EAdresse->setText(xbase::textOrEmpty(companies, "ADRESS") + QStringLiteral("  ( ") +
+                          xbase::textOrEmpty(companies, "CITY") + QStringLiteral(" )"));
     });
     (void)read;  // no telephone or address is no fault of the request's
     const bool future = moment(d, "DATEREQTIM") > QDateTime::currentDateTime();
@@ -273,20 +270,21 @@ void TClientSeeRequestDet::fill(bool first) {
     for (QLabel* l : {LDate, LDemande, LObjet}) l->setStyleSheet(future ? green : QString());
     EDate->setStyleSheet(future ? green : QStringLiteral("color: navy"));
   }
-  ENumero->setText(QString::fromStdString(schema::requestCode(cp1252::fromUnicodeStd(field(d, "CODE_SERV")),
-                                                              cp1252::fromUnicodeStd(field(d, "NO1")))));
-  EService->setText(field(d, "SERVICE") + QStringLiteral("  (") + field(d, "COMP_SERV") +
-                    QStringLiteral(")"));
-  EObjet->setText(field(d, "OBJET"));
+  ENumero->setText(
+      QString::fromStdString(schema::requestCode(cp1252::fromUnicodeStd(xbase::textOrEmpty(d, "CODE_SERV")),
+                                                 cp1252::fromUnicodeStd(xbase::textOrEmpty(d, "NO1")))));
+  EService->setText(xbase::textOrEmpty(d, "SERVICE") + QStringLiteral("  (") +
+                    xbase::textOrEmpty(d, "COMP_SERV") + QStringLiteral(")"));
+  EObjet->setText(xbase::textOrEmpty(d, "OBJET"));
   DBCheckCharge->setChecked(number(d, "CHARGE") == 1);
-  const QString by = field(d, "TR_PROVSNA");
+  const QString by = xbase::textOrEmpty(d, "TR_PROVSNA");
   LTrans_par->setVisible(!by.isEmpty());
   DBETrans_par->setVisible(!by.isEmpty());
-  DBETrans_par->setText(by + QStringLiteral("  ") + field(d, "TR_PROCOMP"));
-  const QString other = field(d, "OTHE_FNAME");
+  DBETrans_par->setText(by + QStringLiteral("  ") + xbase::textOrEmpty(d, "TR_PROCOMP"));
+  const QString other = xbase::textOrEmpty(d, "OTHE_FNAME");
   LDemandePar->setVisible(!other.isEmpty());
   EDemandePar->setVisible(!other.isEmpty());
-  EDemandePar->setText(field(d, "OTHE_LNAME") + QStringLiteral("  ") + other);
+  EDemandePar->setText(xbase::textOrEmpty(d, "OTHE_LNAME") + QStringLiteral("  ") + other);
   ETotal->setText(hoursText(number(d, "TIME_TOTAL"), number(d, "TIME_TOTMI")));
   ETravel->setText(hoursText(number(d, "TIME_TRAVE"), number(d, "TIME_TRA_M")));
   ERequired->setText(hoursText(number(d, "TIME_DO"), number(d, "TIME_DO_M")));
@@ -340,7 +338,7 @@ void TClientSeeRequestDet::BtTransClick() {
 bool TClientSeeRequestDet::prepareReport(report::Report& r) {
   if (!TableRequest.isOpen() || TableRequest.isEmpty()) return false;
   shell::AppState& s = appState();
-  s.NoClientFicheDet = field(TableRequest, "CLIENT_NUM");
+  s.NoClientFicheDet = xbase::textOrEmpty(TableRequest, "CLIENT_NUM");
   const int priority = static_cast<int>(number(TableRequest, "PRIORITY"));
   if (priority >= 0 && priority <= 3) s.TextePriorite = priorityText(priority);
   const auto error = [](const QString& text) { platform::dialogs().error(text); };
@@ -397,17 +395,19 @@ void TClientSeeRequestDet::personCard(const QString& who, bool employee) {
 }
 
 void TClientSeeRequestDet::BFicheClientClick() {
-  if (TableRequest.isOpen() && !TableRequest.isEmpty()) personCard(field(TableRequest, "CLIENT_NUM"), false);
+  if (TableRequest.isOpen() && !TableRequest.isEmpty())
+    personCard(xbase::textOrEmpty(TableRequest, "CLIENT_NUM"), false);
 }
 
 void TClientSeeRequestDet::BT_Fourn_IntClick() {
-  if (TableRequest.isOpen() && !TableRequest.isEmpty()) personCard(field(TableRequest, "ASS_LF_NUM"), true);
+  if (TableRequest.isOpen() && !TableRequest.isEmpty())
+    personCard(xbase::textOrEmpty(TableRequest, "ASS_LF_NUM"), true);
 }
 
 void TClientSeeRequestDet::TB_FournisseurClick() {
   if (!TableRequest.isOpen() || TableRequest.isEmpty() || !TB_Fournisseur->isVisible()) return;
   directory::showSupplierCard(
-      field(TableRequest, "SUPPLI_NUM"),
+      xbase::textOrEmpty(TableRequest, "SUPPLI_NUM"),
       [] {
         platform::dialogs().information(
             QStringLiteral("The information of the external supplier has been deleted!"),

@@ -31,6 +31,7 @@
 #include "widgets/layout.h"
 #include "widgets/look.h"
 #include "widgets/richmemo.h"
+#include "xbase/fieldtext.h"
 
 namespace velm::requests {
 
@@ -43,11 +44,6 @@ const char kReadOnlyBanner[] = "    Existing requests    ";
 constexpr std::uint32_t kLightYellow = 0xD2F9FB;  // red 251, green 249, blue 210
 constexpr std::uint32_t kSilver = 0xC0C0C0;
 constexpr int kMemoWarning = 10000;
-
-QString field(const xbase::Dataset& d, const char* name) {
-  const int i = d.fieldIndex(name);
-  return i < 0 ? QString() : d.current().text(i);
-}
 
 }  // namespace
 
@@ -198,21 +194,23 @@ int TResolve_2::showModel(xbase::Dataset& row, const ModelView& how, xbase::Data
 void TResolve_2::fill() {
   const xbase::Dataset& d = *row_;
   const shell::AppState& s = appState();
-  DBRichEdit3->setText(field(d, "NO1"));
+  DBRichEdit3->setText(xbase::textOrEmpty(d, "NO1"));
   const QDateTime executed = d.current().dateTime(d.fieldIndex("DATE_EXEC"));
   // A model executed in an earlier year (or never) shows no date.
   StaticAssign->setText(
       executed.isValid() && executed.date().year() >= QDate::currentDate().year()
           ? QLocale(QLocale::English).toString(executed.date(), QStringLiteral("d MMMM yyyy"))
           : QString());
-  const bool employee = !field(d, "ASS_LF_NUM").isEmpty(), supplier = !field(d, "SUPPLI_NUM").isEmpty();
+  const bool employee = !xbase::textOrEmpty(d, "ASS_LF_NUM").isEmpty(),
+             supplier = !xbase::textOrEmpty(d, "SUPPLI_NUM").isEmpty();
   // A row naming both shows the employee: he is the one who did the work here.
   if (employee) {
     L_Int_Ext->setText(QStringLiteral("Service employee"));
-    DBL_NAME->setText(field(d, "ASSIGN_L_N") + QStringLiteral("  ") + field(d, "ASSIGN_F_N"));
+    DBL_NAME->setText(xbase::textOrEmpty(d, "ASSIGN_L_N") + QStringLiteral("  ") +
+                      xbase::textOrEmpty(d, "ASSIGN_F_N"));
   } else if (supplier) {
     L_Int_Ext->setText(QStringLiteral("External supplier"));
-    DBL_NAME->setText(field(d, "SUPLI_NAME"));
+    DBL_NAME->setText(xbase::textOrEmpty(d, "SUPLI_NAME"));
   } else {
     L_Int_Ext->clear();
     DBL_NAME->clear();
@@ -236,23 +234,24 @@ void TResolve_2::fill() {
   banner.setColor(QPalette::Window, widgets::fromBgr(how_.readOnly ? kSilver : kLightYellow));
   StaticResolve->setPalette(banner);
 
-  const QString by = field(d, "OTHE_LNAME");
-  LDemandePar->setText(by.isEmpty() ? QString() : by + QStringLiteral(", ") + field(d, "OTHE_FNAME"));
+  const QString by = xbase::textOrEmpty(d, "OTHE_LNAME");
+  LDemandePar->setText(by.isEmpty() ? QString()
+                                    : by + QStringLiteral(", ") + xbase::textOrEmpty(d, "OTHE_FNAME"));
   const QDate asked = d.current().date(d.fieldIndex("DATEREQ"));
   LDate->setText(asked.isValid() ? QLocale(QLocale::English).toString(asked, QStringLiteral("d MMMM yyyy"))
                                  : QString());
-  ELocal->setText(field(d, "LOCAT_NUMB") + QStringLiteral("  ( ") + field(d, "LOCATION") +
-                  QStringLiteral(" )"));
-  EClient->setText(field(d, "L_NAME") + QStringLiteral(", ") + field(d, "F_NAME") + QStringLiteral("  ( ") +
-                   field(d, "COMPAGNY") + QStringLiteral(" )"));
-  EService->setText(field(d, "SERVICE") + QStringLiteral("  ( ") + field(d, "COMP_SERV") +
-                    QStringLiteral(" )"));
-  ECompagnie->setText(field(d, "LOC_COMP"));
+  ELocal->setText(xbase::textOrEmpty(d, "LOCAT_NUMB") + QStringLiteral("  ( ") +
+                  xbase::textOrEmpty(d, "LOCATION") + QStringLiteral(" )"));
+  EClient->setText(xbase::textOrEmpty(d, "L_NAME") + QStringLiteral(", ") + xbase::textOrEmpty(d, "F_NAME") +
+                   QStringLiteral("  ( ") + xbase::textOrEmpty(d, "COMPAGNY") + QStringLiteral(" )"));
+  EService->setText(xbase::textOrEmpty(d, "SERVICE") + QStringLiteral("  ( ") +
+                    xbase::textOrEmpty(d, "COMP_SERV") + QStringLiteral(" )"));
+  ECompagnie->setText(xbase::textOrEmpty(d, "LOC_COMP"));
 
   // The telephone of the model's own client, whoever was positioned before.
   ETel->clear();
   DBPose->clear();
-  const QString client = field(d, "CLIENT_NUM");
+  const QString client = xbase::textOrEmpty(d, "CLIENT_NUM");
   xbase::Dataset clients;
   const auto phone = schema::attempt([&] {
     clients.setDatabasePath(s.CheminData);
@@ -261,15 +260,15 @@ void TResolve_2::fill() {
     xbase::LocateOptions options;
     options.caseInsensitive = true;
     if (client.isEmpty() || !clients.locate({"CLIENT_NUM"}, {client}, options)) return;
-    const QString office = field(clients, "PHONE_OFFI");
+    const QString office = xbase::textOrEmpty(clients, "PHONE_OFFI");
     ETel->setText(office.isEmpty()
                       ? QString()
                       : widgets::parseEditMask(widgets::phoneMask(s.FormatTel)).displayOf(office));
-    DBPose->setText(field(clients, "PHONE_EXT"));
+    DBPose->setText(xbase::textOrEmpty(clients, "PHONE_EXT"));
   });
   (void)phone;  // no telephone is no fault of the model's
 
-  loadedObjet_ = field(d, "OBJET");
+  loadedObjet_ = xbase::textOrEmpty(d, "OBJET");
   EObjet->setText(loadedObjet_);
   const int charge = d.fieldIndex("CHARGE");
   loadedCharge_ = charge >= 0 && d.current().integer(charge) == 1;
@@ -403,19 +402,22 @@ void TResolve_2::personCard(const QString& number, bool employee) {
 }
 
 void TResolve_2::BFicheClientClick() {
-  if (row_) personCard(field(*row_, "CLIENT_NUM"), false);
+  if (row_) personCard(xbase::textOrEmpty(*row_, "CLIENT_NUM"), false);
 }
 
 void TResolve_2::B_FournisClick() {
   if (!row_ || !B_Fournis->isVisible()) return;
   directory::showSupplierCard(
-      field(*row_, "SUPPLI_NUM"),
-      [] { platform::dialogs().information(QStringLiteral("Supplier not found"), QStringLiteral("Message")); },
+      xbase::textOrEmpty(*row_, "SUPPLI_NUM"),
+      [] {
+        platform::dialogs().information(QStringLiteral("Supplier not found"), QStringLiteral("Message"));
+      },
       Commands);
 }
 
 void TResolve_2::B_EmployClick() {
-  if (row_ && !DBL_NAME->text().trimmed().isEmpty()) personCard(field(*row_, "ASS_LF_NUM"), true);
+  if (row_ && !DBL_NAME->text().trimmed().isEmpty())
+    personCard(xbase::textOrEmpty(*row_, "ASS_LF_NUM"), true);
 }
 
 }  // namespace velm::requests

@@ -37,12 +37,7 @@ QByteArray upperKey(std::initializer_list<std::pair<const QString*, int>> parts)
 }
 
 bool sameValue(const QString& a, const QString& b) {
-  auto trimmed = [](const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && s[n - 1] == QLatin1Char(' ')) --n;
-    return s.left(n);
-  };
-  return trimmed(a) == trimmed(b);
+  return platform::withoutTrailingBlanks(a) == platform::withoutTrailingBlanks(b);
 }
 
 QString firstLetter(const QString& s) { return s.left(1); }
