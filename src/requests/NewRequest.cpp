@@ -27,7 +27,7 @@ QString field(const xbase::Dataset& d, const char* name) {
 Requester requesterOf(const xbase::Dataset& c) {
   return {field(c, "CLIENT_NUM"), field(c, "L_NAME"),     field(c, "F_NAME"),     field(c, "COMPAGNY"),
           field(c, "COMP_NUMB"),  field(c, "DEPART_NUM"), field(c, "DEPARTEMEN"), field(c, "DEP_AUTO"),
-          field(c, "PHONE_OFFI"), field(c, "PHONE_EXT")};
+          field(c, "PHONE_OFFI"), field(c, "PHONE_EXT"),  c.recno()};
 }
 
 ChosenService serviceOf(const xbase::Dataset& s) {
@@ -202,39 +202,70 @@ schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, xbase::Datas
 }
 
 HeldRequester::~HeldRequester() {
-  if (recno_ == 0) return;
+  if (recno_ == 0 || !locked_) return;
   try {
-    clients_.table().unlockRecord(recno_);
+    locked_->unlockRecord(recno_);
   } catch (const std::exception&) {
     // Closing the table lets the lock go all the same.
   }
 }
 
+namespace {
+
+enum class Held { Him, Gone, Other };
+
+// Locks row `recno` of `table` and reads it as it stands now, not as an
+// index or an earlier read had it. Keeps the lock unless the row holds
+// another person.
+Held lockAndRead(xbase::Table& table, std::uint32_t recno, const Requester& requester) {
+  table.lockRecord(recno);
+  schema::StoredRow now;
+  try {
+    now = schema::readStoredRow(table, recno, {});
+  } catch (...) {
+    table.unlockRecord(recno);  // a table the caller keeps would hold it on
+    throw;
+  }
+  const xbase::FieldDef& f = table.field(table.requireField("CLIENT_NUM"));
+  if (now.record.mid(f.offset, f.width).trimmed() != QByteArray::fromStdString(bytes(requester.clientNum))) {
+    table.unlockRecord(recno);
+    return Held::Other;
+  }
+  return now.record.startsWith('*') ? Held::Gone : Held::Him;
+}
+
+}  // namespace
+
 schema::RuleResult<std::shared_ptr<HeldRequester>> holdRequester(const QString& dataFolder,
-                                                                 const Requester& requester) {
+                                                                 const Requester& requester,
+                                                                 xbase::Table* open) {
   const schema::Fault gone{std::nullopt, QString(), QString::fromLatin1(kRequesterGoneMessage)};
   auto held = std::make_shared<HeldRequester>();
-  bool there = false;
+  Held found = Held::Other;
   const auto read = schema::attempt([&] {
+    if (requester.clientNum.isEmpty()) return;
+    if (open && requester.recno != 0 && requester.recno <= open->recordCount()) {
+      found = lockAndRead(*open, requester.recno, requester);
+      if (found != Held::Other) {
+        held->locked_ = open;
+        held->recno_ = requester.recno;
+        return;
+      }
+    }
     xbase::Dataset& c = held->clients_;
     c.setDatabasePath(dataFolder);
     c.setTableName(QStringLiteral("clients"));
     c.open();
     c.setIndexTag(QStringLiteral("CLI_NU"));
     const int width = c.table().field(c.table().requireField("CLIENT_NUM")).width;
-    if (requester.clientNum.isEmpty() || !c.seek(bytes(requester.clientNum.leftJustified(width, u' '))))
-      return;
-    const std::uint32_t recno = c.recno();
-    c.table().lockRecord(recno);
-    held->recno_ = recno;
-    // The row as it stands now, not as the index or an earlier read had it.
-    const schema::StoredRow now = schema::readStoredRow(c.table(), recno, {});
-    const xbase::FieldDef& f = c.table().field(c.table().requireField("CLIENT_NUM"));
-    there = !now.record.startsWith('*') &&
-            now.record.mid(f.offset, f.width).trimmed() == QByteArray::fromStdString(bytes(requester.clientNum));
+    if (!c.seek(bytes(requester.clientNum.leftJustified(width, u' ')))) return;
+    found = lockAndRead(c.table(), c.recno(), requester);
+    if (found == Held::Other) return;
+    held->locked_ = &c.table();
+    held->recno_ = c.recno();
   });
   if (!read.ok()) return read.fault();
-  if (!there) return gone;
+  if (found != Held::Him) return gone;
   return held;
 }
 

@@ -24,6 +24,8 @@ namespace velm::requests {
 struct Requester {
   QString clientNum, lastName, firstName, company, compNumb, departNum, departemen, depAuto, phoneOffi,
       phoneExt;
+  // Where the row was read (0: unknown), a hint for holding it later.
+  std::uint32_t recno = 0;
   bool isEmpty() const { return clientNum.isEmpty(); }
 };
 // The chosen row of services.
@@ -104,12 +106,18 @@ class HeldRequester {
   ~HeldRequester();
 
  private:
-  friend schema::RuleResult<std::shared_ptr<HeldRequester>> holdRequester(const QString&, const Requester&);
+  friend schema::RuleResult<std::shared_ptr<HeldRequester>> holdRequester(const QString&, const Requester&,
+                                                                          xbase::Table*);
   xbase::Dataset clients_;
+  xbase::Table* locked_ = nullptr;  // clients_'s table, or the caller's
   std::uint32_t recno_ = 0;
 };
+// `open`, when given, is a clients table the caller keeps open: the row the
+// requester was read from is locked there, sparing a second opening of the
+// table; a row that no longer holds him is sought afresh.
 schema::RuleResult<std::shared_ptr<HeldRequester>> holdRequester(const QString& dataFolder,
-                                                                 const Requester& requester);
+                                                                 const Requester& requester,
+                                                                 xbase::Table* open = nullptr);
 
 // Removes the scratch rows of `reqtmp` whose writer is gone: a saver holds
 // its posted scratch row's record lock until the row is deleted, so a row

@@ -207,7 +207,9 @@ TEST_F(LookupsAsANewUser, TheOnePersonTypedIsPickedSeveralAreListedNobodyOtherwi
     } else {
       EXPECT_FALSE(person.value()) << "picked " << person.value()->L_NAME.toStdString();
       EXPECT_EQ(names->view()->isVisible(), c.people.size() > 1);
-      if (c.people.size() > 1) EXPECT_EQ(listed(names->lookupModel()), c.people);
+      if (c.people.size() > 1) {
+        EXPECT_EQ(listed(names->lookupModel()), c.people);
+      }
       EXPECT_EQ(noName->isVisible(), c.people.empty());
     }
     closeList(names);
@@ -261,7 +263,9 @@ TEST_F(LookupsAsANewUser, TheOnePersonTypedIsPickedSeveralAreListedNobodyOtherwi
     } else {
       EXPECT_TRUE(client->value().isEmpty()) << "picked " << client->value().toStdString();
       EXPECT_EQ(client->view()->isVisible(), c.people.size() > 1);
-      if (c.people.size() > 1) EXPECT_EQ(listed(client->lookupModel()), c.people);
+      if (c.people.size() > 1) {
+        EXPECT_EQ(listed(client->lookupModel()), c.people);
+      }
       EXPECT_EQ(w->XClient->isVisible(), c.people.empty());
     }
     closeList(client);

@@ -724,7 +724,10 @@ bool TClientRequestNew::saveRequest() {
   follow(DBComboFouExt, TSupplier, "SUP_NUM");
   const NewRequestEntry e = entry();
   // Held until the request is saved: the person it is for cannot go meanwhile.
-  const auto requester = holdRequester(s.CheminData, e.requester);
+  // Both lists read the one clients table: its row numbers are theirs.
+  xbase::Dataset& clients = TClients.isOpen() ? TClients : TClientsByCompany;
+  const auto requester =
+      holdRequester(s.CheminData, e.requester, clients.isOpen() ? &clients.table() : nullptr);
   if (!shell::succeeded(requester)) return false;
   const auto completed = schema::attempt([&] {
     scratchLink_->updateRecord();
