@@ -124,6 +124,11 @@ void expectOtherReadersWalk(const QString& cdx, std::uint32_t count) {
   }
 }
 
+QByteArray fileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 // The child side: appends and updates until killed; says so on `ready`
 // after its first append.
 [[noreturn]] void writeUntilKilled(const QString& path, Env* env, int who, unsigned seed, int ready) {
@@ -303,8 +308,8 @@ bool changeWentThrough(int status, int n, const std::string& when) {
 // A writer killed at each write of its change, while it holds the journal
 // open; a second writer, which had the table open all along, then takes the
 // lock: it puts the change back and goes on.
-// With `check`, a read-only user comes first (xbasetool check): it puts the
-// change back too.
+// With `check`, xbasetool check comes first: it reports the change left
+// half-done and changes nothing, so the journal is still there to put back.
 TEST(Crash, WriterKilledHoldingTheJournalIsRolledBackByTheNext) {
   for (const auto& [update, check] : {std::pair{false, false}, {true, false}, {false, true}}) {
     for (int n = 1;; ++n) {
@@ -335,10 +340,15 @@ TEST(Crash, WriterKilledHoldingTheJournalIsRolledBackByTheNext) {
       if (changeWentThrough(status, n, when)) break;  // pages, record, count or date, change count, done
       EXPECT_TRUE(Journal::open(*Env::posix(), dir.filePath("held.cdx"), false, false)->hot()) << when;
       if (check) {
+        const QByteArray dbf = fileBytes(path), cdx = fileBytes(dir.filePath("held.cdx"));
         QProcess tool;
         tool.start(QStringLiteral(VELM_BINARY_DIR "/src/xbase/xbasetool"), {"check", path});
         ASSERT_TRUE(tool.waitForFinished(120000));
-        EXPECT_EQ(tool.exitCode(), 0) << when << tool.readAllStandardError().toStdString();
+        EXPECT_EQ(tool.exitCode(), 1) << when;
+        EXPECT_TRUE(tool.readAllStandardError().contains("half-done")) << when;
+        EXPECT_TRUE(Journal::open(*Env::posix(), dir.filePath("held.cdx"), false, false)->hot()) << when;
+        EXPECT_EQ(fileBytes(path), dbf) << when;
+        EXPECT_EQ(fileBytes(dir.filePath("held.cdx")), cdx) << when;
       }
       fill(r, "E", 0);
       EXPECT_EQ(second->append(r), 4u) << when;
@@ -431,11 +441,6 @@ TEST(Crash, AJournalCutShortAtItsMakingServesTheNextChange) {
   EXPECT_TRUE(Journal::open(*Env::posix(), dir.filePath("short.cdx"), false, false)->hot());
   const auto rows = expectSound(path, nullptr, "after a journal cut short");
   EXPECT_EQ(rows, (std::map<std::string, int>{{"A", 0}, {"B", 0}, {"C", 0}}));
-}
-
-QByteArray fileBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A secret overwritten in a row stays in the journal's before-images until

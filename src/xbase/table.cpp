@@ -1,5 +1,6 @@
 #include "xbase/table.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
@@ -67,6 +68,17 @@ QString memoPathFor(Env& env, const QString& dbf) {
   if (!env.exists(preferred) && env.exists(other)) return other;
   return preferred;
 }
+
+// Folders whose tables do not sync by default (setSyncByDefault).
+struct SyncDefaults {
+  std::mutex mu;
+  std::vector<QString> unsynced;
+};
+SyncDefaults& syncDefaults() {
+  static SyncDefaults d;
+  return d;
+}
+QString folderKey(const QString& folder) { return QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); }
 
 // Every table of this process with its file open, for openInThisProcess().
 std::mutex& heldMutex() {
@@ -329,19 +341,59 @@ void Row::setMemoText(int f, const QString& text) { setMemo(f, cp1252::fromUnico
 
 // --------------------------------------------------------------------- Table
 
+void setSyncByDefault(const QString& folder, bool sync) {
+  SyncDefaults& d = syncDefaults();
+  const QString key = folderKey(folder);
+  std::lock_guard g(d.mu);
+  std::erase(d.unsynced, key);
+  if (!sync) d.unsynced.push_back(key);
+}
+
+bool syncByDefault(const QString& tablePath) {
+  if (qgetenv("VELM_SYNC_WRITES") == "0") return false;
+  SyncDefaults& d = syncDefaults();
+  std::lock_guard g(d.mu);
+  if (d.unsynced.empty()) return true;
+  const QString folder = folderKey(QFileInfo(tablePath).absolutePath());
+  return std::find(d.unsynced.begin(), d.unsynced.end(), folder) == d.unsynced.end();
+}
+
 // The open memo file's own name once it is open: no lookup on the share.
 QString Table::memoPath() const { return memo_ ? memo_->file().path() : memoPathFor(*env_, path_); }
 
 std::unique_ptr<Table> Table::open(const QString& path, const OpenOptions& options) {
   Env& env = options.env ? *options.env : *standardEnv();
-  if (env.exists(path + kPackMarker)) finishPack(path, options);
-  return openTable(path, options);
+  const bool readOnly = options.readOnly && !options.exclusive;
+  bool packCut = false;
+  if (env.exists(path + kPackMarker)) {
+    // Finishing a pack rebuilds the index; a reader neither writes nor may
+    // read the files half-swapped through an index of the old ones.
+    if (!readOnly)
+      finishPack(path, options);
+    else if (options.inspect)
+      packCut = true;
+    else
+      throw Error(ErrorCode::Locked, "table " + name(path) +
+                                         " was being packed when its writer stopped: the next user who opens it "
+                                         "to write, or the maintenance, finishes that");
+  }
+  auto t = openTable(path, options);
+  if (packCut)
+    t->pendingRepair_ = "a pack was cut short: the next user who opens the table to write finishes it";
+  return t;
 }
 
 std::unique_ptr<Table> Table::openTable(const QString& path, const OpenOptions& options) {
   std::unique_ptr<Table> t(new Table);
   t->openFiles(path, options);
   bool putBack = false;
+  if (t->inspecting_) {
+    const QString cdx = StructuralIndex::pathFor(*t);
+    if (auto journal = Journal::open(*t->env_, cdx, false, false); journal && journal->hot())
+      t->pendingRepair_ =
+          "a change was left half-done by a writer that stopped: the next user who opens the table to write "
+          "puts it back";
+  }
   if (options.structuralIndex) {
     t->structural_ = StructuralIndex::openSound(*t);
     if (StructuralIndex* index = StructuralIndex::of(*t)) putBack = index->file().rollbacks() > 0;
@@ -362,7 +414,8 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
   path_ = path;
   exclusive_ = options.exclusive;
   readOnly_ = options.readOnly && !options.exclusive;
-  syncJournal_ = options.syncJournal;
+  inspecting_ = readOnly_ && options.inspect;
+  syncJournal_ = options.syncJournal.value_or(syncByDefault(path));
   locks_ = options.locks;
   const OpenMode access = readOnly_ ? OpenMode::ReadOnly : OpenMode::ReadWrite;
   file_ = env_->open(path, access);
@@ -405,12 +458,27 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
   header_ = parseHeader(head);
   const std::uint64_t size = endSeen ? *endSeen : file_->size();
   const std::uint64_t need = header_.headerLength + std::uint64_t(header_.recordCount) * header_.recordLength;
-  if (need > size)
-    throw Error(ErrorCode::Corrupt,
-                "table " + name(path) + " claims " + std::to_string(header_.recordCount) +
-                    " records but the file holds only " +
-                    std::to_string((size > header_.headerLength ? size - header_.headerLength : 0) /
-                                   header_.recordLength));
+  if (need > size) {
+    const auto whole = static_cast<std::uint32_t>(
+        (size > header_.headerLength ? size - header_.headerLength : 0) / header_.recordLength);
+    if (!exclusive_ || !options.repairCount)
+      throw Error(ErrorCode::Corrupt, "table " + name(path) + " claims " + std::to_string(header_.recordCount) +
+                                          " records but the file holds only " + std::to_string(whole) +
+                                          ": the maintenance repairs it (Rebuild)");
+    // The records the header claims past the end were never whole on the
+    // disk: the count goes back to the whole ones, the piece of a record
+    // after them gives way to the end-of-file mark.
+    lostRecords_ = header_.recordCount - whole;
+    header_.recordCount = whole;
+    const char eof = '\x1A';
+    const std::uint64_t end = header_.headerLength + std::uint64_t(whole) * header_.recordLength;
+    file_->truncate(end);
+    file_->writeAt(end, &eof, 1);
+    char b[4];
+    putLe32(b, whole);
+    file_->writeAt(4, b, 4);
+    file_->sync();
+  }
   count_ = header_.recordCount;
   // Shared users read the count under the append lock and stamp count and
   // date on every append: through a mapping that is no system call.
@@ -760,6 +828,7 @@ void Table::writeMemos(Row& rec, const char* oldRecord) {
       pending = memo_->read(cur);
     }
     const std::uint32_t type = kind(f) == FieldKind::Memo ? kMemoTypeText : kMemoTypePicture;
+    memoTouched_ = true;
     field::putMemoBlock(p, d.width,
                         memo_->write(*pending, type, oldBlock, exclusive_ ? nullptr : &memoWrites_));
   }
@@ -800,8 +869,11 @@ std::uint32_t Table::append(Row& rec) {
       writeBuf_.resize(len + 1);
       std::memcpy(writeBuf_.data(), rec.data(), len);
       writeBuf_[len] = '\x1A';
-      // Past the count nothing needs putting back: only the count.
-      before_.assign({{JournalFile::Table, 1, head, sizeof head}});
+      // Past the count nothing needs putting back but the count, and the
+      // end-of-file mark the record overwrites: readers that read to that
+      // mark must not find a record put back.
+      static const char kEof = '\x1A';
+      before_.assign({{JournalFile::Table, 1, head, sizeof head}, {JournalFile::Table, recordOffset(recno), &kEof, 1}});
       writeThrough(before_, [this, recno] {
         file_->writeAt(recordOffset(recno), writeBuf_.data(), writeBuf_.size());
         writeHeaderCount(recno);
@@ -873,8 +945,11 @@ void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* n
 
 void Table::syncFiles() {
   file_->sync();
-  if (memo_) memo_->file().sync();
+  if (memo_ && memoTouched_) memo_->file().sync();
+  memoTouched_ = false;
 }
+
+void Table::syncFolder() { env_->syncDir(path_); }
 
 void Table::withRecordLock(std::uint32_t recno, const std::function<void(const char* old)>& write) {
   if (readOnly_) throw Error(ErrorCode::Invalid, "table " + name(path_) + " is open read-only");
@@ -960,8 +1035,21 @@ void Table::pack() {
   std::unique_ptr<MemoFile> nm;
   std::uint32_t kept = 0;
   try {
+    // The last shared change's journal, done for good: once the packed
+    // files have the names, it must never be found unfinished (its
+    // generation is still the index's until the index is rebuilt).
+    if (structural_) {
+      if (auto journal = Journal::open(*env_, StructuralIndex::pathFor(*this), true, false)) {
+        if (journal->hot()) throw Error(ErrorCode::Invalid, "table " + name(path_) + " has a change to put back");
+        journal->done(true);
+      }
+    }
     std::tie(nf, nm, kept) = writePacked(tmp, memoTmp);
+    // The new files and their names on the disk before the marker makes
+    // them the table; the marker on the disk before the first rename.
+    syncFolder();
     env_->create(marker)->sync();
+    syncFolder();
     if (nm) env_->rename(memoFinal, memoOld);
   } catch (...) {
     removeTemporaries();
@@ -979,6 +1067,7 @@ void Table::pack() {
     }
     throw;
   }
+  syncFolder();
   if (nm) {
     try {
       env_->remove(memoOld);
@@ -997,6 +1086,7 @@ void Table::pack() {
   if (structural_) structural_->rebuilt(*this);
   for (IndexHook* h : hooks_) h->rebuilt(*this);
   env_->remove(marker);
+  syncFolder();
 }
 
 void Table::finishPack(const QString& path, const OpenOptions& options) {
@@ -1021,18 +1111,33 @@ void Table::finishPack(const QString& path, const OpenOptions& options) {
     }
     if (env.exists(path + kPackTemp)) {
       env.rename(path + kPackTemp, path);
+      env.syncDir(path);
       continue;  // the packed table has the name now: hold it instead
     }
+    env.syncDir(path);
     held.reset();
-    // The index, built over the packed records.
+    // The index, built over the packed records: read leniently, since the
+    // old one describes records that are gone, and rebuilt whatever the
+    // opener asked for, so no open leaves the packed table behind an index
+    // of the old one.
     OpenOptions o = options;
     o.exclusive = true;
     o.readOnly = false;
+    o.structuralIndex = false;
     std::unique_ptr<Table> t = openTable(path, o);
     if (!env.exists(marker)) return;
-    if (t->structural_) t->structural_->rebuilt(*t);
+    std::unique_ptr<StructuralIndex> index;
+    try {
+      index = StructuralIndex::open(*t);
+    } catch (const Error& e) {
+      // A directory that cannot be read stops every open with the index
+      // and sends the user to the maintenance, which builds it anew.
+      if (e.code() != ErrorCode::Corrupt) throw;
+    }
+    if (index) index->reindex(*t);
     t->close();
     env.remove(marker);
+    env.syncDir(path);
     return;
   }
 }
