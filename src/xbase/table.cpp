@@ -406,7 +406,31 @@ std::unique_ptr<Table> Table::openTable(const QString& path, const OpenOptions& 
   // Either may have put back the count of an append cut short; otherwise
   // the count read with the header stands (a share pays a read for it).
   if (putBack) t->count_ = t->header_.recordCount = t->readCountFromDisk();
+  if (t->countPastEnd_) t->mendCountPastEnd(options);
   return t;
+}
+
+void Table::mendCountPastEnd(const OpenOptions& options) {
+  countPastEnd_ = false;
+  const std::uint64_t size = file_->size();
+  const std::uint64_t need = header_.headerLength + std::uint64_t(header_.recordCount) * header_.recordLength;
+  if (need <= size) return;
+  const auto whole =
+      static_cast<std::uint32_t>((size > header_.headerLength ? size - header_.headerLength : 0) / header_.recordLength);
+  if (!exclusive_ || !options.repairCount)
+    throw Error(ErrorCode::Corrupt, "table " + name(path_) + " claims " + std::to_string(header_.recordCount) +
+                                        " records but the file holds only " + std::to_string(whole));
+  // The records the header claims past the end never reached the disk
+  // whole: the count goes back to the whole ones, and the piece of a record
+  // after them gives way to the end-of-file mark.
+  lostRecords_ = header_.recordCount - whole;
+  const char eof = '\x1A';
+  const std::uint64_t end = header_.headerLength + std::uint64_t(whole) * header_.recordLength;
+  file_->truncate(end);
+  file_->writeAt(end, &eof, 1);
+  count_ = whole;
+  writeHeaderCount(whole);
+  file_->sync();
 }
 
 void Table::openFiles(const QString& path, const OpenOptions& options) {
@@ -457,28 +481,9 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
   }
   header_ = parseHeader(head);
   const std::uint64_t size = endSeen ? *endSeen : file_->size();
-  const std::uint64_t need = header_.headerLength + std::uint64_t(header_.recordCount) * header_.recordLength;
-  if (need > size) {
-    const auto whole = static_cast<std::uint32_t>(
-        (size > header_.headerLength ? size - header_.headerLength : 0) / header_.recordLength);
-    if (!exclusive_ || !options.repairCount)
-      throw Error(ErrorCode::Corrupt, "table " + name(path) + " claims " + std::to_string(header_.recordCount) +
-                                          " records but the file holds only " + std::to_string(whole) +
-                                          ": the maintenance repairs it (Rebuild)");
-    // The records the header claims past the end were never whole on the
-    // disk: the count goes back to the whole ones, the piece of a record
-    // after them gives way to the end-of-file mark.
-    lostRecords_ = header_.recordCount - whole;
-    header_.recordCount = whole;
-    const char eof = '\x1A';
-    const std::uint64_t end = header_.headerLength + std::uint64_t(whole) * header_.recordLength;
-    file_->truncate(end);
-    file_->writeAt(end, &eof, 1);
-    char b[4];
-    putLe32(b, whole);
-    file_->writeAt(4, b, 4);
-    file_->sync();
-  }
+  // Checked once a journal had its say: a cut append may have left the
+  // count out and its record not, which putting the append back mends.
+  countPastEnd_ = header_.headerLength + std::uint64_t(header_.recordCount) * header_.recordLength > size;
   count_ = header_.recordCount;
   // Shared users read the count under the append lock and stamp count and
   // date on every append: through a mapping that is no system call.

@@ -332,6 +332,9 @@ class Table : public Schema {
   void syncFiles();
   // The folder's names to the disk (pack and rebuild rename files).
   void syncFolder();
+  // A header that claims more records than the file holds: an error, or
+  // with OpenOptions::repairCount the count set to the whole records.
+  void mendCountPastEnd(const OpenOptions& options);
   void notifyPrepare(const RecordChange& c);
   void notifyCommit(const RecordChange& c);
   std::uint64_t recordOffset(std::uint32_t recno) const {
@@ -359,6 +362,7 @@ class Table : public Schema {
   bool inspecting_ = false;  // memo blocks written since the last sync
   std::string pendingRepair_;
   std::uint32_t lostRecords_ = 0;
+  bool countPastEnd_ = false;
   LockSettings locks_;
   // Records this user holds locked: a handful, looked through in order.
   std::vector<std::uint32_t> lockedRecords_;
