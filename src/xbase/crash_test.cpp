@@ -81,6 +81,17 @@ QString makeTable(const QString& path, Env* env = nullptr) {
   return path;
 }
 
+// A row's fields and memo as its id and version make them; returns the
+// version.
+int expectWhole(const RowView& v, Row& want, const std::string& at) {
+  const int ver = static_cast<int>(v.integer(kVer));
+  fill(want, idOf(v), ver);
+  EXPECT_EQ(v.raw(kName), RowView(want).raw(kName)) << at;
+  EXPECT_EQ(v.raw(kNum), RowView(want).raw(kNum)) << at;
+  EXPECT_EQ(v.memoBytes(kNote), want.memoBytes(kNote)) << at;
+  return ver;
+}
+
 // Every row whole, its memo its own (its id and version, blocks no other row
 // points into), ids unique, and the index matching the rows. Returns the
 // rows by id.
@@ -94,12 +105,8 @@ std::map<std::string, int> expectSound(const QString& path, Env* env, const std:
   for (Scanner s(*t); s.next();) {
     const RowView v = s.view();
     const std::string id = idOf(v);
-    const int ver = static_cast<int>(v.integer(kVer));
-    fill(want, id, ver);
     const std::string at = when + ", record " + std::to_string(s.recno()) + " " + id;
-    EXPECT_EQ(v.raw(kName), RowView(want).raw(kName)) << at;
-    EXPECT_EQ(v.raw(kNum), RowView(want).raw(kNum)) << at;
-    EXPECT_EQ(v.memoBytes(kNote), want.memoBytes(kNote)) << at;
+    const int ver = expectWhole(v, want, at);
     const std::uint32_t block = field::memoBlock(v.raw(kNote).data(), 4);
     EXPECT_TRUE(block == 0 || blocks.insert(block).second) << at << ": memo block shared";
     EXPECT_TRUE(rows.emplace(id, ver).second) << at << ": id twice";
@@ -962,10 +969,7 @@ void expectSurvives(const PowerCutEnv::Files& files, const Returned& r, const st
   for (Scanner s(*t); s.next();) {
     const RowView v = s.view();
     const std::string id = idOf(v);
-    const int ver = static_cast<int>(v.integer(kVer));
-    fill(want, id, ver);
-    EXPECT_EQ(v.raw(kName), RowView(want).raw(kName)) << when << ", " << id;
-    EXPECT_EQ(v.memoBytes(kNote), want.memoBytes(kNote)) << when << ", " << id;
+    const int ver = expectWhole(v, want, when + ", " + id);
     EXPECT_TRUE(found.emplace(id, std::pair{ver, v.deleted()}).second) << when << ": " << id << " twice";
   }
   for (const auto& [id, ver] : r.rows) {
@@ -983,7 +987,10 @@ void expectSurvives(const PowerCutEnv::Files& files, const Returned& r, const st
       EXPECT_TRUE(!del || (id == r.doing && r.doingVer < 0)) << when << ": " << id << " deleted";
   }
   for (const auto& [id, vd] : found)
-    EXPECT_TRUE(r.rows.count(id) || id == r.doing) << when << ": " << id << " was never saved";
+    EXPECT_TRUE(r.rows.count(id) || id == r.doing) << when << ": " << id << " was never saved";  // Readers that read to the end-of-file mark find no record past the count.
+  char mark = 0;
+  const std::uint64_t end = t->headerLength() + std::uint64_t(t->recordCount()) * t->recordLength();
+  if (t->file().readAt(end, &mark, 1) == 1) EXPECT_EQ(mark, '\x1A') << when << ": no end-of-file mark";
 }
 
 // Saves, edits (memos growing past their blocks), deletions and a pack,
