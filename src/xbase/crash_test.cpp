@@ -948,6 +948,7 @@ struct Returned {
   bool packed = false;  // a pack had begun: rows deleted before it may be gone
   std::string doing;
   int doingVer = -1;  // -1: a deletion
+  std::set<std::string> batch;  // appends of a batch not yet committed: all there or none
 };
 
 // Opens a crash state as the next user would (default options) and checks
@@ -986,8 +987,12 @@ void expectSurvives(const PowerCutEnv::Files& files, const Returned& r, const st
     else
       EXPECT_TRUE(!del || (id == r.doing && r.doingVer < 0)) << when << ": " << id << " deleted";
   }
-  for (const auto& [id, vd] : found)
-    EXPECT_TRUE(r.rows.count(id) || id == r.doing) << when << ": " << id << " was never saved";  // Readers that read to the end-of-file mark find no record past the count.
+  std::size_t ofBatch = 0;
+  for (const auto& [id, vd] : found) {
+    ofBatch += r.batch.count(id);
+    EXPECT_TRUE(r.rows.count(id) || id == r.doing || r.batch.count(id)) << when << ": " << id << " was never saved";
+  }
+  EXPECT_TRUE(ofBatch == 0 || ofBatch == r.batch.size()) << when << ": " << ofBatch << " of a batch's appends";  // Readers that read to the end-of-file mark find no record past the count.
   char mark = 0;
   const std::uint64_t end = t->headerLength() + std::uint64_t(t->recordCount()) * t->recordLength();
   if (t->file().readAt(end, &mark, 1) == 1) EXPECT_EQ(mark, '\x1A') << when << ": no end-of-file mark";
@@ -1050,7 +1055,31 @@ TEST(PowerCut, EveryCutLeavesEverySaveThatReturnedAndASoundTable) {
       t = openShared("cut.dbf", &env);
     }
     const unsigned pick = rng() % 20;
-    if (live.empty() || pick < 9) {
+    if (pick == 19) {
+      // Bulk appends in a batch, one of them edited before the commit.
+      Table::Batch batch(*t);
+      for (int k = 0; k < 4; ++k) {
+        const std::string id = "B" + std::to_string(op) + "_" + std::to_string(k);
+        r.batch.insert(id);
+        row.clear();
+        fill(row, id, 0);
+        const std::uint32_t at = t->append(row);
+        if (k == 1) {
+          // Commits the two before it first.
+          r.doing = id;
+          r.doingVer = 1;
+          fill(row, id, 1);
+          t->update(at, row);
+          for (const std::string& done : r.batch) r.rows[done] = 0, live.push_back(done);
+          r.rows[id] = 1;
+          r.batch.clear();
+          r.doing.clear();
+        }
+      }
+      batch.commit();
+      for (const std::string& done : r.batch) r.rows[done] = 0, live.push_back(done);
+      r.batch.clear();
+    } else if (live.empty() || pick < 9) {
       const std::string id = "N" + std::to_string(op);
       r.doing = id;
       r.doingVer = 0;

@@ -729,7 +729,7 @@ std::uint32_t Table::readCountFromDisk() {
 }
 
 std::uint32_t Table::recordCount() {
-  if (!exclusive_ && file_) count_ = readCountFromDisk();
+  if (!exclusive_ && file_ && !batching_) count_ = readCountFromDisk();
   return count_;
 }
 
@@ -755,7 +755,7 @@ void Table::flushAppends() {
 
 void Table::flush() {
   if (!file_ || readOnly_) return;
-  flushAppends();
+  if (!batching_) flushAppends();  // a batch's appends go with its commit
   if (memo_) memo_->flush();
   if (structural_) structural_->flush(*this);
   for (IndexHook* h : hooks_) h->flush(*this);
@@ -848,8 +848,8 @@ std::uint32_t Table::append(Row& rec) {
     // Shared: date and count as they are, the count to append after and
     // both to put back should the append be cut short.
     char head[7];
-    if (!exclusive_) head_.read(1, head, sizeof head);
-    const std::uint32_t count = exclusive_ ? count_ : le32(head + 3);
+    if (!exclusive_ && !batching_) head_.read(1, head, sizeof head);
+    const std::uint32_t count = exclusive_ || batching_ ? count_ : le32(head + 3);
     if (count >= kHeaderLockOffset - kFileLockOffset - 1)
       throw Error(ErrorCode::Overflow, "table " + name(path_) + " is full");
     const std::uint32_t recno = count + 1;
@@ -862,12 +862,19 @@ std::uint32_t Table::append(Row& rec) {
       if (structural_) structural_->abandon(*this);
       throw;
     }
-    if (exclusive_) {
-      if (pending_.empty()) pendingFirst_ = recno;
-      pending_.append(rec.data(), static_cast<std::size_t>(header_.recordLength));
-      headerDirty_ = true;
-      count_ = recno;
-      if (pending_.size() >= kAppendBufferBytes) flushAppends();
+    if (exclusive_ || batching_) {
+      const auto buffer = [&] {
+        if (pending_.empty()) pendingFirst_ = recno;
+        pending_.append(rec.data(), static_cast<std::size_t>(header_.recordLength));
+        headerDirty_ = true;
+        count_ = recno;
+      };
+      if (exclusive_) {
+        buffer();
+        if (pending_.size() >= kAppendBufferBytes) flushAppends();
+      } else {
+        writeThrough({}, buffer);  // the index's part waits for the batch too
+      }
     } else {
       // The record and the end-of-file mark in one write.
       const auto len = static_cast<std::size_t>(header_.recordLength);
@@ -896,7 +903,75 @@ std::uint32_t Table::append(Row& rec) {
   }
 }
 
+void Table::beginBatch() {
+  if (exclusive_ || readOnly_ || !syncJournal_ || batching_) return;
+  batchAppendLock_ = !appendLockedHere();
+  if (batchAppendLock_) lockAppend();
+  try {
+    if (structural_) StructuralIndex::of(*this)->file().lock(true);
+  } catch (...) {
+    if (batchAppendLock_) unlockAppend();
+    throw;
+  }
+  head_.read(1, batchHead_, sizeof batchHead_);
+  count_ = le32(batchHead_ + 3);
+  batchFirst_ = count_ + 1;
+  pending_.clear();
+  batching_ = true;
+}
+
+void Table::commitBatch() {
+  if (!batching_) return;
+  batching_ = false;
+  // One change: what the appends overwrite is the header and the
+  // end-of-file mark where they begin; the records, the count and the
+  // index's pages go out behind one journal.
+  static const char kEof = '\x1A';
+  const std::vector<BeforeImage> before = {{JournalFile::Table, 1, batchHead_, sizeof batchHead_},
+                                           {JournalFile::Table, recordOffset(batchFirst_), &kEof, 1}};
+  const auto write = [this] {
+    flushAppends();
+    syncFiles();
+  };
+  try {
+    if (structural_)
+      StructuralIndex::of(*this)->file().commit(before, write);
+    else
+      write();
+  } catch (...) {
+    pending_.clear();
+    headerDirty_ = false;
+    count_ = readCountFromDisk();
+    if (batchAppendLock_) unlockAppend();
+    throw;
+  }
+  if (batchAppendLock_) unlockAppend();
+}
+
+void Table::abandonBatch() {
+  if (!batching_) return;
+  batching_ = false;
+  pending_.clear();
+  headerDirty_ = false;
+  count_ = le32(batchHead_ + 3);
+  try {
+    if (structural_) StructuralIndex::of(*this)->file().discard();
+  } catch (...) {
+    if (batchAppendLock_) unlockAppend();
+    throw;
+  }
+  if (batchAppendLock_) unlockAppend();
+}
+
 void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* newRec, ChangeKind kind) {
+  if (batching_) {
+    // Its before-image must reach the journal before its bytes the file:
+    // what came before it goes first, as one change.
+    commitBatch();
+    rewriteRecord(recno, oldRec, newRec, kind);
+    beginBatch();
+    return;
+  }
   const RecordChange c{kind, recno, oldRec, newRec};
   try {
     notifyPrepare(c);
@@ -935,6 +1010,7 @@ void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* n
     writeThrough(before_, [&] {
       for (const MemoFile::InPlace& w : memoWrites_)
         memo_->file().writeAt(w.off, w.bytes.data(), w.bytes.size());
+      memoTouched_ = memoTouched_ || !memoWrites_.empty();
       file_->writeAt(recordOffset(recno), newRec, len);
       if (stamp) head_.write(1, date, 3);
       if (syncJournal_) syncFiles();

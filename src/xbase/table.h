@@ -291,6 +291,37 @@ class Table : public Schema {
   void pack();
   // Writes buffered appends and the header.
   void flush();
+
+  // Bulk appends (an import, a transfer, a generation) in shared mode: the
+  // appends between beginBatch() and commitBatch() reach the disk together,
+  // as one change of the journal, for the cost of one save. Meanwhile the
+  // table's append lock and its index's write lock stay held (others wait:
+  // commit every few hundred rows), the records wait in memory, and an
+  // update or deletion commits what came before it. abandonBatch() drops
+  // the appends not committed. Nothing in exclusive mode or without syncing,
+  // where appends are cheap already.
+  void beginBatch();
+  void commitBatch();
+  void abandonBatch();
+  bool batching() const { return batching_; }
+  // beginBatch() for a scope: committed by commit(), abandoned when the
+  // scope ends without it (an exception on its way).
+  class Batch {
+   public:
+    explicit Batch(Table& t) : t_(t) { t_.beginBatch(); }
+    ~Batch() {
+      try {
+        t_.abandonBatch();
+      } catch (...) {
+      }
+    }
+    void commit() { t_.commitBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Table& t_;
+  };
   // The journal keeps the bytes of the last changes' records until later
   // changes cover them; this wipes them. For a change that overwrote a
   // secret (a password), which must not outlive it in another file.
@@ -363,6 +394,10 @@ class Table : public Schema {
   std::string pendingRepair_;
   std::uint32_t lostRecords_ = 0;
   bool countPastEnd_ = false;
+  bool batching_ = false;
+  char batchHead_[7] = {};  // the header's date and count when the batch began
+  std::uint32_t batchFirst_ = 0;
+  bool batchAppendLock_ = false;
   LockSettings locks_;
   // Records this user holds locked: a handful, looked through in order.
   std::vector<std::uint32_t> lockedRecords_;
