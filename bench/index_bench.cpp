@@ -420,6 +420,49 @@ void save(benchmark::State& state) {
     state.counters["other/save"] = static_cast<double>(other) / saves;  // syncs among them
   }
 }
+// Bulk appends (an import, a generation) of 1,000 rows onto the same
+// table: sync:0 row by row as before, sync:1 row by row, and batch:1 with
+// sync in batches of 500 (Table::Batch).
+void bulk(benchmark::State& state) {
+  const bool share = state.range(0) != 0;
+  const bool sync = state.range(1) != 0;
+  const bool batched = state.range(2) != 0;
+  ShareEnv shareEnv(*Env::posixUnmapped(), std::chrono::microseconds(share ? 500 : 0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bulk.dbf");
+    {
+      auto t = newTable(path, true);
+      Rows rows(*t);
+      for (std::uint32_t i = 0; i < 1000; ++i) t->append(rows.make(i, 1000000));
+    }
+    OpenOptions o;
+    o.env = share ? static_cast<Env*>(&shareEnv) : Env::posix();
+    o.syncJournal = sync;
+    auto t = Table::open(path, o);
+    Rows rows(*t);
+    state.ResumeTiming();
+    for (std::uint32_t i = 1000; i < 2000;) {
+      Table::Batch batch(*t);
+      for (const std::uint32_t end = batched ? i + 500 : i + 1; i < end; ++i) t->append(rows.make(i, 1000000));
+      batch.commit();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(bulk)
+    ->ArgNames({"share", "sync", "batch"})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
 BENCHMARK(save)
     ->ArgNames({"share", "sync"})
     ->Args({0, 0})

@@ -67,6 +67,9 @@ std::unique_ptr<Table> openShared(const QString& path, Env* env) {
   return Table::open(path, o);
 }
 
+const std::vector<TagDef> kTags = {
+    {"ID", "ID", "", false, false}, {"NAME", "NAME+ID", "", false, false}, {"NUM", "NUM", "", false, true}};
+
 QString makeTable(const QString& path, Env* env = nullptr) {
   CreateOptions co;
   co.env = env;
@@ -74,9 +77,7 @@ QString makeTable(const QString& path, Env* env = nullptr) {
                          {FieldDef("ID", 'C', 8), FieldDef("NAME", 'C', 12), FieldDef("NUM", 'N', 8),
                           FieldDef("VER", 'N', 6), FieldDef("NOTE", 'M', 4)},
                          co);
-  StructuralIndex::create(*t, {{"ID", "ID", "", false, false},
-                               {"NAME", "NAME+ID", "", false, false},
-                               {"NUM", "NUM", "", false, true}});
+  StructuralIndex::create(*t, kTags);
   t->close();
   return path;
 }
@@ -998,18 +999,25 @@ void expectSurvives(const PowerCutEnv::Files& files, const Returned& r, const st
   if (t->file().readAt(end, &mark, 1) == 1) EXPECT_EQ(mark, '\x1A') << when << ": no end-of-file mark";
 }
 
-// Saves, edits (memos growing past their blocks), deletions and a pack,
-// with a power cut at every sync point on the way (and before random
-// writes), each cut in the three ways: with the default settings every cut
-// leaves a table the next open reads whole, with every save and deletion
-// that had returned.
-TEST(PowerCut, EveryCutLeavesEverySaveThatReturnedAndASoundTable) {
+// The crash tests' workload (saves, edits with memos growing past their
+// blocks, deletions, batches of appends, a pack half-way) with a power cut
+// at every sync point on the way and before random writes, each cut in the
+// three ways; `check` gets each crash state. `sync`: the product's default,
+// else the shared settings' SyncWrites =0. Returns the states checked.
+int cutEverywhere(bool sync,
+                  const std::function<void(const PowerCutEnv::Files&, const Returned&, const std::string&)>& check) {
   const QByteArray syncSetting = qgetenv("VELM_SYNC_WRITES");
-  qunsetenv("VELM_SYNC_WRITES");  // the product's default
+  if (sync)
+    qunsetenv("VELM_SYNC_WRITES");
+  else
+    qputenv("VELM_SYNC_WRITES", "0");
   struct Restore {
     QByteArray v;
     ~Restore() {
-      if (!v.isNull()) qputenv("VELM_SYNC_WRITES", v);
+      if (v.isNull())
+        qunsetenv("VELM_SYNC_WRITES");
+      else
+        qputenv("VELM_SYNC_WRITES", v);
     }
   } restore{syncSetting};
 #if defined(__SANITIZE_ADDRESS__)
@@ -1033,16 +1041,16 @@ TEST(PowerCut, EveryCutLeavesEverySaveThatReturnedAndASoundTable) {
   env.onCut = [&](const PowerCutEnv::Files& files, PowerCutEnv::Cut cut, const std::string& where) {
     ++checked;
     aroundPack += packing;
-    expectSurvives(files, r,
-                   "cut " + std::to_string(checked) + " (" + std::to_string(static_cast<int>(cut)) + ") at " +
-                       where + " doing " + (r.doing.empty() ? "nothing" : r.doing));
+    check(files, r,
+          "cut " + std::to_string(checked) + " (" + std::to_string(static_cast<int>(cut)) + ") at " + where +
+              " doing " + (r.doing.empty() ? "nothing" : r.doing));
   };
   std::mt19937 rng(11);
   auto t = openShared("cut.dbf", &env);
-  ASSERT_TRUE(t->syncJournal());
+  EXPECT_EQ(t->syncJournal(), sync);
   Row row(*t);
   std::vector<std::string> live;
-  for (int op = 0; op < kOps && !HasFailure(); ++op) {
+  for (int op = 0; op < kOps && !::testing::Test::HasFailure(); ++op) {
     if (op == kOps / 2) {
       t.reset();
       packing = true;
@@ -1055,28 +1063,29 @@ TEST(PowerCut, EveryCutLeavesEverySaveThatReturnedAndASoundTable) {
       t = openShared("cut.dbf", &env);
     }
     const unsigned pick = rng() % 20;
-    if (pick == 19) {
-      // Bulk appends in a batch, one of them edited before the commit.
+    if (pick >= 18 && !live.empty()) {
+      // Bulk work in a batch: an edit, then appends; none of it has returned
+      // before the commit.
       Table::Batch batch(*t);
-      for (int k = 0; k < 4; ++k) {
+      const std::string edited = live[rng() % live.size()];
+      std::uint32_t recno = 0;
+      for (std::uint32_t n = 1; n <= t->recordCount() && !recno; ++n) {
+        t->readRecord(n, row);
+        if (idOf(row) == edited) recno = n;
+      }
+      r.doing = edited;
+      r.doingVer = r.rows[edited] + 1;
+      fill(row, edited, r.doingVer);
+      t->update(recno, row);
+      for (int k = 0; k < 3; ++k) {
         const std::string id = "B" + std::to_string(op) + "_" + std::to_string(k);
         r.batch.insert(id);
         row.clear();
         fill(row, id, 0);
-        const std::uint32_t at = t->append(row);
-        if (k == 1) {
-          // Commits the two before it first.
-          r.doing = id;
-          r.doingVer = 1;
-          fill(row, id, 1);
-          t->update(at, row);
-          for (const std::string& done : r.batch) r.rows[done] = 0, live.push_back(done);
-          r.rows[id] = 1;
-          r.batch.clear();
-          r.doing.clear();
-        }
+        t->append(row);
       }
       batch.commit();
+      r.rows[edited] = r.doingVer;
       for (const std::string& done : r.batch) r.rows[done] = 0, live.push_back(done);
       r.batch.clear();
     } else if (live.empty() || pick < 9) {
@@ -1096,7 +1105,8 @@ TEST(PowerCut, EveryCutLeavesEverySaveThatReturnedAndASoundTable) {
         t->readRecord(n, row);
         if (idOf(row) == id) recno = n;
       }
-      ASSERT_NE(recno, 0u) << id;
+      EXPECT_NE(recno, 0u) << id;
+      if (recno == 0) break;
       r.doing = id;
       if (pick < 16) {
         r.doingVer = r.rows[id] + 1;
@@ -1114,10 +1124,53 @@ TEST(PowerCut, EveryCutLeavesEverySaveThatReturnedAndASoundTable) {
   }
   env.onCut = nullptr;
   t.reset();
-  RecordProperty("crash_states", checked);
   std::printf("power cuts checked: %d, around the pack: %d\n", checked, aroundPack);
   EXPECT_GE(checked, kOps * 5);
   EXPECT_GT(aroundPack, 10);
+  return checked;
+}
+
+// With the default settings, every cut leaves a table the next open reads
+// whole, with every save and deletion that had returned.
+TEST(PowerCut, EveryCutLeavesEverySaveThatReturnedAndASoundTable) {
+  RecordProperty("crash_states", cutEverywhere(true, expectSurvives));
+}
+
+// With saves not synced (SyncWrites =0), a cut may lose the last saves and
+// leave a table the next open refuses or an index that no longer matches:
+// the maintenance's repair (the count set to the whole records, the index
+// rebuilt) leaves every one sound.
+TEST(PowerCut, WithoutSyncingTheMaintenanceRepairsWhatACutLeaves) {
+  int damaged = 0;
+  cutEverywhere(false, [&](const PowerCutEnv::Files& files, const Returned&, const std::string& when) {
+    auto env = newMemoryEnv();
+    for (const auto& [name, bytes] : files) env->create(name)->writeAt(0, bytes.constData(), bytes.size());
+    const auto fault = [&]() -> std::string {
+      try {
+        auto t = openShared("cut.dbf", env.get());
+        return StructuralIndex::of(*t)->check(*t);
+      } catch (const Error& e) {
+        return e.what();
+      }
+    };
+    if (fault().empty()) return;
+    ++damaged;
+    try {
+      OpenOptions o;
+      o.env = env.get();
+      o.exclusive = true;
+      o.structuralIndex = false;
+      o.repairCount = true;
+      auto t = Table::open("cut.dbf", o);
+      StructuralIndex::create(*t, kTags);
+    } catch (const Error& e) {
+      ADD_FAILURE() << when << ": the repair fails: " << e.what();
+      return;
+    }
+    EXPECT_EQ(fault(), "") << when << ", repaired";
+  });
+  std::printf("damaged and repaired: %d\n", damaged);
+  EXPECT_GT(damaged, 0);
 }
 }  // namespace
 }  // namespace velm::xbase

@@ -777,6 +777,12 @@ void Table::readRecord(std::uint32_t recno, char* buf) {
     std::memcpy(buf, pending_.data() + std::size_t(recno - pendingFirst_) * len, len);
     return;
   }
+  if (batching_) {
+    if (const auto it = batchNew_.find(recno); it != batchNew_.end()) {
+      std::memcpy(buf, it->second.data(), len);
+      return;
+    }
+  }
   if (!exclusive_) return file_->readExact(recordOffset(recno), buf, len);
   // Nobody else writes an exclusive table: read ahead in blocks.
   if (recno < cacheFirst_ || recno >= cacheFirst_ + cacheCount_) {
@@ -929,22 +935,35 @@ void Table::commitBatch() {
   static const char kEof = '\x1A';
   const std::vector<BeforeImage> before = {{JournalFile::Table, 1, batchHead_, sizeof batchHead_},
                                            {JournalFile::Table, recordOffset(batchFirst_), &kEof, 1}};
+  std::vector<BeforeImage> images = before;
+  for (const auto& [recno, old] : batchOld_)
+    images.push_back({JournalFile::Table, recordOffset(recno), old.data(), old.size()});
   const auto write = [this] {
+    for (const auto& [recno, bytes] : batchNew_) file_->writeAt(recordOffset(recno), bytes.data(), bytes.size());
+    headerDirty_ = true;  // the date, with the count
     flushAppends();
     syncFiles();
   };
   try {
     if (structural_)
-      StructuralIndex::of(*this)->file().commit(before, write);
+      StructuralIndex::of(*this)->file().commit(images, write);
     else
       write();
   } catch (...) {
     pending_.clear();
     headerDirty_ = false;
     count_ = readCountFromDisk();
-    if (batchAppendLock_) unlockAppend();
+    endBatch();
     throw;
   }
+  endBatch();
+}
+
+void Table::endBatch() {
+  batchNew_.clear();
+  batchOld_.clear();
+  for (std::uint32_t recno : batchLocks_) unlockRecord(recno);
+  batchLocks_.clear();
   if (batchAppendLock_) unlockAppend();
 }
 
@@ -957,22 +976,36 @@ void Table::abandonBatch() {
   try {
     if (structural_) StructuralIndex::of(*this)->file().discard();
   } catch (...) {
-    if (batchAppendLock_) unlockAppend();
+    endBatch();
     throw;
   }
-  if (batchAppendLock_) unlockAppend();
+  endBatch();
 }
 
 void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* newRec, ChangeKind kind) {
-  if (batching_) {
-    // Its before-image must reach the journal before its bytes the file:
-    // what came before it goes first, as one change.
+  if (batching_ && !memoWrites_.empty()) {
+    // Memo blocks rewritten in place would have to be read back through the
+    // batch: what came before goes first, this change alone.
     commitBatch();
     rewriteRecord(recno, oldRec, newRec, kind);
     beginBatch();
     return;
   }
   const RecordChange c{kind, recno, oldRec, newRec};
+  if (batching_) {
+    notifyPrepare(c);
+    const std::size_t len = header_.recordLength;
+    writeThrough({}, [&] {
+      if (recno >= batchFirst_) {
+        std::memcpy(pending_.data() + std::size_t(recno - batchFirst_) * len, newRec, len);
+        return;
+      }
+      batchOld_.try_emplace(recno, oldRec, len);  // the first rewrite's old bytes: what the file holds
+      batchNew_[recno].assign(newRec, len);
+    });
+    notifyCommit(c);
+    return;
+  }
   try {
     notifyPrepare(c);
   } catch (...) {
@@ -1044,7 +1077,12 @@ void Table::withRecordLock(std::uint32_t recno, const std::function<void(const c
     if (autoLock) unlockRecord(recno);
     throw;
   }
-  if (autoLock) unlockRecord(recno);
+  // A batch's rewrite reaches the file at its commit: nobody may read the
+  // record or build on it meanwhile.
+  if (autoLock && batching_ && batchNew_.count(recno))
+    batchLocks_.push_back(recno);
+  else if (autoLock)
+    unlockRecord(recno);
 }
 
 void Table::update(std::uint32_t recno, Row& rec) {

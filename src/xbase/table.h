@@ -27,6 +27,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -292,14 +293,16 @@ class Table : public Schema {
   // Writes buffered appends and the header.
   void flush();
 
-  // Bulk appends (an import, a transfer, a generation) in shared mode: the
-  // appends between beginBatch() and commitBatch() reach the disk together,
-  // as one change of the journal, for the cost of one save. Meanwhile the
-  // table's append lock and its index's write lock stay held (others wait:
-  // commit every few hundred rows), the records wait in memory, and an
-  // update or deletion commits what came before it. abandonBatch() drops
-  // the appends not committed. Nothing in exclusive mode or without syncing,
-  // where appends are cheap already.
+  // Bulk work (an import, a transfer, a generation) in shared mode: the
+  // appends, updates and deletions between beginBatch() and commitBatch()
+  // reach the disk together, as one change of the journal, for the cost of
+  // one save. Meanwhile the table's append lock and its index's write lock
+  // stay held (others wait: commit every few hundred rows), the records wait
+  // in memory, and so do the rewritten ones, whose record locks are held
+  // until the commit (a change that rewrites a memo in place commits what
+  // came before it and is made alone). abandonBatch() drops what was not
+  // committed. Nothing in exclusive mode or without syncing, where changes
+  // are cheap already.
   void beginBatch();
   void commitBatch();
   void abandonBatch();
@@ -398,6 +401,11 @@ class Table : public Schema {
   char batchHead_[7] = {};  // the header's date and count when the batch began
   std::uint32_t batchFirst_ = 0;
   bool batchAppendLock_ = false;
+  // Records a batch rewrites: their new bytes, what the file holds, and the
+  // record locks taken for them.
+  std::map<std::uint32_t, std::string> batchNew_, batchOld_;
+  std::vector<std::uint32_t> batchLocks_;
+  void endBatch();
   LockSettings locks_;
   // Records this user holds locked: a handful, looked through in order.
   std::vector<std::uint32_t> lockedRecords_;
