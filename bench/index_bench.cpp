@@ -385,21 +385,26 @@ BENCHMARK(append_floor)->ArgName("mapped")->Arg(0)->Arg(1);
 // delaying share Env, 500 us a call, as a network share. calls/save counts
 // the system calls there; other/save those that are neither reads, writes
 // nor locks (the syncs among them).
-void save(benchmark::State& state) {
-  const bool share = state.range(0) != 0;
-  const bool sync = state.range(1) != 0;
-  QTemporaryDir dir;
-  ShareEnv shareEnv(*Env::posixUnmapped(), std::chrono::microseconds(share ? 500 : 0));
-  const QString path = dir.filePath("save.dbf");
+// A shared table of 1,000 rows at `path`, opened through the delaying share
+// Env or the local disk, syncing or not.
+std::unique_ptr<Table> sharedWith1000(const QString& path, ShareEnv* share, bool sync) {
   {
     auto t = newTable(path, true);
     Rows rows(*t);
     for (std::uint32_t i = 0; i < 1000; ++i) t->append(rows.make(i, 1000000));
   }
   OpenOptions o;
-  o.env = share ? static_cast<Env*>(&shareEnv) : Env::posix();
+  o.env = share ? static_cast<Env*>(share) : Env::posix();
   o.syncJournal = sync;
-  auto t = Table::open(path, o);
+  return Table::open(path, o);
+}
+
+void save(benchmark::State& state) {
+  const bool share = state.range(0) != 0;
+  const bool sync = state.range(1) != 0;
+  QTemporaryDir dir;
+  ShareEnv shareEnv(*Env::posixUnmapped(), std::chrono::microseconds(share ? 500 : 0));
+  auto t = sharedWith1000(dir.filePath("save.dbf"), share ? &shareEnv : nullptr, sync);
   Rows rows(*t);
   std::uint32_t i = 1000;
   shareEnv.reset();
@@ -431,16 +436,7 @@ void bulk(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     QTemporaryDir dir;
-    const QString path = dir.filePath("bulk.dbf");
-    {
-      auto t = newTable(path, true);
-      Rows rows(*t);
-      for (std::uint32_t i = 0; i < 1000; ++i) t->append(rows.make(i, 1000000));
-    }
-    OpenOptions o;
-    o.env = share ? static_cast<Env*>(&shareEnv) : Env::posix();
-    o.syncJournal = sync;
-    auto t = Table::open(path, o);
+    auto t = sharedWith1000(dir.filePath("bulk.dbf"), share ? &shareEnv : nullptr, sync);
     Rows rows(*t);
     state.ResumeTiming();
     for (std::uint32_t i = 1000; i < 2000;) {
