@@ -30,6 +30,7 @@
 
 #include "xbase/cdx.h"
 #include "xbase/cdx_index.h"
+#include "xbase/share_env.h"
 
 using namespace velm::xbase;
 
@@ -375,6 +376,98 @@ BENCHMARK(append_unmapped)
     ->Iterations(1);
 
 BENCHMARK(append_floor)->ArgName("mapped")->Arg(0)->Arg(1);
+
+// One save as a user makes it: a shared append with a memo, its index
+// entries and its record lock, on a table that holds 1,000 rows. sync:1 is
+// the default (the save is on the disk when it returns: journal, files,
+// journal's done mark), sync:0 what a save cost before (and what a folder
+// whose shared settings say SyncWrites =0 pays). share:1 through the
+// delaying share Env, 500 us a call, as a network share. calls/save counts
+// the system calls there; other/save those that are neither reads, writes
+// nor locks (the syncs among them).
+// A shared table of 1,000 rows at `path`, opened through the delaying share
+// Env or the local disk, syncing or not.
+std::unique_ptr<Table> sharedWith1000(const QString& path, ShareEnv* share, bool sync) {
+  {
+    auto t = newTable(path, true);
+    Rows rows(*t);
+    for (std::uint32_t i = 0; i < 1000; ++i) t->append(rows.make(i, 1000000));
+  }
+  OpenOptions o;
+  o.env = share ? static_cast<Env*>(share) : Env::posix();
+  o.syncJournal = sync;
+  return Table::open(path, o);
+}
+
+void save(benchmark::State& state) {
+  const bool share = state.range(0) != 0;
+  const bool sync = state.range(1) != 0;
+  QTemporaryDir dir;
+  ShareEnv shareEnv(*Env::posixUnmapped(), std::chrono::microseconds(share ? 500 : 0));
+  auto t = sharedWith1000(dir.filePath("save.dbf"), share ? &shareEnv : nullptr, sync);
+  Rows rows(*t);
+  std::uint32_t i = 1000;
+  shareEnv.reset();
+  long other = 0;
+  for (auto _ : state) {
+    const ShareEnv::Counts before = shareEnv.counts();
+    Row& r = rows.make(i, 1000000);
+    r.setMemo(r.table().requireField("DESCRIPTIO"), "{\\rtf1\\ansi R\\'e9paration du chauffage demand\\'e9e}");
+    const std::uint32_t at = t->append(r);
+    t->lockRecord(at);
+    t->unlockRecord(at);
+    ++i;
+    other += shareEnv.counts().other - before.other;
+  }
+  const double saves = static_cast<double>(state.iterations());
+  if (share) {
+    state.counters["calls/save"] = static_cast<double>(shareEnv.calls()) / saves;
+    state.counters["other/save"] = static_cast<double>(other) / saves;  // syncs among them
+  }
+}
+// Bulk appends (an import, a generation) of 1,000 rows onto the same
+// table: sync:0 row by row as before, sync:1 row by row, and batch:1 with
+// sync in batches of 500 (Table::Batch).
+void bulk(benchmark::State& state) {
+  const bool share = state.range(0) != 0;
+  const bool sync = state.range(1) != 0;
+  const bool batched = state.range(2) != 0;
+  ShareEnv shareEnv(*Env::posixUnmapped(), std::chrono::microseconds(share ? 500 : 0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTemporaryDir dir;
+    auto t = sharedWith1000(dir.filePath("bulk.dbf"), share ? &shareEnv : nullptr, sync);
+    Rows rows(*t);
+    state.ResumeTiming();
+    for (std::uint32_t i = 1000; i < 2000;) {
+      Table::Batch batch(*t);
+      for (const std::uint32_t end = batched ? i + 500 : i + 1; i < end; ++i) t->append(rows.make(i, 1000000));
+      batch.commit();
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(bulk)
+    ->ArgNames({"share", "sync", "batch"})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
+
+BENCHMARK(save)
+    ->ArgNames({"share", "sync"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 // A record locked and let go on a shared table nobody has changed since it
 // was built (so no change has made its journal yet). mapped:0 over plain

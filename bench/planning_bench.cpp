@@ -67,9 +67,11 @@ struct Folder {
       row.setText("CODE_SERV", "A01");
       row.setText("OBJET", "Earlier request");
       for (int i = 1; i <= requests; ++i) {
+        if (i % 5000 == 1) t->commitBatch(), t->beginBatch();  // set up at bulk speed
         row.setText("NO1", vs::formatRequestNumber(i));
         t->append(r);
       }
+      t->commitBatch();
     }
     auto t = velm::xbase::Table::open(vs::fileIn(path, "A01SCH.dbf"));
     velm::xbase::Row r(*t);
@@ -84,9 +86,11 @@ struct Folder {
     row.set("DATE_SCHE", vp::dateValue(at(2025, 3, 10) - behind));
     row.set("SH_D_COMP", vp::dateValue(behind > 0 ? at(2025, 3, 10) : at(2025, 3, 11)));
     for (int i = 1; i <= schedules; ++i) {
+      if (i % 5000 == 1) t->commitBatch(), t->beginBatch();
       row.setText("NO1", vs::formatRequestNumber(i));
       t->append(r);
     }
+    t->commitBatch();
   }
 };
 

@@ -141,6 +141,18 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
         xbase::Table::open(schema::fileIn(folder, (code + QStringLiteral("REQ.dbf")).toStdString()), options);
     std::set<Occurrence> done = generatedOccurrences(*requests);
     PeriodicityWorkingSet& ws = periodicityWorkingSet();
+    // Requests and schedule rows reach the disk in batches, the requests
+    // first: a cut between the two leaves rows still due whose requests
+    // exist, which the next generation finds written and skips.
+    xbase::Table::Batch requestBatch(*requests);
+    xbase::Table::Batch scheduleBatch(*schedules);
+    constexpr int kBatchRows = 2000;  // a few hundred milliseconds of others waiting
+    int batched = 0;
+    const auto commitBatches = [&] {
+      requestBatch.commit();
+      scheduleBatch.commit();
+      batched = 0;
+    };
 
     if (progress.menuVisible()) {
       int total = 0;
@@ -154,6 +166,11 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
     }
 
     for (const DueRow& d : rows) {
+      if (batched >= kBatchRows) {
+        commitBatches();
+        requests->beginBatch();
+        schedules->beginBatch();
+      }
       // Another workstation may have changed the row since the snapshot.
       schedules->readRecord(d.recno, row);
       if (row.deleted() || !due.matches(row)) continue;
@@ -189,6 +206,7 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
             fillGeneratedRequest(view, requestView, next, now);
             schema::appendRequest(*requests, request);
             ++result.written;
+            ++batched;
           }
           last = next;
           bar.step();
@@ -203,11 +221,17 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
           } catch (...) {
           }
         }
+        try {
+          commitBatches();  // what was written stays, as the row in work says
+        } catch (...) {
+        }
         throw;
       }
       if (next == kNoMoreOccurrence) last = kNoMoreOccurrence;
       writeRow(last, dueDate(next, now, ws.daysAhead));
+      ++batched;
     }
+    commitBatches();
     requests->flush();
     schedules->flush();
   });

@@ -88,6 +88,8 @@ QByteArray SharedSettings::installedVersion() const {
   return read().readString(kInstallation, kVersion, kProgramVersion);
 }
 
+bool SharedSettings::syncWrites() const { return read().readString(kInstallation, kSyncWrites, "1").trimmed() != "0"; }
+
 bool SharedSettings::raiseVersion() {
   return update([](IniFile& ini) {
     if (!isNewerVersion(ini.readString(kInstallation, kVersion, kProgramVersion)))

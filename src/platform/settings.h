@@ -34,6 +34,9 @@ inline constexpr char kNoLang[] = "NoLang ";
 inline constexpr char kVLMLang[] = "VLMLang ";
 inline constexpr char kTelFormat[] = "TelFormat ";
 inline constexpr char kVersion[] = "Version ";
+// Section Installation: "0" when saves need not wait for the data folder's
+// disk (a server known to write through); anything else, or none, waits.
+inline constexpr char kSyncWrites[] = "SyncWrites ";
 inline constexpr char kServerName[] = "ServerName ";
 inline constexpr char kServerPort[] = "ServerPort ";
 inline constexpr char kServerUser[] = "ServerUser ";
@@ -138,6 +141,9 @@ class SharedSettings {
   QByteArray installedVersion() const;
   // Writes this program's version unless the stored one sorts after it.
   bool raiseVersion();
+  // "SyncWrites " of section Installation: false only when it is "0" (see
+  // xbase::OpenOptions::syncJournal).
+  bool syncWrites() const;
 
   // The day of the last planned-request generation of a service, as stored
   // (a Julian day number in decimal, default "0").

@@ -26,20 +26,31 @@ std::vector<FieldDef> fieldsOf(const xbase::Table& t) {
 
 // Maintenance opens tables without their index: a damaged one then stands
 // in the way of nothing, and a rebuild replaces it.
+// Looking changes nothing, not even what a writer that stopped left (that is
+// for the repair to finish).
 std::unique_ptr<xbase::Table> openShared(const QString& path) {
   xbase::OpenOptions o;
   o.readOnly = true;
+  o.inspect = true;
   o.structuralIndex = false;
   return xbase::Table::open(path, o);
 }
 
-std::unique_ptr<xbase::Table> openExclusive(const QString& path, const std::string& table) {
+// Every repair rebuilds the index, so it also mends a header that claims
+// records a power cut kept from the disk; `message` then says how many.
+std::unique_ptr<xbase::Table> openExclusive(const QString& path, const std::string& table, std::string& message) {
   xbase::OpenOptions o;
   o.exclusive = true;
   o.locks.attempts = 1;
   o.structuralIndex = false;
+  o.repairCount = true;
   try {
-    return xbase::Table::open(path, o);
+    auto t = xbase::Table::open(path, o);
+    if (const std::uint32_t lost = t->lostRecords())
+      message += (message.empty() ? "" : "; ") + std::string("the header claimed ") + std::to_string(lost) +
+                 " record(s) past the end of the file, never written whole (a power cut): the table now ends "
+                 "with record " + std::to_string(t->knownRecordCount());
+    return t;
   } catch (const Error& e) {
     if (e.code() == ErrorCode::Locked && xbase::openInThisProcess(path))
       throw Error(ErrorCode::Locked,
@@ -259,6 +270,7 @@ TableStatus DataDictionary::inspect(const std::string& table) const {
   } catch (const std::exception& e) {
     return {d->name, TableState::CannotOpen, e.what()};
   }
+  if (!t->pendingRepair().empty()) return {d->name, TableState::IndexNeedsRepair, t->pendingRepair()};
   const std::vector<FieldDef> fields = fieldsOf(*t);
   StructurePlan plan = planStructure(fields, fitToVersion(d->fields, fields, t->version(), nullptr));
   for (const auto& s : plan.steps) {
@@ -343,14 +355,14 @@ Report DataDictionary::updateStructure(const std::vector<std::string>& names) co
   return each(names, "structure update", &DataDictionary::updateOne);
 }
 
-void DataDictionary::reindexOne(const TableDef& d, std::string&) const {
-  auto t = openExclusive(fileIn(folder_, d.name + ".dbf"), d.name);
+void DataDictionary::reindexOne(const TableDef& d, std::string& message) const {
+  auto t = openExclusive(fileIn(folder_, d.name + ".dbf"), d.name, message);
   createStructuralIndex(*t, d.tags);
   t->close();
 }
 
-void DataDictionary::packOne(const TableDef& d, std::string&) const {
-  auto t = openExclusive(fileIn(folder_, d.name + ".dbf"), d.name);
+void DataDictionary::packOne(const TableDef& d, std::string& message) const {
+  auto t = openExclusive(fileIn(folder_, d.name + ".dbf"), d.name, message);
   t->pack();
   createStructuralIndex(*t, d.tags);
   t->close();
@@ -382,7 +394,7 @@ void DataDictionary::updateOne(const TableDef& d, std::string& message) const {
 void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wanted,
                              std::string& message) const {
   const QString path = fileIn(folder_, d.name + ".dbf");
-  auto old = openExclusive(path, d.name);
+  auto old = openExclusive(path, d.name, message);
   std::vector<FieldDef> fields = fieldsOf(*old);
   if (wanted) {
     std::vector<std::string> notes;

@@ -10,6 +10,7 @@
 
 #include "schema/datafolder.h"
 #include "schema/index.h"
+#include "schema/outcome.h"
 #include "schema/stru.h"
 #include "schema/structure_plan.h"
 #include "xbase/dbf.h"
@@ -244,6 +245,55 @@ TEST(Dictionary, DamagedIndexesAreFlaggedAndRepairedByReindex) {
   auto clients = openTable(dir.path(), "clients");
   EXPECT_EQ(checkStructuralIndex(*clients), "");
   EXPECT_EQ(clients->recordCount(), 1u);
+}
+
+// A power cut with saves not synced can leave a header that claims records
+// the disk never got whole: the program refuses the table and sends the
+// user to the maintenance, whose every repair sets the count back to the
+// whole records, says how many were lost, and rebuilds the index.
+TEST(Dictionary, AHeaderClaimingRecordsPastTheEndIsRepairedByEveryRepair) {
+  for (const std::string op : {"rebuild", "reindex", "pack"}) {
+    QTemporaryDir dir;
+    writeOldPeople(dir.path());
+    std::vector<FieldDef> fields;
+    {
+      auto people = openTable(dir.path(), "people");
+      for (const auto& f : people->fields()) fields.push_back({f.name, f.type, f.width, f.decimals});
+    }
+    DataDictionary dd(dir.path(), {{"people", fields, {{"NUM", "NUM", "", false, false}}}});
+    ASSERT_TRUE(dd.reindex({"people"})[0].ok);
+    {
+      // Two appends whose counts reached the disk, and of their records
+      // only a piece of the first.
+      QFile f(fileIn(dir.path(), "people.dbf"));
+      ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+      const QByteArray count("\x05\x00\x00\x00", 4);
+      ASSERT_TRUE(f.seek(4) && f.write(count) == 4);
+      ASSERT_TRUE(f.seek(f.size() - 1) && f.write("0000000") == 7);
+    }
+    try {
+      openTable(dir.path(), "people");
+      ADD_FAILURE() << "the damaged table opens";
+    } catch (const xbase::Error& e) {
+      EXPECT_NE(std::string(e.what()).find("claims 5 records but the file holds only 3"), std::string::npos);
+      EXPECT_NE(faultOf(e).text.indexOf(repairAdvice()), -1);
+    }
+    EXPECT_EQ(dd.needingRepair(), std::vector<std::string>{"people"});
+
+    const Report r = op == "rebuild" ? dd.rebuild({"people"}) : op == "reindex" ? dd.reindex({"people"}) : dd.pack({"people"});
+    ASSERT_TRUE(r[0].ok) << op << ": " << r[0].message;
+    EXPECT_NE(r[0].message.find("claimed 2 record(s) past the end"), std::string::npos) << op << r[0].message;
+    EXPECT_TRUE(dd.needingRepair().empty()) << op;
+    auto t = openTable(dir.path(), "people");
+    EXPECT_EQ(t->recordCount(), op == "pack" ? 2u : 3u) << op;
+    EXPECT_EQ(checkStructuralIndex(*t), "") << op;
+    xbase::Row row(*t);
+    t->readRecord(2, row);
+    EXPECT_EQ(row.text(t->requireField("NAME")), "Roy") << op;
+    QFile f(fileIn(dir.path(), "people.dbf"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.size(), t->headerLength() + qint64(t->recordCount()) * t->recordLength() + 1) << op;
+  }
 }
 
 QString run(const QString& program, const QStringList& args) {

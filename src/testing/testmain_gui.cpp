@@ -20,6 +20,9 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   QStandardPaths::setTestModeEnabled(true);
+  // Saves do not wait for the disk here (see xbase::syncByDefault); the
+  // power-loss tests ask for the product's default themselves.
+  if (!qEnvironmentVariableIsSet("VELM_SYNC_WRITES")) qputenv("VELM_SYNC_WRITES", "0");
   QApplication app(argc, argv);
   velm::widgets::showLabelsAsPlainText();
   // Tab goes through every window as in the programs.

@@ -942,15 +942,19 @@ std::unique_ptr<CdxFile> CdxFile::open(Env& env, const QString& path, Access acc
   return open(env, env.open(path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite), access, readOnly);
 }
 
-std::unique_ptr<CdxFile> CdxFile::open(Env& env, std::unique_ptr<File> file, Access access, bool readOnly) {
+std::unique_ptr<CdxFile> CdxFile::open(Env& env, std::unique_ptr<File> file, Access access, bool readOnly,
+                                       bool recover) {
   const QString path = file->path();
   std::unique_ptr<CdxFile> f(new CdxFile(env, path, access, readOnly));
+  f->recover_ = recover || !readOnly;
   f->file_ = std::move(file);
   if (access == Access::Exclusive && !readOnly) {
     PageStore::process().forget(env, path);
     // Nobody else has the table: a hot journal's writer is dead.
     if (auto j = Journal::open(env, path, true, false); j && j->hot()) {
-      j->rollback(env, *f->file_, false);
+      // Put back for good: what the exclusive user writes next (a pack, a
+      // rebuild) must never meet this journal again after a power cut.
+      j->rollback(env, *f->file_, true);
       ++f->rollbacks_;
     }
   }
@@ -971,7 +975,12 @@ std::unique_ptr<CdxFile> CdxFile::create(Env& env, const QString& path, Access a
   putLe32(h, cdx::kHeaderSize);  // root of the directory
   // A new file counts its changes from a count of its own, so pages kept
   // of a file that had the name before never pass for its own.
-  putBe32(h + 8, std::random_device()() & ~1u);
+  std::random_device random;
+  putBe32(h + 8, random() & ~1u);
+  // The generation journals name (see journal.h): new with every file.
+  std::uint64_t generation = 0;
+  while (generation == 0) generation = (std::uint64_t(random()) << 32) | random();
+  putLe64(h + Journal::kGenerationOffset, generation);
   putLe16(h + 12, 10);
   h[14] = 0xE0;
   h[15] = 0x01;
@@ -1010,9 +1019,10 @@ void CdxFile::loadDirectory() {
   dir_->info_.name = "(directory)";
   dir_->readHeader();
   if (!dir_->damage_.empty()) throw Error(ErrorCode::Corrupt, dir_->damage_);
-  std::uint8_t h[16];
+  std::uint8_t h[Journal::kGenerationOffset + 8];
   readFile(0, h, sizeof h);
   freeHead_ = le32(h + 4);
+  generation_ = le64(h + Journal::kGenerationOffset);
   tags_.clear();
   CdxCursor c(*dir_);
   for (bool ok = c.first(); ok; ok = c.next()) {
@@ -1393,8 +1403,8 @@ void CdxFile::writeChange(const std::vector<BeforeImage>& before, const std::fun
       putBe32(count, begun);
       writeRaw(8, count, 4);
     }
-    if (journal_) {
-      journal_->begin(endChecked_ ? knownSize_ : 0, tableFile_, memoFile_);
+    if (journal_ && marked) {
+      journal_->begin(endChecked_ ? knownSize_ : 0, generation_, tableFile_, memoFile_);
       for (const Saved& u : undo_)
         if (u.len > 0) journal_->add({JournalFile::Index, u.off, undoBytes_.data() + u.at, u.len});
       for (const BeforeImage& b : before) journal_->add(b);
@@ -1404,13 +1414,16 @@ void CdxFile::writeChange(const std::vector<BeforeImage>& before, const std::fun
     for (const Run& r : runs_) writePages(r.off, runBytes_.data() + r.at, r.len);
     for (const RawWrite& w : held_) writeRaw(w.off, w.bytes.data(), w.bytes.size());
     if (write) (*write)();
-    if (syncJournal_) file_->sync();
+    // The table's own writes were synced by `write`; the index's when it
+    // has any (the count alone needs none: an odd count left by a cut only
+    // sends readers to the journal).
+    if (syncJournal_ && counted) file_->sync();
     if (marked) {
       putBe32(count, whole);
       writeRaw(8, count, 4);
       seenCounter_ = whole;
     }
-    if (journal_) journal_->done();
+    if (journal_ && marked) journal_->done(syncJournal_);
   } catch (...) {
     if (touched) {
       for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
@@ -1603,6 +1616,7 @@ bool CdxFile::journalHot() {
 }
 
 bool CdxFile::recoverLocked(bool write) {
+  if (!recover_) return false;
   // Writers keep a journal from their first change on; creating it here,
   // under the write lock, empties no journal another writer is using.
   openJournal(write);
@@ -1648,7 +1662,7 @@ void CdxFile::rollBackJournal(Env& env, const QString& path) {
   CdxFile waiter(env, path, Access::Shared, false);
   waiter.waitLock(*file, LockKind::Exclusive);
   try {
-    if (journal->hot()) journal->rollback(env, *file, false);
+    if (journal->hot()) journal->rollback(env, *file, true);
   } catch (...) {
     file->unlock(kLockOffset, 1);
     throw;
@@ -1657,7 +1671,7 @@ void CdxFile::rollBackJournal(Env& env, const QString& path) {
 }
 
 void CdxFile::recover() {
-  if (access_ != Access::Shared || lockDepth_ > 0 || !journalHot()) return;
+  if (access_ != Access::Shared || lockDepth_ > 0 || !recover_ || !journalHot()) return;
   // Found hot whatever the count says (a writer that died after its count
   // was whole again and before its journal was marked done).
   lock(false, true);

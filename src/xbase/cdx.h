@@ -184,7 +184,10 @@ class CdxFile {
   static std::unique_ptr<CdxFile> open(Env& env, const QString& path, Access access, bool readOnly = false);
   // The same over `file`, the index at its path, opened by the caller (for
   // writing unless readOnly).
-  static std::unique_ptr<CdxFile> open(Env& env, std::unique_ptr<File> file, Access access, bool readOnly = false);
+  // With `recover` false (read-only inspection), a change a writer that
+  // stopped left half-done is not put back: the index is read as it is.
+  static std::unique_ptr<CdxFile> open(Env& env, std::unique_ptr<File> file, Access access, bool readOnly = false,
+                                       bool recover = true);
   static std::unique_ptr<CdxFile> create(Env& env, const QString& path, Access access);
   ~CdxFile();
   CdxFile(const CdxFile&) = delete;
@@ -376,6 +379,7 @@ class CdxFile {
   std::vector<std::pair<CdxTag*, std::size_t>> edgeOwners_;
   std::vector<std::uint32_t> edgeFreed_;
   std::uint32_t freeHead_ = 0;
+  std::uint64_t generation_ = 0;  // of the file (see journal.h)
   std::uint64_t fileEnd_ = 0;
   std::uint64_t epoch_ = 1;
   int lockDepth_ = 0;
@@ -392,6 +396,7 @@ class CdxFile {
   bool endChecked_ = false;
   int lockTimeoutMs_ = 10000;
   std::uint32_t rollbacks_ = 0;
+  bool recover_ = true;
 };
 
 // Sorts n entries (keys back to back, keyLen each) by key, then record

@@ -208,7 +208,7 @@ std::unique_ptr<StructuralIndex> StructuralIndex::open(Table& table) {
   if (!file) return nullptr;
   const auto access = table.exclusive() ? CdxFile::Access::Exclusive : CdxFile::Access::Shared;
   std::unique_ptr<StructuralIndex> idx(new StructuralIndex);
-  idx->attach(table, CdxFile::open(table.env(), std::move(file), access, table.readOnly()));
+  idx->attach(table, CdxFile::open(table.env(), std::move(file), access, table.readOnly(), !table.inspecting()));
   return idx;
 }
 
@@ -309,9 +309,9 @@ std::unique_ptr<CdxFile> StructuralIndex::writeFile(Table& table, const QString&
     tag.build(keys[i].keys.data(), keys[i].recnos.data(), keys[i].recnos.size());
     keys[i] = Gathered();
   }
-  // Flushed, not synced: an index lost to a power cut is rebuilt from the
-  // table by reindex, and a sync would double the time of every build.
-  file->flush();
+  // On the disk before it takes the index's name: a power cut after the
+  // rename must not leave a name over pages that never got there.
+  file->sync();
   return file;
 }
 
@@ -342,6 +342,7 @@ void StructuralIndex::redefine(Table& table, const std::vector<TagDef>& defs) {
   tags_.clear();
   file_.reset();
   table.env().rename(tmp, path_);
+  table.env().syncDir(path_);
   // The journal comes with the index, so shared users find it at their open
   // and none has to look for it at every lock. The table is ours alone here:
   // making it cannot empty a journal in use.

@@ -22,6 +22,7 @@ Opened openTable(const QString& path, bool exclusive) {
   OpenOptions o;
   o.exclusive = exclusive;
   o.readOnly = !exclusive;
+  o.inspect = !exclusive;  // looking changes nothing
   o.structuralIndex = false;
   Opened r{Table::open(path, o), nullptr};
   r.index = StructuralIndex::open(*r.table);
@@ -124,7 +125,9 @@ int runIndexCommand(const QStringList& args, const std::function<void(const std:
     const bool found = c.seek(key.data(), static_cast<int>(key.size()));
     out(std::to_string(found ? c.recno() : 0) + "\n");
   } else {
-    const std::string fault = idx->check(*t);
+    // What a writer left half-done is the next writer's to put back; the
+    // index read meanwhile says nothing about the table.
+    const std::string fault = t->pendingRepair().empty() ? idx->check(*t) : t->pendingRepair();
     if (!fault.empty()) {
       std::fprintf(stderr, "xbasetool: %s: %s\n", args[1].toLocal8Bit().constData(), fault.c_str());
       return 1;

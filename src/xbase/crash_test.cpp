@@ -67,6 +67,9 @@ std::unique_ptr<Table> openShared(const QString& path, Env* env) {
   return Table::open(path, o);
 }
 
+const std::vector<TagDef> kTags = {
+    {"ID", "ID", "", false, false}, {"NAME", "NAME+ID", "", false, false}, {"NUM", "NUM", "", false, true}};
+
 QString makeTable(const QString& path, Env* env = nullptr) {
   CreateOptions co;
   co.env = env;
@@ -74,11 +77,20 @@ QString makeTable(const QString& path, Env* env = nullptr) {
                          {FieldDef("ID", 'C', 8), FieldDef("NAME", 'C', 12), FieldDef("NUM", 'N', 8),
                           FieldDef("VER", 'N', 6), FieldDef("NOTE", 'M', 4)},
                          co);
-  StructuralIndex::create(*t, {{"ID", "ID", "", false, false},
-                               {"NAME", "NAME+ID", "", false, false},
-                               {"NUM", "NUM", "", false, true}});
+  StructuralIndex::create(*t, kTags);
   t->close();
   return path;
+}
+
+// A row's fields and memo as its id and version make them; returns the
+// version.
+int expectWhole(const RowView& v, Row& want, const std::string& at) {
+  const int ver = static_cast<int>(v.integer(kVer));
+  fill(want, idOf(v), ver);
+  EXPECT_EQ(v.raw(kName), RowView(want).raw(kName)) << at;
+  EXPECT_EQ(v.raw(kNum), RowView(want).raw(kNum)) << at;
+  EXPECT_EQ(v.memoBytes(kNote), want.memoBytes(kNote)) << at;
+  return ver;
 }
 
 // Every row whole, its memo its own (its id and version, blocks no other row
@@ -94,12 +106,8 @@ std::map<std::string, int> expectSound(const QString& path, Env* env, const std:
   for (Scanner s(*t); s.next();) {
     const RowView v = s.view();
     const std::string id = idOf(v);
-    const int ver = static_cast<int>(v.integer(kVer));
-    fill(want, id, ver);
     const std::string at = when + ", record " + std::to_string(s.recno()) + " " + id;
-    EXPECT_EQ(v.raw(kName), RowView(want).raw(kName)) << at;
-    EXPECT_EQ(v.raw(kNum), RowView(want).raw(kNum)) << at;
-    EXPECT_EQ(v.memoBytes(kNote), want.memoBytes(kNote)) << at;
+    const int ver = expectWhole(v, want, at);
     const std::uint32_t block = field::memoBlock(v.raw(kNote).data(), 4);
     EXPECT_TRUE(block == 0 || blocks.insert(block).second) << at << ": memo block shared";
     EXPECT_TRUE(rows.emplace(id, ver).second) << at << ": id twice";
@@ -122,6 +130,11 @@ void expectOtherReadersWalk(const QString& cdx, std::uint32_t count) {
     EXPECT_EQ(recnos.size(), count) << tag;
     EXPECT_EQ(recnos.empty() ? 0u : *recnos.rbegin(), count) << tag;
   }
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // The child side: appends and updates until killed; says so on `ready`
@@ -303,8 +316,8 @@ bool changeWentThrough(int status, int n, const std::string& when) {
 // A writer killed at each write of its change, while it holds the journal
 // open; a second writer, which had the table open all along, then takes the
 // lock: it puts the change back and goes on.
-// With `check`, a read-only user comes first (xbasetool check): it puts the
-// change back too.
+// With `check`, xbasetool check comes first: it reports the change left
+// half-done and changes nothing, so the journal is still there to put back.
 TEST(Crash, WriterKilledHoldingTheJournalIsRolledBackByTheNext) {
   for (const auto& [update, check] : {std::pair{false, false}, {true, false}, {false, true}}) {
     for (int n = 1;; ++n) {
@@ -335,10 +348,15 @@ TEST(Crash, WriterKilledHoldingTheJournalIsRolledBackByTheNext) {
       if (changeWentThrough(status, n, when)) break;  // pages, record, count or date, change count, done
       EXPECT_TRUE(Journal::open(*Env::posix(), dir.filePath("held.cdx"), false, false)->hot()) << when;
       if (check) {
+        const QByteArray dbf = fileBytes(path), cdx = fileBytes(dir.filePath("held.cdx"));
         QProcess tool;
         tool.start(QStringLiteral(VELM_BINARY_DIR "/src/xbase/xbasetool"), {"check", path});
         ASSERT_TRUE(tool.waitForFinished(120000));
-        EXPECT_EQ(tool.exitCode(), 0) << when << tool.readAllStandardError().toStdString();
+        EXPECT_EQ(tool.exitCode(), 1) << when;
+        EXPECT_TRUE(tool.readAllStandardError().contains("half-done")) << when;
+        EXPECT_TRUE(Journal::open(*Env::posix(), dir.filePath("held.cdx"), false, false)->hot()) << when;
+        EXPECT_EQ(fileBytes(path), dbf) << when;
+        EXPECT_EQ(fileBytes(dir.filePath("held.cdx")), cdx) << when;
       }
       fill(r, "E", 0);
       EXPECT_EQ(second->append(r), 4u) << when;
@@ -431,11 +449,6 @@ TEST(Crash, AJournalCutShortAtItsMakingServesTheNextChange) {
   EXPECT_TRUE(Journal::open(*Env::posix(), dir.filePath("short.cdx"), false, false)->hot());
   const auto rows = expectSound(path, nullptr, "after a journal cut short");
   EXPECT_EQ(rows, (std::map<std::string, int>{{"A", 0}, {"B", 0}, {"C", 0}}));
-}
-
-QByteArray fileBytes(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // A secret overwritten in a row stays in the journal's before-images until
@@ -737,5 +750,427 @@ TEST(Crash, PackOrReindexKilledHalfWayLeavesAUsableTable) {
   }
 }
 
+
+// ------------------------------------------------------------ power cuts
+
+// An Env over memory that knows what a power cut would leave: each file's
+// bytes as of its last sync and the folder's names as of its last syncDir,
+// plus the writes and name changes made since. At each sync point (and at
+// the writes a test picks) it hands a crash state to `onCut`: the files as
+// the disk may hold them after the cut, in one of three ways, as LevelDB's
+// fault-injection Env and the block-level crash studies build them.
+struct MemoryHolder {
+  std::unique_ptr<Env> mem = newMemoryEnv();
+};
+
+class PowerCutEnv : private MemoryHolder, public EnvWrapper {
+ public:
+  enum class Cut {
+    ForgetAll,     // nothing unsynced reached the disk
+    RandomSubset,  // any of the unsynced writes did, and a prefix of the name changes
+    TearLast,      // all did, but the last write only up to a 512-byte boundary
+  };
+  using Files = std::map<QString, QByteArray>;
+  std::function<void(const Files&, Cut, const std::string& where)> onCut;
+  // A cut before each write as well, one write in `n` (0: none).
+  int cutWritesOneIn = 0;
+
+  PowerCutEnv() : EnvWrapper(*mem), rng_(7) {}
+
+  // Everything written so far is on the disk (the state a test starts from).
+  void settle() {
+    for (auto& [id, node] : nodes_) node.pending.clear(), node.durable = current(id);
+    durableNames_ = names_;
+    dirOps_.clear();
+  }
+  int cuts() const { return cuts_; }
+
+  std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
+    auto f = target().open(path, mode);
+    return std::make_unique<CutFile>(std::move(f), *this, names_.at(path));
+  }
+  std::unique_ptr<File> create(const QString& path) override {
+    auto f = target().create(path);
+    int id;
+    if (auto it = names_.find(path); it != names_.end()) {
+      id = it->second;
+      nodes_[id].pending.push_back({Op::Truncate, 0, {}});
+    } else {
+      id = nextId_++;
+      nodes_[id];
+      names_[path] = id;
+      dirOps_.push_back({DirOp::Create, path, {}, id});
+    }
+    return std::make_unique<CutFile>(std::move(f), *this, id);
+  }
+  void remove(const QString& path) override {
+    target().remove(path);
+    if (names_.erase(path)) dirOps_.push_back({DirOp::Remove, path, {}, 0});
+  }
+  void rename(const QString& from, const QString& to) override {
+    target().rename(from, to);
+    const int id = names_.at(from);
+    names_.erase(from);
+    names_[to] = id;
+    dirOps_.push_back({DirOp::Rename, from, to, id});
+  }
+  void syncDir(const QString& path) override {
+    cutHere("syncDir " + path.toStdString());
+    durableNames_ = names_;
+    dirOps_.clear();
+  }
+
+ private:
+  enum class Op { Write, Truncate };
+  struct Pending {
+    Op op;
+    std::uint64_t off;
+    QByteArray bytes;
+  };
+  struct Node {
+    QByteArray durable;
+    std::vector<Pending> pending;
+  };
+  struct DirOp {
+    enum Kind { Create, Remove, Rename } kind;
+    QString a, b;
+    int id;
+  };
+
+  class CutFile : public File {
+   public:
+    CutFile(std::unique_ptr<File> f, PowerCutEnv& env, int id) : f_(std::move(f)), env_(env), id_(id) {}
+    std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override { return f_->readAt(off, buf, n); }
+    void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
+      if (env_.cutWritesOneIn > 0 && env_.rng_() % env_.cutWritesOneIn == 0)
+        env_.cutHere("before a write of " + path().toStdString());
+      f_->writeAt(off, buf, n);
+      env_.nodes_[id_].pending.push_back(
+          {Op::Write, off, QByteArray(static_cast<const char*>(buf), static_cast<qsizetype>(n))});
+    }
+    std::uint64_t size() override { return f_->size(); }
+    void truncate(std::uint64_t size) override {
+      f_->truncate(size);
+      env_.nodes_[id_].pending.push_back({Op::Truncate, size, {}});
+    }
+    void sync() override {
+      env_.cutHere("sync " + path().toStdString());
+      Node& n = env_.nodes_[id_];
+      n.pending.clear();
+      n.durable = env_.current(id_);
+    }
+    bool tryLock(std::uint64_t off, std::uint64_t len, LockKind k) override { return f_->tryLock(off, len, k); }
+    void unlock(std::uint64_t off, std::uint64_t len) override { f_->unlock(off, len); }
+    const QString& path() const override { return f_->path(); }
+    bool namedBy(const QString& p) override { return f_->namedBy(p); }
+
+   private:
+    std::unique_ptr<File> f_;
+    PowerCutEnv& env_;
+    int id_;
+  };
+
+  QByteArray current(int id) {
+    for (const auto& [name, n] : names_)
+      if (n == id) {
+        auto f = target().open(name, OpenMode::ReadOnly);
+        QByteArray b(static_cast<qsizetype>(f->size()), '\0');
+        f->readExact(0, b.data(), static_cast<std::size_t>(b.size()));
+        return b;
+      }
+    return nodes_[id].durable;  // no longer named: what it had
+  }
+
+  static void apply(QByteArray& b, const Pending& p, std::size_t keep) {
+    if (p.op == Op::Truncate) {
+      b.resize(static_cast<qsizetype>(p.off));
+      return;
+    }
+    const auto end = static_cast<qsizetype>(p.off + keep);
+    if (b.size() < end) b.resize(end, '\0');
+    std::memcpy(b.data() + p.off, p.bytes.constData(), keep);
+  }
+
+  QByteArray image(int id, Cut cut) {
+    const Node& n = nodes_[id];
+    QByteArray b = n.durable;
+    for (std::size_t i = 0; i < n.pending.size(); ++i) {
+      const Pending& p = n.pending[i];
+      if (cut == Cut::ForgetAll) break;
+      if (cut == Cut::RandomSubset && rng_() % 2) continue;
+      std::size_t keep = static_cast<std::size_t>(p.bytes.size());
+      if (cut == Cut::TearLast && i + 1 == n.pending.size() && p.op == Op::Write) {
+        // Up to the first 512-byte boundary the write crosses.
+        const std::uint64_t boundary = (p.off / 512 + 1) * 512;
+        keep = static_cast<std::size_t>(std::min<std::uint64_t>(keep, boundary - p.off));
+        if (keep == static_cast<std::size_t>(p.bytes.size())) keep = 0;  // within one sector: lost whole
+      }
+      apply(b, p, keep);
+    }
+    return b;
+  }
+
+  void cutHere(const std::string& where) {
+    if (!onCut) return;
+    for (Cut cut : {Cut::ForgetAll, Cut::RandomSubset, Cut::TearLast}) {
+      std::map<QString, int> names = durableNames_;
+      const std::size_t kept = cut == Cut::ForgetAll      ? 0
+                               : cut == Cut::RandomSubset ? rng_() % (dirOps_.size() + 1)
+                                                          : dirOps_.size();
+      for (std::size_t i = 0; i < kept; ++i) {
+        const DirOp& d = dirOps_[i];
+        if (d.kind == DirOp::Create) names[d.a] = d.id;
+        if (d.kind == DirOp::Remove) names.erase(d.a);
+        if (d.kind == DirOp::Rename) names.erase(d.a), names[d.b] = d.id;
+      }
+      Files files;
+      for (const auto& [name, id] : names) files[name] = image(id, cut);
+      ++cuts_;
+      auto hook = std::move(onCut);  // the check writes nothing here, but may not cut again
+      hook(files, cut, where);
+      onCut = std::move(hook);
+    }
+  }
+
+  std::mt19937 rng_;
+  std::map<int, Node> nodes_;
+  std::map<QString, int> names_, durableNames_;
+  std::vector<DirOp> dirOps_;
+  int nextId_ = 1;
+  int cuts_ = 0;
+};
+
+// What the workload had been told, when a cut came: the rows of saves that
+// had returned (id to version), the deletions that had returned, and the one
+// change under way (its id and the version or deletion it brings).
+struct Returned {
+  std::map<std::string, int> rows;
+  std::set<std::string> deleted;
+  bool packed = false;  // a pack had begun: rows deleted before it may be gone
+  std::string doing;
+  int doingVer = -1;  // -1: a deletion
+  std::set<std::string> batch;  // appends of a batch not yet committed: all there or none
+};
+
+// Opens a crash state as the next user would (default options) and checks
+// it: the table and index sound, no returned save lost, no returned
+// deletion undone, nothing but the change under way differing.
+void expectSurvives(const PowerCutEnv::Files& files, const Returned& r, const std::string& when) {
+  auto env = newMemoryEnv();
+  for (const auto& [name, bytes] : files) env->create(name)->writeAt(0, bytes.constData(), bytes.size());
+  std::unique_ptr<Table> t;
+  try {
+    t = openShared("cut.dbf", env.get());
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << when << ": the next open fails: " << e.what();
+    return;
+  }
+  EXPECT_EQ(StructuralIndex::of(*t)->check(*t), "") << when;
+  std::map<std::string, std::pair<int, bool>> found;
+  Row want(*t);
+  for (Scanner s(*t); s.next();) {
+    const RowView v = s.view();
+    const std::string id = idOf(v);
+    const int ver = expectWhole(v, want, when + ", " + id);
+    EXPECT_TRUE(found.emplace(id, std::pair{ver, v.deleted()}).second) << when << ": " << id << " twice";
+  }
+  for (const auto& [id, ver] : r.rows) {
+    const auto it = found.find(id);
+    const bool gone = r.packed && r.deleted.count(id);
+    if (it == found.end()) {
+      EXPECT_TRUE(gone) << when << ": the save of " << id << " is lost";
+      continue;
+    }
+    const auto [v, del] = it->second;
+    EXPECT_TRUE(v == ver || (id == r.doing && v == r.doingVer)) << when << ": " << id << " v" << v << ", saved v" << ver;
+    if (r.deleted.count(id))
+      EXPECT_TRUE(del) << when << ": the deletion of " << id << " is undone";
+    else
+      EXPECT_TRUE(!del || (id == r.doing && r.doingVer < 0)) << when << ": " << id << " deleted";
+  }
+  std::size_t ofBatch = 0;
+  for (const auto& [id, vd] : found) {
+    ofBatch += r.batch.count(id);
+    EXPECT_TRUE(r.rows.count(id) || id == r.doing || r.batch.count(id)) << when << ": " << id << " was never saved";
+  }
+  EXPECT_TRUE(ofBatch == 0 || ofBatch == r.batch.size()) << when << ": " << ofBatch << " of a batch's appends";  // Readers that read to the end-of-file mark find no record past the count.
+  char mark = 0;
+  const std::uint64_t end = t->headerLength() + std::uint64_t(t->recordCount()) * t->recordLength();
+  if (t->file().readAt(end, &mark, 1) == 1) EXPECT_EQ(mark, '\x1A') << when << ": no end-of-file mark";
+}
+
+// The crash tests' workload (saves, edits with memos growing past their
+// blocks, deletions, batches of appends, a pack half-way) with a power cut
+// at every sync point on the way and before random writes, each cut in the
+// three ways; `check` gets each crash state. `sync`: the product's default,
+// else the shared settings' SyncWrites =0. Returns the states checked.
+int cutEverywhere(bool sync,
+                  const std::function<void(const PowerCutEnv::Files&, const Returned&, const std::string&)>& check) {
+  const QByteArray syncSetting = qgetenv("VELM_SYNC_WRITES");
+  if (sync)
+    qunsetenv("VELM_SYNC_WRITES");
+  else
+    qputenv("VELM_SYNC_WRITES", "0");
+  struct Restore {
+    QByteArray v;
+    ~Restore() {
+      if (v.isNull())
+        qunsetenv("VELM_SYNC_WRITES");
+      else
+        qputenv("VELM_SYNC_WRITES", v);
+    }
+  } restore{syncSetting};
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr int kOps = 24;  // every cut is checked: fewer under the sanitizers
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  constexpr int kOps = 24;
+#else
+  constexpr int kOps = 60;
+#endif
+#else
+  constexpr int kOps = 60;
+#endif
+  PowerCutEnv env;
+  makeTable("cut.dbf", &env);
+  env.settle();
+  env.cutWritesOneIn = 5;
+  Returned r;
+  int checked = 0, aroundPack = 0;
+  bool packing = false;
+  env.onCut = [&](const PowerCutEnv::Files& files, PowerCutEnv::Cut cut, const std::string& where) {
+    ++checked;
+    aroundPack += packing;
+    check(files, r,
+          "cut " + std::to_string(checked) + " (" + std::to_string(static_cast<int>(cut)) + ") at " + where +
+              " doing " + (r.doing.empty() ? "nothing" : r.doing));
+  };
+  std::mt19937 rng(11);
+  auto t = openShared("cut.dbf", &env);
+  EXPECT_EQ(t->syncJournal(), sync);
+  Row row(*t);
+  std::vector<std::string> live;
+  for (int op = 0; op < kOps && !::testing::Test::HasFailure(); ++op) {
+    if (op == kOps / 2) {
+      t.reset();
+      packing = true;
+      r.packed = true;
+      OpenOptions o;
+      o.env = &env;
+      o.exclusive = true;
+      Table::open("cut.dbf", o)->pack();
+      packing = false;
+      t = openShared("cut.dbf", &env);
+    }
+    const unsigned pick = rng() % 20;
+    if (pick >= 18 && !live.empty()) {
+      // Bulk work in a batch: an edit, then appends; none of it has returned
+      // before the commit.
+      Table::Batch batch(*t);
+      const std::string edited = live[rng() % live.size()];
+      std::uint32_t recno = 0;
+      for (std::uint32_t n = 1; n <= t->recordCount() && !recno; ++n) {
+        t->readRecord(n, row);
+        if (idOf(row) == edited) recno = n;
+      }
+      r.doing = edited;
+      r.doingVer = r.rows[edited] + 1;
+      fill(row, edited, r.doingVer);
+      t->update(recno, row);
+      for (int k = 0; k < 3; ++k) {
+        const std::string id = "B" + std::to_string(op) + "_" + std::to_string(k);
+        r.batch.insert(id);
+        row.clear();
+        fill(row, id, 0);
+        t->append(row);
+      }
+      batch.commit();
+      r.rows[edited] = r.doingVer;
+      for (const std::string& done : r.batch) r.rows[done] = 0, live.push_back(done);
+      r.batch.clear();
+    } else if (live.empty() || pick < 9) {
+      const std::string id = "N" + std::to_string(op);
+      r.doing = id;
+      r.doingVer = 0;
+      row.clear();
+      fill(row, id, 0);
+      t->append(row);
+      r.rows[id] = 0;
+      live.push_back(id);
+    } else {
+      const std::size_t k = rng() % live.size();
+      const std::string id = live[k];
+      std::uint32_t recno = 0;
+      for (std::uint32_t n = 1; n <= t->recordCount() && !recno; ++n) {
+        t->readRecord(n, row);
+        if (idOf(row) == id) recno = n;
+      }
+      EXPECT_NE(recno, 0u) << id;
+      if (recno == 0) break;
+      r.doing = id;
+      if (pick < 16) {
+        r.doingVer = r.rows[id] + 1;
+        fill(row, id, r.doingVer);
+        t->update(recno, row);
+        r.rows[id] = r.doingVer;
+      } else {
+        r.doingVer = -1;
+        t->setDeleted(recno, true);
+        r.deleted.insert(id);
+        live.erase(live.begin() + static_cast<std::ptrdiff_t>(k));
+      }
+    }
+    r.doing.clear();
+  }
+  env.onCut = nullptr;
+  t.reset();
+  std::printf("power cuts checked: %d, around the pack: %d\n", checked, aroundPack);
+  EXPECT_GE(checked, kOps * 5);
+  EXPECT_GT(aroundPack, 10);
+  return checked;
+}
+
+// With the default settings, every cut leaves a table the next open reads
+// whole, with every save and deletion that had returned.
+TEST(PowerCut, EveryCutLeavesEverySaveThatReturnedAndASoundTable) {
+  RecordProperty("crash_states", cutEverywhere(true, expectSurvives));
+}
+
+// With saves not synced (SyncWrites =0), a cut may lose the last saves and
+// leave a table the next open refuses or an index that no longer matches:
+// the maintenance's repair (the count set to the whole records, the index
+// rebuilt) leaves every one sound.
+TEST(PowerCut, WithoutSyncingTheMaintenanceRepairsWhatACutLeaves) {
+  int damaged = 0;
+  cutEverywhere(false, [&](const PowerCutEnv::Files& files, const Returned&, const std::string& when) {
+    auto env = newMemoryEnv();
+    for (const auto& [name, bytes] : files) env->create(name)->writeAt(0, bytes.constData(), bytes.size());
+    const auto fault = [&]() -> std::string {
+      try {
+        auto t = openShared("cut.dbf", env.get());
+        return StructuralIndex::of(*t)->check(*t);
+      } catch (const Error& e) {
+        return e.what();
+      }
+    };
+    if (fault().empty()) return;
+    ++damaged;
+    try {
+      OpenOptions o;
+      o.env = env.get();
+      o.exclusive = true;
+      o.structuralIndex = false;
+      o.repairCount = true;
+      auto t = Table::open("cut.dbf", o);
+      StructuralIndex::create(*t, kTags);
+    } catch (const Error& e) {
+      ADD_FAILURE() << when << ": the repair fails: " << e.what();
+      return;
+    }
+    EXPECT_EQ(fault(), "") << when << ", repaired";
+  });
+  std::printf("damaged and repaired: %d\n", damaged);
+  EXPECT_GT(damaged, 0);
+}
 }  // namespace
 }  // namespace velm::xbase

@@ -237,6 +237,17 @@ class PosixEnv final : public Env {
 
   void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+  void syncDir(const QString& path) override {
+    const int slash = path.lastIndexOf(QLatin1Char('/'));
+    const QByteArray dir = QFile::encodeName(slash > 0 ? path.left(slash) : QStringLiteral("."));
+    const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) throw Error(ErrorCode::Io, sysMessage("cannot open the folder of", path, errno));
+    const int rc = ::fsync(fd);
+    const int err = errno;
+    ::close(fd);
+    if (rc != 0) throw Error(ErrorCode::Io, sysMessage("cannot sync the folder of", path, err));
+  }
+
  private:
   bool mapping_;
 };

@@ -133,11 +133,33 @@ class Env {
   // Replaces `to` atomically where the file system allows it.
   virtual void rename(const QString& from, const QString& to) = 0;
   virtual void sleepMs(int ms) = 0;
+  // Makes the names in the folder of `path` (files made, renamed and
+  // removed there) reach the disk, as File::sync does for a file's bytes.
+  // Nothing where names cannot be lost (memory).
+  virtual void syncDir(const QString& path) { (void)path; }
 
   // The real file system (Linux open file description locks).
   static Env* posix();
   // The same without mapHeader: the path taken on network file systems.
   static Env* posixUnmapped();
+};
+
+// Forwards every call to another Env: a test Env overrides only what it
+// changes.
+class EnvWrapper : public Env {
+ public:
+  explicit EnvWrapper(Env& target) : target_(target) {}
+  Env& target() const { return target_; }
+  std::unique_ptr<File> open(const QString& path, OpenMode mode) override { return target_.open(path, mode); }
+  std::unique_ptr<File> create(const QString& path) override { return target_.create(path); }
+  bool exists(const QString& path) override { return target_.exists(path); }
+  void remove(const QString& path) override { target_.remove(path); }
+  void rename(const QString& from, const QString& to) override { target_.rename(from, to); }
+  void sleepMs(int ms) override { target_.sleepMs(ms); }
+  void syncDir(const QString& path) override { target_.syncDir(path); }
+
+ private:
+  Env& target_;
 };
 
 // An Env over memory: files live as long as the Env; locks behave like the
@@ -162,6 +184,7 @@ class FaultEnv : public Env {
   void remove(const QString& path) override { inner_.remove(path); }
   void rename(const QString& from, const QString& to) override;
   void sleepMs(int ms) override { inner_.sleepMs(ms); }
+  void syncDir(const QString& path) override { inner_.syncDir(path); }
   // Called by the files before each write.
   void countWrite(const QString& path);
 

@@ -83,6 +83,10 @@ std::unique_ptr<Journal> Journal::open(Env& env, const QString& indexPath, bool 
     journal->file_->writeAt(0, h, sizeof h);
     journal->size_ = kHeader;
     journal->mapHeader();
+    // A journal whose name a power cut takes away would leave the changes
+    // it covers unprotected.
+    journal->file_->sync();
+    env.syncDir(path);
   }
   return journal;
 }
@@ -97,8 +101,15 @@ bool Journal::hot() {
   return le32(s) != kDone;
 }
 
-void Journal::begin(std::uint64_t indexSize, const std::string& tableName, const std::string& memoName) {
+std::uint64_t Journal::generationOf(File& index) {
+  std::uint8_t g[8] = {};
+  return index.readAt(kGenerationOffset, g, sizeof g) == sizeof g ? le64(g) : 0;
+}
+
+void Journal::begin(std::uint64_t indexSize, std::uint64_t generation, const std::string& tableName,
+                    const std::string& memoName) {
   buf_.assign(kHeader, 0);
+  putLe64(buf_.data() + 24, generation);
   appendName(buf_, tableName);
   appendName(buf_, memoName);
   const std::size_t at = buf_.size();
@@ -121,7 +132,7 @@ void Journal::write(bool sync) {
   std::memcpy(h, kMagic, sizeof kMagic);
   putLe32(h + 8, kActive);
   putLe32(h + 12, static_cast<std::uint32_t>(buf_.size() - kHeader));
-  putLe64(h + 16, checksum(h + kHeader, buf_.size() - kHeader, le32(h + 12)));
+  putLe64(h + 16, checksum(h + kHeader, buf_.size() - kHeader, le32(h + 12) ^ le64(h + 24)));
   // One write of header and body together: cut short anywhere, the checksum
   // no longer matches. On a local file system through a mapping of the
   // file, grown ahead so it is remapped seldom.
@@ -156,7 +167,10 @@ void Journal::writeState(std::uint32_t state) {
     file_->writeAt(8, s, 4);
 }
 
-void Journal::done() { writeState(kDone); }
+void Journal::done(bool sync) {
+  writeState(kDone);
+  if (sync) file_->sync();
+}
 
 void Journal::wipe(bool sync) {
   const std::uint64_t end = file_->size();
@@ -176,9 +190,10 @@ bool Journal::rollback(Env& env, File& index, bool sync) {
       le32(h + 8) == kDone)
     return false;
   const std::uint32_t len = le32(h + 12);
+  const std::uint64_t generation = le64(h + 24);
   std::vector<std::uint8_t> body(len);
-  const bool whole =
-      file_->readAt(kHeader, body.data(), len) == len && checksum(body.data(), len, len) == le64(h + 16);
+  const bool whole = file_->readAt(kHeader, body.data(), len) == len &&
+                     checksum(body.data(), len, len ^ generation) == le64(h + 16);
   struct Entry {
     JournalFile file;
     std::uint64_t off;
@@ -220,9 +235,10 @@ bool Journal::rollback(Env& env, File& index, bool sync) {
     entries.push_back({static_cast<JournalFile>(p[0]), le64(p + 8), p + 16, n});
     at += 16 + padded(n);
   }
-  if (!parsed) {
-    // Torn: its writer died before touching anything.
-    done();
+  if (!parsed || generation != generationOf(index)) {
+    // Torn: its writer died before touching anything. Of another
+    // generation: the files it was written for were replaced since.
+    done(sync);
     return false;
   }
   const int slash = indexPath_.lastIndexOf('/');
@@ -248,7 +264,7 @@ bool Journal::rollback(Env& env, File& index, bool sync) {
     for (auto& f : others)
       if (f) f->sync();
   }
-  done();
+  done(sync);
   return true;
 }
 

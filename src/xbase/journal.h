@@ -22,9 +22,21 @@
 // lives; users who may write hold it open from their open on (see
 // CdxFile::keepJournal), so a lock never has to look for the file.
 //
-// Layout: a 32-byte header (magic, state, body length, body checksum), then
-// the body: the names of the table's files, the index file's size before
-// the change (pages added past it are cut off again), and the before-images.
+// Power loss: with `sync`, the journal reaches the disk before anything it
+// covers is overwritten, and its done mark once everything it covers has
+// (the commit point: a change whose mark is on the disk survives a cut, and
+// one whose mark is not is put back whole).
+//
+// A journal covers one generation of the table's files: the index names its
+// own (a random number in its header, new with every index file a rebuild or
+// pack writes) and the journal the generation it was written for. A journal
+// of another generation is never put back: its bytes belong to files that
+// are gone.
+//
+// Layout: a 32-byte header (magic, state, body length, body checksum, the
+// generation), then the body: the names of the table's files, the index
+// file's size before the change (pages added past it are cut off again), and
+// the before-images.
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -52,26 +64,34 @@ class Journal {
   // The journal of the index at `indexPath`.
   static QString pathFor(const QString& indexPath);
   // Opens the journal; creates an empty one when `create` and it is
-  // missing (only under the index's write lock: creating empties a file).
-  // Null when there is none. Mapped where the Env maps files.
+  // missing (only under the index's write lock: creating empties a file),
+  // its name synced to the disk with it. Null when there is none. Mapped
+  // where the Env maps files.
   static std::unique_ptr<Journal> open(Env& env, const QString& indexPath, bool writable, bool create);
 
   // The header says a change was being written and it was never marked done.
   bool hot();
 
+  // The generation an index file's header names (0 in files of other
+  // writers, which journals of generation 0 cover).
+  static std::uint64_t generationOf(File& index);
+  static constexpr std::uint64_t kGenerationOffset = 16;
+
   // A change's journal: begin, add every before-image, write; then the
   // change, then done(). With `sync` the journal reaches the disk before
   // write() returns.
-  void begin(std::uint64_t indexSize, const std::string& tableName, const std::string& memoName);
+  void begin(std::uint64_t indexSize, std::uint64_t generation, const std::string& tableName,
+             const std::string& memoName);
   void add(const BeforeImage& image);
   void write(bool sync);
-  void done();
+  // With `sync` the mark reaches the disk before it returns.
+  void done(bool sync = false);
 
   // Puts the before-images of a hot journal back and marks it done; the
   // caller holds the index's write lock. `index` is the index file opened
   // for writing; the table's files are opened beside it. A journal that does
-  // not match its checksum is only marked done. True when anything was put
-  // back.
+  // not match its checksum, or written for another generation of the files,
+  // is only marked done. True when anything was put back.
   bool rollback(Env& env, File& index, bool sync);
 
   // Overwrites everything past the header with zeros and leaves an empty

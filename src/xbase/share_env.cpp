@@ -137,4 +137,9 @@ void ShareEnv::rename(const QString& from, const QString& to) {
   inner_.rename(from, to);
 }
 
+void ShareEnv::syncDir(const QString& path) {
+  roundTrip(Call::Other);
+  inner_.syncDir(path);
+}
+
 }  // namespace velm::xbase

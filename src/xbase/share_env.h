@@ -40,7 +40,7 @@ class ScopedStandardEnv {
 // fields and index pages are read and written through the file), every call
 // on a file or a name counted and made to wait `delay` first. Calls: open,
 // create, close, read, write, size, truncate, sync, lock, unlock, exists,
-// remove, rename, and two for namedBy (the file and the name).
+// remove, rename, syncDir, and two for namedBy (the file and the name).
 class ShareEnv : public Env {
  public:
   // What the calls were, since construction or reset().
@@ -50,7 +50,7 @@ class ShareEnv : public Env {
     long reads = 0;
     long writes = 0;
     long locks = 0;  // tryLock and unlock
-    long other = 0;  // size, truncate, sync, exists, remove, rename, namedBy
+    long other = 0;  // size, truncate, sync, exists, remove, rename, syncDir, namedBy
     long long bytesRead = 0;
     long total() const { return opens + closes + reads + writes + locks + other; }
   };
@@ -71,6 +71,7 @@ class ShareEnv : public Env {
   void remove(const QString& path) override;
   void rename(const QString& from, const QString& to) override;
   void sleepMs(int ms) override { inner_.sleepMs(ms); }
+  void syncDir(const QString& path) override;
 
   enum class Call { Open, Close, Read, Write, Lock, Other };
   // Counts one call of that kind and waits the delay (the files call it).

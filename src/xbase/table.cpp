@@ -1,5 +1,6 @@
 #include "xbase/table.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
@@ -67,6 +68,17 @@ QString memoPathFor(Env& env, const QString& dbf) {
   if (!env.exists(preferred) && env.exists(other)) return other;
   return preferred;
 }
+
+// Folders whose tables do not sync by default (setSyncByDefault).
+struct SyncDefaults {
+  std::mutex mu;
+  std::vector<QString> unsynced;
+};
+SyncDefaults& syncDefaults() {
+  static SyncDefaults d;
+  return d;
+}
+QString folderKey(const QString& folder) { return QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); }
 
 // Every table of this process with its file open, for openInThisProcess().
 std::mutex& heldMutex() {
@@ -329,19 +341,59 @@ void Row::setMemoText(int f, const QString& text) { setMemo(f, cp1252::fromUnico
 
 // --------------------------------------------------------------------- Table
 
+void setSyncByDefault(const QString& folder, bool sync) {
+  SyncDefaults& d = syncDefaults();
+  const QString key = folderKey(folder);
+  std::lock_guard g(d.mu);
+  std::erase(d.unsynced, key);
+  if (!sync) d.unsynced.push_back(key);
+}
+
+bool syncByDefault(const QString& tablePath) {
+  if (qgetenv("VELM_SYNC_WRITES") == "0") return false;
+  SyncDefaults& d = syncDefaults();
+  std::lock_guard g(d.mu);
+  if (d.unsynced.empty()) return true;
+  const QString folder = folderKey(QFileInfo(tablePath).absolutePath());
+  return std::find(d.unsynced.begin(), d.unsynced.end(), folder) == d.unsynced.end();
+}
+
 // The open memo file's own name once it is open: no lookup on the share.
 QString Table::memoPath() const { return memo_ ? memo_->file().path() : memoPathFor(*env_, path_); }
 
 std::unique_ptr<Table> Table::open(const QString& path, const OpenOptions& options) {
   Env& env = options.env ? *options.env : *standardEnv();
-  if (env.exists(path + kPackMarker)) finishPack(path, options);
-  return openTable(path, options);
+  const bool readOnly = options.readOnly && !options.exclusive;
+  bool packCut = false;
+  if (env.exists(path + kPackMarker)) {
+    // Finishing a pack rebuilds the index; a reader neither writes nor may
+    // read the files half-swapped through an index of the old ones.
+    if (!readOnly)
+      finishPack(path, options);
+    else if (options.inspect)
+      packCut = true;
+    else
+      throw Error(ErrorCode::Locked, "table " + name(path) +
+                                         " was being packed when its writer stopped: the next user who opens it "
+                                         "to write, or the maintenance, finishes that");
+  }
+  auto t = openTable(path, options);
+  if (packCut)
+    t->pendingRepair_ = "a pack was cut short: the next user who opens the table to write finishes it";
+  return t;
 }
 
 std::unique_ptr<Table> Table::openTable(const QString& path, const OpenOptions& options) {
   std::unique_ptr<Table> t(new Table);
   t->openFiles(path, options);
   bool putBack = false;
+  if (t->inspecting_) {
+    const QString cdx = StructuralIndex::pathFor(*t);
+    if (auto journal = Journal::open(*t->env_, cdx, false, false); journal && journal->hot())
+      t->pendingRepair_ =
+          "a change was left half-done by a writer that stopped: the next user who opens the table to write "
+          "puts it back";
+  }
   if (options.structuralIndex) {
     t->structural_ = StructuralIndex::openSound(*t);
     if (StructuralIndex* index = StructuralIndex::of(*t)) putBack = index->file().rollbacks() > 0;
@@ -354,7 +406,31 @@ std::unique_ptr<Table> Table::openTable(const QString& path, const OpenOptions& 
   // Either may have put back the count of an append cut short; otherwise
   // the count read with the header stands (a share pays a read for it).
   if (putBack) t->count_ = t->header_.recordCount = t->readCountFromDisk();
+  if (t->countPastEnd_) t->mendCountPastEnd(options);
   return t;
+}
+
+void Table::mendCountPastEnd(const OpenOptions& options) {
+  countPastEnd_ = false;
+  const std::uint64_t size = file_->size();
+  const std::uint64_t need = header_.headerLength + std::uint64_t(header_.recordCount) * header_.recordLength;
+  if (need <= size) return;
+  const auto whole =
+      static_cast<std::uint32_t>((size > header_.headerLength ? size - header_.headerLength : 0) / header_.recordLength);
+  if (!exclusive_ || !options.repairCount)
+    throw Error(ErrorCode::Corrupt, "table " + name(path_) + " claims " + std::to_string(header_.recordCount) +
+                                        " records but the file holds only " + std::to_string(whole));
+  // The records the header claims past the end never reached the disk
+  // whole: the count goes back to the whole ones, and the piece of a record
+  // after them gives way to the end-of-file mark.
+  lostRecords_ = header_.recordCount - whole;
+  const char eof = '\x1A';
+  const std::uint64_t end = header_.headerLength + std::uint64_t(whole) * header_.recordLength;
+  file_->truncate(end);
+  file_->writeAt(end, &eof, 1);
+  count_ = whole;
+  writeHeaderCount(whole);
+  file_->sync();
 }
 
 void Table::openFiles(const QString& path, const OpenOptions& options) {
@@ -362,7 +438,8 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
   path_ = path;
   exclusive_ = options.exclusive;
   readOnly_ = options.readOnly && !options.exclusive;
-  syncJournal_ = options.syncJournal;
+  inspecting_ = readOnly_ && options.inspect;
+  syncJournal_ = options.syncJournal.value_or(syncByDefault(path));
   locks_ = options.locks;
   const OpenMode access = readOnly_ ? OpenMode::ReadOnly : OpenMode::ReadWrite;
   file_ = env_->open(path, access);
@@ -404,13 +481,9 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
   }
   header_ = parseHeader(head);
   const std::uint64_t size = endSeen ? *endSeen : file_->size();
-  const std::uint64_t need = header_.headerLength + std::uint64_t(header_.recordCount) * header_.recordLength;
-  if (need > size)
-    throw Error(ErrorCode::Corrupt,
-                "table " + name(path) + " claims " + std::to_string(header_.recordCount) +
-                    " records but the file holds only " +
-                    std::to_string((size > header_.headerLength ? size - header_.headerLength : 0) /
-                                   header_.recordLength));
+  // Checked once a journal had its say: a cut append may have left the
+  // count out and its record not, which putting the append back mends.
+  countPastEnd_ = header_.headerLength + std::uint64_t(header_.recordCount) * header_.recordLength > size;
   count_ = header_.recordCount;
   // Shared users read the count under the append lock and stamp count and
   // date on every append: through a mapping that is no system call.
@@ -656,7 +729,7 @@ std::uint32_t Table::readCountFromDisk() {
 }
 
 std::uint32_t Table::recordCount() {
-  if (!exclusive_ && file_) count_ = readCountFromDisk();
+  if (!exclusive_ && file_ && !batching_) count_ = readCountFromDisk();
   return count_;
 }
 
@@ -682,7 +755,7 @@ void Table::flushAppends() {
 
 void Table::flush() {
   if (!file_ || readOnly_) return;
-  flushAppends();
+  if (!batching_) flushAppends();  // a batch's appends go with its commit
   if (memo_) memo_->flush();
   if (structural_) structural_->flush(*this);
   for (IndexHook* h : hooks_) h->flush(*this);
@@ -703,6 +776,12 @@ void Table::readRecord(std::uint32_t recno, char* buf) {
   if (!pending_.empty() && recno >= pendingFirst_) {
     std::memcpy(buf, pending_.data() + std::size_t(recno - pendingFirst_) * len, len);
     return;
+  }
+  if (batching_) {
+    if (const auto it = batchNew_.find(recno); it != batchNew_.end()) {
+      std::memcpy(buf, it->second.data(), len);
+      return;
+    }
   }
   if (!exclusive_) return file_->readExact(recordOffset(recno), buf, len);
   // Nobody else writes an exclusive table: read ahead in blocks.
@@ -760,6 +839,7 @@ void Table::writeMemos(Row& rec, const char* oldRecord) {
       pending = memo_->read(cur);
     }
     const std::uint32_t type = kind(f) == FieldKind::Memo ? kMemoTypeText : kMemoTypePicture;
+    memoTouched_ = true;
     field::putMemoBlock(p, d.width,
                         memo_->write(*pending, type, oldBlock, exclusive_ ? nullptr : &memoWrites_));
   }
@@ -774,8 +854,8 @@ std::uint32_t Table::append(Row& rec) {
     // Shared: date and count as they are, the count to append after and
     // both to put back should the append be cut short.
     char head[7];
-    if (!exclusive_) head_.read(1, head, sizeof head);
-    const std::uint32_t count = exclusive_ ? count_ : le32(head + 3);
+    if (!exclusive_ && !batching_) head_.read(1, head, sizeof head);
+    const std::uint32_t count = exclusive_ || batching_ ? count_ : le32(head + 3);
     if (count >= kHeaderLockOffset - kFileLockOffset - 1)
       throw Error(ErrorCode::Overflow, "table " + name(path_) + " is full");
     const std::uint32_t recno = count + 1;
@@ -788,20 +868,30 @@ std::uint32_t Table::append(Row& rec) {
       if (structural_) structural_->abandon(*this);
       throw;
     }
-    if (exclusive_) {
-      if (pending_.empty()) pendingFirst_ = recno;
-      pending_.append(rec.data(), static_cast<std::size_t>(header_.recordLength));
-      headerDirty_ = true;
-      count_ = recno;
-      if (pending_.size() >= kAppendBufferBytes) flushAppends();
+    if (exclusive_ || batching_) {
+      const auto buffer = [&] {
+        if (pending_.empty()) pendingFirst_ = recno;
+        pending_.append(rec.data(), static_cast<std::size_t>(header_.recordLength));
+        headerDirty_ = true;
+        count_ = recno;
+      };
+      if (exclusive_) {
+        buffer();
+        if (pending_.size() >= kAppendBufferBytes) flushAppends();
+      } else {
+        writeThrough({}, buffer);  // the index's part waits for the batch too
+      }
     } else {
       // The record and the end-of-file mark in one write.
       const auto len = static_cast<std::size_t>(header_.recordLength);
       writeBuf_.resize(len + 1);
       std::memcpy(writeBuf_.data(), rec.data(), len);
       writeBuf_[len] = '\x1A';
-      // Past the count nothing needs putting back: only the count.
-      before_.assign({{JournalFile::Table, 1, head, sizeof head}});
+      // Past the count nothing needs putting back but the count, and the
+      // end-of-file mark the record overwrites: readers that read to that
+      // mark must not find a record put back.
+      static const char kEof = '\x1A';
+      before_.assign({{JournalFile::Table, 1, head, sizeof head}, {JournalFile::Table, recordOffset(recno), &kEof, 1}});
       writeThrough(before_, [this, recno] {
         file_->writeAt(recordOffset(recno), writeBuf_.data(), writeBuf_.size());
         writeHeaderCount(recno);
@@ -819,8 +909,103 @@ std::uint32_t Table::append(Row& rec) {
   }
 }
 
+void Table::beginBatch() {
+  if (exclusive_ || readOnly_ || !syncJournal_ || batching_) return;
+  batchAppendLock_ = !appendLockedHere();
+  if (batchAppendLock_) lockAppend();
+  try {
+    if (structural_) StructuralIndex::of(*this)->file().lock(true);
+  } catch (...) {
+    if (batchAppendLock_) unlockAppend();
+    throw;
+  }
+  head_.read(1, batchHead_, sizeof batchHead_);
+  count_ = le32(batchHead_ + 3);
+  batchFirst_ = count_ + 1;
+  pending_.clear();
+  batching_ = true;
+}
+
+void Table::commitBatch() {
+  if (!batching_) return;
+  batching_ = false;
+  // One change: what the appends overwrite is the header and the
+  // end-of-file mark where they begin; the records, the count and the
+  // index's pages go out behind one journal.
+  static const char kEof = '\x1A';
+  const std::vector<BeforeImage> before = {{JournalFile::Table, 1, batchHead_, sizeof batchHead_},
+                                           {JournalFile::Table, recordOffset(batchFirst_), &kEof, 1}};
+  std::vector<BeforeImage> images = before;
+  for (const auto& [recno, old] : batchOld_)
+    images.push_back({JournalFile::Table, recordOffset(recno), old.data(), old.size()});
+  const auto write = [this] {
+    for (const auto& [recno, bytes] : batchNew_) file_->writeAt(recordOffset(recno), bytes.data(), bytes.size());
+    headerDirty_ = true;  // the date, with the count
+    flushAppends();
+    syncFiles();
+  };
+  try {
+    if (structural_)
+      StructuralIndex::of(*this)->file().commit(images, write);
+    else
+      write();
+  } catch (...) {
+    pending_.clear();
+    headerDirty_ = false;
+    count_ = readCountFromDisk();
+    endBatch();
+    throw;
+  }
+  endBatch();
+}
+
+void Table::endBatch() {
+  batchNew_.clear();
+  batchOld_.clear();
+  for (std::uint32_t recno : batchLocks_) unlockRecord(recno);
+  batchLocks_.clear();
+  if (batchAppendLock_) unlockAppend();
+}
+
+void Table::abandonBatch() {
+  if (!batching_) return;
+  batching_ = false;
+  pending_.clear();
+  headerDirty_ = false;
+  count_ = le32(batchHead_ + 3);
+  try {
+    if (structural_) StructuralIndex::of(*this)->file().discard();
+  } catch (...) {
+    endBatch();
+    throw;
+  }
+  endBatch();
+}
+
 void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* newRec, ChangeKind kind) {
+  if (batching_ && !memoWrites_.empty()) {
+    // Memo blocks rewritten in place would have to be read back through the
+    // batch: what came before goes first, this change alone.
+    commitBatch();
+    rewriteRecord(recno, oldRec, newRec, kind);
+    beginBatch();
+    return;
+  }
   const RecordChange c{kind, recno, oldRec, newRec};
+  if (batching_) {
+    notifyPrepare(c);
+    const std::size_t len = header_.recordLength;
+    writeThrough({}, [&] {
+      if (recno >= batchFirst_) {
+        std::memcpy(pending_.data() + std::size_t(recno - batchFirst_) * len, newRec, len);
+        return;
+      }
+      batchOld_.try_emplace(recno, oldRec, len);  // the first rewrite's old bytes: what the file holds
+      batchNew_[recno].assign(newRec, len);
+    });
+    notifyCommit(c);
+    return;
+  }
   try {
     notifyPrepare(c);
   } catch (...) {
@@ -858,6 +1043,7 @@ void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* n
     writeThrough(before_, [&] {
       for (const MemoFile::InPlace& w : memoWrites_)
         memo_->file().writeAt(w.off, w.bytes.data(), w.bytes.size());
+      memoTouched_ = memoTouched_ || !memoWrites_.empty();
       file_->writeAt(recordOffset(recno), newRec, len);
       if (stamp) head_.write(1, date, 3);
       if (syncJournal_) syncFiles();
@@ -873,8 +1059,11 @@ void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* n
 
 void Table::syncFiles() {
   file_->sync();
-  if (memo_) memo_->file().sync();
+  if (memo_ && memoTouched_) memo_->file().sync();
+  memoTouched_ = false;
 }
+
+void Table::syncFolder() { env_->syncDir(path_); }
 
 void Table::withRecordLock(std::uint32_t recno, const std::function<void(const char* old)>& write) {
   if (readOnly_) throw Error(ErrorCode::Invalid, "table " + name(path_) + " is open read-only");
@@ -888,7 +1077,12 @@ void Table::withRecordLock(std::uint32_t recno, const std::function<void(const c
     if (autoLock) unlockRecord(recno);
     throw;
   }
-  if (autoLock) unlockRecord(recno);
+  // A batch's rewrite reaches the file at its commit: nobody may read the
+  // record or build on it meanwhile.
+  if (autoLock && batching_ && batchNew_.count(recno))
+    batchLocks_.push_back(recno);
+  else if (autoLock)
+    unlockRecord(recno);
 }
 
 void Table::update(std::uint32_t recno, Row& rec) {
@@ -960,8 +1154,21 @@ void Table::pack() {
   std::unique_ptr<MemoFile> nm;
   std::uint32_t kept = 0;
   try {
+    // The last shared change's journal, done for good: once the packed
+    // files have the names, it must never be found unfinished (its
+    // generation is still the index's until the index is rebuilt).
+    if (structural_) {
+      if (auto journal = Journal::open(*env_, StructuralIndex::pathFor(*this), true, false)) {
+        if (journal->hot()) throw Error(ErrorCode::Invalid, "table " + name(path_) + " has a change to put back");
+        journal->done(true);
+      }
+    }
     std::tie(nf, nm, kept) = writePacked(tmp, memoTmp);
+    // The new files and their names on the disk before the marker makes
+    // them the table; the marker on the disk before the first rename.
+    syncFolder();
     env_->create(marker)->sync();
+    syncFolder();
     if (nm) env_->rename(memoFinal, memoOld);
   } catch (...) {
     removeTemporaries();
@@ -979,6 +1186,7 @@ void Table::pack() {
     }
     throw;
   }
+  syncFolder();
   if (nm) {
     try {
       env_->remove(memoOld);
@@ -997,6 +1205,7 @@ void Table::pack() {
   if (structural_) structural_->rebuilt(*this);
   for (IndexHook* h : hooks_) h->rebuilt(*this);
   env_->remove(marker);
+  syncFolder();
 }
 
 void Table::finishPack(const QString& path, const OpenOptions& options) {
@@ -1021,18 +1230,33 @@ void Table::finishPack(const QString& path, const OpenOptions& options) {
     }
     if (env.exists(path + kPackTemp)) {
       env.rename(path + kPackTemp, path);
+      env.syncDir(path);
       continue;  // the packed table has the name now: hold it instead
     }
+    env.syncDir(path);
     held.reset();
-    // The index, built over the packed records.
+    // The index, built over the packed records: read leniently, since the
+    // old one describes records that are gone, and rebuilt whatever the
+    // opener asked for, so no open leaves the packed table behind an index
+    // of the old one.
     OpenOptions o = options;
     o.exclusive = true;
     o.readOnly = false;
+    o.structuralIndex = false;
     std::unique_ptr<Table> t = openTable(path, o);
     if (!env.exists(marker)) return;
-    if (t->structural_) t->structural_->rebuilt(*t);
+    std::unique_ptr<StructuralIndex> index;
+    try {
+      index = StructuralIndex::open(*t);
+    } catch (const Error& e) {
+      // A directory that cannot be read stops every open with the index
+      // and sends the user to the maintenance, which builds it anew.
+      if (e.code() != ErrorCode::Corrupt) throw;
+    }
+    if (index) index->reindex(*t);
     t->close();
     env.remove(marker);
+    env.syncDir(path);
     return;
   }
 }

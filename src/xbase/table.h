@@ -27,6 +27,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -62,11 +63,34 @@ struct OpenOptions {
   // current on every write; a damaged one makes the open fail. Only
   // maintenance that rebuilds the index opens without it.
   bool structuralIndex = true;
-  // Shared mode: the index's journal (and the files it covers) go to the
-  // disk at every change. A process that is killed loses nothing the kernel
-  // holds already, so this is for power loss and shares that cache writes.
-  bool syncJournal = false;
+  // Shared mode: every change reaches the disk before it returns (the
+  // index's journal first, then the files it covers, then the journal's done
+  // mark), so a save that returned survives a power cut, and a cut in the
+  // middle of one leaves a journal that puts it back. Unset: as the table's
+  // folder says (syncByDefault), on unless turned off for it. Off, a killed
+  // process still loses nothing the kernel holds, but a power cut (or a
+  // share server that loses what it had not written) may lose the last
+  // changes and damage a table the maintenance must then repair.
+  std::optional<bool> syncJournal;
+  // Read-only opens for inspection: nothing is changed, not even what a
+  // writer that stopped left half-done (a journal not marked done, a pack
+  // cut short), which other read-only users put back or finish first. The
+  // table's pendingRepair() says what was found.
+  bool inspect = false;
+  // Exclusive opens for repair: a header that claims more records than the
+  // file holds whole (a power cut's work) is set to the whole records, and
+  // the records lost reported by lostRecords(); other opens refuse such a
+  // table.
+  bool repairCount = false;
 };
+
+// The default of OpenOptions::syncJournal for the tables in `folder` (the
+// shared settings of a data folder can turn it off for a server known to
+// write through); on for every folder not named here, unless the
+// environment variable VELM_SYNC_WRITES is 0 (test suites, whose every save
+// would otherwise wait for the disk).
+void setSyncByDefault(const QString& folder, bool sync);
+bool syncByDefault(const QString& tablePath);
 
 struct CreateOptions {
   Env* env = nullptr;
@@ -228,6 +252,15 @@ class Table : public Schema {
   const LockSettings& lockSettings() const { return locks_; }
   void setLockSettings(const LockSettings& s) { locks_ = s; }
   bool syncJournal() const { return syncJournal_; }
+  // Opened with OpenOptions::inspect: changes nothing, not even what a
+  // writer that stopped left half-done.
+  bool inspecting() const { return inspecting_; }
+  // An inspecting open (OpenOptions::inspect): what a writer that stopped
+  // left for the next writer to finish; empty when nothing.
+  const std::string& pendingRepair() const { return pendingRepair_; }
+  // An open with OpenOptions::repairCount: how many records the header
+  // claimed past the whole ones (now dropped from the count).
+  std::uint32_t lostRecords() const { return lostRecords_; }
 
   // The number of records, read from the header on disk unless the table is
   // open exclusively.
@@ -259,6 +292,39 @@ class Table : public Schema {
   void pack();
   // Writes buffered appends and the header.
   void flush();
+
+  // Bulk work (an import, a transfer, a generation) in shared mode: the
+  // appends, updates and deletions between beginBatch() and commitBatch()
+  // reach the disk together, as one change of the journal, for the cost of
+  // one save. Meanwhile the table's append lock and its index's write lock
+  // stay held (others wait: commit every few hundred rows), the records wait
+  // in memory, and so do the rewritten ones, whose record locks are held
+  // until the commit (a change that rewrites a memo in place commits what
+  // came before it and is made alone). abandonBatch() drops what was not
+  // committed. Nothing in exclusive mode or without syncing, where changes
+  // are cheap already.
+  void beginBatch();
+  void commitBatch();
+  void abandonBatch();
+  bool batching() const { return batching_; }
+  // beginBatch() for a scope: committed by commit(), abandoned when the
+  // scope ends without it (an exception on its way).
+  class Batch {
+   public:
+    explicit Batch(Table& t) : t_(t) { t_.beginBatch(); }
+    ~Batch() {
+      try {
+        t_.abandonBatch();
+      } catch (...) {
+      }
+    }
+    void commit() { t_.commitBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Table& t_;
+  };
   // The journal keeps the bytes of the last changes' records until later
   // changes cover them; this wipes them. For a change that overwrote a
   // secret (a password), which must not outlive it in another file.
@@ -298,6 +364,11 @@ class Table : public Schema {
   void writeThrough(const std::vector<BeforeImage>& before, const std::function<void()>& write);
   void afterLock();
   void syncFiles();
+  // The folder's names to the disk (pack and rebuild rename files).
+  void syncFolder();
+  // A header that claims more records than the file holds: an error, or
+  // with OpenOptions::repairCount the count set to the whole records.
+  void mendCountPastEnd(const OpenOptions& options);
   void notifyPrepare(const RecordChange& c);
   void notifyCommit(const RecordChange& c);
   std::uint64_t recordOffset(std::uint32_t recno) const {
@@ -320,7 +391,21 @@ class Table : public Schema {
   DbfHeader header_;
   bool exclusive_ = false;
   bool readOnly_ = false;
-  bool syncJournal_ = false;
+  bool syncJournal_ = true;
+  bool memoTouched_ = false;
+  bool inspecting_ = false;  // memo blocks written since the last sync
+  std::string pendingRepair_;
+  std::uint32_t lostRecords_ = 0;
+  bool countPastEnd_ = false;
+  bool batching_ = false;
+  char batchHead_[7] = {};  // the header's date and count when the batch began
+  std::uint32_t batchFirst_ = 0;
+  bool batchAppendLock_ = false;
+  // Records a batch rewrites: their new bytes, what the file holds, and the
+  // record locks taken for them.
+  std::map<std::uint32_t, std::string> batchNew_, batchOld_;
+  std::vector<std::uint32_t> batchLocks_;
+  void endBatch();
   LockSettings locks_;
   // Records this user holds locked: a handful, looked through in order.
   std::vector<std::uint32_t> lockedRecords_;

@@ -23,9 +23,12 @@ int usage() {
 void writeOut(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
 // Reading the records needs no index; the copy takes its tags from one.
+// Looking (fields, dump) changes nothing, not even what a writer that
+// stopped left; a copy takes the table as the next writer would find it.
 OpenOptions readOnly(bool index) {
   OpenOptions o;
   o.readOnly = true;
+  o.inspect = !index;
   o.structuralIndex = index;
   return o;
 }

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/settings.h"
 #include "platform/vlmfonctions.h"
+#include "xbase/table.h"
 #include "shell/core/Language.h"
 
 namespace velm::shell {
@@ -52,6 +53,7 @@ std::optional<Notice> locateSharedData(AppState& state, const platform::DriveTab
   state.ModeReseau = true;
 
   const st::SharedSettings shared(state.CheminData);
+  xbase::setSyncByDefault(state.CheminData, shared.syncWrites());
   const st::LanguageValues lang = shared.language();
   state.NoLangue = lang.noLang;
   state.CodeLangue = lang.vlmLang;

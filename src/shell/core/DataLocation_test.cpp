@@ -10,6 +10,7 @@
 
 #include "platform/ini.h"
 #include "shell/core/Language.h"
+#include "xbase/table.h"
 #include "testing/testutil.h"
 
 namespace velm::shell {
@@ -161,6 +162,24 @@ TEST(DataLocation, NewerVersionIsByteOrder) {
       EXPECT_EQ(n->text.left(48), "Your version of Velmorant is : 5.3.3,\r\nthe versi");
     }
   }
+}
+
+// Saves wait for the data folder's disk unless its shared settings say
+// the server writes through.
+TEST(DataLocation, TheSharedSettingsSayWhetherSavesWaitForTheDisk) {
+  const QByteArray suite = qgetenv("VELM_SYNC_WRITES");
+  qunsetenv("VELM_SYNC_WRITES");  // the product's default, not the test suite's
+  const std::pair<const char*, bool> cases[] = {{"", true}, {"SyncWrites =0\r\n", false}, {"SyncWrites =1\r\n", true}};
+  for (const auto& [line, synced] : cases) {
+    Drives d;
+    d.file(0, kData);
+    d.file(0, "Velmor/DATA53/INI/!Velmor.INI", QByteArray("[Installation]\r\n") + line);
+    AppState s = freshState();
+    locateSharedData(s, d.table());
+    EXPECT_EQ(xbase::syncByDefault(s.CheminData + QStringLiteral("REQUEST.DBF")), synced) << line;
+    EXPECT_TRUE(xbase::syncByDefault(d.root(1) + QStringLiteral("other.dbf"))) << line;
+  }
+  qputenv("VELM_SYNC_WRITES", suite);
 }
 
 TEST(DataLocation, WithoutDataTheLanguageIsEnglishUsa) {
