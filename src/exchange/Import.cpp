@@ -89,10 +89,12 @@ QString writtenLabel(const QByteArray& field) {
 // The note lines of `in`'s originals among `fields` (all of them when empty).
 QStringList writtenLines(const ImportRow& in, std::initializer_list<const char*> fields = {}) {
   QStringList lines;
-  for (const auto& [field, text] : in.originals)
+  for (const auto& original : in.originals) {
+    const auto& field = original.first;
     if (fields.size() == 0 ||
         std::any_of(fields.begin(), fields.end(), [&](const char* f) { return field == f; }))
-      lines << platform::writtenAsLine(writtenLabel(field), text);
+      lines << platform::writtenAsLine(writtenLabel(field), original.second);
+  }
   return lines;
 }
 
