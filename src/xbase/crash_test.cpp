@@ -1061,6 +1061,7 @@ int cutEverywhere(bool sync,
       Table::open("cut.dbf", o)->pack();
       packing = false;
       t = openShared("cut.dbf", &env);
+      row = Row(*t);  // the row of the table closed for the pack went with it
     }
     const unsigned pick = rng() % 20;
     if (pick >= 18 && !live.empty()) {
