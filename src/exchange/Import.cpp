@@ -95,7 +95,7 @@ class RowBatches {
       } catch (...) {
       }
     }
-    forgetUncommitted();
+    if (batched_) forgetUncommitted();  // unbatched, every row went to the disk whole
   }
   // After each whole row.
   void rowDone() {
@@ -122,6 +122,10 @@ class RowBatches {
   }
   void begin() {
     for (const auto& table : tables_) table.second->beginBatch();
+    if (!tables_.empty()) {
+      batched_ = tables_.front().second->batching();
+      firstNew_ = tables_.front().second->recordCount() + 1;
+    }
     rows_ = 0;
   }
   void mark() {
@@ -136,22 +140,23 @@ class RowBatches {
     log_.created.erase(std::remove_if(from, log_.created.end(),
                                       [&](const CreatedRow& c) { return !committed_.contains(c.table); }),
                        log_.created.end());
-    if (!tables_.empty() && committed_.contains(tables_.front().first)) return;
-    // Duplicates were marked among rows already on disk: they stay marked.
-    std::vector<std::uint32_t> kept(log_.marked.begin(), log_.marked.begin() + static_cast<std::ptrdiff_t>(marked_));
-    for (std::size_t i = marked_; i < log_.marked.size(); ++i) {
-      const std::uint32_t recno = log_.marked[i];
-      if (std::find(log_.duplicates.begin() + static_cast<std::ptrdiff_t>(duplicates_), log_.duplicates.end(),
-                    recno) != log_.duplicates.end())
-        kept.push_back(recno);
-    }
-    log_.marked = std::move(kept);
+    if (tables_.empty() || committed_.contains(tables_.front().first)) return;
+    // Duplicates marked among rows already on disk stay marked.
+    const auto onDisk = [&](std::vector<std::uint32_t>& recnos, std::size_t from) {
+      recnos.erase(std::remove_if(recnos.begin() + static_cast<std::ptrdiff_t>(from), recnos.end(),
+                                  [&](std::uint32_t recno) { return recno >= firstNew_; }),
+                   recnos.end());
+    };
+    onDisk(log_.marked, marked_);
+    onDisk(log_.duplicates, duplicates_);
   }
 
   std::vector<std::pair<const char*, Table*>> tables_;
   ImportLog& log_;
   std::set<std::string> committed_;
   std::size_t created_ = 0, marked_ = 0, duplicates_ = 0;
+  bool batched_ = false;
+  std::uint32_t firstNew_ = 0;  // the first record the batch in hand appends to the first table
   int rows_ = 0;
 };
 

@@ -468,6 +468,7 @@ class TransferBatches {
       }
     }
     unlockHeld();
+    if (!batched_) return;  // unbatched, every row went to the disk whole
     // A commit cut part way kept the requests when it got past them.
     if (!requestsCommitted_) {
       report_.numbers.resize(numbers_);
@@ -498,6 +499,7 @@ class TransferBatches {
   static constexpr std::size_t kRows = 200;
   void begin() {
     for (Table* table : tables_) table->beginBatch();
+    batched_ = imports_.batching();
   }
   void commitAll() {
     requestsCommitted_ = false;
@@ -524,7 +526,7 @@ class TransferBatches {
   Table& imports_;
   TransferReport& report_;
   std::vector<std::uint32_t> held_;
-  bool requestsCommitted_ = false;
+  bool batched_ = false, requestsCommitted_ = false;
   std::size_t numbers_ = 0, transferred_ = 0;
   int companies_ = 0, clients_ = 0;
 };
