@@ -1,6 +1,9 @@
 // The export of 100,000 clients in each format, the reading of 10,000-row
 // workbooks into the import list, and the import of 10,000 new clients into
-// 50,000, in shared mode.
+// 50,000, in shared mode. Saves are synced unless VELM_SYNC_WRITES=0; the
+// import commits in batches, so synced it costs about what it did unsynced
+// row by row (local disk: 470 ms synced, 743 ms unsynced, 16.8 s synced
+// row by row).
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>

@@ -4,6 +4,9 @@
 // by telephone), a quarter newcomers of a known company (found by its
 // telephone) and a quarter newcomers of a new company, which is created
 // with its workplace and workgroup. The target is under 5 s a transfer.
+// Saves are synced unless VELM_SYNC_WRITES=0; the transfer commits in
+// batches (local disk: 279 ms synced, 190 ms unsynced, 12.8 s synced row by
+// row).
 //
 // Then the director's window on a share (0.5 ms a call): one ticked request
 // transferred with 3 or 551 requests waiting in Import beside it (three in

@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "directory/People.h"
 #include "directory/Places.h"
@@ -58,7 +59,8 @@ QHash<QByteArray, std::uint32_t> existing(Table& t, std::initializer_list<const 
 template <class Allocate>
 std::pair<QString, std::uint32_t> appendKeyed(Table& t, xbase::Row& row, Allocate&& allocate,
                                               const char* copyField) {
-  t.lockAppend();
+  const bool held = t.appendLockedHere();  // a batch holds it until its commit
+  if (!held) t.lockAppend();
   try {
     const std::string key = allocate(row);
     const std::uint32_t recno = t.recordCount();
@@ -66,13 +68,97 @@ std::pair<QString, std::uint32_t> appendKeyed(Table& t, xbase::Row& row, Allocat
       row.setBytes(t.requireField(copyField), key);
       t.update(recno, row);
     }
-    t.unlockAppend();
+    if (!held) t.unlockAppend();
     return {QString::fromStdString(key).trimmed(), recno};
   } catch (...) {
-    t.unlockAppend();
+    if (!held) t.unlockAppend();
     throw;
   }
 }
+
+// The imported rows reach the disk a few hundred at a time, each table's
+// batch committed in the order given (a company before its workgroup,
+// workplace and contact), and only whole rows: a row cut short by an error
+// goes with the rows of its batch not yet committed, and the log forgets
+// what did not reach the disk, so that cancelling deletes only what exists.
+class RowBatches {
+ public:
+  RowBatches(std::vector<std::pair<const char*, Table*>> tables, ImportLog& log)
+      : tables_(std::move(tables)), log_(log) {
+    mark();
+    begin();
+  }
+  ~RowBatches() {
+    for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
+      try {
+        it->second->abandonBatch();
+      } catch (...) {
+      }
+    }
+    if (batched_) forgetUncommitted();  // unbatched, every row went to the disk whole
+  }
+  // After each whole row.
+  void rowDone() {
+    if (++rows_ >= kRows) commit();
+  }
+  void commit() {
+    commitAll();
+    begin();
+  }
+  void finish() { commitAll(); }
+  RowBatches(const RowBatches&) = delete;
+  RowBatches& operator=(const RowBatches&) = delete;
+
+ private:
+  static constexpr int kRows = 500;  // others wait for the append locks meanwhile
+  void commitAll() {
+    committed_.clear();
+    for (const auto& [name, t] : tables_) {
+      t->commitBatch();
+      committed_.insert(name);
+    }
+    committed_.clear();
+    mark();
+  }
+  void begin() {
+    for (const auto& table : tables_) table.second->beginBatch();
+    if (!tables_.empty()) {
+      batched_ = tables_.front().second->batching();
+      firstNew_ = tables_.front().second->recordCount() + 1;
+    }
+    rows_ = 0;
+  }
+  void mark() {
+    created_ = log_.created.size();
+    marked_ = log_.marked.size();
+    duplicates_ = log_.duplicates.size();
+  }
+  // The first table's rows are the marked ones; a commit that failed part
+  // way kept the tables before the failure.
+  void forgetUncommitted() {
+    const auto from = log_.created.begin() + static_cast<std::ptrdiff_t>(created_);
+    log_.created.erase(std::remove_if(from, log_.created.end(),
+                                      [&](const CreatedRow& c) { return !committed_.contains(c.table); }),
+                       log_.created.end());
+    if (tables_.empty() || committed_.contains(tables_.front().first)) return;
+    // Duplicates marked among rows already on disk stay marked.
+    const auto onDisk = [&](std::vector<std::uint32_t>& recnos, std::size_t from) {
+      recnos.erase(std::remove_if(recnos.begin() + static_cast<std::ptrdiff_t>(from), recnos.end(),
+                                  [&](std::uint32_t recno) { return recno >= firstNew_; }),
+                   recnos.end());
+    };
+    onDisk(log_.marked, marked_);
+    onDisk(log_.duplicates, duplicates_);
+  }
+
+  std::vector<std::pair<const char*, Table*>> tables_;
+  ImportLog& log_;
+  std::set<std::string> committed_;
+  std::size_t created_ = 0, marked_ = 0, duplicates_ = 0;
+  bool batched_ = false;
+  std::uint32_t firstNew_ = 0;  // the first record the batch in hand appends to the first table
+  int rows_ = 0;
+};
 
 void set(Table& t, xbase::Row& row, const char* field, const QString& value) {
   row.setText(t.requireField(field), value);
@@ -133,6 +219,7 @@ void importClients(const QString& folder, const std::vector<ImportRow>& rows, co
   auto t = directory::openShared(folder, "clients");
   auto seen = existing(*t, {"EMAIL", "L_NAME", "F_NAME"});
   const Kind k = Kind::Clients;
+  RowBatches batches({{"clients", t.get()}}, log);
   for (const ImportRow& in : rows) {
     const QString email = in.value(k, "EMAIL"), last = in.value(k, "L_NAME"), first = in.value(k, "F_NAME");
     const QByteArray key = matchKey({email, last, first});
@@ -177,7 +264,9 @@ void importClients(const QString& folder, const std::vector<ImportRow>& rows, co
     log.created.push_back({"clients", "CLIENT_NUM", number});
     log.marked.push_back(recno);
     seen.insert(key, recno);
+    batches.rowDone();
   }
+  batches.finish();
 }
 
 void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, const ImportStamp& stamp,
@@ -185,6 +274,14 @@ void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, 
   auto t = directory::openShared(folder, "comp_cli");
   auto seen = existing(*t, {"CUST_NAME", "ADRESS"});
   const Kind k = Kind::Companies;
+  auto workgroups = directory::openShared(folder, directory::kWorkgroupTable.table);
+  auto workplaces = directory::openShared(folder, directory::kWorkplaceTable.table);
+  auto c = directory::openShared(folder, "clients");
+  RowBatches batches({{"comp_cli", t.get()},
+                      {directory::kWorkgroupTable.table, workgroups.get()},
+                      {directory::kWorkplaceTable.table, workplaces.get()},
+                      {"clients", c.get()}},
+                     log);
   for (const ImportRow& in : rows) {
     const QString name = in.value(k, "CUST_NAME"), adress = in.value(k, "ADRESS");
     const QByteArray key = matchKey({name, adress});
@@ -221,7 +318,7 @@ void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, 
     // Its reserved workgroup and workplace, each under its automatic number.
     QString depAuto;
     for (const directory::PlaceTable* place : {&directory::kWorkgroupTable, &directory::kWorkplaceTable}) {
-      auto p = directory::openShared(folder, place->table);
+      Table* p = place == &directory::kWorkgroupTable ? workgroups.get() : workplaces.get();
       xbase::Row r(*p);
       r.setText(p->requireField(place->numberField), QLatin1String(schema::kOtherNumber));
       r.setText(p->requireField(place->nameField), QLatin1String(schema::kOtherName));
@@ -233,7 +330,6 @@ void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, 
     }
 
     // Its contact.
-    auto c = directory::openShared(folder, "clients");
     xbase::Row person(*c);
     auto put = [&](const char* f, const QString& v) { person.setText(c->requireField(f), v); };
     const QString undefined = QString::fromUtf8(kUndefinedName);
@@ -259,7 +355,9 @@ void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, 
     const auto contact = appendKeyed(
         *c, person, [&](xbase::Row& r) { return directory::appendPerson(*c, r); }, "NUMB");
     log.created.push_back({"clients", "CLIENT_NUM", contact.first});
+    batches.rowDone();
   }
+  batches.finish();
 }
 
 void importSuppliers(const QString& folder, const std::vector<ImportRow>& rows, const ImportStamp& stamp,
@@ -267,6 +365,7 @@ void importSuppliers(const QString& folder, const std::vector<ImportRow>& rows, 
   auto t = directory::openShared(folder, "supplier");
   auto seen = existing(*t, {"SUPPL_NAME", "ADRESS"});
   const Kind k = Kind::Suppliers;
+  RowBatches batches({{"supplier", t.get()}}, log);
   for (const ImportRow& in : rows) {
     const QString name = in.value(k, "SUPPL_NAME");
     const QByteArray key = matchKey({name, in.value(k, "ADRESS")});
@@ -297,7 +396,9 @@ void importSuppliers(const QString& folder, const std::vector<ImportRow>& rows, 
     log.created.push_back({"supplier", "SUP_NUM", number});
     log.marked.push_back(recno);
     seen.insert(key, recno);
+    batches.rowDone();
   }
+  batches.finish();
 }
 
 }  // namespace

@@ -381,6 +381,48 @@ TEST_F(Importing, SuppliersAreNumberedAndMatchedByNameAndAddress) {
   EXPECT_EQ(second[0].at("LOG_CREATE"), "PC-12");
 }
 
+TEST_F(Importing, SyncedImportsReachTheDiskInWholeBatchesInSheetOrder) {
+  xbase::setSyncByDefault(folder, true);  // batches are made only where saves are synced
+  const CompanyChoice co = acme();
+  const Kind k = Kind::Clients;
+  std::vector<ImportRow> in;
+  for (int i = 0; i < 1100; ++i)  // past two batches
+    in.push_back(row(k, {{"L_NAME", QString("Name%1").arg(i)}, {"F_NAME", "Ann"}}));
+  in[700].originals.push_back({"L_NAME", QStringLiteral("Name700 with a longer tail")});
+  in.push_back(row(k, {{"L_NAME", "Name3"}, {"F_NAME", "ann"}}));  // a duplicate of a committed row
+  ImportLog log;
+  ASSERT_TRUE(importRows(folder, k, in, &co, stamp, log).ok());
+  const auto all = where("clients", "COMPAGNY", "Acme");
+  ASSERT_EQ(all.size(), 1100u);
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    EXPECT_EQ(all[i].at("L_NAME"), QString("Name%1").arg(i));
+    EXPECT_EQ(all[i].at("CLIENT_NUM").toInt(), all[0].at("CLIENT_NUM").toInt() + int(i));
+    EXPECT_EQ(all[i].at("#recno").toUInt(), all[0].at("#recno").toUInt() + i);
+    EXPECT_EQ(all[i].at("NUMB"), all[i].at("CLIENT_NUM"));
+  }
+  EXPECT_TRUE(all[700].at("NOTE_G").contains("Name700 with a longer tail"));
+  EXPECT_EQ(log.duplicates, std::vector<std::uint32_t>{all[3].at("#recno").toUInt()});
+  EXPECT_EQ(log.marked.size(), 1101u);
+
+  const Kind c = Kind::Companies;
+  std::vector<ImportRow> companies;
+  for (int i = 0; i < 600; ++i)
+    companies.push_back(row(c, {{"CUST_NAME", QString("Co%1").arg(i)}, {"ADRESS", "1 Rue"}}));
+  ImportLog made;
+  ASSERT_TRUE(importRows(folder, c, companies, nullptr, stamp, made).ok());
+  const auto workgroups = rows("departe");
+  std::map<QString, QString> workgroupOf;
+  for (const auto& w : workgroups) workgroupOf[w.at("COMP_NUMB")] = w.at("DEP_NO_AUT");
+  int contacts = 0;
+  for (const auto& p : rows("clients")) {
+    if (!p.at("COMPAGNY").startsWith("Co")) continue;
+    EXPECT_EQ(p.at("DEP_AUTO"), workgroupOf.at(p.at("COMP_NUMB")));
+    ++contacts;
+  }
+  EXPECT_EQ(contacts, 600);
+  EXPECT_EQ(where("location", "COMPAGNY", "Co599").size(), 1u);
+}
+
 TEST_F(Importing, TwoProcessesImportingGiveNoDuplicateKey) {
   const CompanyChoice co = acme();
   auto batch = [&](const QString& who) {

@@ -442,6 +442,95 @@ QString transferRow(Transfer& t, const QDateTime& when, const Telephone& telepho
   return addInternetRequest(t, when);
 }
 
+// The rows of a transfer reach the disk a few hundred at a time: the
+// companies, places and people first, then the requests that name them,
+// then the deletions from Import, so that a cut between two commits never
+// loses a request (its Import row is still there). Each Import row stays
+// locked until its deletion is committed: another station transferring the
+// same rows waits, then finds it gone, and never writes its request again.
+// An error abandons the batch not yet committed, whole rows at a time, and
+// the report forgets what did not reach the disk.
+class TransferBatches {
+ public:
+  TransferBatches(Transfer& t, TransferReport& report)
+      : tables_{t.companies.get(), t.workplaces.get(), t.workgroups.get(),
+                t.clients.get(),   t.requests.get(),   t.imports.get()},
+        imports_(*t.imports),
+        report_(report) {
+    mark();
+    begin();
+  }
+  ~TransferBatches() {
+    for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
+      try {
+        (*it)->abandonBatch();
+      } catch (...) {
+      }
+    }
+    unlockHeld();
+    if (!batched_) return;  // unbatched, every row went to the disk whole
+    // A commit cut part way kept the requests when it got past them.
+    if (!requestsCommitted_) {
+      report_.numbers.resize(numbers_);
+      report_.companiesCreated = companies_;
+      report_.clientsCreated = clients_;
+    }
+    report_.transferred.resize(transferred_);
+  }
+  // After each row transferred, whose Import row `recno` is locked.
+  void rowDone(std::uint32_t recno) {
+    if (!imports_.batching()) {
+      imports_.unlockRecord(recno);
+      return;
+    }
+    held_.push_back(recno);
+    if (held_.size() >= kRows) {
+      commitAll();
+      begin();
+    }
+  }
+  void finish() { commitAll(); }
+  TransferBatches(const TransferBatches&) = delete;
+  TransferBatches& operator=(const TransferBatches&) = delete;
+
+ private:
+  // Others wait for the append locks and these rows meanwhile: well under
+  // the seconds a lock is waited for.
+  static constexpr std::size_t kRows = 200;
+  void begin() {
+    for (Table* table : tables_) table->beginBatch();
+    batched_ = imports_.batching();
+  }
+  void commitAll() {
+    requestsCommitted_ = false;
+    for (Table* table : tables_) {
+      table->commitBatch();
+      if (table == tables_[4]) requestsCommitted_ = true;
+    }
+    unlockHeld();
+    mark();
+  }
+  void mark() {
+    requestsCommitted_ = false;
+    numbers_ = static_cast<std::size_t>(report_.numbers.size());
+    transferred_ = report_.transferred.size();
+    companies_ = report_.companiesCreated;
+    clients_ = report_.clientsCreated;
+  }
+  void unlockHeld() {
+    for (std::uint32_t recno : held_) imports_.unlockRecord(recno);
+    held_.clear();
+  }
+
+  std::vector<Table*> tables_;  // in the order of their commits
+  Table& imports_;
+  TransferReport& report_;
+  std::vector<std::uint32_t> held_;
+  bool batched_ = false, requestsCommitted_ = false;
+  std::size_t numbers_ = 0, transferred_ = 0;
+  int companies_ = 0, clients_ = 0;
+};
+
 }  // namespace
 
 Telephone splitTelephone(const QByteArray& typed) {
@@ -497,11 +586,13 @@ schema::Outcome transferRequests(const QString& folder, const QString& codeServi
   return schema::attempt([&] {
     Transfer t(folder, codeService, description);
     Table& imports = *t.imports;
+    TransferBatches batches(t, report);
     const QByteArray code = cp1252::upper(bytesOf(codeService.trimmed()));
     for (const std::uint32_t recno : selection) {
       // Locked and read again: another station may have taken, changed or
       // deleted the row since the list was read.
       imports.lockRecord(recno);
+      bool written = false;
       try {
         imports.readRecord(recno, t.in);
         if (t.in.deleted() || cp1252::upper(get(t.in, "CODE_SERV")) != code) {
@@ -519,14 +610,19 @@ schema::Outcome transferRequests(const QString& folder, const QString& codeServi
           report.numbers.push_back(transferRow(t, when, telephone, now, report));
           imports.setDeleted(recno, true);
           report.transferred.push_back(recno);
+          written = true;
         }
       } catch (...) {
         imports.unlockRecord(recno);
         throw;
       }
-      imports.unlockRecord(recno);
+      if (written)
+        batches.rowDone(recno);
+      else
+        imports.unlockRecord(recno);
       if (step) step();
     }
+    batches.finish();
   });
 }
 

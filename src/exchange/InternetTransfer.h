@@ -4,10 +4,12 @@
 // people and his company among the customer companies, or both are
 // created, and one request is appended per row.
 //
-// Each Import row is locked, read again and deleted as soon as its request
-// is written, so two workstations transferring the same rows write each
-// request once, and a transfer stopped half-way leaves exactly the rows it
-// did not write. A row whose DATE is not a valid date and time is refused
+// Each Import row is locked, read again and deleted once its request is
+// written, and stays locked until that deletion reaches the disk (where
+// saves are synced, a few hundred rows at a time, the requests before the
+// deletions), so two workstations transferring the same rows write each
+// request once, and a transfer stopped half-way leaves the rows it did not
+// write. A row whose DATE is not a valid date and time is refused
 // before anything is created for it, and stays in Import to be corrected.
 #include <QByteArray>
 #include <QDateTime>

@@ -470,6 +470,34 @@ TEST_F(Transferring, RowsOfAnotherServiceOrGoneAreLeftAlone) {
   EXPECT_TRUE(rows("A01REQ").empty());
 }
 
+TEST_F(Transferring, SyncedTransfersCommitWholeRowsInBatchesInTheOrderReceived) {
+  xbase::setSyncByDefault(folder, true);  // batches are made only where saves are synced
+  const auto people = count("clients"), companies = count("comp_cli");
+  std::vector<std::uint32_t> all;
+  for (int i = 0; i < 450; ++i)  // past two batches; each requester sends two requests in a row
+    all.push_back(request({{"L_NAME", QString("Person%1").arg(i / 2)},
+                           {"COMPAGNY", QString("Company %1").arg(i % 7)},
+                           {"ADRESS", QString("%1 Bank St").arg(i % 7)},
+                           {"OBJET", QString("Request %1").arg(i)}}));
+  const TransferReport report = transfer(all);
+  EXPECT_EQ(report.transferred, all);
+  EXPECT_EQ(report.companiesCreated, 7);
+  EXPECT_EQ(report.clientsCreated, 225);
+  EXPECT_TRUE(rows("Import").empty());
+  EXPECT_EQ(count("clients"), people + 225);
+  EXPECT_EQ(count("comp_cli"), companies + 7);
+  std::map<QString, QString> clientOf;
+  for (const Values& c : rows("clients")) clientOf[c.at("L_NAME")] = c.at("CLIENT_NUM");
+  const auto req = rows("A01REQ");
+  ASSERT_EQ(req.size(), 450u);
+  for (std::size_t i = 0; i < req.size(); ++i) {
+    EXPECT_EQ(req[i].at("NO1"), QString("%1").arg(i + 1, 6, 10, QChar('0')));
+    EXPECT_EQ(report.numbers.value(int(i)), req[i].at("NO1"));
+    EXPECT_EQ(req[i].at("OBJET"), QString("Request %1").arg(i));
+    EXPECT_EQ(req[i].at("CLIENT_NUM"), clientOf.at(QString("Person%1").arg(i / 2)));
+  }
+}
+
 TEST_F(Transferring, TwoProcessesTransferringTheSameRowsWriteEachRequestOnce) {
   std::vector<std::uint32_t> all;
   for (int i = 0; i < 40; ++i)
