@@ -4,6 +4,8 @@
 #include <QLocale>
 #include <exception>
 
+#include <unistd.h>
+
 #include "net/mimereader.h"
 #include "platform/dates.h"
 #include "platform/settings.h"
@@ -48,7 +50,9 @@ bool noteDeletedMails(const QString& folder, const QList<DeletedMail>& mails, QS
     if (!m.uid.isEmpty()) entries += idLine;
     entries += describeDeletedMail(m).toUtf8() + "\r\n";
   }
-  if (file.write(entries) < 0 || !file.flush()) return failed();
+  // On the disk before the mails go from the server: a power cut must not
+  // leave them gone without their note.
+  if (file.write(entries) < 0 || !file.flush() || ::fdatasync(file.handle()) != 0) return failed();
   return true;
 }
 
