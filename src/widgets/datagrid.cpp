@@ -129,11 +129,6 @@ QString DatasetModel::lineOf(const xbase::RowView& row) const {
   return parts.join(QLatin1Char(' '));
 }
 
-QString DatasetModel::lineText(int row) const {
-  const xbase::RowView* view = rowView(row);
-  return view ? lineOf(*view) : QString();
-}
-
 QStringList DatasetModel::lineFields() const {
   if (!lineFields_.isEmpty()) return lineFields_;
   QStringList fields;

@@ -76,7 +76,6 @@ class DatasetModel : public BatchRowModel {
   // The whole line a row shows, as a typed text is compared with it: its
   // columns' texts one after the other, unless the model shows it its own way.
   virtual QString lineOf(const xbase::RowView& row) const;
-  QString lineText(int row) const;
   // The fields a line shows first, in order (the columns' unless set): an
   // index whose key starts with them finds a typed line by seeking.
   void setLineFields(QStringList fields) { lineFields_ = std::move(fields); }
