@@ -84,15 +84,25 @@ bool SharedSettings::writeLanguage(const LanguageValues& values) {
   return update([&](IniFile& ini) { stored = writeLanguageTo(ini, kInstallation, values); }) && stored;
 }
 
-QByteArray SharedSettings::installedVersion() const {
-  return read().readString(kInstallation, kVersion, kProgramVersion);
-}
+namespace {
 
-bool SharedSettings::syncWrites() const { return read().readString(kInstallation, kSyncWrites, "1").trimmed() != "0"; }
+QByteArray versionIn(const IniFile& ini) { return ini.readString(kInstallation, kVersion, kProgramVersion); }
+bool syncWritesIn(const IniFile& ini) { return ini.readString(kInstallation, kSyncWrites, "1").trimmed() != "0"; }
+
+}  // namespace
+
+QByteArray SharedSettings::installedVersion() const { return versionIn(read()); }
+
+bool SharedSettings::syncWrites() const { return syncWritesIn(read()); }
+
+SharedSettings::InstallationValues SharedSettings::installation() const {
+  const IniFile ini = read();
+  return {readLanguage(ini, kInstallation, LanguageValues()), versionIn(ini), syncWritesIn(ini)};
+}
 
 bool SharedSettings::raiseVersion() {
   return update([](IniFile& ini) {
-    if (!isNewerVersion(ini.readString(kInstallation, kVersion, kProgramVersion)))
+    if (!isNewerVersion(versionIn(ini)))
       ini.writeString(kInstallation, kVersion, kProgramVersion);
   });
 }

@@ -144,6 +144,13 @@ class SharedSettings {
   // "SyncWrites " of section Installation: false only when it is "0" (see
   // xbase::OpenOptions::syncJournal).
   bool syncWrites() const;
+  // The three above from one reading of the file, as start-up needs them.
+  struct InstallationValues {
+    LanguageValues language;
+    QByteArray version;
+    bool syncWrites = true;
+  };
+  InstallationValues installation() const;
 
   // The day of the last planned-request generation of a service, as stored
   // (a Julian day number in decimal, default "0").

@@ -52,13 +52,14 @@ std::optional<Notice> locateSharedData(AppState& state, const platform::DriveTab
   state.CheminData = AppState::dataFolderUnder(state.DisqueData);
   state.ModeReseau = true;
 
-  const st::SharedSettings shared(state.CheminData);
-  xbase::setSyncByDefault(state.CheminData, shared.syncWrites());
-  const st::LanguageValues lang = shared.language();
+  // One reading of the shared settings on the share.
+  const st::SharedSettings::InstallationValues installed = st::SharedSettings(state.CheminData).installation();
+  xbase::setSyncByDefault(state.CheminData, installed.syncWrites);
+  const st::LanguageValues& lang = installed.language;
   state.NoLangue = lang.noLang;
   state.CodeLangue = lang.vlmLang;
   state.FormatTel = lang.telFormat;
-  const QByteArray stored = shared.installedVersion();
+  const QByteArray& stored = installed.version;
   if (st::isNewerVersion(stored)) {
     return Notice{
         NoticeKind::Warning,
