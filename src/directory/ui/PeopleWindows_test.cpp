@@ -16,6 +16,7 @@
 
 #include "directory/People.h"
 #include "directory/Places.h"
+#include "directory/WindowContracts.h"
 #include "directory/ui/DirectoryWindows.h"
 #include "directory/ui/TAdminClient1er.h"
 #include "directory/ui/TClientFiche.h"
@@ -27,6 +28,7 @@
 #include "shell/core/AppState.h"
 #include "shell/core/Login.h"
 #include "shell/core/TableLoginStore.h"
+#include "shell/core/WindowContracts.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ModuleCommands.h"

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "directory/Staff.h"
+#include "directory/WindowContracts.h"
 #include "directory/ui/DirectoryWindows.h"
 #include "directory/ui/TPoste.h"
 #include "directory/ui/TPosteAdminSyst.h"

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "directory/People.h"
+#include "directory/WindowContracts.h"
 #include "directory/ui/Controls.h"
 #include "directory/ui/PeopleReports.h"
 #include "directory/ui/ReportOutput.h"

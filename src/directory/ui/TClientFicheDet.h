@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "directory/WindowContracts.h"
 #include "report/engine.h"
 #include "shell/core/WindowContracts.h"
 #include "xbase/dataset.h"

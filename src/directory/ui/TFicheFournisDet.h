@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "directory/WindowContracts.h"
 #include "directory/ui/TemplateReport.h"
 #include "schema/outcome.h"
 #include "shell/core/WindowContracts.h"

@@ -12,6 +12,7 @@
 
 #include "directory/People.h"
 #include "directory/Staff.h"
+#include "directory/WindowContracts.h"
 #include "directory/ui/Controls.h"
 #include "directory/ui/ReportOutput.h"
 #include "directory/ui/WindowPieces.h"

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "directory/Suppliers.h"
+#include "directory/WindowContracts.h"
 #include "directory/ui/Controls.h"
 #include "directory/ui/ReportOutput.h"
 #include "directory/ui/TFicheFournisDet.h"

@@ -7,7 +7,7 @@
 #include <array>
 #include <functional>
 
-#include "shell/core/WindowContracts.h"
+#include "mail/WindowContracts.h"
 
 class QLabel;
 class QPushButton;

@@ -8,7 +8,9 @@
 #include <QWidget>
 #include <memory>
 
+#include "directory/WindowContracts.h"
 #include "mail/Compose.h"
+#include "mail/WindowContracts.h"
 #include "report/engine.h"
 #include "shell/core/WindowContracts.h"
 #include "xbase/dataset.h"

@@ -6,7 +6,9 @@
 // then, so that a generation's advance of its dates is kept.
 #include <QWidget>
 
+#include "directory/WindowContracts.h"
 #include "planning/ScheduleStore.h"
+#include "planning/WindowContracts.h"
 #include "shell/core/WindowContracts.h"
 #include "xbase/dataset.h"
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "planning/PlannedList.h"
+#include "services/WindowContracts.h"
 #include "shell/core/WindowContracts.h"
 #include "xbase/dataset.h"
 

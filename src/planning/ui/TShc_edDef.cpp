@@ -25,6 +25,7 @@
 #include "platform/dialogs.h"
 #include "requests/NewRequest.h"
 #include "requests/RequestDetail.h"
+#include "requests/WindowContracts.h"
 #include "requests/ui/Controls.h"
 #include "schema/RequestRules.h"
 #include "shell/core/AppState.h"

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "planning/Editor.h"
+#include "planning/WindowContracts.h"
 #include "schema/outcome.h"
 #include "shell/core/WindowContracts.h"
 #include "xbase/dataset.h"

@@ -15,12 +15,14 @@
 #include <functional>
 
 #include "directory/ui/DirectoryWindows.h"
+#include "requests/WindowContracts.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TResolve.h"
 #include "requests/ui/TResolve_2.h"
 #include "schema/RequestTable.h"
 #include "schema/datafolder.h"
 #include "shell/core/AppState.h"
+#include "shell/core/WindowContracts.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "testing/WindowTest.h"

@@ -13,6 +13,7 @@
 #include "directory/ui/DirectoryWindows.h"
 #include "report/engine.h"
 #include "report/testpdf.h"
+#include "requests/WindowContracts.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TClientSeeReqest1er.h"
 #include "requests/ui/TClientSeeRequestDet.h"

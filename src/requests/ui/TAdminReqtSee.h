@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "requests/RequestList.h"
+#include "requests/WindowContracts.h"
+#include "services/WindowContracts.h"
 #include "shell/core/WindowContracts.h"
 
 class QAction;

@@ -18,7 +18,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "directory/WindowContracts.h"
 #include "directory/ui/TFicheFournisDet.h"
+#include "mail/WindowContracts.h"
+#include "planning/WindowContracts.h"
 #include "platform/cp1252.h"
 #include "platform/dialogs.h"
 #include "report/engine.h"
@@ -26,6 +29,7 @@
 #include "report/tablesource.h"
 #include "requests/NewRequest.h"
 #include "requests/RequestTransfer.h"
+#include "requests/WindowContracts.h"
 #include "requests/ui/TAdminReqtSee.h"
 #include "requests/ui/TPrintReqChoice.h"
 #include "schema/datafolder.h"

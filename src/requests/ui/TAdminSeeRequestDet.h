@@ -8,8 +8,10 @@
 #include <array>
 #include <memory>
 
+#include "directory/WindowContracts.h"
 #include "requests/DetailLayout.h"
 #include "requests/RequestDetail.h"
+#include "requests/WindowContracts.h"
 #include "shell/core/WindowContracts.h"
 
 class QAction;

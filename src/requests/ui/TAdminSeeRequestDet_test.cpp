@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "directory/ui/DirectoryWindows.h"
+#include "planning/WindowContracts.h"
 #include "report/engine.h"
 #include "report/testpdf.h"
 #include "requests/RequestTransfer.h"

@@ -16,10 +16,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "mail/WindowContracts.h"
+#include "planning/WindowContracts.h"
 #include "platform/cp1252.h"
 #include "platform/dialogs.h"
 #include "requests/RequestDetail.h"
 #include "requests/RequesterList.h"
+#include "requests/WindowContracts.h"
 #include "requests/ui/Controls.h"
 #include "schema/RequestRules.h"
 #include "shell/core/AppState.h"

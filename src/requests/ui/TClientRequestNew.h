@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <memory>
 
+#include "directory/WindowContracts.h"
 #include "requests/NewRequest.h"
 #include "shell/core/WindowContracts.h"
 #include "widgets/redx.h"

@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "planning/WindowContracts.h"
 #include "requests/RequestList.h"
 #include "requests/ui/RequestGrid.h"
 #include "requests/ui/RequestWindows.h"

@@ -11,9 +11,10 @@
 #include <QVBoxLayout>
 
 #include "platform/dialogs.h"
+#include "requests/WindowContracts.h"
 #include "requests/ui/Controls.h"
 #include "shell/core/AppState.h"
-#include "shell/core/WindowContracts.h"
+#include "directory/WindowContracts.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ModuleCommands.h"

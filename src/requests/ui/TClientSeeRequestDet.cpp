@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "directory/WindowContracts.h"
 #include "directory/ui/TFicheFournisDet.h"
 #include "platform/cp1252.h"
 #include "platform/dialogs.h"

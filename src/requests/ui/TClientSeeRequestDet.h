@@ -7,7 +7,7 @@
 
 #include "widgets/editcommands.h"
 #include "requests/RequesterList.h"
-#include "shell/core/WindowContracts.h"
+#include "requests/WindowContracts.h"
 
 class QAction;
 class QCheckBox;

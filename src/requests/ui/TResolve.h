@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <vector>
 
+#include "requests/WindowContracts.h"
+#include "services/WindowContracts.h"
 #include "widgets/editcommands.h"
 #include "requests/ModelBank.h"
 #include "shell/core/WindowContracts.h"

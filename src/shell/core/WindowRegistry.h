@@ -3,7 +3,9 @@
 // order and reached by their names (shell/core/WindowNames.h). A window not
 // built yet has no factory: it is skipped at creation and whoever would show
 // it finds nothing and shows nothing. Windows ask each other for what they
-// need through the interfaces of shell/core/WindowContracts.h.
+// need through small interfaces, the contracts: the shell's in
+// shell/core/WindowContracts.h, each subsystem's in its own
+// WindowContracts.h.
 #include <QObject>
 #include <QPointer>
 #include <QString>

@@ -4,10 +4,14 @@
 
 #include <functional>
 
+#include "directory/WindowContracts.h"
 #include "directory/ui/DirectoryWindows.h"
 #include "exchange/ui/ExchangeWindows.h"
+#include "planning/WindowContracts.h"
 #include "planning/ui/PlanningWindows.h"
+#include "requests/WindowContracts.h"
 #include "requests/ui/RequestWindows.h"
+#include "services/WindowContracts.h"
 #include "services/ui/ServiceWindows.h"
 #include "shell/core/Language.h"
 #include "shell/core/MenuRules.h"

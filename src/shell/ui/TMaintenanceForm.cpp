@@ -16,7 +16,6 @@
 #include "maintenance/ui/DictionaryList.h"
 #include "platform/dialogs.h"
 #include "shell/core/AppState.h"
-#include "shell/core/WindowContracts.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ModuleCommands.h"
