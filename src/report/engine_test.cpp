@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include "platform/dates.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "testing/testutil.h"
 
 namespace velm::report {

@@ -14,7 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 
 namespace velm::report {
 namespace {

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "platform/dialogs.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "testing/testutil.h"
 #include "xbase/dataset.h"
 #include "xbase/table.h"

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "report/engine.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "schema/schema.h"
 #include "testing/testutil.h"
 

@@ -24,7 +24,7 @@
 #include "directory/ui/TCompagnyClient_2.h"
 #include "platform/drives.h"
 #include "report/engine.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "rtf/rtf.h"
 #include "schema/datafolder.h"
 #include "schema/demo.h"

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 #include "directory/People.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "schema/datafolder.h"
 #include "shell/core/TableLoginStore.h"
 #include "testing/testutil.h"

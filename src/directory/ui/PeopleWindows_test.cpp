@@ -22,7 +22,7 @@
 #include "directory/ui/TClientFiche.h"
 #include "directory/ui/TClientFicheDet.h"
 #include "platform/drives.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "schema/datafolder.h"
 #include "schema/demo.h"
 #include "shell/core/AppState.h"

@@ -13,7 +13,7 @@
 #include "directory/ui/DirectoryWindows.h"
 #include "directory/ui/TPoste.h"
 #include "directory/ui/TPosteAdminSyst.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"

@@ -17,7 +17,7 @@
 #include "directory/ui/TFicheFournisDet.h"
 #include "directory/ui/TSupplier.h"
 #include "directory/ui/TSupplier2.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "schema/datafolder.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"

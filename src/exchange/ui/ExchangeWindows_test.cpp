@@ -24,7 +24,7 @@
 #include "exchange/ui/TExportWizard.h"
 #include "exchange/ui/TImportClient.h"
 #include "exchange/ui/TickList.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "exchange/Export.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 
 namespace velm::exchange {
 namespace {

@@ -21,7 +21,7 @@
 #include "mail/ui/TEmailSelect.h"
 #include "mail/ui/TfrmMessageEditor.h"
 #include "platform/installation.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TClientRequestNew.h"
 #include "shell/core/AppState.h"

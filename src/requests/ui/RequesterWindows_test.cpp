@@ -12,7 +12,7 @@
 
 #include "directory/ui/DirectoryWindows.h"
 #include "report/engine.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "requests/WindowContracts.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TClientSeeReqest1er.h"

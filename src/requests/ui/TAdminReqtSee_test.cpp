@@ -19,9 +19,9 @@
 #include <functional>
 
 #include "report/engine.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "requests/ui/RequestGrid.h"
-#include "requests/ui/RequestListSteps.h"
+#include "testing/RequestListSteps.h"
 #include "requests/ui/RequestReports.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TAdminSeeRequestDet.h"

@@ -16,7 +16,7 @@
 #include <QTimer>
 
 #include "report/engine.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "schema/datafolder.h"
 #include "services/FirstRun.h"
 #include "services/ServiceTables.h"
