@@ -42,6 +42,7 @@
 #include "widgets/look.h"
 #include "widgets/richmemo.h"
 #include "widgets/windowkeys.h"
+#include "xbase/cdx_index.h"
 
 namespace velm::requests {
 
@@ -233,6 +234,7 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
       tables_->employeeLink,
       {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}, {"SERVICE_NA", "Service", 25}},
       QStringLiteral("CLIENT_NUM"));
+  DBComboFouExt->installEventFilter(this);
   DBComboFouExt->setLookup(tables_->supplierLink, {{"SUPPL_NAME", "Supplier", 40}, {"CITY", "City", 25}},
                            QStringLiteral("SUP_NUM"));
   DBCheckCharge =
@@ -503,35 +505,61 @@ bool TAdminSeeRequestDet::openTables() {
   // and an open table reads what others wrote at every seek and walk. The
   // lookups list their rows again.
   const QString key = s.CheminData + u'\n' + s.CodeService;
-  if (t.openedFor == key && t.employees.isOpen() && t.suppliers.isOpen() && t.companies.isOpen() &&
-      t.clients.isOpen())
+  if (t.openedFor == key && t.employees.isOpen() && t.companies.isOpen() && t.clients.isOpen())
     return shell::succeeded(schema::attempt([&] {
       DBComboFourInt->lookupModel()->reload();
-      DBComboFouExt->lookupModel()->reload();
+      if (t.suppliers.isOpen()) DBComboFouExt->lookupModel()->reload();
     }));
   t.openedFor.clear();
+  t.suppliers.close();  // opened again when its pick list shows
   return shell::succeeded(schema::attempt([&] {
-    const auto open = [&](xbase::Dataset& d, const char* table, const char* tag) {
+    const auto open = [&](xbase::Dataset& d, const char* table) {
       d.close();
       d.setDatabasePath(s.CheminData);
       d.setTableName(QString::fromLatin1(table));
       d.open();
-      if (tag) d.setIndexTag(QString::fromLatin1(tag));
     };
-    open(t.employees, "statusem", "LF_NA_STAT");
-    // The service's employees and directors.
-    const xbase::Table& staff = t.employees.table();
-    auto p = xbase::Predicate::equals(staff, "CODE_SERV", cp1252::fromUnicodeStd(s.CodeService)) &&
-             (xbase::Predicate::equals(staff, "STATUS", std::string_view("E")) ||
-              xbase::Predicate::equals(staff, "STATUS", std::string_view("D")));
-    t.employees.setFilter(std::make_shared<xbase::Predicate>(std::move(p)));  // on its first row
-    open(t.suppliers, "supplier", "SUPPL_NAME");
-    open(t.companies, "comp_cli", "CO_NU_LFNA");
-    open(t.clients, "clients", nullptr);
-    DBComboFourInt->lookupModel()->reload();
-    DBComboFouExt->lookupModel()->reload();
+    open(t.employees, "statusem");
+    {
+      // One read lock of the index over the order, the filter and the
+      // first screen of the pick list: one round trip where each took its own.
+      xbase::IndexReadLock lock(t.employees.table());
+      t.employees.setIndexTag(QStringLiteral("LF_NA_STAT"));
+      // The service's employees and directors.
+      const xbase::Table& staff = t.employees.table();
+      auto p = xbase::Predicate::equals(staff, "CODE_SERV", cp1252::fromUnicodeStd(s.CodeService)) &&
+               (xbase::Predicate::equals(staff, "STATUS", std::string_view("E")) ||
+                xbase::Predicate::equals(staff, "STATUS", std::string_view("D")));
+      t.employees.setFilter(std::make_shared<xbase::Predicate>(std::move(p)));  // on its first row
+      DBComboFourInt->lookupModel()->reload();
+    }
+    // Companies and people are only found by their numbers (through the
+    // index over the number): no order to walk.
+    open(t.companies, "comp_cli");
+    open(t.clients, "clients");
     t.openedFor = key;
   }));
+}
+
+bool TAdminSeeRequestDet::openSuppliers() {
+  Tables& t = *tables_;
+  if (t.suppliers.isOpen()) return true;
+  return shell::succeeded(schema::attempt([&] {
+    t.suppliers.setDatabasePath(appState().CheminData);
+    t.suppliers.setTableName(QStringLiteral("supplier"));
+    t.suppliers.open();
+    xbase::IndexReadLock lock(t.suppliers.table());
+    t.suppliers.setIndexTag(QStringLiteral("SUPPL_NAME"));
+    DBComboFouExt->lookupModel()->reload();
+  }));
+}
+
+bool TAdminSeeRequestDet::eventFilter(QObject* watched, QEvent* event) {
+  // The suppliers' pick list reads its table when it first shows: most
+  // requests go to the service's own staff.
+  if (watched == DBComboFouExt && event->type() == QEvent::Show && !tables_->openedFor.isEmpty())
+    openSuppliers();
+  return QDialog::eventFilter(watched, event);
 }
 
 void TAdminSeeRequestDet::refreshStaff() {
@@ -622,6 +650,7 @@ void TAdminSeeRequestDet::FormShow() {
   LDecription->setText(planned ? QStringLiteral("Periodical\r\nrequest :") : QStringLiteral("Request"));
   for (QLabel* l : {LDecription, L_Objet})
     l->setStyleSheet(QStringLiteral("color: %1").arg((planned ? kFutureRed : kNavy).name()));
+  if (DBComboFouExt->isVisible()) openSuppliers();
   loading_ = false;
   modified_ = false;
   if (s.EcranAppelant == QLatin1String(shell::windowName::AdminReqtSee))
@@ -668,7 +697,6 @@ void TAdminSeeRequestDet::fillLabels() {
       DBTel->setText(officePhoneWithExtension(t.clients.text("PHONE_OFFI"), t.clients.text("PHONE_EXT"),
                                               appState().FormatTel));
   }));
-  // The workplace's company, by its number.
   const QString company = f("LOC_COMPNO");
   bool found = false;
   ECompagnie->clear();
@@ -812,6 +840,7 @@ void TAdminSeeRequestDet::employeeChosen() {
 
 void TAdminSeeRequestDet::supplierChosen() {
   const int r = DBComboFouExt->currentIndex();
+  if (!openSuppliers()) return;
   if (tables_->suppliers.isEmpty() || r < 0) {
     platform::dialogs().information(
         QStringLiteral("No created external suppliers exist!\r\n\r\nYou can create external "
@@ -1206,6 +1235,7 @@ bool TAdminSeeRequestDet::prepareWorkOrder(report::Report& r, bool external) {
   // The requester and the request's own supplier are the current rows the
   // form reads.
   bool requester = false, ownSupplier = false;
+  if (!openSuppliers()) return false;
   if (!shell::succeeded(schema::attempt([&] {
         requester =
             !client.isEmpty() && t.clients.locate({"CLIENT_NUM"}, {client}, {.caseInsensitive = true});
