@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "directory/ui/TFicheFournisDet.h"
+#include "mail/WorkOrder.h"
 #include "platform/cp1252.h"
 #include "platform/dialogs.h"
 #include "report/engine.h"
@@ -608,44 +609,10 @@ void TAdminSeeRequestDet::FormShow() {
   opened_ = opened.value();
   bindOnce(*request);
   fillLabels();
-  L_Int_Ext->hide();
-  const QChar role = s.role();
-  DatasetRow row(*request);
-  const bool employee = !row.text("ASSIGN_L_N").empty(), supplier = !row.text("SUPPLI_NUM").empty();
-  if (role == u'D' || role == u'A') {
-    if (!(employee && supplier)) {
-      DBComboFourInt->setVisible(!supplier);
-      B_NewClient->setVisible(!supplier);
-      DBComboFouExt->setVisible(supplier);
-      B_NewSuppl->setVisible(supplier);
-    }
-  }
   DBComboFourInt->setCurrentIndex(-1);
   DBComboFouExt->setCurrentIndex(-1);
-  DeplaceBouton();
+  applyLayout(true);
   CompteTemps();
-  if (row.number("SEE_REQ") == 7) {
-    Exec->show();
-    DateTimePickExec->hide();
-    L_Int_Ext->setVisible(employee != supplier);
-    DBL_NAME->setVisible(employee && !supplier);
-    DBEFournisseurExt->setVisible(supplier && !employee);
-    if (employee && !supplier) {
-      L_Int_Ext->setText(QStringLiteral("Service employee"));
-      DBL_NAME->setText(cp1252::toUnicode(std::string_view(row.text("ASSIGN_L_N"))) + QStringLiteral("  ") +
-                        cp1252::toUnicode(std::string_view(row.text("ASSIGN_F_N"))));
-    } else if (supplier && !employee) {
-      L_Int_Ext->setText(QStringLiteral("External supplier"));
-      DBEFournisseurExt->setText(cp1252::toUnicode(std::string_view(row.text("SUPLI_NAME"))));
-    }
-    widgets::selectMappedValue(DBComboFourEmpl, supplier && !employee ? "1" : "0");
-    L_Prior->show();
-    for (QWidget* w : std::initializer_list<QWidget*>{DBComboFourInt, DBComboFouExt, B_NewClient, B_NewSuppl,
-                                                      DBComboPriority, DBComboFourEmpl})
-      w->hide();
-  }
-  // The hour and minute come with a chosen date.
-  for (QWidget* w : std::initializer_list<QWidget*>{L_A, SpinHour, SpinMinute}) w->hide();
   const bool planned = !TB_Voir_Req_Sch->isHidden() && SeeScheduleItem->isVisible();
   LDecription->setText(planned ? QStringLiteral("Periodical\r\nrequest :") : QStringLiteral("Request"));
   for (QLabel* l : {LDecription, L_Objet})
@@ -710,10 +677,14 @@ void TAdminSeeRequestDet::fillLabels() {
   if (!found) L_AdressLoca->setText(QStringLiteral("Not found"));
 }
 
-void TAdminSeeRequestDet::DeplaceBouton() {
+void TAdminSeeRequestDet::DeplaceBouton() { applyLayout(false); }
+
+void TAdminSeeRequestDet::applyLayout(bool opening) {
   xbase::Dataset* request = CurrentRequest();
   if (!request) return;
-  const StaffLayout l = resolveStaffLayout(layoutInput(DatasetRow(*request), appState().role()));
+  StaffLayoutInput in = layoutInput(DatasetRow(*request), appState().role());
+  in.opening = opening;
+  const StaffLayout l = resolveStaffLayout(in);
   for (int i = 0; i < kDetailControlCount; ++i) {
     const ControlProps& p = l.props[static_cast<std::size_t>(i)];
     QObject* o = controls_[static_cast<std::size_t>(i)];
@@ -1152,20 +1123,9 @@ void TAdminSeeRequestDet::transferRequestTo(const QString& code) {
   xbase::Dataset* request = CurrentRequest();
   if (!request) return;
   shell::AppState& s = appState();
-  TargetService to;
-  bool found = false;
-  if (!shell::succeeded(schema::attempt([&] {
-        xbase::Dataset services;
-        services.setDatabasePath(s.CheminData);
-        services.setTableName(QStringLiteral("services"));
-        services.open();
-        found = services.locate({"CODE_SER"}, {code.trimmed()}, {.caseInsensitive = true});
-        if (found)
-          to = {services.text("CODE_SER").trimmed(), services.text("SERVIC_NAM").trimmed(),
-                services.text("COMPAGNY").trimmed(), services.text("SUPPLI_NUM").trimmed()};
-      })) ||
-      !found)
-    return;
+  const auto target = findTargetService(s.CheminData, code);
+  if (!shell::succeeded(target) || !target.value()) return;
+  const TargetService to = *target.value();
   if (transferAsksFirst(DatasetRow(*request)) &&
       !platform::dialogs().question(QString::fromLatin1(kTransferAgainQuestion), {}))
     return;
@@ -1258,21 +1218,7 @@ bool TAdminSeeRequestDet::prepareWorkOrder(report::Report& r, bool external) {
   });
   const QString priority = priorityCaption(DatasetRow(*request).number("PRIORITY"));
   if (!priority.isEmpty()) priorityText_ = priority;
-  r.setVariables([this](const QString& n) -> QVariant {
-    const shell::AppState& st = appState();
-    const std::pair<const char*, QString> values[] = {{"USER_F_NAME", st.PrenomUsager},
-                                                      {"USER_L_NAME", st.NomUsager},
-                                                      {"USER_PHONE", st.TelUsager},
-                                                      {"USER_PHONEEXT", st.PosteUsager},
-                                                      {"V_ENREGISTRE", st.LigneOrganisation},
-                                                      {"VPRIOR", priorityText_},
-                                                      {"USER_TYPEC", st.StatutUsager.left(1)},
-                                                      {"DIRCOMP", st.CompagnieService},
-                                                      {"DIRSER", st.NomService}};
-    for (const auto& [name, value] : values)
-      if (n == QLatin1String(name)) return value;
-    return {};
-  });
+  r.setVariables([this](const QString& n) { return mail::workOrderVariable(n, appState(), priorityText_); });
   return true;
 }
 

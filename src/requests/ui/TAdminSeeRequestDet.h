@@ -142,6 +142,9 @@ class TAdminSeeRequestDet : public QDialog,
   void employeeChosen();
   void supplierChosen();
   void timeEdited();
+  // The layout of the role and the request's state; `opening`: the
+  // showing's own rules too (DetailLayout).
+  void applyLayout(bool opening);
   void placeToolbar();
   void storePosition();
   // A rule's write to the row being edited; false when it failed (shown).
