@@ -321,11 +321,17 @@ QVariant workOrderVariable(const QString& name, const shell::AppState& st, const
                            const std::optional<QString>& header) {
   const QString upper = name.toUpper();
   if (upper == QLatin1String("VENTETE")) return header ? QVariant(*header) : QVariant();
-  const std::pair<const char*, QString> values[] = {
-      {"USER_F_NAME", st.PrenomUsager},   {"USER_L_NAME", st.NomUsager},       {"USER_PHONE", st.TelUsager},
-      {"USER_PHOME", st.TelUsager},       {"USER_PHONEEXT", st.PosteUsager},   {"USER_PHOMEEXT", st.PosteUsager},
-      {"V_ENREGISTRE", st.LigneOrganisation}, {"VPRIOR", priority},          {"USER_TYPEC", st.StatutUsager.left(1)},
-      {"DIRCOMP", st.CompagnieService},   {"DIRSER", st.NomService}};
+  const std::pair<const char*, QString> values[] = {{"USER_F_NAME", st.PrenomUsager},
+                                                    {"USER_L_NAME", st.NomUsager},
+                                                    {"USER_PHONE", st.TelUsager},
+                                                    {"USER_PHOME", st.TelUsager},
+                                                    {"USER_PHONEEXT", st.PosteUsager},
+                                                    {"USER_PHOMEEXT", st.PosteUsager},
+                                                    {"V_ENREGISTRE", st.LigneOrganisation},
+                                                    {"VPRIOR", priority},
+                                                    {"USER_TYPEC", st.StatutUsager.left(1)},
+                                                    {"DIRCOMP", st.CompagnieService},
+                                                    {"DIRSER", st.NomService}};
   for (const auto& [n, value] : values)
     if (upper == QLatin1String(n)) return value;
   return {};

@@ -26,7 +26,8 @@ std::string bytes(const QString& s) { return cp1252::fromUnicodeStd(s); }
 
 }  // namespace
 
-schema::RuleResult<std::optional<TargetService>> findTargetService(const QString& dataFolder, const QString& code) {
+schema::RuleResult<std::optional<TargetService>> findTargetService(const QString& dataFolder,
+                                                                   const QString& code) {
   return schema::attempt([&]() -> std::optional<TargetService> {
     xbase::Dataset services;
     services.setDatabasePath(dataFolder);

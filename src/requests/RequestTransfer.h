@@ -29,7 +29,8 @@ inline constexpr char kCopyNotMarkedMessage[] =
 
 // The service of code `code` (any case) in the data folder's services
 // table; nullopt when there is none.
-schema::RuleResult<std::optional<TargetService>> findTargetService(const QString& dataFolder, const QString& code);
+schema::RuleResult<std::optional<TargetService>> findTargetService(const QString& dataFolder,
+                                                                   const QString& code);
 
 // A request already transferred or finished is transferred again only once
 // the user confirms it.

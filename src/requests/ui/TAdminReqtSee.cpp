@@ -40,12 +40,6 @@ using shell::appState;
 
 namespace {
 
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QLatin1String(name));
-  return b;
-}
-
 QCheckBox* box(QWidget* parent, const char* name, const QString& text) {
   auto* b = new QCheckBox(text, parent);
   b->setObjectName(QLatin1String(name));
@@ -97,13 +91,13 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
     a->setShortcutContext(Qt::WindowShortcut);
   Commands = new shell::ModuleCommands(this, menus);
 
-  B_SeePrint = button(this, "B_SeePrint", QStringLiteral("Pre&view"));
-  B_Imprime = button(this, "B_Imprime", QStringLiteral("&Print"));
-  B_Del = button(this, "B_Del", QStringLiteral("&Delete"));
-  BT_NewReq = button(this, "BT_NewReq", QStringLiteral("&New request"));
-  B_See_Request = button(this, "B_See_Request", QStringLiteral("&Show request"));
-  BTree = button(this, "BTree", QStringLiteral("&Sort"));
-  BExit = button(this, "BExit", QStringLiteral("&Close"));
+  B_SeePrint = widgets::namedButton(this, "B_SeePrint", QStringLiteral("Pre&view"));
+  B_Imprime = widgets::namedButton(this, "B_Imprime", QStringLiteral("&Print"));
+  B_Del = widgets::namedButton(this, "B_Del", QStringLiteral("&Delete"));
+  BT_NewReq = widgets::namedButton(this, "BT_NewReq", QStringLiteral("&New request"));
+  B_See_Request = widgets::namedButton(this, "B_See_Request", QStringLiteral("&Show request"));
+  BTree = widgets::namedButton(this, "BTree", QStringLiteral("&Sort"));
+  BExit = widgets::namedButton(this, "BExit", QStringLiteral("&Close"));
 
   EService = widgets::namedLabel(this, "EService");
   LSelectTypeTri = widgets::namedLabel(this, "LSelectTypeTri", QStringLiteral("Select the sorting type :"));

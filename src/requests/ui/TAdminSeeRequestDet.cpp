@@ -41,6 +41,7 @@
 #include "widgets/datepicker.h"
 #include "widgets/layout.h"
 #include "widgets/look.h"
+#include "widgets/namedcontrols.h"
 #include "widgets/richmemo.h"
 #include "widgets/windowkeys.h"
 #include "xbase/cdx_index.h"
@@ -52,21 +53,8 @@ using shell::appState;
 
 namespace {
 
-QLabel* label(QWidget* parent, const char* name, const QString& text = {}) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QLatin1String(name));
-  return l;
-}
-
-template <class W>
-W* named(W* w, const char* name, const QString& accessible) {
-  w->setObjectName(QLatin1String(name));
-  w->setAccessibleName(accessible);
-  return w;
-}
-
 QSpinBox* timeEditor(QWidget* parent, const char* name, const QString& accessible, int max) {
-  auto* s = named(new QSpinBox(parent), name, accessible);
+  auto* s = widgets::namedControl(new QSpinBox(parent), name, accessible);
   s->setRange(0, max);
   return s;
 }
@@ -189,46 +177,50 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   TB_FicheClient = shell::commandButton(this, Client1, "TB_FicheClient");
   TB_QuoiFaire = shell::commandButton(this, ChercheResoudre1, "TB_QuoiFaire");
 
-  L_CodSer = label(this, "L_CodSer");
-  L_Name = label(this, "L_Name");
-  EService = label(this, "EService");
-  L_AdrLocComp = label(this, "L_AdrLocComp");
-  LDate = label(this, "LDate", QStringLiteral("Date :"));
-  L_Date = label(this, "L_Date");
-  L_Objet = label(this, "L_Objet", QStringLiteral("Object :"));
-  LDecription = label(this, "LDecription", QStringLiteral("Request"));
-  L_Prior = label(this, "L_Prior");
-  L_Int_Ext = label(this, "L_Int_Ext");
-  DBL_NAME = label(this, "DBL_NAME");
-  DBEFournisseurExt = label(this, "DBEFournisseurExt");
-  DBEDateAssgn = label(this, "DBEDateAssgn");
-  L_Terminer = label(this, "L_Terminer", QStringLiteral("Finished on :"));
-  Exec = label(this, "Exec");
-  L_A = label(this, "L_A", QStringLiteral("at"));
-  L_TimeTot = label(this, "L_TimeTot");
-  LabelDemanderPar = label(this, "LabelDemanderPar", QStringLiteral("Requested by :"));
-  AskLName = label(this, "AskLName");
-  LTransf_par = label(this, "LTransf_par", QStringLiteral("Transferred by :"));
-  DBETrans_Par = label(this, "DBETrans_Par");
-  DBText7 = label(this, "DBText7");
-  DBTel = label(this, "DBTel");
-  L_AdressLoca = label(this, "L_AdressLoca");
-  ECompagnie = label(this, "ECompagnie");
+  L_CodSer = widgets::namedLabel(this, "L_CodSer");
+  L_Name = widgets::namedLabel(this, "L_Name");
+  EService = widgets::namedLabel(this, "EService");
+  L_AdrLocComp = widgets::namedLabel(this, "L_AdrLocComp");
+  LDate = widgets::namedLabel(this, "LDate", QStringLiteral("Date :"));
+  L_Date = widgets::namedLabel(this, "L_Date");
+  L_Objet = widgets::namedLabel(this, "L_Objet", QStringLiteral("Object :"));
+  LDecription = widgets::namedLabel(this, "LDecription", QStringLiteral("Request"));
+  L_Prior = widgets::namedLabel(this, "L_Prior");
+  L_Int_Ext = widgets::namedLabel(this, "L_Int_Ext");
+  DBL_NAME = widgets::namedLabel(this, "DBL_NAME");
+  DBEFournisseurExt = widgets::namedLabel(this, "DBEFournisseurExt");
+  DBEDateAssgn = widgets::namedLabel(this, "DBEDateAssgn");
+  L_Terminer = widgets::namedLabel(this, "L_Terminer", QStringLiteral("Finished on :"));
+  Exec = widgets::namedLabel(this, "Exec");
+  L_A = widgets::namedLabel(this, "L_A", QStringLiteral("at"));
+  L_TimeTot = widgets::namedLabel(this, "L_TimeTot");
+  LabelDemanderPar = widgets::namedLabel(this, "LabelDemanderPar", QStringLiteral("Requested by :"));
+  AskLName = widgets::namedLabel(this, "AskLName");
+  LTransf_par = widgets::namedLabel(this, "LTransf_par", QStringLiteral("Transferred by :"));
+  DBETrans_Par = widgets::namedLabel(this, "DBETrans_Par");
+  DBText7 = widgets::namedLabel(this, "DBText7");
+  DBTel = widgets::namedLabel(this, "DBTel");
+  L_AdressLoca = widgets::namedLabel(this, "L_AdressLoca");
+  ECompagnie = widgets::namedLabel(this, "ECompagnie");
 
-  EObjet = named(new QLineEdit(this), "EObjet", QStringLiteral("Object"));
+  EObjet = widgets::namedControl(new QLineEdit(this), "EObjet", QStringLiteral("Object"));
   EObjet->setReadOnly(true);
-  wwDBRichEdit1 = named(new widgets::RichMemo(this), "wwDBRichEdit1", QStringLiteral("Request description"));
+  wwDBRichEdit1 = widgets::namedControl(new widgets::RichMemo(this), "wwDBRichEdit1",
+                                        QStringLiteral("Request description"));
   wwDBRichEdit1->setReadOnly(true);
   wwDBRichEdit1->setEditorCaption(QStringLiteral("Request description"));
-  RichComent =
-      named(new widgets::RichMemo(this), "RichComent", QStringLiteral("Description of taken action"));
+  RichComent = widgets::namedControl(new widgets::RichMemo(this), "RichComent",
+                                     QStringLiteral("Description of taken action"));
   RichComent->setEditorCaption(QStringLiteral("Description of taken action"));
-  DBComboPriority = named(new QComboBox(this), "DBComboPriority", QStringLiteral("Priority"));
+  DBComboPriority = widgets::namedControl(new QComboBox(this), "DBComboPriority", QStringLiteral("Priority"));
   widgets::setMappedItems(DBComboPriority, {"Immediate\t0", "Urgent\t1", "Normal\t2", "Rejected\t3"});
-  DBComboFourEmpl = named(new QComboBox(this), "DBComboFourEmpl", QStringLiteral("Kind of assignee"));
+  DBComboFourEmpl =
+      widgets::namedControl(new QComboBox(this), "DBComboFourEmpl", QStringLiteral("Kind of assignee"));
   widgets::setMappedItems(DBComboFourEmpl, {"Service employee\t0", "External supplier\t1"});
-  DBComboFourInt = named(new widgets::LookupCombo(this), "DBComboFourInt", QStringLiteral("Employee"));
-  DBComboFouExt = named(new widgets::LookupCombo(this), "DBComboFouExt", QStringLiteral("External supplier"));
+  DBComboFourInt =
+      widgets::namedControl(new widgets::LookupCombo(this), "DBComboFourInt", QStringLiteral("Employee"));
+  DBComboFouExt = widgets::namedControl(new widgets::LookupCombo(this), "DBComboFouExt",
+                                        QStringLiteral("External supplier"));
   tables_->employeeLink = new widgets::DataLink(&tables_->employees, this);
   tables_->supplierLink = new widgets::DataLink(&tables_->suppliers, this);
   DBComboFourInt->setLookup(
@@ -238,24 +230,25 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   DBComboFouExt->installEventFilter(this);
   DBComboFouExt->setLookup(tables_->supplierLink, {{"SUPPL_NAME", "Supplier", 40}, {"CITY", "City", 25}},
                            QStringLiteral("SUP_NUM"));
-  DBCheckCharge =
-      named(new QCheckBox(QStringLiteral("Billable"), this), "DBCheckCharge", QStringLiteral("Billable"));
+  DBCheckCharge = widgets::namedControl(new QCheckBox(QStringLiteral("Billable"), this), "DBCheckCharge",
+                                        QStringLiteral("Billable"));
   DB_Time = timeEditor(this, "DB_Time", QStringLiteral("Work hours"), 9999);
   DBSpinTimeDoM = timeEditor(this, "DBSpinTimeDoM", QStringLiteral("Work minutes"), 59);
   DB_TimeDeplace = timeEditor(this, "DB_TimeDeplace", QStringLiteral("Travel hours"), 9999);
   SpiTra_M = timeEditor(this, "SpiTra_M", QStringLiteral("Travel minutes"), 59);
-  DateTimePickExec =
-      named(new widgets::DatePicker(this), "DateTimePickExec", QStringLiteral("Execution date"));
-  SpinHour = named(new QComboBox(this), "SpinHour", QStringLiteral("Hour"));
-  SpinMinute = named(new QComboBox(this), "SpinMinute", QStringLiteral("Minute"));
+  DateTimePickExec = widgets::namedControl(new widgets::DatePicker(this), "DateTimePickExec",
+                                           QStringLiteral("Execution date"));
+  SpinHour = widgets::namedControl(new QComboBox(this), "SpinHour", QStringLiteral("Hour"));
+  SpinMinute = widgets::namedControl(new QComboBox(this), "SpinMinute", QStringLiteral("Minute"));
   widgets::setMappedItems(SpinHour, hourItems(countryCode(QLocale())));
   widgets::setMappedItems(SpinMinute, minuteItems());
-  BtSeeTrans = named(new QPushButton(this), "BtSeeTrans", QStringLiteral("See the transferred request"));
+  BtSeeTrans = widgets::namedControl(new QPushButton(this), "BtSeeTrans",
+                                     QStringLiteral("See the transferred request"));
   BtSeeTrans->hide();
-  B_NewClient =
-      named(new QPushButton(QStringLiteral("Staff"), this), "B_NewClient", QStringLiteral("Service staff"));
-  B_NewSuppl = named(new QPushButton(QStringLiteral("Suppliers"), this), "B_NewSuppl",
-                     QStringLiteral("External suppliers"));
+  B_NewClient = widgets::namedControl(new QPushButton(QStringLiteral("Staff"), this), "B_NewClient",
+                                      QStringLiteral("Service staff"));
+  B_NewSuppl = widgets::namedControl(new QPushButton(QStringLiteral("Suppliers"), this), "B_NewSuppl",
+                                     QStringLiteral("External suppliers"));
   L_A->hide();
 
   const std::pair<C, QObject*> controls[] = {
@@ -354,7 +347,7 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   exec->addStretch();
   auto* times = new QHBoxLayout;
   const auto timeLabel = [this](const char* name, const char* text, QWidget* buddy) {
-    QLabel* l = label(this, name, QString::fromLatin1(text));
+    QLabel* l = widgets::namedLabel(this, name, QString::fromLatin1(text));
     l->setBuddy(buddy);
     return l;
   };
@@ -378,7 +371,7 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   layout->addLayout(assign);
   layout->addLayout(exec);
   layout->addWidget(BtSeeTrans);
-  layout->addWidget(label(this, "LAction", QStringLiteral("Description of taken action")));
+  layout->addWidget(widgets::namedLabel(this, "LAction", QStringLiteral("Description of taken action")));
   layout->addWidget(RichComent, 1);
   layout->addLayout(times);
   layout->addWidget(StatusBar1);
