@@ -8,6 +8,7 @@
 #include "platform/dates.h"
 #include "platform/html.h"
 #include "platform/paths.h"
+#include "shell/core/AppState.h"
 #include "xbase/fieldtext.h"
 
 namespace velm::mail {
@@ -314,6 +315,26 @@ WorkOrderPage buildWorkOrder(const WorkOrderInput& in, const WorkOrderRows& rows
     page.telUsager = xbase::textOrEmpty(rows.user, "PHONE_OFFI");
   page.built = true;
   return page;
+}
+
+QVariant workOrderVariable(const QString& name, const shell::AppState& st, const QString& priority,
+                           const std::optional<QString>& header) {
+  const QString upper = name.toUpper();
+  if (upper == QLatin1String("VENTETE")) return header ? QVariant(*header) : QVariant();
+  const std::pair<const char*, QString> values[] = {{"USER_F_NAME", st.PrenomUsager},
+                                                    {"USER_L_NAME", st.NomUsager},
+                                                    {"USER_PHONE", st.TelUsager},
+                                                    {"USER_PHOME", st.TelUsager},
+                                                    {"USER_PHONEEXT", st.PosteUsager},
+                                                    {"USER_PHOMEEXT", st.PosteUsager},
+                                                    {"V_ENREGISTRE", st.LigneOrganisation},
+                                                    {"VPRIOR", priority},
+                                                    {"USER_TYPEC", st.StatutUsager.left(1)},
+                                                    {"DIRCOMP", st.CompagnieService},
+                                                    {"DIRSER", st.NomService}};
+  for (const auto& [n, value] : values)
+    if (upper == QLatin1String(n)) return value;
+  return {};
 }
 
 }  // namespace velm::mail

@@ -16,10 +16,15 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <functional>
 #include <optional>
 
 #include "xbase/table.h"
+
+namespace velm::shell {
+struct AppState;
+}
 
 namespace velm::mail {
 
@@ -91,6 +96,15 @@ const QStringList& placeholderWords(Form form);
 
 WorkOrderPage buildWorkOrder(const WorkOrderInput& in, const WorkOrderRows& rows, const Sender& sender,
                              const RichTextConverter& convert);
+
+// The variables of the work-order forms, wherever one is printed or
+// previewed (the staff detail, the message editor), their names without
+// case: the user's names and telephone (USER_PHOME is the forms' old
+// spelling), the role letter, the organisation line, the service's company
+// and name, the priority's words and, in a mail, the sender's message
+// (VENTETE; nothing where `header` is absent). Another name: nothing.
+QVariant workOrderVariable(const QString& name, const shell::AppState& state, const QString& priority,
+                           const std::optional<QString>& header = std::nullopt);
 
 // Characters outside Windows-1252 as "&#N;".
 QString cp1252References(const QString& html);

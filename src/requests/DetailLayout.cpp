@@ -32,6 +32,7 @@ class Rules {
     planned_ = in_.schedule == 1;
     // Step 1: the execution label.
     out_[C::Exec].text = detailMomentText(in_.dateExec);
+    if (in_.opening) openingBase();
     // Step 2: the role's states.
     switch (in_.role.unicode()) {
       case u'D':
@@ -48,6 +49,7 @@ class Rules {
         break;
     }
     commonRules();
+    if (in_.opening) openingEnd();
     return out_;
   }
 
@@ -252,6 +254,39 @@ class Rules {
       employeeLabel();
       packOnly(whenTransferred({C::BT_Fourn_Int, C::TB_FicheClient}));
     }
+  }
+
+  // Under the role's states: no kind label yet; a director's pick list and
+  // its button are the assignee's kind's.
+  void openingBase() {
+    hide({C::L_Int_Ext});
+    if ((in_.role == u'D' || in_.role == u'A') && !(emp_ && sup_)) {
+      show({C::DBComboFourInt, C::B_NewClient}, !sup_);
+      show({C::DBComboFouExt, C::B_NewSuppl}, sup_);
+    }
+  }
+  // Over them: a finished request shows whom it went to, nothing to choose;
+  // the hour and minute come with a chosen date.
+  void openingEnd() {
+    if (fin_) {
+      show({C::Exec});
+      hide({C::DateTimePickExec});
+      show({C::L_Int_Ext}, emp_ != sup_);
+      show({C::DBL_NAME}, emp_ && !sup_);
+      show({C::DBEFournisseurExt}, sup_ && !emp_);
+      if (emp_ && !sup_) {
+        out_[C::L_Int_Ext].text = QStringLiteral("Service employee");
+        out_[C::DBL_NAME].text = in_.assignLName + QStringLiteral("  ") + in_.assignFName;
+      } else if (sup_ && !emp_) {
+        out_[C::L_Int_Ext].text = QStringLiteral("External supplier");
+        out_[C::DBEFournisseurExt].text = in_.supliName;
+      }
+      out_.kind = sup_ && !emp_ ? 1 : 0;
+      show({C::L_Prior});
+      hide({C::DBComboFourInt, C::DBComboFouExt, C::B_NewClient, C::B_NewSuppl, C::DBComboPriority,
+            C::DBComboFourEmpl});
+    }
+    hide({C::L_A, C::SpinHour, C::SpinMinute});
   }
 
   void commonRules() {

@@ -76,6 +76,10 @@ struct StaffLayoutInput {
   double schedule = 0;  // 1 planned, 0 not
   double priority = 2;
   xbase::DateTime dateExec, dateAssig;
+  // The window's showing, not a later pass after a choice or a save: a
+  // director's pick lists are those of the assignee's kind, a finished
+  // request names its assignee, and the hour lists wait for a chosen date.
+  bool opening = false;
 };
 StaffLayoutInput layoutInput(const schema::RequestRow& row, QChar role);
 

@@ -354,5 +354,45 @@ TEST(StaffDetailLayout, DatesOfAssignmentAndExecution) {
   EXPECT_EQ(detailMomentText({kExec.julian, 1}), "December Saturday 12, 2026  at 00:00 Hrs");
 }
 
+// The showing's own pass over the role's states: a director's pick list is
+// the assignee's kind's where no state names it, a finished request names
+// whom it went to with nothing to choose, and the hour lists wait for a date.
+TEST(StaffDetailLayout, TheOpeningNamesTheAssigneeAndWaitsForADate) {
+  const auto opening = [](StaffLayoutInput in) {
+    in.opening = true;
+    return resolveStaffLayout(in);
+  };
+  for (const char* who : {"", "e", "s"}) {
+    SCOPED_TRACE(who);
+    const StaffLayout l = opening(request('D', who));
+    for (C c : {C::L_A, C::SpinHour, C::SpinMinute}) EXPECT_EQ(l[c].visible, false) << name(c);
+    EXPECT_EQ(resolveStaffLayout(request('D', who))[C::SpinHour].visible, true);  // after a choice: shown
+  }
+  // Not finished, transferred (no state of the role names the lists).
+  StaffLayout l = opening(request('A', "s", 5, true));
+  EXPECT_EQ(l[C::DBComboFouExt].visible, true);
+  EXPECT_EQ(l[C::B_NewSuppl].visible, true);
+  EXPECT_EQ(l[C::DBComboFourInt].visible, false);
+  EXPECT_EQ(l[C::L_Int_Ext].visible, false);
+  EXPECT_FALSE(resolveStaffLayout(request('A', "s", 5, true))[C::DBComboFouExt].visible.has_value());
+
+  l = opening(request('E', "e", 7));
+  EXPECT_EQ(l[C::DBL_NAME].text, "Gagnon  Luc");
+  EXPECT_EQ(l[C::L_Int_Ext].text, "Service employee");
+  EXPECT_EQ(l[C::L_Prior].visible, true);
+  EXPECT_EQ(l.kind, 0);
+  l = opening(request('R', "s", 7));
+  EXPECT_EQ(l[C::DBEFournisseurExt].text, "Plumbers Co");
+  EXPECT_EQ(l[C::DBL_NAME].visible, false);
+  EXPECT_EQ(l[C::L_Int_Ext].text, "External supplier");
+  EXPECT_EQ(l.kind, 1);
+  l = opening(request('D', "es", 7));
+  EXPECT_EQ(l[C::L_Int_Ext].visible, false);
+  for (C c : {C::Exec, C::L_Prior}) EXPECT_EQ(l[c].visible, true) << name(c);
+  for (C c : {C::DateTimePickExec, C::DBComboPriority, C::DBComboFourEmpl, C::DBComboFourInt,
+              C::DBComboFouExt, C::B_NewClient, C::B_NewSuppl, C::DBL_NAME, C::DBEFournisseurExt})
+    EXPECT_EQ(l[c].visible, false) << name(c);
+}
+
 }  // namespace
 }  // namespace velm::requests

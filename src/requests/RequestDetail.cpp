@@ -1,5 +1,7 @@
 #include "requests/RequestDetail.h"
 
+#include <algorithm>
+
 #include "schema/datafolder.h"
 
 namespace velm::requests {
@@ -75,6 +77,26 @@ StoredRequest stored(xbase::Dataset& request, bool justRead) {
   return schema::readStoredRow(t, request.recno(), std::move(memos));
 }
 
+// The request as read again after this window's own write (edit()): its
+// record from the edit buffer; its memos, which that write left alone, as
+// read before it while each memo field still points where it did. A memo
+// another workstation rewrote in place meanwhile then differs from what is
+// kept, and a later save is refused rather than written over it.
+StoredRequest storedAfterOwnWrite(xbase::Dataset& request, const StoredRequest& before) {
+  const xbase::Table& t = request.table();
+  const char* now = request.current().data();
+  bool samePointers = request.recno() == before.recno;
+  for (int f : before.memoFields) {
+    if (f < 0 || !samePointers) continue;
+    const xbase::FieldDef& d = t.field(f);
+    samePointers = std::equal(now + d.offset, now + d.offset + d.width, before.record.constData() + d.offset);
+  }
+  if (!samePointers) return stored(request, true);
+  StoredRequest s = before;
+  s.record = QByteArray(now, static_cast<qsizetype>(t.recordLength()));
+  return s;
+}
+
 }  // namespace
 
 schema::RuleResult<StoredRequest> openRequest(xbase::Dataset& request, QChar role) {
@@ -90,7 +112,7 @@ schema::RuleResult<StoredRequest> openRequest(xbase::Dataset& request, QChar rol
     if (!schema::openedInStaffDetail(row, QString(role).toStdString())) return read;
     request.post();
     request.edit();
-    return stored(request, true);
+    return storedAfterOwnWrite(request, read);
   });
 }
 

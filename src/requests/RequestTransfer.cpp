@@ -26,6 +26,19 @@ std::string bytes(const QString& s) { return cp1252::fromUnicodeStd(s); }
 
 }  // namespace
 
+schema::RuleResult<std::optional<TargetService>> findTargetService(const QString& dataFolder,
+                                                                   const QString& code) {
+  return schema::attempt([&]() -> std::optional<TargetService> {
+    xbase::Dataset services;
+    services.setDatabasePath(dataFolder);
+    services.setTableName(QStringLiteral("services"));
+    services.open();
+    if (!services.locate({"CODE_SER"}, {code.trimmed()}, {.caseInsensitive = true})) return std::nullopt;
+    return TargetService{services.text("CODE_SER").trimmed(), services.text("SERVIC_NAM").trimmed(),
+                         services.text("COMPAGNY").trimmed(), services.text("SUPPLI_NUM").trimmed()};
+  });
+}
+
 schema::RuleResult<QString> transferRequest(xbase::Dataset& request, const QString& dataFolder,
                                             const TargetService& to, xbase::DateTime now) {
   const QString path = schema::fileIn(dataFolder, bytes(to.code.trimmed()) + "REQ.dbf");

@@ -3,6 +3,7 @@
 // request of the target service, and the request itself is closed as
 // transferred, the two naming each other.
 #include <QString>
+#include <optional>
 
 #include "schema/RequestRules.h"
 #include "schema/outcome.h"
@@ -25,6 +26,11 @@ inline constexpr char kNoTargetTableMessage[] =
 inline constexpr char kCopyNotMarkedMessage[] =
     "The work order was copied into the service %1 as request %2,\r\n"
     "but it could not be marked as transferred:\r\n%3";
+
+// The service of code `code` (any case) in the data folder's services
+// table; nullopt when there is none.
+schema::RuleResult<std::optional<TargetService>> findTargetService(const QString& dataFolder,
+                                                                   const QString& code);
 
 // A request already transferred or finished is transferred again only once
 // the user confirms it.

@@ -43,8 +43,7 @@ constexpr StepInfo kStepInfo[kSteps] = {
     // The scratch row posted, the request appended, the scratch row removed.
     {"Send", 100, 130},
     {"staff list by a client with no requests", 60},
-    // Four tables opened, the request read whole and marked seen.
-    {"staff detail, first showing", 100, 135},
+    {"staff detail, first showing", 100},
     {"person card of a company with every workplace", 150},
     {"e-mail log", 100},
 };
@@ -146,6 +145,7 @@ bool Day::run(std::chrono::microseconds delay, Calls& calls, Times& times, QStri
       const auto start = std::chrono::steady_clock::now();
       ok = act();
       QCoreApplication::processEvents();
+      if (qEnvironmentVariableIsSet("VELM_SHARE_TRACE")) std::fprintf(stderr, "share: == end of the step\n");
       const int i = static_cast<int>(s);
       times[i] = (std::chrono::steady_clock::now() - start) / per;
       calls[i] = share.calls() / per;

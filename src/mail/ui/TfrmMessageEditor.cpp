@@ -345,17 +345,8 @@ void TfrmMessageEditor::loadPreview(const QString& templateName) {
     if (d.name.compare(QLatin1String("enregist"), Qt::CaseInsensitive) == 0) return folder(d);
     return nullptr;
   });
-  frReport1.setVariables([this](const QString& name) -> QVariant {
-    const shell::AppState& st = appState();
-    const std::pair<const char*, QString> values[] = {
-        {"VENTETE", TexteEntete},          {"USER_PHONE", st.TelUsager},      {"USER_PHOME", st.TelUsager},
-        {"USER_PHONEEXT", st.PosteUsager}, {"USER_PHOMEEXT", st.PosteUsager}, {"VPRIOR", st.TextePriorite},
-        {"DIRCOMP", st.CompagnieService},  {"DIRSER", st.NomService},         {"USER_L_NAME", st.NomUsager},
-        {"USER_F_NAME", st.PrenomUsager}};
-    const QString upper = name.toUpper();
-    for (const auto& [n, value] : values)
-      if (upper == QLatin1String(n)) return value;
-    return {};
+  frReport1.setVariables([this](const QString& name) {
+    return workOrderVariable(name, appState(), appState().TextePriorite, TexteEntete);
   });
   QString err;
   std::vector<report::Page> pages = frReport1.prepare(&err);

@@ -32,18 +32,13 @@
 #include "widgets/namedcontrols.h"
 #include "widgets/redx.h"
 #include "widgets/windowkeys.h"
+#include "xbase/cdx_index.h"
 
 namespace velm::requests {
 
 using shell::appState;
 
 namespace {
-
-QPushButton* button(QWidget* parent, const char* name, const QString& text) {
-  auto* b = new QPushButton(text, parent);
-  b->setObjectName(QLatin1String(name));
-  return b;
-}
 
 QCheckBox* box(QWidget* parent, const char* name, const QString& text) {
   auto* b = new QCheckBox(text, parent);
@@ -65,6 +60,7 @@ struct TAdminReqtSee::Lookup {
   const char* tag;
   const char* keyField;
   xbase::Dataset data;
+  QString openedFor;  // the data folder (and service) it was opened for
   widgets::DataLink* link = nullptr;
   widgets::LookupCombo* combo = nullptr;
 };
@@ -95,13 +91,13 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
     a->setShortcutContext(Qt::WindowShortcut);
   Commands = new shell::ModuleCommands(this, menus);
 
-  B_SeePrint = button(this, "B_SeePrint", QStringLiteral("Pre&view"));
-  B_Imprime = button(this, "B_Imprime", QStringLiteral("&Print"));
-  B_Del = button(this, "B_Del", QStringLiteral("&Delete"));
-  BT_NewReq = button(this, "BT_NewReq", QStringLiteral("&New request"));
-  B_See_Request = button(this, "B_See_Request", QStringLiteral("&Show request"));
-  BTree = button(this, "BTree", QStringLiteral("&Sort"));
-  BExit = button(this, "BExit", QStringLiteral("&Close"));
+  B_SeePrint = widgets::namedButton(this, "B_SeePrint", QStringLiteral("Pre&view"));
+  B_Imprime = widgets::namedButton(this, "B_Imprime", QStringLiteral("&Print"));
+  B_Del = widgets::namedButton(this, "B_Del", QStringLiteral("&Delete"));
+  BT_NewReq = widgets::namedButton(this, "BT_NewReq", QStringLiteral("&New request"));
+  B_See_Request = widgets::namedButton(this, "B_See_Request", QStringLiteral("&Show request"));
+  BTree = widgets::namedButton(this, "BTree", QStringLiteral("&Sort"));
+  BExit = widgets::namedButton(this, "BExit", QStringLiteral("&Close"));
 
   EService = widgets::namedLabel(this, "EService");
   LSelectTypeTri = widgets::namedLabel(this, "LSelectTypeTri", QStringLiteral("Select the sorting type :"));
@@ -310,6 +306,7 @@ void TAdminReqtSee::closeTables() {
   model_->clear();
   for (const auto& l : lookups_) {
     l->data.close();
+    l->openedFor.clear();
     l->combo->lookupModel()->reload();
   }
   reportRows_.close();
@@ -499,24 +496,46 @@ bool TAdminReqtSee::openLookupTable(Mode mode) {
   for (const auto& l : lookups_) {
     if (l->mode != mode) continue;
     const shell::AppState& s = appState();
+    // Opened once while the list is open (its closing closes it): on a
+    // share every open costs round trips, and an open table reads what
+    // others wrote at every seek and walk. Choosing the mode again lists
+    // its rows again from the first.
+    const QString key = s.CheminData + u'\n' + (mode == Mode::Employee ? s.CodeServiceDemande : QString());
     const auto opened = schema::attempt([&] {
-      l->data.close();
-      l->data.setDatabasePath(s.CheminData);
-      l->data.setTableName(QString::fromLatin1(l->table));
-      l->data.open();
-      l->data.setIndexTag(QString::fromLatin1(l->tag));
-      if (mode == Mode::Employee) {
-        // The service's employees and directors.
-        const xbase::Table& t = l->data.table();
-        const std::string service = cp1252::fromUnicodeStd(s.CodeServiceDemande);
-        auto p = xbase::Predicate::equals(t, "CODE_SERV", service) &&
-                 (xbase::Predicate::equals(t, "STATUS", std::string_view("E")) ||
-                  xbase::Predicate::equals(t, "STATUS", std::string_view("D")));
-        l->data.setFilter(std::make_shared<xbase::Predicate>(std::move(p)));
+      const bool kept = l->data.isOpen() && l->openedFor == key;
+      if (!kept) {
+        l->openedFor.clear();
+        l->data.close();
+        l->data.setDatabasePath(s.CheminData);
+        l->data.setTableName(QString::fromLatin1(l->table));
+        l->data.open();
       }
-      l->data.first();
+      // One read lock of the index over the order, the filter and the
+      // first screen of the list: one round trip where each took its own.
+      xbase::IndexReadLock lock(l->data.table());
+      if (kept) {
+        l->data.first();
+      } else {
+        l->data.setIndexTag(QString::fromLatin1(l->tag));  // on its first row
+        if (mode == Mode::Employee) {
+          // The service's employees and directors.
+          const xbase::Table& t = l->data.table();
+          const std::string service = cp1252::fromUnicodeStd(s.CodeServiceDemande);
+          auto p = xbase::Predicate::equals(t, "CODE_SERV", service) &&
+                   (xbase::Predicate::equals(t, "STATUS", std::string_view("E")) ||
+                    xbase::Predicate::equals(t, "STATUS", std::string_view("D")));
+          l->data.setFilter(std::make_shared<xbase::Predicate>(std::move(p)));  // on its first row
+        }
+        l->openedFor = key;
+      }
+      l->combo->lookupModel()->reload();
     });
-    l->combo->lookupModel()->reload();
+    if (!opened.ok()) {
+      // Nothing half-opened is listed.
+      l->data.close();
+      l->openedFor.clear();
+      l->combo->lookupModel()->reload();
+    }
     l->combo->setCurrentIndex(-1);
     return shell::succeeded(opened);
   }

@@ -21,6 +21,7 @@
 #include "directory/WindowContracts.h"
 #include "directory/ui/TFicheFournisDet.h"
 #include "mail/WindowContracts.h"
+#include "mail/WorkOrder.h"
 #include "planning/WindowContracts.h"
 #include "platform/cp1252.h"
 #include "platform/dialogs.h"
@@ -44,8 +45,10 @@
 #include "widgets/datepicker.h"
 #include "widgets/layout.h"
 #include "widgets/look.h"
+#include "widgets/namedcontrols.h"
 #include "widgets/richmemo.h"
 #include "widgets/windowkeys.h"
+#include "xbase/cdx_index.h"
 
 namespace velm::requests {
 
@@ -54,21 +57,8 @@ using shell::appState;
 
 namespace {
 
-QLabel* label(QWidget* parent, const char* name, const QString& text = {}) {
-  auto* l = new QLabel(text, parent);
-  l->setObjectName(QLatin1String(name));
-  return l;
-}
-
-template <class W>
-W* named(W* w, const char* name, const QString& accessible) {
-  w->setObjectName(QLatin1String(name));
-  w->setAccessibleName(accessible);
-  return w;
-}
-
 QSpinBox* timeEditor(QWidget* parent, const char* name, const QString& accessible, int max) {
-  auto* s = named(new QSpinBox(parent), name, accessible);
+  auto* s = widgets::namedControl(new QSpinBox(parent), name, accessible);
   s->setRange(0, max);
   return s;
 }
@@ -191,72 +181,78 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   TB_FicheClient = shell::commandButton(this, Client1, "TB_FicheClient");
   TB_QuoiFaire = shell::commandButton(this, ChercheResoudre1, "TB_QuoiFaire");
 
-  L_CodSer = label(this, "L_CodSer");
-  L_Name = label(this, "L_Name");
-  EService = label(this, "EService");
-  L_AdrLocComp = label(this, "L_AdrLocComp");
-  LDate = label(this, "LDate", QStringLiteral("Date :"));
-  L_Date = label(this, "L_Date");
-  L_Objet = label(this, "L_Objet", QStringLiteral("Object :"));
-  LDecription = label(this, "LDecription", QStringLiteral("Request"));
-  L_Prior = label(this, "L_Prior");
-  L_Int_Ext = label(this, "L_Int_Ext");
-  DBL_NAME = label(this, "DBL_NAME");
-  DBEFournisseurExt = label(this, "DBEFournisseurExt");
-  DBEDateAssgn = label(this, "DBEDateAssgn");
-  L_Terminer = label(this, "L_Terminer", QStringLiteral("Finished on :"));
-  Exec = label(this, "Exec");
-  L_A = label(this, "L_A", QStringLiteral("at"));
-  L_TimeTot = label(this, "L_TimeTot");
-  LabelDemanderPar = label(this, "LabelDemanderPar", QStringLiteral("Requested by :"));
-  AskLName = label(this, "AskLName");
-  LTransf_par = label(this, "LTransf_par", QStringLiteral("Transferred by :"));
-  DBETrans_Par = label(this, "DBETrans_Par");
-  DBText7 = label(this, "DBText7");
-  DBTel = label(this, "DBTel");
-  L_AdressLoca = label(this, "L_AdressLoca");
-  ECompagnie = label(this, "ECompagnie");
+  L_CodSer = widgets::namedLabel(this, "L_CodSer");
+  L_Name = widgets::namedLabel(this, "L_Name");
+  EService = widgets::namedLabel(this, "EService");
+  L_AdrLocComp = widgets::namedLabel(this, "L_AdrLocComp");
+  LDate = widgets::namedLabel(this, "LDate", QStringLiteral("Date :"));
+  L_Date = widgets::namedLabel(this, "L_Date");
+  L_Objet = widgets::namedLabel(this, "L_Objet", QStringLiteral("Object :"));
+  LDecription = widgets::namedLabel(this, "LDecription", QStringLiteral("Request"));
+  L_Prior = widgets::namedLabel(this, "L_Prior");
+  L_Int_Ext = widgets::namedLabel(this, "L_Int_Ext");
+  DBL_NAME = widgets::namedLabel(this, "DBL_NAME");
+  DBEFournisseurExt = widgets::namedLabel(this, "DBEFournisseurExt");
+  DBEDateAssgn = widgets::namedLabel(this, "DBEDateAssgn");
+  L_Terminer = widgets::namedLabel(this, "L_Terminer", QStringLiteral("Finished on :"));
+  Exec = widgets::namedLabel(this, "Exec");
+  L_A = widgets::namedLabel(this, "L_A", QStringLiteral("at"));
+  L_TimeTot = widgets::namedLabel(this, "L_TimeTot");
+  LabelDemanderPar = widgets::namedLabel(this, "LabelDemanderPar", QStringLiteral("Requested by :"));
+  AskLName = widgets::namedLabel(this, "AskLName");
+  LTransf_par = widgets::namedLabel(this, "LTransf_par", QStringLiteral("Transferred by :"));
+  DBETrans_Par = widgets::namedLabel(this, "DBETrans_Par");
+  DBText7 = widgets::namedLabel(this, "DBText7");
+  DBTel = widgets::namedLabel(this, "DBTel");
+  L_AdressLoca = widgets::namedLabel(this, "L_AdressLoca");
+  ECompagnie = widgets::namedLabel(this, "ECompagnie");
 
-  EObjet = named(new QLineEdit(this), "EObjet", QStringLiteral("Object"));
+  EObjet = widgets::namedControl(new QLineEdit(this), "EObjet", QStringLiteral("Object"));
   EObjet->setReadOnly(true);
-  wwDBRichEdit1 = named(new widgets::RichMemo(this), "wwDBRichEdit1", QStringLiteral("Request description"));
+  wwDBRichEdit1 = widgets::namedControl(new widgets::RichMemo(this), "wwDBRichEdit1",
+                                        QStringLiteral("Request description"));
   wwDBRichEdit1->setReadOnly(true);
   wwDBRichEdit1->setEditorCaption(QStringLiteral("Request description"));
-  RichComent =
-      named(new widgets::RichMemo(this), "RichComent", QStringLiteral("Description of taken action"));
+  RichComent = widgets::namedControl(new widgets::RichMemo(this), "RichComent",
+                                     QStringLiteral("Description of taken action"));
   RichComent->setEditorCaption(QStringLiteral("Description of taken action"));
-  DBComboPriority = named(new QComboBox(this), "DBComboPriority", QStringLiteral("Priority"));
+  DBComboPriority = widgets::namedControl(new QComboBox(this), "DBComboPriority", QStringLiteral("Priority"));
   widgets::setMappedItems(DBComboPriority, {"Immediate\t0", "Urgent\t1", "Normal\t2", "Rejected\t3"});
-  DBComboFourEmpl = named(new QComboBox(this), "DBComboFourEmpl", QStringLiteral("Kind of assignee"));
+  DBComboFourEmpl =
+      widgets::namedControl(new QComboBox(this), "DBComboFourEmpl", QStringLiteral("Kind of assignee"));
   widgets::setMappedItems(DBComboFourEmpl, {"Service employee\t0", "External supplier\t1"});
-  DBComboFourInt = named(new widgets::LookupCombo(this), "DBComboFourInt", QStringLiteral("Employee"));
-  DBComboFouExt = named(new widgets::LookupCombo(this), "DBComboFouExt", QStringLiteral("External supplier"));
+  DBComboFourInt =
+      widgets::namedControl(new widgets::LookupCombo(this), "DBComboFourInt", QStringLiteral("Employee"));
+  DBComboFouExt = widgets::namedControl(new widgets::LookupCombo(this), "DBComboFouExt",
+                                        QStringLiteral("External supplier"));
   tables_->employeeLink = new widgets::DataLink(&tables_->employees, this);
   tables_->supplierLink = new widgets::DataLink(&tables_->suppliers, this);
   DBComboFourInt->setLookup(
       tables_->employeeLink,
       {{"L_NAME", "Name", 15}, {"F_NAME", "First name", 15}, {"SERVICE_NA", "Service", 25}},
       QStringLiteral("CLIENT_NUM"));
+  DBComboFouExt->installEventFilter(this);
   DBComboFouExt->setLookup(tables_->supplierLink, {{"SUPPL_NAME", "Supplier", 40}, {"CITY", "City", 25}},
                            QStringLiteral("SUP_NUM"));
-  DBCheckCharge =
-      named(new QCheckBox(QStringLiteral("Billable"), this), "DBCheckCharge", QStringLiteral("Billable"));
+  DBCheckCharge = widgets::namedControl(new QCheckBox(QStringLiteral("Billable"), this), "DBCheckCharge",
+                                        QStringLiteral("Billable"));
   DB_Time = timeEditor(this, "DB_Time", QStringLiteral("Work hours"), 9999);
   DBSpinTimeDoM = timeEditor(this, "DBSpinTimeDoM", QStringLiteral("Work minutes"), 59);
   DB_TimeDeplace = timeEditor(this, "DB_TimeDeplace", QStringLiteral("Travel hours"), 9999);
   SpiTra_M = timeEditor(this, "SpiTra_M", QStringLiteral("Travel minutes"), 59);
-  DateTimePickExec =
-      named(new widgets::DatePicker(this), "DateTimePickExec", QStringLiteral("Execution date"));
-  SpinHour = named(new QComboBox(this), "SpinHour", QStringLiteral("Hour"));
-  SpinMinute = named(new QComboBox(this), "SpinMinute", QStringLiteral("Minute"));
+  DateTimePickExec = widgets::namedControl(new widgets::DatePicker(this), "DateTimePickExec",
+                                           QStringLiteral("Execution date"));
+  SpinHour = widgets::namedControl(new QComboBox(this), "SpinHour", QStringLiteral("Hour"));
+  SpinMinute = widgets::namedControl(new QComboBox(this), "SpinMinute", QStringLiteral("Minute"));
   widgets::setMappedItems(SpinHour, hourItems(countryCode(QLocale())));
   widgets::setMappedItems(SpinMinute, minuteItems());
-  BtSeeTrans = named(new QPushButton(this), "BtSeeTrans", QStringLiteral("See the transferred request"));
+  BtSeeTrans = widgets::namedControl(new QPushButton(this), "BtSeeTrans",
+                                     QStringLiteral("See the transferred request"));
   BtSeeTrans->hide();
-  B_NewClient =
-      named(new QPushButton(QStringLiteral("Staff"), this), "B_NewClient", QStringLiteral("Service staff"));
-  B_NewSuppl = named(new QPushButton(QStringLiteral("Suppliers"), this), "B_NewSuppl",
-                     QStringLiteral("External suppliers"));
+  B_NewClient = widgets::namedControl(new QPushButton(QStringLiteral("Staff"), this), "B_NewClient",
+                                      QStringLiteral("Service staff"));
+  B_NewSuppl = widgets::namedControl(new QPushButton(QStringLiteral("Suppliers"), this), "B_NewSuppl",
+                                     QStringLiteral("External suppliers"));
   L_A->hide();
 
   const std::pair<C, QObject*> controls[] = {
@@ -355,7 +351,7 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   exec->addStretch();
   auto* times = new QHBoxLayout;
   const auto timeLabel = [this](const char* name, const char* text, QWidget* buddy) {
-    QLabel* l = label(this, name, QString::fromLatin1(text));
+    QLabel* l = widgets::namedLabel(this, name, QString::fromLatin1(text));
     l->setBuddy(buddy);
     return l;
   };
@@ -379,7 +375,7 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   layout->addLayout(assign);
   layout->addLayout(exec);
   layout->addWidget(BtSeeTrans);
-  layout->addWidget(label(this, "LAction", QStringLiteral("Description of taken action")));
+  layout->addWidget(widgets::namedLabel(this, "LAction", QStringLiteral("Description of taken action")));
   layout->addWidget(RichComent, 1);
   layout->addLayout(times);
   layout->addWidget(StatusBar1);
@@ -507,35 +503,61 @@ bool TAdminSeeRequestDet::openTables() {
   // and an open table reads what others wrote at every seek and walk. The
   // lookups list their rows again.
   const QString key = s.CheminData + u'\n' + s.CodeService;
-  if (t.openedFor == key && t.employees.isOpen() && t.suppliers.isOpen() && t.companies.isOpen() &&
-      t.clients.isOpen())
+  if (t.openedFor == key && t.employees.isOpen() && t.companies.isOpen() && t.clients.isOpen())
     return shell::succeeded(schema::attempt([&] {
       DBComboFourInt->lookupModel()->reload();
-      DBComboFouExt->lookupModel()->reload();
+      if (t.suppliers.isOpen()) DBComboFouExt->lookupModel()->reload();
     }));
   t.openedFor.clear();
+  t.suppliers.close();  // opened again when its pick list shows
   return shell::succeeded(schema::attempt([&] {
-    const auto open = [&](xbase::Dataset& d, const char* table, const char* tag) {
+    const auto open = [&](xbase::Dataset& d, const char* table) {
       d.close();
       d.setDatabasePath(s.CheminData);
       d.setTableName(QString::fromLatin1(table));
       d.open();
-      if (tag) d.setIndexTag(QString::fromLatin1(tag));
     };
-    open(t.employees, "statusem", "LF_NA_STAT");
-    // The service's employees and directors.
-    const xbase::Table& staff = t.employees.table();
-    auto p = xbase::Predicate::equals(staff, "CODE_SERV", cp1252::fromUnicodeStd(s.CodeService)) &&
-             (xbase::Predicate::equals(staff, "STATUS", std::string_view("E")) ||
-              xbase::Predicate::equals(staff, "STATUS", std::string_view("D")));
-    t.employees.setFilter(std::make_shared<xbase::Predicate>(std::move(p)));  // on its first row
-    open(t.suppliers, "supplier", "SUPPL_NAME");
-    open(t.companies, "comp_cli", "CO_NU_LFNA");
-    open(t.clients, "clients", nullptr);
-    DBComboFourInt->lookupModel()->reload();
-    DBComboFouExt->lookupModel()->reload();
+    open(t.employees, "statusem");
+    {
+      // One read lock of the index over the order, the filter and the
+      // first screen of the pick list: one round trip where each took its own.
+      xbase::IndexReadLock lock(t.employees.table());
+      t.employees.setIndexTag(QStringLiteral("LF_NA_STAT"));
+      // The service's employees and directors.
+      const xbase::Table& staff = t.employees.table();
+      auto p = xbase::Predicate::equals(staff, "CODE_SERV", cp1252::fromUnicodeStd(s.CodeService)) &&
+               (xbase::Predicate::equals(staff, "STATUS", std::string_view("E")) ||
+                xbase::Predicate::equals(staff, "STATUS", std::string_view("D")));
+      t.employees.setFilter(std::make_shared<xbase::Predicate>(std::move(p)));  // on its first row
+      DBComboFourInt->lookupModel()->reload();
+    }
+    // Companies and people are only found by their numbers (through the
+    // index over the number): no order to walk.
+    open(t.companies, "comp_cli");
+    open(t.clients, "clients");
     t.openedFor = key;
   }));
+}
+
+bool TAdminSeeRequestDet::openSuppliers() {
+  Tables& t = *tables_;
+  if (t.suppliers.isOpen()) return true;
+  return shell::succeeded(schema::attempt([&] {
+    t.suppliers.setDatabasePath(appState().CheminData);
+    t.suppliers.setTableName(QStringLiteral("supplier"));
+    t.suppliers.open();
+    xbase::IndexReadLock lock(t.suppliers.table());
+    t.suppliers.setIndexTag(QStringLiteral("SUPPL_NAME"));
+    DBComboFouExt->lookupModel()->reload();
+  }));
+}
+
+bool TAdminSeeRequestDet::eventFilter(QObject* watched, QEvent* event) {
+  // The suppliers' pick list reads its table when it first shows: most
+  // requests go to the service's own staff.
+  if (watched == DBComboFouExt && event->type() == QEvent::Show && !tables_->openedFor.isEmpty())
+    openSuppliers();
+  return QDialog::eventFilter(watched, event);
 }
 
 void TAdminSeeRequestDet::refreshStaff() {
@@ -584,48 +606,15 @@ void TAdminSeeRequestDet::FormShow() {
   opened_ = opened.value();
   bindOnce(*request);
   fillLabels();
-  L_Int_Ext->hide();
-  const QChar role = s.role();
-  DatasetRow row(*request);
-  const bool employee = !row.text("ASSIGN_L_N").empty(), supplier = !row.text("SUPPLI_NUM").empty();
-  if (role == u'D' || role == u'A') {
-    if (!(employee && supplier)) {
-      DBComboFourInt->setVisible(!supplier);
-      B_NewClient->setVisible(!supplier);
-      DBComboFouExt->setVisible(supplier);
-      B_NewSuppl->setVisible(supplier);
-    }
-  }
   DBComboFourInt->setCurrentIndex(-1);
   DBComboFouExt->setCurrentIndex(-1);
-  DeplaceBouton();
+  applyLayout(true);
   CompteTemps();
-  if (row.number("SEE_REQ") == 7) {
-    Exec->show();
-    DateTimePickExec->hide();
-    L_Int_Ext->setVisible(employee != supplier);
-    DBL_NAME->setVisible(employee && !supplier);
-    DBEFournisseurExt->setVisible(supplier && !employee);
-    if (employee && !supplier) {
-      L_Int_Ext->setText(QStringLiteral("Service employee"));
-      DBL_NAME->setText(cp1252::toUnicode(std::string_view(row.text("ASSIGN_L_N"))) + QStringLiteral("  ") +
-                        cp1252::toUnicode(std::string_view(row.text("ASSIGN_F_N"))));
-    } else if (supplier && !employee) {
-      L_Int_Ext->setText(QStringLiteral("External supplier"));
-      DBEFournisseurExt->setText(cp1252::toUnicode(std::string_view(row.text("SUPLI_NAME"))));
-    }
-    widgets::selectMappedValue(DBComboFourEmpl, supplier && !employee ? "1" : "0");
-    L_Prior->show();
-    for (QWidget* w : std::initializer_list<QWidget*>{DBComboFourInt, DBComboFouExt, B_NewClient, B_NewSuppl,
-                                                      DBComboPriority, DBComboFourEmpl})
-      w->hide();
-  }
-  // The hour and minute come with a chosen date.
-  for (QWidget* w : std::initializer_list<QWidget*>{L_A, SpinHour, SpinMinute}) w->hide();
   const bool planned = !TB_Voir_Req_Sch->isHidden() && SeeScheduleItem->isVisible();
   LDecription->setText(planned ? QStringLiteral("Periodical\r\nrequest :") : QStringLiteral("Request"));
   for (QLabel* l : {LDecription, L_Objet})
     l->setStyleSheet(QStringLiteral("color: %1").arg((planned ? kFutureRed : kNavy).name()));
+  if (DBComboFouExt->isVisible()) openSuppliers();
   loading_ = false;
   modified_ = false;
   if (s.EcranAppelant == QLatin1String(shell::windowName::AdminReqtSee))
@@ -672,7 +661,6 @@ void TAdminSeeRequestDet::fillLabels() {
       DBTel->setText(officePhoneWithExtension(t.clients.text("PHONE_OFFI"), t.clients.text("PHONE_EXT"),
                                               appState().FormatTel));
   }));
-  // The workplace's company, by its number.
   const QString company = f("LOC_COMPNO");
   bool found = false;
   ECompagnie->clear();
@@ -686,10 +674,14 @@ void TAdminSeeRequestDet::fillLabels() {
   if (!found) L_AdressLoca->setText(QStringLiteral("Not found"));
 }
 
-void TAdminSeeRequestDet::DeplaceBouton() {
+void TAdminSeeRequestDet::DeplaceBouton() { applyLayout(false); }
+
+void TAdminSeeRequestDet::applyLayout(bool opening) {
   xbase::Dataset* request = CurrentRequest();
   if (!request) return;
-  const StaffLayout l = resolveStaffLayout(layoutInput(DatasetRow(*request), appState().role()));
+  StaffLayoutInput in = layoutInput(DatasetRow(*request), appState().role());
+  in.opening = opening;
+  const StaffLayout l = resolveStaffLayout(in);
   for (int i = 0; i < kDetailControlCount; ++i) {
     const ControlProps& p = l.props[static_cast<std::size_t>(i)];
     QObject* o = controls_[static_cast<std::size_t>(i)];
@@ -816,6 +808,7 @@ void TAdminSeeRequestDet::employeeChosen() {
 
 void TAdminSeeRequestDet::supplierChosen() {
   const int r = DBComboFouExt->currentIndex();
+  if (!openSuppliers()) return;
   if (tables_->suppliers.isEmpty() || r < 0) {
     platform::dialogs().information(
         QStringLiteral("No created external suppliers exist!\r\n\r\nYou can create external "
@@ -1127,20 +1120,9 @@ void TAdminSeeRequestDet::transferRequestTo(const QString& code) {
   xbase::Dataset* request = CurrentRequest();
   if (!request) return;
   shell::AppState& s = appState();
-  TargetService to;
-  bool found = false;
-  if (!shell::succeeded(schema::attempt([&] {
-        xbase::Dataset services;
-        services.setDatabasePath(s.CheminData);
-        services.setTableName(QStringLiteral("services"));
-        services.open();
-        found = services.locate({"CODE_SER"}, {code.trimmed()}, {.caseInsensitive = true});
-        if (found)
-          to = {services.text("CODE_SER").trimmed(), services.text("SERVIC_NAM").trimmed(),
-                services.text("COMPAGNY").trimmed(), services.text("SUPPLI_NUM").trimmed()};
-      })) ||
-      !found)
-    return;
+  const auto target = findTargetService(s.CheminData, code);
+  if (!shell::succeeded(target) || !target.value()) return;
+  const TargetService to = *target.value();
   if (transferAsksFirst(DatasetRow(*request)) &&
       !platform::dialogs().question(QString::fromLatin1(kTransferAgainQuestion), {}))
     return;
@@ -1210,6 +1192,7 @@ bool TAdminSeeRequestDet::prepareWorkOrder(report::Report& r, bool external) {
   // The requester and the request's own supplier are the current rows the
   // form reads.
   bool requester = false, ownSupplier = false;
+  if (!openSuppliers()) return false;
   if (!shell::succeeded(schema::attempt([&] {
         requester =
             !client.isEmpty() && t.clients.locate({"CLIENT_NUM"}, {client}, {.caseInsensitive = true});
@@ -1232,21 +1215,7 @@ bool TAdminSeeRequestDet::prepareWorkOrder(report::Report& r, bool external) {
   });
   const QString priority = priorityCaption(DatasetRow(*request).number("PRIORITY"));
   if (!priority.isEmpty()) priorityText_ = priority;
-  r.setVariables([this](const QString& n) -> QVariant {
-    const shell::AppState& st = appState();
-    const std::pair<const char*, QString> values[] = {{"USER_F_NAME", st.PrenomUsager},
-                                                      {"USER_L_NAME", st.NomUsager},
-                                                      {"USER_PHONE", st.TelUsager},
-                                                      {"USER_PHONEEXT", st.PosteUsager},
-                                                      {"V_ENREGISTRE", st.LigneOrganisation},
-                                                      {"VPRIOR", priorityText_},
-                                                      {"USER_TYPEC", st.StatutUsager.left(1)},
-                                                      {"DIRCOMP", st.CompagnieService},
-                                                      {"DIRSER", st.NomService}};
-    for (const auto& [name, value] : values)
-      if (n == QLatin1String(name)) return value;
-    return {};
-  });
+  r.setVariables([this](const QString& n) { return mail::workOrderVariable(n, appState(), priorityText_); });
   return true;
 }
 

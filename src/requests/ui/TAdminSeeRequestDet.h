@@ -130,17 +130,23 @@ class TAdminSeeRequestDet : public QDialog,
  protected:
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void keepFocus();
   QObject* control(DetailControl c) const { return controls_[static_cast<std::size_t>(c)]; }
   void bindOnce(xbase::Dataset& request);
   bool openTables();
+  // The suppliers' table, opened when first needed; false when it cannot be (shown).
+  bool openSuppliers();
   void fillLabels();
   void kindChosen();
   void employeeChosen();
   void supplierChosen();
   void timeEdited();
+  // The layout of the role and the request's state; `opening`: the
+  // showing's own rules too (DetailLayout).
+  void applyLayout(bool opening);
   void placeToolbar();
   void storePosition();
   // A rule's write to the row being edited; false when it failed (shown).
