@@ -24,7 +24,7 @@
 #include "directory/ui/TCompagnyClient_2.h"
 #include "platform/drives.h"
 #include "report/engine.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "rtf/rtf.h"
 #include "schema/datafolder.h"
 #include "schema/demo.h"
@@ -539,7 +539,7 @@ class PrintedLists : public DirectoryWindows {
     const QString pdf = root() + name + ".pdf";
     QString error;
     EXPECT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
-    return report::testpdf::text(pdf);
+    return testing::pdf::text(pdf);
   }
   // A company of our own with a workplace and a workgroup besides its reserved ones.
   void addCompanyWithPlaces() {

@@ -21,7 +21,7 @@
 #include "directory/ui/TClientFiche.h"
 #include "directory/ui/TClientFicheDet.h"
 #include "platform/drives.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "schema/datafolder.h"
 #include "schema/demo.h"
 #include "shell/core/AppState.h"
@@ -600,7 +600,7 @@ TEST_F(PeopleWindows, TheListAndTheCardsPrintTheirPeople) {
     const QString pdf = root() + name + ".pdf";
     QString error;
     EXPECT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
-    return report::testpdf::text(pdf);
+    return testing::pdf::text(pdf);
   };
   ASSERT_TRUE(list()->prepareReport());
   const QString all = pdfText(list()->frReport1, "list");

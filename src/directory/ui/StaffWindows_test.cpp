@@ -12,7 +12,7 @@
 #include "directory/ui/DirectoryWindows.h"
 #include "directory/ui/TPoste.h"
 #include "directory/ui/TPosteAdminSyst.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
@@ -260,7 +260,7 @@ class StaffReports : public AdministratorWindow {
     const QString pdf = root() + name + ".pdf";
     QString error;
     EXPECT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
-    return report::testpdf::text(pdf);
+    return testing::pdf::text(pdf);
   }
 };
 

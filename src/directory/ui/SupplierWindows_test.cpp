@@ -17,7 +17,7 @@
 #include "directory/ui/TFicheFournisDet.h"
 #include "directory/ui/TSupplier.h"
 #include "directory/ui/TSupplier2.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "schema/datafolder.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
@@ -396,7 +396,7 @@ class SupplierReports : public SupplierWindows {
     const QString pdf = root() + name + ".pdf";
     QString error;
     EXPECT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
-    return report::testpdf::text(pdf);
+    return testing::pdf::text(pdf);
   }
 };
 

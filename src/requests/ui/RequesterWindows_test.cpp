@@ -12,7 +12,7 @@
 
 #include "directory/ui/DirectoryWindows.h"
 #include "report/engine.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TClientSeeReqest1er.h"
 #include "requests/ui/TClientSeeRequestDet.h"
@@ -245,7 +245,7 @@ TEST_F(RequesterWindows, ThePrintHeadsWithTheServicesOwnCompany) {
     ASSERT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
   });
   detail()->showRequest();
-  const QString text = report::testpdf::text(pdf);
+  const QString text = testing::pdf::text(pdf);
   EXPECT_TRUE(text.contains("Leaking tap")) << text.toStdString();
   EXPECT_TRUE(text.contains("Service A01 (Velmorant Inc.)")) << text.toStdString();
 }

@@ -21,10 +21,10 @@
 
 #include "directory/ui/DirectoryWindows.h"
 #include "report/engine.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "requests/RequestTransfer.h"
 #include "requests/ui/RequestGrid.h"
-#include "requests/ui/RequestListSteps.h"
+#include "testing/RequestListSteps.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TAdminReqtSee.h"
 #include "rtf/rtf.h"
@@ -351,7 +351,7 @@ TEST_F(RequestDetail, TheWorkOrderPrintsTheRequestItsRequesterAndItsOwnSupplier)
     const QString pdf = root() + (external ? "external.pdf" : "internal.pdf");
     QString error;
     ASSERT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
-    const QString text = report::testpdf::text(pdf);
+    const QString text = testing::pdf::text(pdf);
     for (const char* expected :
          {"A01000001", "Leaking tap", "The kitchen tap drips", "Urgent", "Anne Tremblay", "417",
           "anne@example.org", "Marc Director", "Buildings", "Plumbers Co"})

@@ -16,7 +16,7 @@
 #include <QTimer>
 
 #include "report/engine.h"
-#include "report/testpdf.h"
+#include "testing/testpdf.h"
 #include "schema/datafolder.h"
 #include "services/FirstRun.h"
 #include "services/ServiceTables.h"
@@ -443,7 +443,7 @@ TEST_F(ServiceWindows, TheServiceListAndTheStaffListPrint) {
     const QString pdf = root() + QString::number(code) + ".pdf";
     QString error;
     ASSERT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
-    const QString text = report::testpdf::text(pdf);
+    const QString text = testing::pdf::text(pdf);
     EXPECT_TRUE(text.contains(expected)) << text.toStdString();
   }
 }
