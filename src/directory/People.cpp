@@ -4,27 +4,22 @@
 
 #include "platform/cp1252.h"
 #include "shell/core/Login.h"
+#include "xbase/fieldtext.h"
 #include "xbase/keyalloc.h"
 #include "xbase/predicate.h"
 #include "xbase/tag_ordering.h"
 
 namespace velm::directory {
 
+using platform::withoutTrailingBlanks;
 using xbase::Dataset;
+using xbase::textWithoutPadding;
 
 namespace {
 
-QString trimmed(const QString& s) {
-  qsizetype n = s.size();
-  while (n > 0 && s.at(n - 1) == u' ') --n;
-  return s.left(n);
-}
-
-QString field(const Dataset& d, std::string_view name) { return trimmed(d.text(name)); }
-
 bool holdsStaffRow(const QString& clientNum, const std::vector<shell::StatusRow>& status) {
   for (const auto& s : status)
-    if (!clientNum.isEmpty() && trimmed(s.CLIENT_NUM) == clientNum) return true;
+    if (!clientNum.isEmpty() && withoutTrailingBlanks(s.CLIENT_NUM) == clientNum) return true;
   return false;
 }
 
@@ -32,7 +27,7 @@ std::vector<shell::StatusRow> staffRowsOf(const QString& clientNum,
                                           const std::vector<shell::StatusRow>& status) {
   std::vector<shell::StatusRow> rows;
   for (const auto& s : status)
-    if (!clientNum.isEmpty() && trimmed(s.CLIENT_NUM) == clientNum) rows.push_back(s);
+    if (!clientNum.isEmpty() && withoutTrailingBlanks(s.CLIENT_NUM) == clientNum) rows.push_back(s);
   return rows;
 }
 
@@ -48,16 +43,19 @@ std::string appendPerson(xbase::Table& clients, xbase::Row& row) {
 
 // ---- marks
 
-bool isOtherCompany(const QString& compNumb) { return trimmed(compNumb) == QLatin1String(kOtherCompany); }
+bool isOtherCompany(const QString& compNumb) {
+  return withoutTrailingBlanks(compNumb) == QLatin1String(kOtherCompany);
+}
 
 Marks mandatoryMarks(const Dataset& clients) {
   Marks m;
-  m.nom = field(clients, "L_NAME").isEmpty();
-  m.prenom = field(clients, "F_NAME").isEmpty();
-  m.compa = field(clients, "COMPAGNY").isEmpty();
+  m.nom = textWithoutPadding(clients, "L_NAME").isEmpty();
+  m.prenom = textWithoutPadding(clients, "F_NAME").isEmpty();
+  m.compa = textWithoutPadding(clients, "COMPAGNY").isEmpty();
   if (!isOtherCompany(clients.text("COMP_NUMB"))) {
-    m.groupe = field(clients, "DEPARTEMEN").isEmpty();
-    m.lieu = field(clients, "OFFICE_NAM").isEmpty() && field(clients, "OFFICE_NUM").isEmpty();
+    m.groupe = textWithoutPadding(clients, "DEPARTEMEN").isEmpty();
+    m.lieu = textWithoutPadding(clients, "OFFICE_NAM").isEmpty() &&
+             textWithoutPadding(clients, "OFFICE_NUM").isEmpty();
   }
   return m;
 }
@@ -66,10 +64,11 @@ Marks mandatoryMarks(const Dataset& clients) {
 
 bool maySetPassword(const shell::AppState& state, const QString& clientNum,
                     const std::vector<shell::StatusRow>& status) {
-  if (!holdsStaffRow(trimmed(clientNum), status)) return true;
-  if (!state.NoClient.isEmpty() && trimmed(state.NoClient) == trimmed(clientNum)) return true;
-  for (const auto& s : staffRowsOf(trimmed(state.NoClient), status))
-    if (trimmed(s.STATUS) == u"A") return true;
+  if (!holdsStaffRow(withoutTrailingBlanks(clientNum), status)) return true;
+  if (!state.NoClient.isEmpty() && withoutTrailingBlanks(state.NoClient) == withoutTrailingBlanks(clientNum))
+    return true;
+  for (const auto& s : staffRowsOf(withoutTrailingBlanks(state.NoClient), status))
+    if (withoutTrailingBlanks(s.STATUS) == u"A") return true;
   return false;
 }
 
@@ -118,7 +117,7 @@ schema::RuleResult<SaveResult> saveCard(shell::AppState& state, Dataset& clients
     if (!newCard && !changed) return {SaveResult::Nothing, marks, {}, {}};
     if (marks.any() || (newCard && !changed)) return refused(marks, kRedXMessage);
 
-    const QString clientNum = newCard ? QString() : field(clients, "CLIENT_NUM");
+    const QString clientNum = newCard ? QString() : textWithoutPadding(clients, "CLIENT_NUM");
     PasswordPlan plan;
     if (boxes.password != boxes.confirm) {
       plan.verdict = PasswordVerdict::Differ;
@@ -149,7 +148,7 @@ schema::RuleResult<SaveResult> saveCard(shell::AppState& state, Dataset& clients
       clients.setText("USER_TYPE", QStringLiteral("C"));
       xbase::Row row = clients.current();
       clients.cancel();
-      saved = trimmed(QString::fromLatin1(appendPerson(clients.table(), row)));
+      saved = withoutTrailingBlanks(QString::fromLatin1(appendPerson(clients.table(), row)));
       // The number exists from here on: its hash follows, then the card
       // goes on editing the row it wrote.
       storePassword(store, saved, plan);
@@ -170,7 +169,8 @@ schema::RuleResult<SaveResult> saveCard(shell::AppState& state, Dataset& clients
     }
     clients.edit();
     if (opened) *opened = schema::readStoredRow(clients);
-    if (!saved.isEmpty() && saved == trimmed(state.NoClient)) state.EmailUsager = field(clients, "EMAIL");
+    if (!saved.isEmpty() && saved == withoutTrailingBlanks(state.NoClient))
+      state.EmailUsager = textWithoutPadding(clients, "EMAIL");
     state.ModeFiche = QStringLiteral("M");
     return {SaveResult::Saved, marks, {}, {}};
   });
@@ -199,15 +199,16 @@ schema::Outcome cancelCard(const shell::AppState& state, Dataset& clients) {
 // ---- picks
 
 QString companyText(const QString& name, const QString& adress, const QString& city) {
-  return trimmed(name) + ",    " + trimmed(adress) + "   (" + trimmed(city) + ")";
+  return withoutTrailingBlanks(name) + ",    " + withoutTrailingBlanks(adress) + "   (" +
+         withoutTrailingBlanks(city) + ")";
 }
 
 QString workplaceText(const QString& num, const QString& name, const QString& company) {
-  return num + "   (" + trimmed(name) + ")   " + trimmed(company);
+  return num + "   (" + withoutTrailingBlanks(name) + ")   " + withoutTrailingBlanks(company);
 }
 
 QString workgroupText(const QString& name, const QString& company) {
-  return trimmed(name) + "   (" + trimmed(company) + ")";
+  return withoutTrailingBlanks(name) + "   (" + withoutTrailingBlanks(company) + ")";
 }
 
 CompanyPick pickCompany(Dataset& clients, const Dataset& companies) {
@@ -218,7 +219,7 @@ CompanyPick pickCompany(Dataset& clients, const Dataset& companies) {
     pick.hidePickers = true;
     return pick;
   }
-  if (field(clients, "ADRESS").isEmpty())
+  if (textWithoutPadding(clients, "ADRESS").isEmpty())
     copyCompanyAddress(clients, companies);
   else
     pick.askAddress = true;
@@ -291,7 +292,7 @@ void ofCompany(Dataset& places, const std::string& number, const char* byCompany
 
 schema::Outcome filterCardPlaces(const CardLookups& l, const QString& compNumb, bool allWorkplaces) {
   return schema::attempt([&] {
-    const std::string number = cp1252::fromUnicodeStd(trimmed(compNumb));
+    const std::string number = cp1252::fromUnicodeStd(withoutTrailingBlanks(compNumb));
     ofCompany(l.workgroups, number, "CO_DEP", "I_DEAPRT");
     if (allWorkplaces) {
       orderBy(l.workplaces, "LOC_NUM");
@@ -331,14 +332,15 @@ void closeCardLookups(const CardLookups& l) {
 
 QString deleteQuestion(const Dataset& list) {
   return QString::fromLatin1(kDeleteQuestion)
-      .arg(field(list, "L_NAME"), field(list, "F_NAME"), field(list, "COMPAGNY"));
+      .arg(textWithoutPadding(list, "L_NAME"), textWithoutPadding(list, "F_NAME"),
+           textWithoutPadding(list, "COMPAGNY"));
 }
 
 schema::RuleResult<PersonDeleteResult> deletePerson(Dataset& list, shell::LoginStore& store) {
   return schema::attempt([&] {
     PersonDeleteResult r;
     if (list.isEmpty()) return r;
-    r.staffRows = staffRowsOf(field(list, "CLIENT_NUM"), store.statusRows());
+    r.staffRows = staffRowsOf(textWithoutPadding(list, "CLIENT_NUM"), store.statusRows());
     if (!r.staffRows.empty()) return r;
     list.remove();
     r.deleted = true;
@@ -351,14 +353,15 @@ schema::RuleResult<PersonDeleteResult> deletePerson(Dataset& list, shell::LoginS
 ReadOnlyCard readOnlyCard(const Dataset& c, bool ficheEmploye, const QString& nomService,
                           const QString& compagnieService) {
   ReadOnlyCard card;
-  card.nameLine = field(c, "L_NAME") + ", " + field(c, "F_NAME") + "   (" + field(c, "COMPAGNY") + ")";
-  card.cityLine = field(c, "CITY") + " (" + field(c, "ETAT") + ")";
+  card.nameLine = textWithoutPadding(c, "L_NAME") + ", " + textWithoutPadding(c, "F_NAME") + "   (" +
+                  textWithoutPadding(c, "COMPAGNY") + ")";
+  card.cityLine = textWithoutPadding(c, "CITY") + " (" + textWithoutPadding(c, "ETAT") + ")";
   const QString officeNum = c.text("OFFICE_NUM").left(6);
-  const QString officeNam = field(c, "OFFICE_NAM");
+  const QString officeNam = textWithoutPadding(c, "OFFICE_NAM");
   const QString separator = ficheEmploye ? "   (" : " (";
   card.officeLine = officeNum == QLatin1String(kReservedWorkplace)
                         ? officeNam
-                        : field(c, "OFFICE_NUM") + separator + officeNam + ")";
+                        : textWithoutPadding(c, "OFFICE_NUM") + separator + officeNam + ")";
   if (ficheEmploye) {
     card.caption = QStringLiteral("Internal employee information");
     card.red = 216, card.green = 205, card.blue = 131;
@@ -368,7 +371,7 @@ ReadOnlyCard readOnlyCard(const Dataset& c, bool ficheEmploye, const QString& no
     card.caption = QStringLiteral("Client information");
     card.red = 100, card.green = 145, card.blue = 189;
     card.serviceLabel = QStringLiteral("Workgroup :");
-    card.serviceLine = field(c, "DEPARTEMEN");
+    card.serviceLine = textWithoutPadding(c, "DEPARTEMEN");
   }
   return card;
 }
@@ -376,7 +379,8 @@ ReadOnlyCard readOnlyCard(const Dataset& c, bool ficheEmploye, const QString& no
 schema::RuleResult<bool> locatePerson(Dataset& clients, const QString& noClientFicheDet,
                                       bool caseInsensitive) {
   return schema::attempt([&] {
-    return clients.locate({"CLIENT_NUM"}, {trimmed(noClientFicheDet)}, {caseInsensitive, false});
+    return clients.locate({"CLIENT_NUM"}, {withoutTrailingBlanks(noClientFicheDet)},
+                          {caseInsensitive, false});
   });
 }
 

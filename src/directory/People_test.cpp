@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include "platform/vlmfonctions.h"
 #include "schema/datafolder.h"
 #include "shell/core/Login.h"
 #include "shell/core/TableLoginStore.h"
@@ -13,12 +14,6 @@ namespace {
 
 using shell::AppState;
 using xbase::Dataset;
-
-QString trimmed(const QString& s) {
-  QString t = s;
-  while (t.endsWith(u' ')) t.chop(1);
-  return t;
-}
 
 // A data folder as the first run leaves it: the administrator "00000005"
 // (staff row "A"), the organisation "00000001" and the reserved company.
@@ -91,7 +86,7 @@ class PeopleTest : public ::testing::Test {
 
 TEST_F(PeopleTest, NewPeopleAreNumberedAfterTheHighestNumberEvenADeletedOne) {
   EXPECT_EQ(saveNew("Tremblay", "Ana").kind, SaveResult::Saved);
-  EXPECT_EQ(trimmed(clients->text("CLIENT_NUM")), "00000006");
+  EXPECT_EQ(platform::withoutTrailingBlanks(clients->text("CLIENT_NUM")), "00000006");
   EXPECT_EQ(state.NoClientChoisi, "00000006");
   EXPECT_EQ(state.ModeFiche, "M");
   EXPECT_EQ(clients->state(), xbase::DatasetState::Edit);  // the card goes on editing its row
@@ -105,7 +100,7 @@ TEST_F(PeopleTest, NewPeopleAreNumberedAfterTheHighestNumberEvenADeletedOne) {
   ASSERT_TRUE(clients->locate({"CLIENT_NUM"}, {"00000006"}));
   clients->remove();
   EXPECT_EQ(saveNew("Roy", "Luc").kind, SaveResult::Saved);
-  EXPECT_EQ(trimmed(clients->text("CLIENT_NUM")), "00000007");
+  EXPECT_EQ(platform::withoutTrailingBlanks(clients->text("CLIENT_NUM")), "00000007");
   clients->cancel();
 
   int rows = 0;
@@ -115,9 +110,9 @@ TEST_F(PeopleTest, NewPeopleAreNumberedAfterTheHighestNumberEvenADeletedOne) {
 
 TEST_F(PeopleTest, SavingStampsTheRowAndSetsTheRoleOfANewPersonOnly) {
   saveNew("Tremblay", "Ana");
-  EXPECT_EQ(trimmed(clients->text("USER_TYPE")), "C");
-  EXPECT_EQ(trimmed(clients->text("LOG_COMPUT")), "BENCH-7");
-  EXPECT_EQ(trimmed(clients->text("LOG_NAME")), "jdoe");
+  EXPECT_EQ(platform::withoutTrailingBlanks(clients->text("USER_TYPE")), "C");
+  EXPECT_EQ(platform::withoutTrailingBlanks(clients->text("LOG_COMPUT")), "BENCH-7");
+  EXPECT_EQ(platform::withoutTrailingBlanks(clients->text("LOG_NAME")), "jdoe");
   EXPECT_EQ(clients->text("CHARGE"), "T");
   clients->cancel();
 
@@ -132,7 +127,7 @@ TEST_F(PeopleTest, SavingStampsTheRowAndSetsTheRoleOfANewPersonOnly) {
   const auto r = saveCard(state, *clients, *store, {kPasswordPlaceholder, kPasswordPlaceholder, false}, true);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->kind, SaveResult::Saved);
-  EXPECT_EQ(trimmed(clients->text("USER_TYPE")), "A");
+  EXPECT_EQ(platform::withoutTrailingBlanks(clients->text("USER_TYPE")), "A");
   EXPECT_EQ(state.EmailUsager, "boss@example.org");  // his own card
 }
 
@@ -253,14 +248,14 @@ TEST_F(PeopleTest, PickingACompanyCopiesItsAddressOnlyIntoAnEmptyOne) {
   clients->append();
   const CompanyPick first = pickCompany(*clients, *companies);
   EXPECT_FALSE(first.askAddress);
-  EXPECT_EQ(trimmed(clients->text("ADRESS")), "12 Main St");
-  EXPECT_EQ(trimmed(clients->text("CITY")), "Laval");
-  EXPECT_EQ(trimmed(clients->text("PHONE_OFFI")), "5145550101");
-  EXPECT_EQ(trimmed(clients->text("COMP_NUMB")), "00000001");
+  EXPECT_EQ(platform::withoutTrailingBlanks(clients->text("ADRESS")), "12 Main St");
+  EXPECT_EQ(platform::withoutTrailingBlanks(clients->text("CITY")), "Laval");
+  EXPECT_EQ(platform::withoutTrailingBlanks(clients->text("PHONE_OFFI")), "5145550101");
+  EXPECT_EQ(platform::withoutTrailingBlanks(clients->text("COMP_NUMB")), "00000001");
 
   clients->setText("ADRESS", "1 Elm Rd");
   EXPECT_TRUE(pickCompany(*clients, *companies).askAddress);
-  EXPECT_EQ(trimmed(clients->text("ADRESS")), "1 Elm Rd");  // until the user says Yes
+  EXPECT_EQ(platform::withoutTrailingBlanks(clients->text("ADRESS")), "1 Elm Rd");  // until the user says Yes
 }
 
 TEST_F(PeopleTest, DeleteIsRefusedForAnyoneWithAStaffRow) {
@@ -351,7 +346,7 @@ TEST_F(PeopleTest, TheReadOnlyCardAndItsNote) {
   EXPECT_EQ(main->state(), xbase::DatasetState::Browse);
   auto again = open("clients");
   ASSERT_TRUE(locatePerson(*again, "00000006", true).value());
-  EXPECT_EQ(trimmed(again->text("NOTE_G")), note);
+  EXPECT_EQ(platform::withoutTrailingBlanks(again->text("NOTE_G")), note);
   EXPECT_FALSE(locatePerson(*again, "00000099", true).value());
 }
 

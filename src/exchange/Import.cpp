@@ -10,6 +10,7 @@
 #include "directory/Places.h"
 #include "directory/Suppliers.h"
 #include "platform/cp1252.h"
+#include "platform/vlmfonctions.h"
 #include "platform/writtenas.h"
 #include "schema/seed.h"
 #include "xbase/keyalloc.h"
@@ -26,9 +27,7 @@ using Table = xbase::Table;
 QByteArray matchKey(std::initializer_list<QString> parts) {
   QByteArray key;
   for (const QString& p : parts) {
-    QByteArray b = cp1252::upper(cp1252::fromUnicode(p));
-    while (!b.isEmpty() && b.back() == ' ') b.chop(1);
-    key += b;
+    key += platform::withoutTrailingBlanks(cp1252::upper(cp1252::fromUnicode(p)));
     key += '\x01';
   }
   return key;
@@ -44,9 +43,7 @@ QHash<QByteArray, std::uint32_t> existing(Table& t, std::initializer_list<const 
     if (r.deleted()) continue;
     QByteArray key;
     for (int i : idx) {
-      QByteArray b = cp1252::upper(r.bytes(i));
-      while (!b.isEmpty() && b.back() == ' ') b.chop(1);
-      key += b;
+      key += platform::withoutTrailingBlanks(cp1252::upper(r.bytes(i)));
       key += '\x01';
     }
     out.insert(key, s.recno());

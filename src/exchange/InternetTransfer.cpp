@@ -25,14 +25,9 @@ using xbase::Row;
 using xbase::RowView;
 using xbase::Table;
 
-QByteArray rtrimmed(QByteArray b) {
-  while (!b.isEmpty() && b.back() == ' ') b.chop(1);
-  return b;
-}
-
 // A character field as stored, trailing blanks dropped.
 QByteArray get(const RowView& r, const char* field) {
-  return rtrimmed(r.bytes(r.table().requireField(field)));
+  return platform::withoutTrailingBlanks(r.bytes(r.table().requireField(field)));
 }
 
 void put(Row& r, const char* field, const QByteArray& bytes) {
@@ -308,8 +303,8 @@ QStringList namesAsWritten(const Row& in) {
   for (const auto& [field, label] : {std::pair{"L_NAME", "Last name"}, std::pair{"F_NAME", "First name"}}) {
     const QString original = originals.value(field);
     if (original.isEmpty()) continue;
-    const QByteArray lossy =
-        rtrimmed(cp1252::fromUnicode(original).left(in.table().field(in.table().requireField(field)).width));
+    const QByteArray lossy = platform::withoutTrailingBlanks(
+        cp1252::fromUnicode(original).left(in.table().field(in.table().requireField(field)).width));
     if (lossy == get(in, field)) lines << platform::writtenAsLine(QString::fromLatin1(label), original);
   }
   return lines;
@@ -635,7 +630,8 @@ schema::RuleResult<std::vector<std::uint32_t>> importRowsOf(const QString& folde
     std::vector<std::uint32_t> rows;
     for (xbase::Scanner s(*imports); s.next();) {
       const RowView r = s.view();
-      if (!r.deleted() && cp1252::upper(rtrimmed(r.bytes(field))) == code) rows.push_back(s.recno());
+      if (!r.deleted() && cp1252::upper(platform::withoutTrailingBlanks(r.bytes(field))) == code)
+        rows.push_back(s.recno());
     }
     return rows;
   });

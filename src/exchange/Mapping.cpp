@@ -135,8 +135,7 @@ QString cleanCell(const QString& text, int width) {
     out += cp1252::fromChar(c, &b) ? c : QChar(u'?');
   }
   // Blanks at the end are what the field pads with anyway.
-  while (!out.isEmpty() && out.back() == u' ') out.chop(1);
-  return out;
+  return platform::withoutTrailingBlanks(out);
 }
 
 std::vector<ImportRow> readRows(const Sheet& sheet, Kind kind, const Mapping& mapping) {

@@ -6,21 +6,17 @@
 
 #include "planning/Schedule.h"
 #include "platform/cp1252.h"
+#include "platform/vlmfonctions.h"
 #include "schema/RequestTable.h"
 #include "schema/datafolder.h"
 #include "schema/outcome.h"
 #include "xbase/block_scan.h"
+#include "xbase/moment.h"
 #include "xbase/predicate.h"
 
 namespace velm::planning {
 
 namespace {
-
-constexpr std::int32_t kJulianOfDayZero = 2415019;  // 1899-12-30
-
-std::int32_t julianOf(DayCount value) {
-  return static_cast<std::int32_t>(std::floor(value)) + kJulianOfDayZero;
-}
 
 // The schedule's number and the date of an occurrence it generated.
 using Occurrence = std::pair<std::string, std::int32_t>;
@@ -35,9 +31,8 @@ std::set<Occurrence> generatedOccurrences(xbase::Table& requests) {
     if (row.deleted() || row.isBlank(scheduNo)) continue;
     const QDate date = row.date(dateReqTim);
     if (!date.isValid()) continue;
-    std::string no(row.raw(scheduNo));
-    while (!no.empty() && no.back() == ' ') no.pop_back();
-    out.emplace(std::move(no), static_cast<std::int32_t>(date.toJulianDay()));
+    out.emplace(std::string(platform::withoutTrailingBlanks(row.raw(scheduNo))),
+                static_cast<std::int32_t>(date.toJulianDay()));
   }
   return out;
 }
@@ -123,7 +118,7 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
         xbase::Table::open(schema::fileIn(folder, (code + QStringLiteral("SCH.dbf")).toStdString()), options);
     FileLock lock(*schedules);
     const auto due = xbase::Predicate::compare(*schedules, "SH_D_COMP", xbase::Compare::LessEqual,
-                                               xbase::Value::date(julianOf(now)));
+                                               xbase::Value::date(xbase::julianOf(now)));
     const int no1Field = schedules->requireField("NO1");
     std::vector<DueRow> rows;
     for (xbase::BlockScan scan(*schedules); scan.next();) {
@@ -200,7 +195,7 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
             next = kNoMoreOccurrence;
             break;
           }
-          if (done.emplace(scheduleNo, julianOf(next)).second) {
+          if (done.emplace(scheduleNo, xbase::julianOf(next)).second) {
             xbase::Row request(*requests);
             schema::TableRow requestView(request);
             fillGeneratedRequest(view, requestView, next, now);

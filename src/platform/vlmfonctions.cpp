@@ -140,6 +140,17 @@ QString withoutTrailingBlanks(const QString& text) {
   return text.left(n);
 }
 
+QByteArray withoutTrailingBlanks(const QByteArray& bytes) {
+  const std::string_view kept = withoutTrailingBlanks(std::string_view(bytes.constData(), bytes.size()));
+  return bytes.left(static_cast<qsizetype>(kept.size()));
+}
+
+std::string_view withoutTrailingBlanks(std::string_view bytes) {
+  std::size_t n = bytes.size();
+  while (n > 0 && bytes[n - 1] == ' ') --n;
+  return bytes.substr(0, n);
+}
+
 bool MotsTrouves(QByteArrayView keywords, QByteArrayView subject) {
   const auto isDelimiter = [](char c) { return kClean[static_cast<unsigned char>(c)] == 1; };
   const auto asciiUpper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };

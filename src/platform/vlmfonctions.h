@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringView>
 #include <functional>
+#include <string_view>
 
 #include "platform/drives.h"
 
@@ -20,6 +21,9 @@ QString NettoieChaine(const QString& text);
 
 // The text without its trailing blanks, as a character field's value reads.
 QString withoutTrailingBlanks(const QString& text);
+// The same over stored bytes (Windows-1252 or plain ASCII).
+QByteArray withoutTrailingBlanks(const QByteArray& bytes);
+std::string_view withoutTrailingBlanks(std::string_view bytes);
 
 // True when every word of `keywords` (the first eight; a word is a run of
 // bytes that are not among NettoieChaine's 32 delimiters) is found in

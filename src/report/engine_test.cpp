@@ -61,7 +61,7 @@ TEST(ReportEngine, PageNumberOfPageCountOver300Rows) {
   ASSERT_TRUE(report.exportPdf(pdf, &err)) << err.toStdString();
   EXPECT_EQ(endDocs, 1);  // two layout passes, one document
 
-  const QStringList pages = testpdf::pages(pdf);
+  const QStringList pages = testing::pdf::pages(pdf);
   const int n = pages.size();
   ASSERT_GT(n, 4);
   for (int i = 0; i < n; ++i)
@@ -77,7 +77,7 @@ TEST(ReportEngine, PageNumberOfPageCountOver300Rows) {
   EXPECT_TRUE(all.contains("300,150.00"));
   EXPECT_TRUE(pages.last().contains("Rows: 300"));
   EXPECT_TRUE(pages.first().contains("Northwind Facilities"));
-  EXPECT_EQ(testpdf::pageSize(pdf).toStdString(), "612 x 792 pts (letter)");
+  EXPECT_EQ(testing::pdf::pageSize(pdf).toStdString(), "612 x 792 pts (letter)");
 }
 
 TEST(ReportEngine, PaperSizesAndOrientation) {
@@ -94,7 +94,7 @@ TEST(ReportEngine, PaperSizesAndOrientation) {
     f.bind(report);
     const QString pdf = dir.filePath(QString("%1-%2.pdf").arg(c.size, c.orientation));
     ASSERT_TRUE(report.exportPdf(pdf));
-    EXPECT_EQ(testpdf::pageSize(pdf).toStdString(), c.expected);
+    EXPECT_EQ(testing::pdf::pageSize(pdf).toStdString(), c.expected);
   }
 }
 
@@ -222,7 +222,7 @@ TEST(ReportEngine, RtfMemosPrintAsRichTextAndStretch) {
   report.bind("p", &p);
   const QString pdf = dir.filePath("r.pdf");
   ASSERT_TRUE(report.exportPdf(pdf));
-  const QString text = testpdf::text(pdf);
+  const QString text = testing::pdf::text(pdf);
   for (const char* s : {"Café ouvert", "Second line", "Third", "Plain memo text"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s;
 }
@@ -259,7 +259,7 @@ TEST(ReportEngine, LongMemosGoOnOverTheNextPages) {
     report.bind("p", &p);
     const QString pdf = dir.filePath(QString("memo%1.pdf").arg(n++));
     ASSERT_TRUE(report.exportPdf(pdf));
-    const QStringList pages = testpdf::pages(pdf);
+    const QStringList pages = testing::pdf::pages(pdf);
     ASSERT_GE(pages.size(), 2);
     const QString all = pages.join('\n');
     int at = 0;
@@ -311,8 +311,8 @@ TEST(ReportEngine, ImagesRectanglesAndPrinting) {
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(dir.filePath("printed.pdf"));
   ASSERT_TRUE(report.print(&printer));
-  EXPECT_TRUE(testpdf::text(dir.filePath("printed.pdf")).contains(month));
-  EXPECT_TRUE(testpdf::run("pdfimages", {"-list", dir.filePath("printed.pdf")}).contains("image"));
+  EXPECT_TRUE(testing::pdf::text(dir.filePath("printed.pdf")).contains(month));
+  EXPECT_TRUE(testing::pdf::run("pdfimages", {"-list", dir.filePath("printed.pdf")}).contains("image"));
 }
 
 // A value is never cut: a little too wide, it prints smaller on its line;
@@ -415,7 +415,7 @@ TEST(ReportEngine, SourceNobodyGivesIsAnErrorAndLeavesNoFile) {
   });
   ASSERT_TRUE(report.exportPdf(pdf, &err)) << err.toStdString();
   EXPECT_EQ(asked.count("enregist"), 2);  // once per layout pass
-  EXPECT_TRUE(testpdf::text(pdf).contains("From the folder"));
+  EXPECT_TRUE(testing::pdf::text(pdf).contains("From the folder"));
 }
 
 TEST(ReportEngine, ReferencedFieldsAndVariables) {
@@ -444,7 +444,7 @@ TEST(ReportRenderTool, RendersJsonSourcesAndVariables) {
                        dir.filePath("o.pdf"), "V_ENREGISTRE=Acme, 1 Main St., Laval.", "VPRIOR=Urgent"});
   ASSERT_TRUE(p.waitForFinished(120000));
   ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  const QString text = testpdf::text(dir.filePath("o.pdf"));
+  const QString text = testing::pdf::text(dir.filePath("o.pdf"));
   EXPECT_TRUE(text.contains("Acme Corp / Acme, 1 Main St., Laval. / Urgent")) << text.toStdString();
   EXPECT_TRUE(text.contains("Broken latch 7 mars 2026"));
   EXPECT_TRUE(text.contains("Leak 1 avril 2026"));

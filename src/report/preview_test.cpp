@@ -100,7 +100,7 @@ TEST_F(PreviewFixture, PrintWritesEveryPage) {
   printer.setOutputFileName(dir.filePath("printed.pdf"));
   printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}));
   ASSERT_TRUE(preview.printTo(&printer));
-  const QStringList pages = testpdf::pages(dir.filePath("printed.pdf"));
+  const QStringList pages = testing::pdf::pages(dir.filePath("printed.pdf"));
   ASSERT_EQ(pages.size(), preview.pageCount());
   EXPECT_TRUE(pages.last().contains("Item 120"));
   EXPECT_TRUE(pages.last().contains(QString("Page %1 of %1").arg(pages.size())));

@@ -84,7 +84,7 @@ TEST(ReportTableSource, RendererPrintsADataFolder) {
            "who=clients"});
   ASSERT_TRUE(p.waitForFinished(120000));
   ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-  const QString text = testpdf::text(dir.filePath("o.pdf"));
+  const QString text = testing::pdf::text(dir.filePath("o.pdf"));
   for (const char* s : {"Tremblay", "17 mai 1980", "1 234,50", "Oui", "Café au lait", "Gagnon", "Non",
                         "Plain note", "2 clients"})
     EXPECT_TRUE(text.contains(QString::fromUtf8(s))) << s << "\n" << text.toStdString();

@@ -174,8 +174,8 @@ Rendered render(const QString& path, const QString& pdf, Variables answer = Vari
   for (const BandSpec* b : {&spec.title, &spec.pageHeader, &spec.summary, &spec.pageFooter})
     collectFixedTexts(*b, scope, &r.fixedTexts);
   for (const BodyNode& n : spec.body) collectFixedTexts(n, scope, &r.fixedTexts);
-  r.text = testpdf::text(pdf);
-  r.pageSize = testpdf::pageSize(pdf);
+  r.text = testing::pdf::text(pdf);
+  r.pageSize = testing::pdf::pageSize(pdf);
   const QSet<QString> printed = printedFields(QString::fromUtf8(testing::readFile(path)));
   for (const auto& [key, token] : tokens)
     if (printed.contains(key) && !r.text.contains(token)) r.missing << key + " (" + token + ")";
@@ -388,7 +388,7 @@ QStringList wordsNotPrintedWhole(const QString& path, const QString& pdf) {
       expectedTexts(n.band, RowScope(rows, fields, vars, r), defaults, &texts);
   };
   for (const BodyNode& n : spec.body) walk(n);
-  const QStringList printed = normalised(testpdf::text(pdf)).split(u' ', Qt::SkipEmptyParts);
+  const QStringList printed = normalised(testing::pdf::text(pdf)).split(u' ', Qt::SkipEmptyParts);
   const QSet<QString> words(printed.begin(), printed.end());
   QStringList missing;
   for (const QString& t : texts)

@@ -16,13 +16,11 @@ bool transferAsksFirst(const schema::RequestRow& request) {
 namespace {
 
 // The fields the copy takes from the request as they are.
-constexpr const char* kCopied[] = {"CLIENT_NUM", "L_NAME",   "F_NAME",     "COMPAGNY",   "NO_COMPAGN",
-                                   "DEP_COMP",   "DEP_CONO", "LOC_COMPNO", "LOC_COMP",   "DEPART_NUM",
-                                   "DEPART_NAM", "DEP_AUTO", "OBJET",      "OTHE_LNAME", "OTHE_FNAME",
-                                   "DATEREQ",    "LOCATION", "LOCAT_NUMB", "LOC_AUTO",   "PRIORITY",
-                                   "WORK_TYPE",  "CHARGE",   "DESCRIPTIO", "COMMENT"};
-
-std::string bytes(const QString& s) { return cp1252::fromUnicodeStd(s); }
+constexpr const char* kTransferred[] = {"CLIENT_NUM", "L_NAME",   "F_NAME",     "COMPAGNY",   "NO_COMPAGN",
+                                        "DEP_COMP",   "DEP_CONO", "LOC_COMPNO", "LOC_COMP",   "DEPART_NUM",
+                                        "DEPART_NAM", "DEP_AUTO", "OBJET",      "OTHE_LNAME", "OTHE_FNAME",
+                                        "DATEREQ",    "LOCATION", "LOCAT_NUMB", "LOC_AUTO",   "PRIORITY",
+                                        "WORK_TYPE",  "CHARGE",   "DESCRIPTIO", "COMMENT"};
 
 }  // namespace
 
@@ -41,7 +39,7 @@ schema::RuleResult<std::optional<TargetService>> findTargetService(const QString
 
 schema::RuleResult<QString> transferRequest(xbase::Dataset& request, const QString& dataFolder,
                                             const TargetService& to, xbase::DateTime now) {
-  const QString path = schema::fileIn(dataFolder, bytes(to.code.trimmed()) + "REQ.dbf");
+  const QString path = schema::fileIn(dataFolder, cp1252::fromUnicodeStd(to.code.trimmed()) + "REQ.dbf");
   if (!QFileInfo::exists(path))
     return schema::Fault{std::nullopt, path,
                          QString::fromLatin1(kNoTargetTableMessage).arg(to.code.trimmed())};
@@ -51,12 +49,12 @@ schema::RuleResult<QString> transferRequest(xbase::Dataset& request, const QStri
     xbase::Row copy(*target);
     schema::TableRow out(copy);
     const DatasetRow in(request);
-    for (const char* f : kCopied) out.set(f, in.get(f));
-    out.setText("SERVICE_NU", bytes(to.code));
-    out.setText("CODE_SERV", bytes(to.code));
-    out.setText("SERVICE", bytes(to.name));
-    out.setText("COMP_NOSE", bytes(to.suppliNum));
-    out.setText("COMP_SERV", bytes(to.company));
+    for (const char* f : kTransferred) out.set(f, in.get(f));
+    out.setText("SERVICE_NU", cp1252::fromUnicodeStd(to.code));
+    out.setText("CODE_SERV", cp1252::fromUnicodeStd(to.code));
+    out.setText("SERVICE", cp1252::fromUnicodeStd(to.name));
+    out.setText("COMP_NOSE", cp1252::fromUnicodeStd(to.suppliNum));
+    out.setText("COMP_SERV", cp1252::fromUnicodeStd(to.company));
     out.setMoment("DATEREQTIM", now);
     schema::markReceivedCopy(out, {in.text("SERVICE"), in.text("NO1"), in.text("COMP_SERV")});
     return QString::fromStdString(schema::appendRequest(*target, copy));
@@ -66,7 +64,10 @@ schema::RuleResult<QString> transferRequest(xbase::Dataset& request, const QStri
   const auto marked = schema::attempt([&] {
     if (request.state() == xbase::DatasetState::Browse) request.edit();
     DatasetRow row(request);
-    schema::markTransferred(row, {bytes(to.code), bytes(number), bytes(to.name), bytes(to.company)}, now);
+    schema::markTransferred(row,
+                            {cp1252::fromUnicodeStd(to.code), cp1252::fromUnicodeStd(number),
+                             cp1252::fromUnicodeStd(to.name), cp1252::fromUnicodeStd(to.company)},
+                            now);
     request.post();
   });
   if (!marked.ok())

@@ -137,7 +137,7 @@ QString priorityText(int priority) {
   return QString::number(priority);
 }
 
-bool shownDate(const QDateTime& moment) { return moment.isValid() && moment.date().year() > 1994; }
+bool isShownDate(const QDateTime& moment) { return moment.isValid() && moment.date().year() > 1994; }
 
 DetailLayout detailLayout(const xbase::Dataset& d, QChar role) {
   DetailLayout l;

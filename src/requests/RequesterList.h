@@ -87,7 +87,7 @@ QString hoursText(qint64 hours, qint64 minutes);
 // The priority's text; the number itself for another value.
 QString priorityText(int priority);
 // A date shown only when its year is after 1994.
-bool shownDate(const QDateTime& moment);
+bool isShownDate(const QDateTime& moment);
 
 // What the detail shows around its assignee.
 struct DetailLayout {

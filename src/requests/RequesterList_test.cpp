@@ -212,9 +212,9 @@ TEST(RequesterTexts, TimesPrioritiesAndDates) {
   EXPECT_EQ(priorityText(0), "Immediate");
   EXPECT_EQ(priorityText(3), "Rejected");
   EXPECT_EQ(priorityText(8), "8");
-  EXPECT_FALSE(shownDate(QDateTime(QDate(1994, 12, 31), QTime(23, 0))));
-  EXPECT_TRUE(shownDate(QDateTime(QDate(1995, 1, 1), QTime(0, 0))));
-  EXPECT_FALSE(shownDate(QDateTime()));
+  EXPECT_FALSE(isShownDate(QDateTime(QDate(1994, 12, 31), QTime(23, 0))));
+  EXPECT_TRUE(isShownDate(QDateTime(QDate(1995, 1, 1), QTime(0, 0))));
+  EXPECT_FALSE(isShownDate(QDateTime()));
 }
 
 TEST_F(Requester, TheReportHeadsWithTheServicesOwnCompany) {

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QTime>
 
+#include "platform/vlmfonctions.h"
 namespace velm::rezuzezov {
 
 const std::array<const char*, kRequestFieldCount> kImportFieldOfColumn = {
@@ -30,11 +31,7 @@ bool validStamp(QStringView s) {
   return d.isValid() && t.isValid();
 }
 
-QString codeKey(QStringView code) {
-  QStringView c = code;
-  while (!c.isEmpty() && c.back() == u' ') c.chop(1);
-  return c.toString().toUpper();
-}
+QString codeKey(QStringView code) { return platform::withoutTrailingBlanks(code.toString()).toUpper(); }
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "platform/vlmfonctions.h"
 namespace velm::schema {
 
 using xbase::DateTime;
@@ -14,11 +15,6 @@ std::string upperKey(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
-}
-
-std::string rtrim(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
 }
 
 constexpr std::int64_t kMsPerDay = 86400000;
@@ -36,7 +32,8 @@ bool later(DateTime a, DateTime b) { return msBetween(b, a) > 0; }
 
 std::string RequestRow::text(std::string_view field) const {
   Value v = get(field);
-  return v.type == xbase::Type::Character ? rtrim(v.text) : std::string();
+  return v.type == xbase::Type::Character ? std::string(platform::withoutTrailingBlanks(v.text))
+                                          : std::string();
 }
 
 double RequestRow::number(std::string_view field) const {
@@ -90,7 +87,7 @@ std::string formatRequestNumber(long value) {
 std::string nextRequestNumber(std::string_view highestNo1) {
   std::string digits(highestNo1);
   while (!digits.empty() && digits.front() == ' ') digits.erase(digits.begin());
-  digits = rtrim(digits);
+  digits.resize(platform::withoutTrailingBlanks(digits).size());
   long highest = 0;
   for (char c : digits) {
     if (!std::isdigit(static_cast<unsigned char>(c)))

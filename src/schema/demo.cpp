@@ -10,6 +10,7 @@
 #include "platform/vlmfonctions.h"
 #include "schema/RequestRules.h"
 #include "schema/schema.h"
+#include "schema/textvalue.h"
 
 namespace velm::schema {
 namespace {
@@ -18,8 +19,7 @@ using xbase::DateTime;
 using xbase::Value;
 
 std::string cp(const QString& s) { return cp1252::fromUnicodeStd(s); }
-Value text(const QString& s) { return Value::character(cp(s)); }
-Value text(const std::string& s) { return Value::character(s); }
+using written::text;
 
 std::string digits(long v, int width) {
   char buf[32];

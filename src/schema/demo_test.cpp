@@ -14,7 +14,7 @@ namespace {
 const std::int32_t kToday = xbase::julianDay(2025, 6, 16);
 
 // The definition a demo row is written to: a shared table or a service's own.
-const TableDef* definitionOf(const std::string& table, std::vector<TableDef>& own) {
+const TableDef* definitionOfDemoRow(const std::string& table, std::vector<TableDef>& own) {
   if (const TableDef* t = findTable(table)) return t;
   for (ServiceTable k : {ServiceTable::Requests, ServiceTable::Schedules, ServiceTable::Models})
     if (table.size() > 3 && table.substr(table.size() - 3) == suffix(k)) {
@@ -56,7 +56,7 @@ TEST(Demo, EveryVariantIsConsistent) {
       std::set<std::string> clients;
       int requests = 0;
       for (const auto& r : db.rows) {
-        const TableDef* def = definitionOf(r.table, own);
+        const TableDef* def = definitionOfDemoRow(r.table, own);
         ASSERT_NE(def, nullptr) << r.table;
         for (const auto& [name, v] : r.values) {
           const FieldDef* f = def->field(name);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <algorithm>
 
+#include "platform/vlmfonctions.h"
 #include "schema/datafolder.h"
 #include "schema/index.h"
 #include "schema/stru.h"
@@ -142,7 +143,7 @@ void copyValue(const xbase::Row& from, int f, xbase::Row& to, int t) {
     return to.setBytes(t, asText(from, f));
   xbase::Value v = xbase::readField(from.table(), f, from);
   if (xbase::isMemoKind(tk) && fk == xbase::FieldKind::Character)
-    while (!v.text.empty() && v.text.back() == ' ') v.text.pop_back();
+    v.text.resize(platform::withoutTrailingBlanks(v.text).size());
   putValue(to, t, v);
 }
 

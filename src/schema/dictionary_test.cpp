@@ -18,8 +18,8 @@
 namespace velm::schema {
 namespace {
 
-std::unique_ptr<xbase::Table> openTable(const QString& folder, const std::string& name,
-                                        bool exclusive = false) {
+std::unique_ptr<xbase::Table> openToChange(const QString& folder, const std::string& name,
+                                           bool exclusive = false) {
   xbase::OpenOptions o;
   o.exclusive = exclusive;
   o.locks.attempts = 1;
@@ -78,7 +78,7 @@ TEST(Dictionary, UpdateStructureKeepsDataAndMemosAndNeverDowngrades) {
   ASSERT_TRUE(r[0].ok) << r[0].message;
   EXPECT_NE(r[0].message.find("AMOUNT stays N8,2"), std::string::npos) << r[0].message;
 
-  auto t = openTable(dir.path(), "people");
+  auto t = openToChange(dir.path(), "people");
   ASSERT_EQ(t->fieldCount(), 8);
   EXPECT_EQ(t->field(t->requireField("NAME")).width, 20);
   EXPECT_EQ(t->field(t->requireField("AMOUNT")).width, 8);  // kept, not narrowed
@@ -104,7 +104,7 @@ TEST(Dictionary, UpdateStructureKeepsDataAndMemosAndNeverDowngrades) {
   EXPECT_NE(dd.inspect("people").state, TableState::StructureDiffers);
   // A second update finds nothing to change and keeps the refused field.
   ASSERT_TRUE(dd.updateStructure({"people"})[0].ok);
-  EXPECT_EQ(openTable(dir.path(), "people")->fieldCount(), 8);
+  EXPECT_EQ(openToChange(dir.path(), "people")->fieldCount(), 8);
 }
 
 TEST(Dictionary, AFailingTableDoesNotStopTheOthers) {
@@ -128,7 +128,7 @@ TEST(Dictionary, AFailingTableDoesNotStopTheOthers) {
   EXPECT_FALSE(dd.updateStructure({"people"})[0].ok);
   held.reset();
   // This program's own table: the message sends the user to his windows.
-  auto own = openTable(dir.path(), "people");
+  auto own = openToChange(dir.path(), "people");
   const Report mine = dd.pack({"people"});
   EXPECT_NE(mine[0].message.find("people is open in a window of this program"), std::string::npos)
       << mine[0].message;
@@ -143,19 +143,19 @@ TEST(Dictionary, AFailingTableDoesNotStopTheOthers) {
   EXPECT_EQ(dd.inspect("missing").state, TableState::Sound);
 
   ASSERT_TRUE(dd.pack({"people"})[0].ok);
-  EXPECT_EQ(openTable(dir.path(), "people")->recordCount(), 2u);
+  EXPECT_EQ(openToChange(dir.path(), "people")->recordCount(), 2u);
 }
 
 TEST(Dictionary, RebuildSwapsInNewFilesWithTheSameRecords) {
   QTemporaryDir dir;
   writeOldPeople(dir.path());
-  auto before = openTable(dir.path(), "people");
+  auto before = openToChange(dir.path(), "people");
   std::vector<FieldDef> fields;
   for (const auto& f : before->fields()) fields.push_back({f.name, f.type, f.width, f.decimals});
   before.reset();
   DataDictionary dd(dir.path(), {{"people", fields, {}}});
   ASSERT_TRUE(dd.rebuild({"people"})[0].ok);
-  auto t = openTable(dir.path(), "people");
+  auto t = openToChange(dir.path(), "people");
   ASSERT_EQ(t->recordCount(), 3u);
   xbase::Row row(*t);
   t->readRecord(3, row);
@@ -173,7 +173,7 @@ TEST(Dictionary, RebuildCutShortDuringItsMovesIsFinishedByTheNext) {
   writeOldPeople(dir.path());
   std::vector<FieldDef> fields;
   {
-    auto before = openTable(dir.path(), "people");
+    auto before = openToChange(dir.path(), "people");
     for (const auto& f : before->fields()) fields.push_back({f.name, f.type, f.width, f.decimals});
   }
   DataDictionary dd(dir.path(), {{"people", fields, {}}});
@@ -182,7 +182,7 @@ TEST(Dictionary, RebuildCutShortDuringItsMovesIsFinishedByTheNext) {
   ASSERT_FALSE(QFile::exists(dir.filePath("people.dbf")));
   ASSERT_TRUE(QDir(dir.filePath("people.TBK")).removeRecursively());
   ASSERT_TRUE(dd.rebuild({"people"})[0].ok);
-  auto t = openTable(dir.path(), "people");
+  auto t = openToChange(dir.path(), "people");
   ASSERT_EQ(t->recordCount(), 3u);
   xbase::Row row(*t);
   t->readRecord(3, row);
@@ -223,7 +223,7 @@ TEST(Dictionary, DamagedIndexesAreFlaggedAndRepairedByReindex) {
   ASSERT_TRUE(cdx.resize(700));
   QFile::remove(fileIn(dir.path(), "supplier.cdx"));
   {
-    auto t = openTable(dir.path(), "location", true);
+    auto t = openToChange(dir.path(), "location", true);
     createStructuralIndex(*t, {{"LOC_NUM", "LOCATION", "", false, false}});
   }
   QFile::remove(fileIn(dir.path(), "typeask.dbf"));
@@ -242,7 +242,7 @@ TEST(Dictionary, DamagedIndexesAreFlaggedAndRepairedByReindex) {
   EXPECT_FALSE(r[3].ok);
   ASSERT_TRUE(dd.rebuild({"typeask"})[0].ok);
   EXPECT_TRUE(dd.needingRepair().empty());
-  auto clients = openTable(dir.path(), "clients");
+  auto clients = openToChange(dir.path(), "clients");
   EXPECT_EQ(checkStructuralIndex(*clients), "");
   EXPECT_EQ(clients->recordCount(), 1u);
 }
@@ -257,7 +257,7 @@ TEST(Dictionary, AHeaderClaimingRecordsPastTheEndIsRepairedByEveryRepair) {
     writeOldPeople(dir.path());
     std::vector<FieldDef> fields;
     {
-      auto people = openTable(dir.path(), "people");
+      auto people = openToChange(dir.path(), "people");
       for (const auto& f : people->fields()) fields.push_back({f.name, f.type, f.width, f.decimals});
     }
     DataDictionary dd(dir.path(), {{"people", fields, {{"NUM", "NUM", "", false, false}}}});
@@ -272,7 +272,7 @@ TEST(Dictionary, AHeaderClaimingRecordsPastTheEndIsRepairedByEveryRepair) {
       ASSERT_TRUE(f.seek(f.size() - 1) && f.write("0000000") == 7);
     }
     try {
-      openTable(dir.path(), "people");
+      openToChange(dir.path(), "people");
       ADD_FAILURE() << "the damaged table opens";
     } catch (const xbase::Error& e) {
       EXPECT_NE(std::string(e.what()).find("claims 5 records but the file holds only 3"), std::string::npos);
@@ -284,7 +284,7 @@ TEST(Dictionary, AHeaderClaimingRecordsPastTheEndIsRepairedByEveryRepair) {
     ASSERT_TRUE(r[0].ok) << op << ": " << r[0].message;
     EXPECT_NE(r[0].message.find("claimed 2 record(s) past the end"), std::string::npos) << op << r[0].message;
     EXPECT_TRUE(dd.needingRepair().empty()) << op;
-    auto t = openTable(dir.path(), "people");
+    auto t = openToChange(dir.path(), "people");
     EXPECT_EQ(t->recordCount(), op == "pack" ? 2u : 3u) << op;
     EXPECT_EQ(checkStructuralIndex(*t), "") << op;
     xbase::Row row(*t);
@@ -296,7 +296,7 @@ TEST(Dictionary, AHeaderClaimingRecordsPastTheEndIsRepairedByEveryRepair) {
   }
 }
 
-QString run(const QString& program, const QStringList& args) {
+QString runPeer(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
   if (!p.waitForFinished(120000) || p.exitCode() != 0)
@@ -307,13 +307,13 @@ QString run(const QString& program, const QStringList& args) {
 // What python3-dbfread makes of a table: version byte, code page mark,
 // then the live records (number, name, memo).
 QString readByDbfread(const QString& path) {
-  return run(QStringLiteral("/usr/bin/python3"),
-             {"-c",
-              "import sys, dbfread\n"
-              "t = dbfread.DBF(sys.argv[1], encoding='cp437')\n"
-              "print('%02X %02X' % (t.header.dbversion, t.header.language_driver))\n"
-              "for r in t: print(r['NUM'], r['NAME'], r['BIO'], sep='|')\n",
-              path});
+  return runPeer(QStringLiteral("/usr/bin/python3"),
+                 {"-c",
+                  "import sys, dbfread\n"
+                  "t = dbfread.DBF(sys.argv[1], encoding='cp437')\n"
+                  "print('%02X %02X' % (t.header.dbversion, t.header.language_driver))\n"
+                  "for r in t: print(r['NUM'], r['NAME'], r['BIO'], sep='|')\n",
+                  path});
 }
 
 // A FoxPro 2.x table with memos in code page 437 and 32-byte memo blocks,
@@ -371,7 +371,7 @@ TEST(Dictionary, FoxPro2TablesKeepTheirFormatThroughEveryRewrite) {
     Report r = (dd.*step.op)({"people"});
     ASSERT_TRUE(r[0].ok) << r[0].message;
     {
-      auto t = openTable(dir.path(), "people");
+      auto t = openToChange(dir.path(), "people");
       EXPECT_EQ(t->version(), xbase::kVersionFox2Memo);
       EXPECT_EQ(t->codePage(), 0x01);
       EXPECT_EQ(t->memoBlockSize(), 32u);
@@ -381,13 +381,13 @@ TEST(Dictionary, FoxPro2TablesKeepTheirFormatThroughEveryRewrite) {
     }
     EXPECT_EQ(readByDbfread(path).toStdString(), expected.toStdString());
     // dbf_dump agrees on the live records and their memos.
-    const QString dumped = run("dbf_dump", {"--fs", "|", "--fields", "NUM,NAME,BIO", path})
+    const QString dumped = runPeer("dbf_dump", {"--fs", "|", "--fields", "NUM,NAME,BIO", path})
                                .split('\n', Qt::SkipEmptyParts)
                                .join('\n');
     EXPECT_TRUE(dumped.contains("00000004|Tremblay|a longer biography than one block holds, number 3"))
         << dumped.toStdString();
     // index_dump walks the rebuilt tag.
-    const QString walked = run("index_dump", {"-type=char", fileIn(dir.path(), "people.cdx"), "NUM"});
+    const QString walked = runPeer("index_dump", {"-type=char", fileIn(dir.path(), "people.cdx"), "NUM"});
     EXPECT_TRUE(walked.contains("00000004")) << walked.toStdString();
   }
   Report again = dd.updateStructure({"people"});
@@ -418,7 +418,7 @@ TEST(Dictionary, ATableHeldByAnotherProcessIsNamedAndTheOthersAreDone) {
   ASSERT_EQ(holder.readAllStandardOutput().trimmed(), "held");
   std::vector<FieldDef> fields;
   {
-    auto t = openTable(dir.path(), "people");
+    auto t = openToChange(dir.path(), "people");
     for (const auto& f : t->fields()) fields.push_back({f.name, f.type, f.width, f.decimals});
   }
   DataDictionary dd(dir.path(), {{"people", fields, {}}, other});
@@ -463,7 +463,7 @@ TEST(Dictionary, AnOlderLayoutGainsItsFieldsAndTagsWithItsRows) {
   const TableDef* services = findTable("services");
   ASSERT_TRUE(services);
   {
-    auto now = openTable(dir.path(), "services");
+    auto now = openToChange(dir.path(), "services");
     ASSERT_EQ(now->recordCount(), 1u);
   }
   // The same table written in the older layout: its last field missing,
@@ -474,7 +474,7 @@ TEST(Dictionary, AnOlderLayoutGainsItsFieldsAndTagsWithItsRows) {
     older.emplace_back(f.name, f.type, f.width, f.decimals);
   }
   {
-    auto now = openTable(dir.path(), "services");
+    auto now = openToChange(dir.path(), "services");
     xbase::Row src(*now);
     now->readRecord(1, src);
     const QString code = src.text(0);
@@ -498,7 +498,7 @@ TEST(Dictionary, AnOlderLayoutGainsItsFieldsAndTagsWithItsRows) {
   ASSERT_TRUE(dd.updateStructure(dd.structureDiffers())[0].ok);
   EXPECT_EQ(dd.needingRepair(),
             (std::vector<std::string>{"A01REQ", "A01RES", "A01SCH"}));  // tags of the card's save
-  auto t = openTable(dir.path(), "services");
+  auto t = openToChange(dir.path(), "services");
   EXPECT_EQ(t->fieldCount(), int(services->fields.size()));
   EXPECT_EQ(t->recordCount(), 1u);
   EXPECT_EQ(tagDifferences(structuralTags(*t), services->tags), std::vector<std::string>{});

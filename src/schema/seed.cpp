@@ -4,14 +4,14 @@
 
 #include "platform/cp1252.h"
 #include "schema/schema.h"
+#include "schema/textvalue.h"
 
 namespace velm::schema {
 namespace {
 
 using xbase::Value;
 
-Value text(const QString& s) { return Value::character(cp1252::fromUnicodeStd(s)); }
-Value text(const char* s) { return Value::character(s); }
+using written::text;
 
 }  // namespace
 

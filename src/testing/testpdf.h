@@ -1,10 +1,10 @@
 #pragma once
-// Test helpers: what a PDF says, through poppler's pdftotext and pdfinfo.
+// What a PDF says, through poppler's pdftotext and pdfinfo.
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
-namespace velm::report::testpdf {
+namespace velm::testing::pdf {
 
 inline QString run(const QString& program, const QStringList& args) {
   QProcess p;
@@ -31,4 +31,4 @@ inline QString pageSize(const QString& pdf) {
   return {};
 }
 
-}  // namespace velm::report::testpdf
+}  // namespace velm::testing::pdf

@@ -92,7 +92,10 @@ void BatchRowModel::takeBatchesAround(int before) {
 void BatchRowModel::relistAround(int before) {
   if (rowCount() > 0) {
     beginRemoveRows({}, 0, rowCount() - 1);
-    rows_.clear();
+    // Nothing to fetch either until the new rows are in: whoever follows the
+    // removal and asks for more (a view, a proxy) would read the new walk's
+    // rows into a list about to be replaced.
+    dropRows();
     endRemoveRows();
   }
   auto rows = std::move(rows_);

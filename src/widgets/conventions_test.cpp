@@ -18,6 +18,7 @@
 
 #include "platform/dialogs.h"
 #include "testing/textfit.h"
+#include "testing/typing.h"
 #include "widgets/datagrid.h"
 #include "widgets/layout.h"
 #include "widgets/look.h"
@@ -46,9 +47,7 @@ struct Form {
   }
 };
 
-void typeText(QWidget* w, const QString& text) {
-  QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, text, Qt::NoModifier);
-}
+using velm::testing::typeText;
 
 }  // namespace
 

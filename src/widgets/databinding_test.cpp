@@ -22,6 +22,7 @@
 #include "platform/dialogs.h"
 #include "rtf/rtf.h"
 #include "testing/assistive.h"
+#include "testing/typing.h"
 #include "widgets/datagrid.h"
 #include "widgets/datepicker.h"
 #include "widgets/editmask.h"
@@ -59,9 +60,7 @@ void fill(velm::xbase::Dataset& ds) {
   ds.first();
 }
 
-void typeText(QWidget* w, const QString& text) {
-  QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, text, Qt::NoModifier);
-}
+using velm::testing::typeText;
 
 // A window over a request dataset: an edit on NAME, another control to take
 // the focus, and a grid.

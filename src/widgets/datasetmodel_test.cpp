@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include "platform/dialogs.h"
+#include "testing/ModelContract.h"
 #include "testing/ScatteredTable.h"
 #include "widgets/datagrid.h"
 #include "xbase/share_env.h"
@@ -125,12 +126,13 @@ TEST(DatasetModelOnAShare, AGridCostsTheSameCallsAtTwoTableSizes) {
   EXPECT_EQ(large.found, nameOf(20480 - 100));
   EXPECT_GT(small.open, 0);
   EXPECT_LE(large.open, small.open + kIndexLevels) << "opening: " << small.open << " vs " << large.open;
-  EXPECT_LE(large.search, small.search + kIndexLevels) << "search: " << small.search << " vs " << large.search;
+  EXPECT_LE(large.search, small.search + kIndexLevels)
+      << "search: " << small.search << " vs " << large.search;
   EXPECT_LE(large.down, small.down + kIndexLevels) << "down: " << small.down << " vs " << large.down;
   EXPECT_LE(large.up, small.up + kIndexLevels) << "up: " << small.up << " vs " << large.up;
   std::cout << "grid calls at 2048 / 20480 rows: open " << small.open << " / " << large.open << ", search "
-            << small.search << " / " << large.search << ", down " << small.down << " / " << large.down << ", up "
-            << small.up << " / " << large.up << "\n";
+            << small.search << " / " << large.search << ", down " << small.down << " / " << large.down
+            << ", up " << small.up << " / " << large.up << "\n";
 }
 
 namespace {
@@ -188,7 +190,8 @@ TEST(DatasetModelOnAShare, ALookupCostsTheSameCallsAtTwoTableSizes) {
   EXPECT_EQ(small.completed, nameOf(1998));
   EXPECT_EQ(large.completed, nameOf(20430));
   EXPECT_LE(large.open, small.open + kIndexLevels) << "opening: " << small.open << " vs " << large.open;
-  EXPECT_LE(large.typed, small.typed + 10 * kIndexLevels) << "typing: " << small.typed << " vs " << large.typed;
+  EXPECT_LE(large.typed, small.typed + 10 * kIndexLevels)
+      << "typing: " << small.typed << " vs " << large.typed;
   std::cout << "lookup calls at 2048 / 20480 rows: open " << small.open << " / " << large.open
             << ", nine keys typed " << small.typed << " / " << large.typed << "\n";
 }
@@ -241,6 +244,7 @@ TEST(DatasetModel, ASearchListsTheRowsAroundAndTheRowsBeforeComeOnScrollingUp) {
   DatasetModel* model = grid->datasetModel();
   ASSERT_LT(model->rowCount(), 320);
   EXPECT_EQ(model->text(0, 0), nameOf(0));
+  velm::testing::ModelContract contract(model);
 
   // A search beyond the rows listed: the grid stands on the found row.
   const int row = model->findPrefix(0, nameOf(250).left(9));  // Name00025...
@@ -275,6 +279,56 @@ TEST(DatasetModel, ASearchListsTheRowsAroundAndTheRowsBeforeComeOnScrollingUp) {
   // A value found by its tag; one no row holds finds nothing.
   EXPECT_EQ(model->text(model->findValue("NUM", numberOf(123)), 0), nameOf(123));
   EXPECT_EQ(model->findValue("NUM", QStringLiteral("99999999")), -1);
+  EXPECT_TRUE(contract.faults().isEmpty()) << contract.faults().join(u'\n').toStdString();
+}
+
+// Rows listed at either end, relisted around a record, dropped and shown
+// again, with the item-model contract checked at every step.
+TEST(DatasetModel, KeepsTheItemModelContractAsRowsComeAtBothEndsAndGo) {
+  ShownGrid g(320);
+  DataGrid* grid = g.grid;
+  grid->setDataLink(g.link, {{"NAME", "Name", 20}, {"CITY", "City", 15}});
+  DatasetModel* model = grid->datasetModel();
+  velm::testing::ModelContract contract(model);
+  // Whoever follows the model may ask for more rows as soon as some are
+  // gone: those rows must stay, and be said.
+  QObject::connect(model, &QAbstractItemModel::rowsRemoved, model, [model] {
+    if (model->canFetchMore({})) model->fetchMore({});
+  });
+  // Every row listed is the next of the order, from rank `first` on.
+  const auto inOrder = [&](int first) {
+    for (int r = 0; r < model->rowCount(); ++r)
+      if (model->text(r, 0) != nameOf(first + r)) return false;
+    return true;
+  };
+
+  // A record far down: the rows around it listed in place of the first ones.
+  const int found = model->findValue("NUM", numberOf(250));
+  ASSERT_GE(found, 0);
+  EXPECT_EQ(model->text(found, 0), nameOf(250));
+  EXPECT_TRUE(inOrder(model->text(0, 0).mid(4).toInt()));
+  // The rows before them at the top, a batch at a time, then the rest at the bottom.
+  ASSERT_TRUE(model->canFetchBefore());
+  while (model->fetchBefore() > 0) {
+  }
+  while (model->canFetchMore({})) model->fetchMore({});
+  ASSERT_EQ(model->rowCount(), 320);
+  EXPECT_TRUE(inOrder(0));
+
+  // Rows dropped at the top, in the middle and at the end.
+  model->removeRecno(model->recnoAt(0));
+  model->removeRecno(model->recnoAt(159));
+  model->removeRecno(model->recnoAt(model->rowCount() - 1));
+  ASSERT_EQ(model->rowCount(), 317);
+  EXPECT_EQ(model->text(0, 0), nameOf(1));
+  EXPECT_EQ(model->text(159, 0), nameOf(161));
+  EXPECT_EQ(model->text(316, 0), nameOf(318));
+
+  // Listed again: every row of the table, from the first.
+  model->reload();
+  EXPECT_EQ(model->text(0, 0), nameOf(0));
+  EXPECT_TRUE(inOrder(0));
+  EXPECT_TRUE(contract.faults().isEmpty()) << contract.faults().join(u'\n').toStdString();
 }
 
 TEST(DatasetModel, ADatasetOpenedAgainShowsNothingOfTheOldTableUntilItsRowsAreListed) {

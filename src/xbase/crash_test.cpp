@@ -16,6 +16,7 @@
 #include <random>
 #include <set>
 
+#include "platform/vlmfonctions.h"
 #include "xbase/cdx_index.h"
 #include "xbase/journal.h"
 
@@ -54,11 +55,7 @@ void fill(Row& r, const std::string& id, int ver) {
   r.setMemo(kNote, memoFor(id, ver, h));
 }
 
-std::string idOf(const RowView& v) {
-  std::string id(v.raw(kId));
-  while (!id.empty() && id.back() == ' ') id.pop_back();
-  return id;
-}
+std::string idOf(const RowView& v) { return std::string(platform::withoutTrailingBlanks(v.raw(kId))); }
 
 std::unique_ptr<Table> openShared(const QString& path, Env* env) {
   OpenOptions o;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/vlmfonctions.h"
 #include "xbase/env.h"
 
 namespace velm::xbase {
@@ -108,8 +109,7 @@ DbfHeader parseHeader(std::string_view bytes) {
     FieldDef f;
     std::size_t n = 0;
     while (n < 11 && d[n] != 0) ++n;
-    f.name.assign(reinterpret_cast<const char*>(d), n);
-    while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
+    f.name = platform::withoutTrailingBlanks(std::string_view(reinterpret_cast<const char*>(d), n));
     f.type = static_cast<char>(d[11]);
     f.width = d[16];
     f.decimals = d[17];

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/cp1252.h"
+#include "platform/vlmfonctions.h"
 #include "xbase/expr_nodes.h"
 #include "xbase/field.h"
 
@@ -92,8 +93,7 @@ struct TrimNode : Node {
   TrimNode(bool l, bool r) : left(l), right(r) { type = Type::Character; }
   std::string_view str(Ctx& c) override {
     std::string_view s = args[0]->str(c);
-    if (right)
-      while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    if (right) s = platform::withoutTrailingBlanks(s);
     if (left)
       while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     return s;

@@ -11,6 +11,7 @@
 
 #include "platform/cp1252.h"
 #include "testing/testutil.h"
+#include "testing/xbasefixture.h"
 
 namespace velm::xbase {
 
@@ -23,8 +24,7 @@ namespace {
 
 std::int32_t jd(int y, int m, int d) { return julianDay(y, m, d); }
 
-// Test texts are written in UTF-8; tables and expressions hold cp1252.
-std::string W(const char* utf8) { return cp1252::fromUnicodeStd(QString::fromUtf8(utf8)); }
+using testing::W;
 
 // A record of the request shape, filled field by field with raw bytes.
 struct Fixture {

@@ -1,5 +1,6 @@
 #include "xbase/moment.h"
 
+#include <QDateTime>
 #include <cmath>
 
 namespace velm::xbase {
@@ -21,6 +22,11 @@ platform::DayCount dayCountOf(const DateTime& value) {
 
 std::int32_t julianOf(platform::DayCount value) {
   return static_cast<std::int32_t>(std::floor(value)) + julianOfDayZero();
+}
+
+DateTime nowMoment() {
+  const QDateTime now = QDateTime::currentDateTime();
+  return {static_cast<std::int32_t>(now.date().toJulianDay()), now.time().msecsSinceStartOfDay()};
 }
 
 Value dateValue(platform::DayCount value) {

@@ -15,5 +15,7 @@ Value dateValue(platform::DayCount value);
 // The Julian day of the value's day (the whole part, towards the past); no
 // empty-date case.
 std::int32_t julianOf(platform::DayCount value);
+// This moment of the local clock, as a date-time field stores it.
+DateTime nowMoment();
 
 }  // namespace velm::xbase

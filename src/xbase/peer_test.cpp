@@ -17,7 +17,7 @@ const QString kPython = QStringLiteral("/usr/bin/python3");
 
 QString peersScript() { return velm::testing::sourceDir() + QStringLiteral("/tests/xbase/peers.py"); }
 
-QByteArray run(const QString& program, const QStringList& args) {
+QByteArray runPeer(const QString& program, const QStringList& args) {
   QProcess p;
   p.start(program, args);
   EXPECT_TRUE(p.waitForFinished(120000)) << program.toStdString();
@@ -131,8 +131,8 @@ TEST(Peers, PythonReadersReadOurTablesAlike) {
     writeSampleTable(path, v.byte);
     auto t = Table::open(path);
     const QByteArray ours = regrouped(*t);
-    EXPECT_EQ(run(kPython, {peersScript(), "read-dbfread", path}).toStdString(), ours.toStdString());
-    EXPECT_EQ(run(kPython, {peersScript(), "read-dbf", path}).toStdString(), ours.toStdString());
+    EXPECT_EQ(runPeer(kPython, {peersScript(), "read-dbfread", path}).toStdString(), ours.toStdString());
+    EXPECT_EQ(runPeer(kPython, {peersScript(), "read-dbf", path}).toStdString(), ours.toStdString());
   }
 }
 
@@ -141,10 +141,10 @@ TEST(Peers, TablesWrittenByPythonDbfReadAlikeHere) {
   for (const Version& v : kVersions) {
     SCOPED_TRACE(v.name);
     const QString path = dir.filePath(QStringLiteral("theirs_%1.dbf").arg(v.name));
-    run(kPython, {peersScript(), "write-dbf", path, v.name});
+    runPeer(kPython, {peersScript(), "write-dbf", path, v.name});
     auto t = Table::open(path);
     EXPECT_EQ(t->version() == kVersionVfp, v.byte == kVersionVfp);
-    EXPECT_EQ(regrouped(*t).toStdString(), run(kPython, {peersScript(), "read-dbf", path}).toStdString());
+    EXPECT_EQ(regrouped(*t).toStdString(), runPeer(kPython, {peersScript(), "read-dbf", path}).toStdString());
   }
 }
 
@@ -163,7 +163,7 @@ TEST(Peers, PgdbfAndDbfDumpReadOurTextAndMemos) {
     }
 
     const QString memo = path.left(path.size() - 4) + QStringLiteral(".fpt");
-    const QString sql = QString::fromUtf8(run("pgdbf", {"-m", memo, "-s", "cp1252", "-P", path}));
+    const QString sql = QString::fromUtf8(runPeer("pgdbf", {"-m", memo, "-s", "cp1252", "-P", path}));
     QStringList pg;
     bool inCopy = false;
     for (const QString& line : sql.split('\n')) {
@@ -176,7 +176,8 @@ TEST(Peers, PgdbfAndDbfDumpReadOurTextAndMemos) {
     }
     EXPECT_EQ(pg.join("\n").toStdString(), expected.join("\n").toStdString());
 
-    const QByteArray dumped = run("dbf_dump", {"--fs", "\x1f", "--rs", "\x1e", "--fields", "NAME,NOTES", path});
+    const QByteArray dumped =
+        runPeer("dbf_dump", {"--fs", "\x1f", "--rs", "\x1e", "--fields", "NAME,NOTES", path});
     QStringList dd;
     for (const QByteArray& rec : dumped.split('\x1e')) {
       if (rec.isEmpty()) continue;

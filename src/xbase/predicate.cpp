@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/cp1252.h"
+#include "platform/vlmfonctions.h"
 #include "xbase/field.h"
 
 namespace velm::xbase {
@@ -59,12 +60,7 @@ struct LogicNode : Node {
   }
 };
 
-std::string_view rtrim(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return s;
-}
-
-bool blank(std::string_view s) { return rtrim(s).empty(); }
+bool blank(std::string_view s) { return platform::withoutTrailingBlanks(s).empty(); }
 
 // Byte order with the shorter side padded with blanks, i.e. trailing blanks
 // never matter.
@@ -151,7 +147,7 @@ struct TextNode : Node {
   }
 
   bool equal(std::string_view v) const {
-    v = rtrim(v);
+    v = platform::withoutTrailingBlanks(v);
     if (key.empty()) return options.emptyMatchesEmpty && v.empty();
     if (options.prefix) return v.size() >= key.size() && std::memcmp(v.data(), key.data(), key.size()) == 0;
     return v == key;
@@ -233,7 +229,7 @@ NodePtr build(const Schema& schema, std::string_view name, Compare op, const Val
   switch (ft) {
     case Type::Character: {
       if (value.type != Type::Character) wrongValue(f, value);
-      std::string key(rtrim(value.text));
+      std::string key(platform::withoutTrailingBlanks(value.text));
       if (options.ignoreCase) cp1252::upperInPlace(key.data(), key.size());
       return std::make_unique<TextNode>(std::move(f), op, std::move(key), options);
     }
@@ -260,7 +256,7 @@ NodePtr build(const Schema& schema, std::string_view name, Compare op, const Val
       } else if (value.type == Type::Character) {
         if (!blank(value.text)) {
           key.julian = parseDtos(value.text);
-          if (key.julian == 0 || rtrim(value.text).size() != 8)
+          if (key.julian == 0 || platform::withoutTrailingBlanks(value.text).size() != 8)
             throw Error(ErrorCode::Invalid, "'" + value.text + "' is not a YYYYMMDD date");
         }
         datePart = true;

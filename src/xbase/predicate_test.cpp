@@ -4,12 +4,12 @@
 
 #include <QString>
 
-#include "platform/cp1252.h"
+#include "testing/xbasefixture.h"
 
 namespace velm::xbase {
 namespace {
 
-std::string W(const char* utf8) { return cp1252::fromUnicodeStd(QString::fromUtf8(utf8)); }
+using testing::W;
 
 // A few request rows; hits() lists the record numbers a condition accepts.
 struct Rows {

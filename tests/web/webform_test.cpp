@@ -25,6 +25,7 @@
 #include "net/mimereader.h"
 #include "platform/richtext.h"
 #include "platform/settings.h"
+#include "platform/vlmfonctions.h"
 #include "rezuzezov/MailboxCheck.h"
 #include "rezuzezov/RequestImport.h"
 #include "rezuzezov/RequestLine.h"
@@ -56,6 +57,11 @@ std::map<QString, QString> readPairs(const QString& path) {
 }
 
 QString webDir() { return QStringLiteral(VELM_WEB_DIR); }
+
+// A field's text or memo text as stored, trailing blanks dropped.
+QString shownText(const xbase::Table& t, const xbase::Row& r, int f) {
+  return platform::withoutTrailingBlanks(t.field(f).type == 'M' ? r.memoText(f) : r.text(f));
+}
 
 constexpr char kMailbox[] = "velcourier@velmorant.test";
 constexpr char kErrorAddress[] = "bounces@velmorant.test";
@@ -257,9 +263,7 @@ class WebFormTest : public ::testing::Test {
       QStringList row;
       for (const char* name : rezuzezov::kImportFieldOfColumn) {
         const int f = t->requireField(name);
-        QString v = t->field(f).type == 'M' ? r.memoText(f) : r.text(f);
-        while (v.endsWith(u' ')) v.chop(1);
-        row << v;
+        row << shownText(*t, r, f);
       }
       out << row;
     }
@@ -475,9 +479,7 @@ std::vector<std::map<QString, QString>> rowsWhere(const QString& folder, const c
     if (r.deleted() || r.text(key).trimmed() != value) continue;
     std::map<QString, QString> row;
     for (int f = 0; f < t->fieldCount(); ++f) {
-      QString v = t->field(f).type == 'M' ? r.memoText(f) : r.text(f);
-      while (v.endsWith(u' ')) v.chop(1);
-      row[QString::fromStdString(t->field(f).name)] = v;
+      row[QString::fromStdString(t->field(f).name)] = shownText(*t, r, f);
     }
     out.push_back(row);
   }

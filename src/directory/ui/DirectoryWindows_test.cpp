@@ -540,7 +540,7 @@ class PrintedLists : public DirectoryWindows {
     const QString pdf = root() + name + ".pdf";
     QString error;
     EXPECT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
-    return report::testpdf::text(pdf);
+    return testing::pdf::text(pdf);
   }
   // A company of our own with a workplace and a workgroup besides its reserved ones.
   void addCompanyWithPlaces() {

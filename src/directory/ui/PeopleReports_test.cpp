@@ -50,7 +50,7 @@ TEST_F(PeopleReports, TheListPrintsItsRowsInItsOrderAndGoesBackToTheFirst) {
   const QString pdf = dir.filePath("list.pdf");
   const auto r = printPeople(list, state, reportFolder(), kListTemplate, pdf);
   ASSERT_TRUE(r.ok()) << r.message().toStdString();
-  const QString text = report::testpdf::text(pdf);
+  const QString text = testing::pdf::text(pdf);
   EXPECT_TRUE(text.contains("List of clients")) << text.toStdString();
   const qsizetype roy = text.indexOf("Roy"), tremblay = text.indexOf("Tremblay"),
                   zimmer = text.indexOf("Zimmer");
@@ -71,7 +71,7 @@ TEST_F(PeopleReports, ACardPrintsTheCurrentPersonOnly) {
     SCOPED_TRACE(name);
     const auto r = printPeople(list, state, reportFolder(), name, pdf);
     ASSERT_TRUE(r.ok()) << r.message().toStdString();
-    const QString text = report::testpdf::text(pdf);
+    const QString text = testing::pdf::text(pdf);
     EXPECT_TRUE(text.contains("Tremblay")) << text.toStdString();
     EXPECT_FALSE(text.contains("Zimmer"));
     EXPECT_FALSE(text.contains("Roy"));

@@ -602,7 +602,7 @@ TEST_F(PeopleWindows, TheListAndTheCardsPrintTheirPeople) {
     const QString pdf = root() + name + ".pdf";
     QString error;
     EXPECT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
-    return report::testpdf::text(pdf);
+    return testing::pdf::text(pdf);
   };
   ASSERT_TRUE(list()->prepareReport());
   const QString all = pdfText(list()->frReport1, "list");

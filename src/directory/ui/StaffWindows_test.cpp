@@ -261,7 +261,7 @@ class StaffReports : public AdministratorWindow {
     const QString pdf = root() + name + ".pdf";
     QString error;
     EXPECT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
-    return report::testpdf::text(pdf);
+    return testing::pdf::text(pdf);
   }
 };
 

@@ -396,7 +396,7 @@ class SupplierReports : public SupplierWindows {
     const QString pdf = root() + name + ".pdf";
     QString error;
     EXPECT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
-    return report::testpdf::text(pdf);
+    return testing::pdf::text(pdf);
   }
 };
 

@@ -41,6 +41,7 @@
 #include "widgets/mailhelp.h"
 #include "widgets/richmemo.h"
 #include "widgets/windowkeys.h"
+#include "xbase/fieldtext.h"
 
 namespace velm::directory {
 
@@ -59,12 +60,6 @@ widgets::LookupCombo* picker(QWidget* parent, const char* name, const QString& a
   p->setAccessibleName(accessible);
   p->setMinimumWidth(320);
   return p;
-}
-
-QString rowText(const xbase::Dataset& d, std::string_view field) {
-  QString s = d.text(field);
-  while (s.endsWith(u' ')) s.chop(1);
-  return s;
 }
 
 }  // namespace
@@ -371,16 +366,17 @@ void TClientFiche::showPickerTexts() {
     return;
   }
   const xbase::Dataset& c = TClient;
-  wwDBLookCopagny->setEditText(rowText(c, "COMPAGNY").isEmpty()
+  wwDBLookCopagny->setEditText(xbase::textWithoutPadding(c, "COMPAGNY").isEmpty()
                                    ? QString()
                                    : companyText(c.text("COMPAGNY"), c.text("ADRESS"), c.text("CITY")));
-  wwDBLookDepart->setEditText(rowText(c, "DEPARTEMEN").isEmpty()
+  wwDBLookDepart->setEditText(xbase::textWithoutPadding(c, "DEPARTEMEN").isEmpty()
                                   ? QString()
                                   : workgroupText(c.text("DEPARTEMEN"), c.text("DEP_COMP")));
-  wwDBLookupLocation->setEditText(
-      rowText(c, "OFFICE_NUM").isEmpty() && rowText(c, "OFFICE_NAM").isEmpty()
-          ? QString()
-          : workplaceText(rowText(c, "OFFICE_NUM"), c.text("OFFICE_NAM"), c.text("OFFICE_COM")));
+  wwDBLookupLocation->setEditText(xbase::textWithoutPadding(c, "OFFICE_NUM").isEmpty() &&
+                                          xbase::textWithoutPadding(c, "OFFICE_NAM").isEmpty()
+                                      ? QString()
+                                      : workplaceText(xbase::textWithoutPadding(c, "OFFICE_NUM"),
+                                                      c.text("OFFICE_NAM"), c.text("OFFICE_COM")));
 }
 
 void TClientFiche::showPlacePickers(bool shown) {
@@ -637,9 +633,10 @@ void TClientFiche::FormClose() {
 
 void TClientFiche::B_NoteClick() {
   if (!started_) return;
-  NoteG->setEditorCaption(
-      QStringLiteral("General note about the client :  %1 %2 (%3)")
-          .arg(rowText(TClient, "F_NAME"), rowText(TClient, "L_NAME"), rowText(TClient, "COMPAGNY")));
+  NoteG->setEditorCaption(QStringLiteral("General note about the client :  %1 %2 (%3)")
+                              .arg(xbase::textWithoutPadding(TClient, "F_NAME"),
+                                   xbase::textWithoutPadding(TClient, "L_NAME"),
+                                   xbase::textWithoutPadding(TClient, "COMPAGNY")));
   NoteG->setEditorWidth(630);
   NoteG->openEditor();
 }

@@ -366,7 +366,7 @@ TEST_F(AsANewUser, ExportsTickedSuppliersToAnExcelWorkbook) {
     QTest::mouseClick(wizard.B_Export, Qt::LeftButton);
   };
   QTest::mouseClick(w->B_Export, Qt::LeftButton);
-  const QString pdf = report::testpdf::text(root() + "suppliers.pdf");
+  const QString pdf = testing::pdf::text(root() + "suppliers.pdf");
   for (const QString& piece : {QStringLiteral("Exporting the Suppliers of Velmorant"),
                                QStringLiteral("Velmorant = Suppliers list : 03 14, 2005"), contact})
     EXPECT_TRUE(pdf.contains(piece)) << piece.toStdString() << " in " << pdf.toStdString();

@@ -49,7 +49,7 @@ TEST(PdfExport, EveryValueIsPrintedWholeOverAsManyPagesAsItTakes) {
   makePdfWriter()->write(source, o, path);
   // The text extracts as the values, letter for letter: "Main office" and
   // "Officer" are found as typed, never with a ligature ("ﬃ") in their place.
-  const QString text = report::testpdf::text(path).simplified();
+  const QString text = testing::pdf::text(path).simplified();
   QStringList missing;
   for (const auto& row : rows)
     for (std::size_t i = 0; i + 1 < row.size(); ++i)

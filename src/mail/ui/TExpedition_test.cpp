@@ -384,7 +384,7 @@ TEST_F(ConfirmationAsANewUser, ADirectorMailsACopyOfHisNewRequestAndTheServerDow
   const QString pdf = root() + "preview.pdf";
   QString error;
   ASSERT_TRUE(compose->report().exportPdf(pdf, &error)) << error.toStdString();
-  const QString page = report::testpdf::text(pdf);
+  const QString page = testing::pdf::text(pdf);
   EXPECT_TRUE(page.contains("Dripping radiator")) << page.left(600).toStdString();
   EXPECT_TRUE(compose->edtTo->text().endsWith("[" + address + "]")) << compose->edtTo->text().toStdString();
   const int before = logRows(data);

@@ -36,6 +36,7 @@
 #include "widgets/editcommands.h"
 #include "widgets/layout.h"
 #include "widgets/richmemo.h"
+#include "xbase/moment.h"
 #include "xbase/predicate.h"
 
 namespace velm::planning {
@@ -556,8 +557,7 @@ void TSHC_REQ::employeeChosen() {
   if (number.isEmpty()) return;
   const widgets::DatasetModel* m = DBComboFourInt->lookupModel();
   const int row = DBComboFourInt->currentIndex();
-  const xbase::DateTime now{static_cast<std::int32_t>(platform::julianDay(platform::now())),
-                            QTime::currentTime().msecsSinceStartOfDay()};
+  const xbase::DateTime now = xbase::nowMoment();
   chooseEmployee(edits_, number, m->fieldValue(row, QStringLiteral("L_NAME")),
                  m->fieldValue(row, QStringLiteral("F_NAME")), s.CodeService, s.NomService, now);
   B_FicheEmpl->show();
@@ -568,8 +568,7 @@ void TSHC_REQ::supplierChosen() {
   const QString number = DBComboFouExt->value();
   if (number.isEmpty()) return;
   const widgets::DatasetModel* m = DBComboFouExt->lookupModel();
-  const xbase::DateTime now{static_cast<std::int32_t>(platform::julianDay(platform::now())),
-                            QTime::currentTime().msecsSinceStartOfDay()};
+  const xbase::DateTime now = xbase::nowMoment();
   chooseSupplier(edits_, number, m->fieldValue(DBComboFouExt->currentIndex(), QStringLiteral("SUPPL_NAME")),
                  now);
   B_Fournis->show();

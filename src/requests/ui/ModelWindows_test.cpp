@@ -39,7 +39,7 @@ namespace windowName = shell::windowName;
 
 // The staff detail stands in here: its two editors' texts, and the action a
 // model's copy replaces.
-class DetailStandIn : public QWidget, public shell::RequestDetailTexts {
+class DetailTextsStandIn : public QWidget, public shell::RequestDetailTexts {
  public:
   QByteArray descriptionText() const override { return "{\\rtf1 detail description}"; }
   QByteArray actionText() const override { return "{\\rtf1 detail action}"; }
@@ -60,7 +60,7 @@ class ModelBankWindows : public testing::WindowTest {
     registerRequestWindows();
     windows().create(windowName::Resolve_2);
     windows().create(windowName::Resolve);
-    detail = new DetailStandIn;
+    detail = new DetailTextsStandIn;
     windows().add(windowName::AdminSeeRequestDet, detail);
   }
   TResolve* bank() const { return windows().get<TResolve>(windowName::Resolve); }
@@ -103,7 +103,7 @@ class ModelBankWindows : public testing::WindowTest {
   }
 
   QString folder;
-  DetailStandIn* detail = nullptr;
+  DetailTextsStandIn* detail = nullptr;
 };
 
 TEST_F(ModelBankWindows, AreRegisteredWithNamedControlsAndFittingTexts) {

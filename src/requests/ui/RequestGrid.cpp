@@ -6,6 +6,7 @@
 #include "platform/dates.h"
 #include "widgets/datagrid.h"
 #include "widgets/windowkeys.h"
+#include "xbase/fieldtext.h"
 
 namespace velm::requests {
 
@@ -67,10 +68,7 @@ int RequestGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString RequestGridModel::text(int row, const char* field) const {
-  const xbase::RowView* r = rowAt(row);
-  if (!r) return {};
-  const int f = r->table().fieldIndex(field);
-  return f < 0 ? QString() : r->text(f);
+  return xbase::textOrEmpty(rowAt(row), field);
 }
 
 QVariant RequestGridModel::data(const QModelIndex& index, int role) const {

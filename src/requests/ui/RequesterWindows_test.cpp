@@ -246,7 +246,7 @@ TEST_F(RequesterWindows, ThePrintHeadsWithTheServicesOwnCompany) {
     ASSERT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
   });
   detail()->showRequest();
-  const QString text = report::testpdf::text(pdf);
+  const QString text = testing::pdf::text(pdf);
   EXPECT_TRUE(text.contains("Leaking tap")) << text.toStdString();
   EXPECT_TRUE(text.contains("Service A01 (Velmorant Inc.)")) << text.toStdString();
 }

@@ -521,7 +521,7 @@ TEST_F(RequestList, TheReportsPeriodIsWrittenInItsLanguage) {
     const QString pdf = root() + "period.pdf";
     QString error;
     ASSERT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
-    const QString text = report::testpdf::text(pdf).simplified();
+    const QString text = testing::pdf::text(pdf).simplified();
     EXPECT_TRUE(text.contains(QString::fromUtf8(c.period))) << text.toStdString();
   }
 }
@@ -576,7 +576,7 @@ TEST_F(RequestList, AListReportPrintsTheListedRowsAndTheirTotal) {
   const QString pdf = root() + "list.pdf";
   QString error;
   ASSERT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
-  const QString text = report::testpdf::text(pdf);
+  const QString text = testing::pdf::text(pdf);
   EXPECT_TRUE(text.contains("Full report of all the requests")) << text.toStdString();
   EXPECT_TRUE(text.contains("Service: Buildings (Velmorant Inc.)")) << text.toStdString();
   const qsizetype door = text.indexOf("Door lock"), window = text.indexOf("Broken window"),

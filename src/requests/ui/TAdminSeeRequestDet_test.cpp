@@ -352,7 +352,7 @@ TEST_F(RequestDetail, TheWorkOrderPrintsTheRequestItsRequesterAndItsOwnSupplier)
     const QString pdf = root() + (external ? "external.pdf" : "internal.pdf");
     QString error;
     ASSERT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
-    const QString text = report::testpdf::text(pdf);
+    const QString text = testing::pdf::text(pdf);
     for (const char* expected :
          {"A01000001", "Leaking tap", "The kitchen tap drips", "Urgent", "Anne Tremblay", "417",
           "anne@example.org", "Marc Director", "Buildings", "Plumbers Co"})

@@ -290,8 +290,8 @@ void TClientSeeRequestDet::fill(bool first) {
   ETravel->setText(hoursText(number(d, "TIME_TRAVE"), number(d, "TIME_TRA_M")));
   ERequired->setText(hoursText(number(d, "TIME_DO"), number(d, "TIME_DO_M")));
   const QDateTime assigned = moment(d, "DATE_ASSIG"), executed = moment(d, "DATE_EXEC");
-  EAssignDate->setText(shownDate(assigned) ? shownMoment(assigned) : QString());
-  EFinished->setText(shownDate(executed) ? shownMoment(executed) : QString());
+  EAssignDate->setText(isShownDate(assigned) ? shownMoment(assigned) : QString());
+  EFinished->setText(isShownDate(executed) ? shownMoment(executed) : QString());
 
   const DetailLayout l = detailLayout(d, role);
   EditAssign->setText(l.assignee);

@@ -45,8 +45,6 @@ QRadioButton* radio(QWidget* parent, const char* name, const QString& text) {
 
 constexpr int kEmptyRows = 26;
 constexpr std::uint32_t kTeal = 0xC9B95F;  // red 95, green 185, blue 201
-constexpr std::uint32_t kSilver = 0xC0C0C0;
-constexpr std::uint32_t kLightYellow = 0xD2F9FB;
 const char kHint[] =
     "List of key words| To search all work orders whose object contains the words \"climatization\" and "
     "\"motor\", enter : *mation moto  OR  climat mot*";
@@ -291,7 +289,7 @@ void TResolve::setOption(BankOption option) {
   const OptionLook look = optionLook(option, appState().role());
   StringGridReq->horizontalHeaderItem(1)->setText(QString::fromLatin1(look.heading));
   QPalette heading = StringGridReq->horizontalHeader()->palette();
-  heading.setColor(QPalette::Button, widgets::fromBgr(look.silverHeading ? kSilver : kTeal));
+  heading.setColor(QPalette::Button, widgets::fromBgr(look.silverHeading ? widgets::kClSilver : kTeal));
   StringGridReq->horizontalHeader()->setPalette(heading);
   StaticText1->setText(QString::fromLatin1(look.title));
   S_Sup->setVisible(look.deleteShown);

@@ -42,8 +42,6 @@ namespace {
 
 const char kBanner[] = "   Model of request to help to resolve similar problems   ";
 const char kReadOnlyBanner[] = "    Existing requests    ";
-constexpr std::uint32_t kLightYellow = 0xD2F9FB;  // red 251, green 249, blue 210
-constexpr std::uint32_t kSilver = 0xC0C0C0;
 constexpr int kMemoWarning = 10000;
 
 }  // namespace
@@ -232,7 +230,7 @@ void TResolve_2::fill() {
   CheckFact->setEnabled(!how_.readOnly);
   StaticResolve->setText(QString::fromLatin1(how_.readOnly ? kReadOnlyBanner : kBanner));
   QPalette banner = StaticResolve->palette();
-  banner.setColor(QPalette::Window, widgets::fromBgr(how_.readOnly ? kSilver : kLightYellow));
+  banner.setColor(QPalette::Window, widgets::fromBgr(how_.readOnly ? widgets::kClSilver : kLightYellow));
   StaticResolve->setPalette(banner);
 
   const QString by = xbase::textOrEmpty(d, "OTHE_LNAME");

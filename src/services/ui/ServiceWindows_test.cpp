@@ -444,7 +444,7 @@ TEST_F(ServiceWindows, TheServiceListAndTheStaffListPrint) {
     const QString pdf = root() + QString::number(code) + ".pdf";
     QString error;
     ASSERT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
-    const QString text = report::testpdf::text(pdf);
+    const QString text = testing::pdf::text(pdf);
     EXPECT_TRUE(text.contains(expected)) << text.toStdString();
   }
 }

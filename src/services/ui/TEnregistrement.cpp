@@ -36,19 +36,11 @@
 #include "widgets/look.h"
 #include "widgets/mailhelp.h"
 #include "widgets/windowkeys.h"
+#include "xbase/moment.h"
 
 namespace velm::services {
 
 using shell::appState;
-
-namespace {
-
-xbase::DateTime now() {
-  const QDateTime t = QDateTime::currentDateTime();
-  return {std::int32_t(t.date().toJulianDay()), t.time().msecsSinceStartOfDay()};
-}
-
-}  // namespace
 
 TEnregistrement::TEnregistrement(QWidget* parent) : QDialog(parent) {
   setObjectName(shell::windowName::Enregistrement);
@@ -230,7 +222,7 @@ schema::CompanyCard TEnregistrement::card() const {
 
 bool TEnregistrement::SaveEnregistrement() {
   shell::AppState& s = appState();
-  const schema::SeedContext context{platform::userName(), platform::computerName(), now()};
+  const schema::SeedContext context{platform::userName(), platform::computerName(), xbase::nowMoment()};
   QApplication::setOverrideCursor(Qt::WaitCursor);
   const schema::Outcome seeded = seedFirstRun(s.CheminData, card(), E_Password->text(), context);
   QApplication::restoreOverrideCursor();

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "platform/ini.h"
+#include "testing/NoProgress.h"
 #include "testing/testutil.h"
 
 namespace velm::shell {
@@ -22,12 +23,7 @@ namespace {
 
 constexpr qint64 kDay1 = 2461000, kDay2 = 2461001;
 
-struct NoProgress : GenerationProgress {
-  bool menuVisible() const override { return false; }
-  void begin(int, const QString&) override {}
-  void step() override {}
-  void end() override {}
-};
+using testing::NoProgress;
 
 // Counts the generations by appending one line per run to a file shared by
 // every process of a test.

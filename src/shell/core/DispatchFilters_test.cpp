@@ -12,7 +12,7 @@ using xbase::BasicSchema;
 using xbase::BufferRecord;
 
 // Rows of fixed-width character fields plus one numeric field last.
-struct Table {
+struct FilterTable {
   BasicSchema schema;
   std::vector<std::string> rows;
 
@@ -32,7 +32,7 @@ std::string pad(std::string s, std::size_t width) {
 }
 
 TEST(DispatchFilters, StaffRequestList) {
-  Table t{BasicSchema{{{"ASS_LF_NUM", 'C', 8, 0, 0}, {"SEE_REQ", 'N', 2, 0, 0}}}, {}};
+  FilterTable t{BasicSchema{{{"ASS_LF_NUM", 'C', 8, 0, 0}, {"SEE_REQ", 'N', 2, 0, 0}}}, {}};
   t.rows = {" " + pad("emp01", 8) + " 1", " " + pad("EMP01", 8) + " 9", " " + pad("emp02", 8) + " 7",
             " " + pad("\"", 8) + " 1"};
   EXPECT_EQ(t.hits(staffRequestFilter(t.schema, u'D', "EMP01")), "134");
@@ -44,7 +44,7 @@ TEST(DispatchFilters, StaffRequestList) {
 }
 
 TEST(DispatchFilters, MailLog) {
-  Table t{BasicSchema{{{"SERVICE_NU", 'C', 8, 0, 0}, {"CLI_NUM_DE", 'C', 8, 0, 0}}}, {}};
+  FilterTable t{BasicSchema{{{"SERVICE_NU", 'C', 8, 0, 0}, {"CLI_NUM_DE", 'C', 8, 0, 0}}}, {}};
   t.rows = {" " + pad("A01", 8) + pad("00000001", 8), " " + pad("A01", 8) + pad("00000002", 8),
             " " + pad("B02", 8) + pad("00000001", 8), " " + pad("A011", 8) + pad("00000001", 8)};
   EXPECT_EQ(t.hits(mailLogFilter(t.schema, u'A', "A01", "00000001")), "1234");

@@ -16,6 +16,7 @@
 #include "schema/schema.h"
 #include "shell/core/Language.h"
 #include "shell/core/Practice.h"
+#include "xbase/fieldtext.h"
 
 namespace velm::shell {
 
@@ -65,11 +66,6 @@ void takeServiceValues(AppState& s, const StatusRow& row) {
   s.SelectedEmployee = row.CLIENT_NUM;
 }
 
-QByteArray trimmedBlanks(QByteArray b) {
-  while (!b.isEmpty() && b.back() == ' ') b.chop(1);
-  return b;
-}
-
 void ensureSodium() {
   if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
 }
@@ -87,10 +83,7 @@ QString peopleTag(bool listeParNom) {
 }
 
 ClientRow clientRowOf(const xbase::Table& t, const xbase::RowView& r) {
-  auto text = [&](std::string_view field) {
-    const int i = t.fieldIndex(field);
-    return i < 0 ? QString() : r.text(i);
-  };
+  auto text = [&](std::string_view field) { return xbase::textOrEmpty(r, field); };
   ClientRow c;
   c.CLIENT_NUM = text("CLIENT_NUM");
   c.F_NAME = text("F_NAME");
@@ -198,13 +191,13 @@ QByteArray hashPassword(const QByteArray& normalised) {
 
 bool verifyPasswordHash(const QByteArray& hash, const QByteArray& normalised) {
   ensureSodium();
-  const QByteArray h = trimmedBlanks(hash);  // a character field pads the string
+  const QByteArray h = platform::withoutTrailingBlanks(hash);  // a character field pads the string
   return crypto_pwhash_str_verify(h.constData(), normalised.constData(),
                                   static_cast<unsigned long long>(normalised.size())) == 0;
 }
 
 bool marksPasswordInHashTable(const QByteArray& stored) {
-  return !stored.isEmpty() && trimmedBlanks(stored) == kPasswordInHashTable;
+  return !stored.isEmpty() && platform::withoutTrailingBlanks(stored) == kPasswordInHashTable;
 }
 
 namespace {
@@ -222,7 +215,7 @@ PasswordCheck checkPassword(LoginStore& store, const ClientRow& row, const QStri
   const QByteArray normalised = normalisedPassword(typed);
   const std::optional<QByteArray> stored = store.passwordHash(row.CLIENT_NUM);
   if (stored) {
-    const QByteArray hash = trimmedBlanks(*stored);
+    const QByteArray hash = platform::withoutTrailingBlanks(*stored);
     if (!hash.isEmpty() && !wellFormedHash(hash)) return PasswordCheck::HashLost;
     // An empty hash is a person without a password.
     if (hash.isEmpty() ? !normalised.isEmpty() : !verifyPasswordHash(hash, normalised))
@@ -236,7 +229,8 @@ PasswordCheck checkPassword(LoginStore& store, const ClientRow& row, const QStri
   if (marksPasswordInHashTable(row.PASSWORD)) return PasswordCheck::HashLost;
 
   const QByteArray key = platform::Installation::current().userPasswordKey();
-  if (trimmedBlanks(platform::CrypteChaine(normalised, key)) != trimmedBlanks(row.PASSWORD))
+  if (platform::withoutTrailingBlanks(platform::CrypteChaine(normalised, key)) !=
+      platform::withoutTrailingBlanks(row.PASSWORD))
     return PasswordCheck::Refused;
   // The hash goes in first: should marking PASSWORD fail, both still agree.
   store.setPasswordHash(row.CLIENT_NUM, normalised.isEmpty() ? QByteArray() : hashPassword(normalised));

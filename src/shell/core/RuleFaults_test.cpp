@@ -13,6 +13,7 @@
 #include "shell/core/Login.h"
 #include "shell/core/Practice.h"
 #include "testing/MemoryLoginStore.h"
+#include "testing/NoProgress.h"
 #include "testing/testutil.h"
 
 namespace velm::shell {
@@ -62,7 +63,7 @@ struct FailingStore : MemoryLoginStore {
   }
 };
 
-ClientRow person(const char* num, const char* last, const char* password) {
+ClientRow personWithPassword(const char* num, const char* last, const char* password) {
   ClientRow r;
   r.CLIENT_NUM = num;
   r.L_NAME = last;
@@ -75,7 +76,8 @@ ClientRow person(const char* num, const char* last, const char* password) {
 // his password still scrambled).
 void fill(FailingStore& store) {
   static const QByteArray bossHash = hashPassword(normalisedPassword("BRAVO"));
-  store.clientRows = {person("00000006", "Boss", ""), person("00000009", "Client", "CHARLIE")};
+  store.clientRows = {personWithPassword("00000006", "Boss", ""),
+                      personWithPassword("00000009", "Client", "CHARLIE")};
   store.clientRows[0].PASSWORD = kPasswordInHashTable;
   StatusRow director;
   director.CLIENT_NUM = "00000006";
@@ -134,12 +136,7 @@ struct Effects : PracticeEffects {
   QStringList paths, errors;
 };
 
-struct NoProgress : GenerationProgress {
-  bool menuVisible() const override { return false; }
-  void begin(int, const QString&) override {}
-  void step() override {}
-  void end() override {}
-};
+using testing::NoProgress;
 
 TEST(RuleFaults, EveryEntryPointGivesTheErrorBackAsAMessage) {
   struct Case {

@@ -10,6 +10,7 @@
 #include "shell/core/Login.h"
 #include "xbase/cdx_index.h"
 #include "xbase/dataset.h"
+#include "xbase/fieldtext.h"
 #include "xbase/tag_ordering.h"
 #include "xbase/table.h"
 
@@ -18,6 +19,7 @@ namespace velm::shell {
 using xbase::RowView;
 using xbase::Scanner;
 using xbase::Table;
+using xbase::textOrEmpty;
 
 namespace {
 
@@ -45,11 +47,6 @@ void eachRow(const QString& path, F&& f) {
     const RowView row = sc.view();
     if (!row.deleted()) f(*t, row);
   }
-}
-
-QString text(const Table& t, const RowView& row, std::string_view field) {
-  const int i = t.fieldIndex(field);
-  return i < 0 ? QString() : row.text(i);
 }
 
 bool sameKey(const QString& stored, const QString& wanted) { return stored == wanted && !wanted.isEmpty(); }
@@ -119,17 +116,17 @@ std::unique_ptr<xbase::Dataset> TableLoginStore::people(const QString& tag) {
 
 std::vector<StatusRow> TableLoginStore::statusRows() {
   std::vector<StatusRow> rows;
-  eachRow(tablePath("statusem"), [&](const Table& t, const RowView& r) {
+  eachRow(tablePath("statusem"), [&](const Table&, const RowView& r) {
     StatusRow s;
-    s.CLIENT_NUM = text(t, r, "CLIENT_NUM");
-    s.STATUS = text(t, r, "STATUS");
-    s.SERVICE_NU = text(t, r, "SERVICE_NU");
-    s.SERVICE_NA = text(t, r, "SERVICE_NA");
-    s.L_NAME = text(t, r, "L_NAME");
-    s.F_NAME = text(t, r, "F_NAME");
-    s.COMPAGNY = text(t, r, "COMPAGNY");
-    s.NUMB_COM = text(t, r, "NUMB_COM");
-    s.CODE_SERV = text(t, r, "CODE_SERV");
+    s.CLIENT_NUM = textOrEmpty(r, "CLIENT_NUM");
+    s.STATUS = textOrEmpty(r, "STATUS");
+    s.SERVICE_NU = textOrEmpty(r, "SERVICE_NU");
+    s.SERVICE_NA = textOrEmpty(r, "SERVICE_NA");
+    s.L_NAME = textOrEmpty(r, "L_NAME");
+    s.F_NAME = textOrEmpty(r, "F_NAME");
+    s.COMPAGNY = textOrEmpty(r, "COMPAGNY");
+    s.NUMB_COM = textOrEmpty(r, "NUMB_COM");
+    s.CODE_SERV = textOrEmpty(r, "CODE_SERV");
     rows.push_back(std::move(s));
   });
   return rows;
@@ -137,10 +134,10 @@ std::vector<StatusRow> TableLoginStore::statusRows() {
 
 std::optional<EnregistRow> TableLoginStore::enregist() {
   std::optional<EnregistRow> card;
-  eachRow(tablePath("enregist"), [&](const Table& t, const RowView& r) {
+  eachRow(tablePath("enregist"), [&](const Table&, const RowView& r) {
     if (card) return;
-    card =
-        EnregistRow{text(t, r, "COMPAGNY"), text(t, r, "ADRESS"), text(t, r, "CITY"), text(t, r, "VER_DATA")};
+    card = EnregistRow{textOrEmpty(r, "COMPAGNY"), textOrEmpty(r, "ADRESS"), textOrEmpty(r, "CITY"),
+                       textOrEmpty(r, "VER_DATA")};
   });
   return card;
 }
@@ -151,7 +148,7 @@ std::optional<QByteArray> TableLoginStore::passwordHash(const QString& clientNum
   xbase::Row row(*t);
   std::optional<QByteArray> hash;
   eachRowOf(*t, clientNum, row, [&](std::uint32_t) {
-    hash = text(*t, row, "PWD_HASH").toLatin1();
+    hash = textOrEmpty(row, "PWD_HASH").toLatin1();
     return true;
   });
   return hash;
