@@ -49,6 +49,7 @@
 #include "widgets/richmemo.h"
 #include "widgets/windowkeys.h"
 #include "xbase/cdx_index.h"
+#include "xbase/moment.h"
 
 namespace velm::requests {
 
@@ -94,11 +95,6 @@ void onFocusedControl(Clip op) {
     if (op == Clip::Cut) t->cut();
     if (op == Clip::Paste) t->paste();
   }
-}
-
-xbase::DateTime nowMoment() {
-  const QDateTime now = QDateTime::currentDateTime();
-  return {static_cast<std::int32_t>(now.date().toJulianDay()), now.time().msecsSinceStartOfDay()};
 }
 
 }  // namespace
@@ -798,7 +794,7 @@ void TAdminSeeRequestDet::employeeChosen() {
     return cp1252::fromUnicodeStd(m->fieldValue(r, QLatin1String(f)).trimmed());
   };
   const schema::Employee e{v("CLIENT_NUM"), v("L_NAME"), v("F_NAME"), v("COMPAGNY")};
-  if (!write([&](schema::RequestRow& row) { schema::assignEmployee(row, e, nowMoment()); })) return;
+  if (!write([&](schema::RequestRow& row) { schema::assignEmployee(row, e, xbase::nowMoment()); })) return;
   DBL_NAME->show();
   DeplaceBouton();
   for (QWidget* w : std::initializer_list<QWidget*>{L_A, SpinHour, SpinMinute}) w->hide();
@@ -820,7 +816,7 @@ void TAdminSeeRequestDet::supplierChosen() {
     return cp1252::fromUnicodeStd(m->fieldValue(r, QLatin1String(f)).trimmed());
   };
   const schema::Supplier sup{v("SUP_NUM"), v("SUPPL_NAME")};
-  if (!write([&](schema::RequestRow& row) { schema::assignSupplier(row, sup, nowMoment()); })) return;
+  if (!write([&](schema::RequestRow& row) { schema::assignSupplier(row, sup, xbase::nowMoment()); })) return;
   DeplaceBouton();
   DBComboFouExt->setCurrentIndex(-1);
   DBEFournisseurExt->show();
@@ -1128,7 +1124,7 @@ void TAdminSeeRequestDet::transferRequestTo(const QString& code) {
     return;
   // What was typed here goes along with the request.
   shell::succeeded(schema::attempt([this] { link_->updateRecord(); }));
-  const auto moved = transferRequest(*request, s.CheminData, to, nowMoment());
+  const auto moved = transferRequest(*request, s.CheminData, to, xbase::nowMoment());
   if (!shell::succeeded(moved)) return;
   s.CodeServiceDetail = to.code;
   s.NoDemandeDetail = moved.value();
