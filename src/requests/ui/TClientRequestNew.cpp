@@ -22,6 +22,8 @@
 #include "requests/RequesterList.h"
 #include "requests/ui/Controls.h"
 #include "schema/RequestRules.h"
+#include "schema/datafolder.h"
+#include "schema/schema.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
@@ -81,7 +83,8 @@ void empty(widgets::LookupCombo* box) { box->selectValue({}); }
 
 }  // namespace
 
-TClientRequestNew::TClientRequestNew(QWidget* parent) : QDialog(parent) {
+TClientRequestNew::TClientRequestNew(QWidget* parent)
+    : QDialog(parent), TableReqTmp(schema::engineFields(*schema::findTable("reqtmp"))) {
   setObjectName(wn::ClientRequestNew);
   setWindowTitle(QStringLiteral("New work order"));
   // No system close box: Close, Escape or the menu end the window.
@@ -343,34 +346,35 @@ void TClientRequestNew::refreshStaff() {
 bool TClientRequestNew::openTables() {
   const shell::AppState& s = appState();
   return shell::succeeded(schema::attempt([&] {
+    // Each table opened once, on its order's first row already; the lists
+    // that read one table in two orders are two cursors over it.
     const auto open = [&](xbase::Dataset& d, const char* table, const char* tag) {
       d.close();
       d.clearFilter();
       d.setDatabasePath(s.CheminData);
       d.setTableName(QString::fromLatin1(table));
-      d.open();
-      // On the order's first row already.
-      if (tag) d.setIndexTag(QString::fromLatin1(tag));
+      d.openOrdered(QString::fromLatin1(tag));
+    };
+    const auto besides = [](xbase::Dataset& d, const xbase::Dataset& opened, const char* tag) {
+      d.close();
+      d.clearFilter();
+      d.openSharing(opened, QString::fromLatin1(tag));
     };
     open(TClients, "clients", "NOM_PRE");
-    open(TClientsByCompany, "clients", "COMP_FNAME");
+    besides(TClientsByCompany, TClients, "COMP_FNAME");
     open(TLocation, "location", "LOC_NA_COM");
     open(TService, "services", "SER_NAM_CO");
     open(TEmploye, "statusem", "F_NA_SER");
-    open(TStatus, "statusem", "NOSTATCOD");
+    besides(TStatus, TEmploye, "NOSTATCOD");
     open(TSupplier, "supplier", "SUPPL_NAME");
-    open(TableReqTmp, "reqtmp", nullptr);
-    // Scratch rows left by savers that were killed go before a new one
-    // comes, through the table the window holds.
-    (void)sweepScratchRows(TableReqTmp.table());
-    TableReqTmp.setIndexTag(QStringLiteral("NO_DESC"));
+    // The request being typed lives in memory until it is sent.
+    TableReqTmp.open();
   }));
 }
 
 void TClientRequestNew::closeTables() {
   (void)dropScratchRow(TableReqTmp);
-  for (xbase::Dataset* d :
-       {&TableReqTmp, &TRequest, &TClients, &TClientsByCompany, &TService, &TLocation, &TEmploye, &TStatus,
+  for (xbase::Dataset* d : std::initializer_list<xbase::Dataset*>{&TableReqTmp, &TRequest, &TClients, &TClientsByCompany, &TService, &TLocation, &TEmploye, &TStatus,
         &TSupplier})
     d->close();
 }
@@ -739,8 +743,8 @@ bool TClientRequestNew::saveRequest() {
     completeNewRequest(row, e, nowMoment());
   });
   if (!shell::succeeded(completed)) return false;
-  // The service's request table is opened once and kept: the save appends
-  // through it and the saved request stays at hand for what follows.
+  // The service's request table is opened once and kept: each save appends
+  // through it.
   const QString requests = e.service.noStat + QStringLiteral("REQ");
   if (!TRequest.isOpen() || TRequest.tableName() != requests) {
     const auto opened = schema::attempt([&] {
@@ -748,7 +752,6 @@ bool TClientRequestNew::saveRequest() {
       TRequest.setDatabasePath(s.CheminData);
       TRequest.setTableName(requests);
       TRequest.open();
-      TRequest.setIndexTag(QStringLiteral("NO_DESC"));
     });
     if (!shell::succeeded(opened)) return false;
   }
@@ -756,8 +759,6 @@ bool TClientRequestNew::saveRequest() {
   if (!shell::succeeded(saved)) return false;
   lastSaved_ = saved.value();
   s.CodeServiceSaisie = e.service.noStat;
-  // Newest first: the saved request is the first row.
-  shell::succeeded(schema::attempt([&] { TRequest.locate({"NO1"}, {lastSaved_}); }));
   if (s.RafraichirListe)
     if (auto* list = shell::windows().as<shell::RequestListRefresh>(wn::AdminReqtSee)) list->TrRequete();
   return true;
