@@ -235,7 +235,10 @@ schema::RuleResult<std::shared_ptr<HeldRequester>> holdRequester(const QString& 
   Held found = Held::Other;
   const auto read = schema::attempt([&] {
     if (requester.clientNum.isEmpty()) return;
-    if (open && requester.recno != 0 && requester.recno <= open->recordCount()) {
+    // A row read from the open table is within the count it knows (counts
+    // only grow while a table is open shared): no read of the count.
+    if (open && requester.recno != 0 &&
+        (requester.recno <= open->knownRecordCount() || requester.recno <= open->recordCount())) {
       found = lockAndRead(*open, requester.recno, requester);
       if (found != Held::Other) {
         held->locked_ = open;

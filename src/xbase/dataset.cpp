@@ -135,16 +135,23 @@ void Dataset::open() {
 
 void Dataset::open(std::unique_ptr<Table> table) { attach(std::move(table)); }
 
-void Dataset::openOrdered(const QString& tag) {
-  if (table_) return setIndexTag(tag);
+void Dataset::openOrdered(const QString& tag, const FilterOf& filterOf) {
+  if (table_) {
+    setIndexTag(tag);
+    if (filterOf) setFilter(filterOf(*table_));
+    return;
+  }
   openTag_ = tag;
+  openFilter_ = filterOf;
   try {
     open();
   } catch (...) {
     openTag_.clear();
+    openFilter_ = nullptr;
     throw;
   }
   openTag_.clear();
+  openFilter_ = nullptr;
 }
 
 void Dataset::openSharing(const Dataset& other, const QString& tag) {
@@ -171,13 +178,12 @@ void Dataset::attach(std::shared_ptr<Table> table) {
   probe_ = std::make_unique<Row>(*table_);
   state_ = DatasetState::Browse;
   opened();
-  if (!openTag_.isEmpty()) {
-    try {
-      ordering_ = tagOrder(openTag_);
-    } catch (...) {
-      close();
-      throw;
-    }
+  try {
+    if (!openTag_.isEmpty()) ordering_ = tagOrder(openTag_);
+    if (openFilter_) filter_ = openFilter_(*table_);
+  } catch (...) {
+    close();
+    throw;
   }
   notify(DatasetEvent::Opened);
   first();

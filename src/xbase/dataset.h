@@ -113,7 +113,11 @@ class Dataset {
   void open(std::unique_ptr<Table> table);
   // open() straight onto the order of `tag` (empty: physical order): the
   // first row read is that order's, not the physical first one as well.
-  void openOrdered(const QString& tag);
+  // With `filterOf`, the filter it makes for the opened table is in place
+  // before that read too (null from it: none): one walk finds the first
+  // row shown.
+  using FilterOf = std::function<std::shared_ptr<const Condition>(const Table&)>;
+  void openOrdered(const QString& tag, const FilterOf& filterOf = {});
   // A second cursor over the table `other` holds open (its folder and name
   // taken too), with its own order (`tag`, as openOrdered), filter and
   // position: the files are not opened again. The two share the table's
@@ -221,7 +225,9 @@ class Dataset {
   void rekey() { keyedStale_ = true; }
 
   QString folder_, tableName_;
-  QString openTag_;  // the order the next open starts on (openOrdered)
+  // The order and the filter the next open starts on (openOrdered).
+  QString openTag_;
+  FilterOf openFilter_;
   OpenOptions options_;
   DatasetState state_ = DatasetState::Inactive;
   std::unique_ptr<Row> row_, edit_, probe_;

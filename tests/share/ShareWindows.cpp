@@ -37,11 +37,11 @@ using shell::windows;
 constexpr StepInfo kStepInfo[kSteps] = {
     {"start-up to the login window", 150},
     {"login (pick, password, menu shown)", 100},
-    // Eight tables opened, each some sixteen calls on a share.
-    {"new-request window open", 150, 210},
+    // Six tables opened, each some sixteen calls on a share.
+    {"new-request window open", 150},
     {"client lookup, per keystroke", 10},
-    // The scratch row posted, the request appended, the scratch row removed.
-    {"Send", 100, 130},
+    // The service's request table opened, the request appended.
+    {"Send", 100},
     {"staff list by a client with no requests", 60},
     // Four tables opened, the request read whole and marked seen.
     {"staff detail, first showing", 100, 135},

@@ -81,6 +81,24 @@ bool follow(const widgets::LookupCombo* box, xbase::Dataset& d, const char* fiel
 
 void empty(widgets::LookupCombo* box) { box->selectValue({}); }
 
+// The workplaces the list offers: every one, or those of the company
+// `company` (the chosen client's).
+std::shared_ptr<const xbase::Condition> workplacesOf(const xbase::Table& location, bool all,
+                                                     const QString& company) {
+  if (all) return nullptr;
+  return std::make_shared<xbase::Predicate>(
+      xbase::Predicate::equals(location, "COMP_NUMB", cp1252::fromUnicodeStd(company)));
+}
+
+// The staff a request of the service `codeServ` may be assigned to: its
+// employees and directors.
+std::shared_ptr<const xbase::Condition> staffOf(const xbase::Table& staff, const QString& codeServ) {
+  auto p = xbase::Predicate::equals(staff, "CODE_SERV", cp1252::fromUnicodeStd(codeServ.trimmed())) &&
+           (xbase::Predicate::equals(staff, "STATUS", std::string_view("E")) ||
+            xbase::Predicate::equals(staff, "STATUS", std::string_view("D")));
+  return std::make_shared<xbase::Predicate>(std::move(p));
+}
+
 }  // namespace
 
 TClientRequestNew::TClientRequestNew(QWidget* parent)
@@ -346,36 +364,50 @@ void TClientRequestNew::refreshStaff() {
 bool TClientRequestNew::openTables() {
   const shell::AppState& s = appState();
   return shell::succeeded(schema::attempt([&] {
-    // Each table opened once, on its order's first row already; the lists
-    // that read one table in two orders are two cursors over it.
-    const auto open = [&](xbase::Dataset& d, const char* table, const char* tag) {
+    // Each table opened once, on its order's first row already (the first
+    // row its filter shows); the lists that read one table in two orders
+    // are two cursors over it.
+    const auto open = [&](xbase::Dataset& d, const char* table, const char* tag,
+                          const xbase::Dataset::FilterOf& filter = {}) {
       d.close();
-      d.clearFilter();
       d.setDatabasePath(s.CheminData);
       d.setTableName(QString::fromLatin1(table));
-      d.openOrdered(QString::fromLatin1(tag));
+      d.openOrdered(QString::fromLatin1(tag), filter);
     };
     const auto besides = [](xbase::Dataset& d, const xbase::Dataset& opened, const char* tag) {
       d.close();
-      d.clearFilter();
       d.openSharing(opened, QString::fromLatin1(tag));
     };
     open(TClients, "clients", "NOM_PRE");
-    besides(TClientsByCompany, TClients, "COMP_FNAME");
-    open(TLocation, "location", "LOC_NA_COM");
+    // The company order is read once the company field shows.
+    TClientsByCompany.close();
+    if (!byName()) besides(TClientsByCompany, TClients, "COMP_FNAME");
+    const bool allPlaces = wwCheckLocation->isChecked();
+    open(TLocation, "location", "LOC_NA_COM",
+         [&](const xbase::Table& t) { return workplacesOf(t, allPlaces, s.NoCompagnieClient); });
     open(TService, "services", "SER_NAM_CO");
-    open(TEmploye, "statusem", "F_NA_SER");
-    besides(TStatus, TEmploye, "NOSTATCOD");
+    open(TEmploye, "statusem", "F_NA_SER",
+         [&](const xbase::Table& t) { return staffOf(t, s.CodeServiceDemande); });
+    // Only looked up in (a role in a service): no order to stand in.
+    besides(TStatus, TEmploye, "");
     open(TSupplier, "supplier", "SUPPL_NAME");
     // The request being typed lives in memory until it is sent.
     TableReqTmp.open();
   }));
 }
 
+void TClientRequestNew::openCompanyOrder() {
+  if (TClientsByCompany.isOpen() || !TClients.isOpen()) return;
+  shell::succeeded(
+      schema::attempt([this] { TClientsByCompany.openSharing(TClients, QStringLiteral("COMP_FNAME")); }));
+  LookupCbComp->lookupModel()->reload();
+}
+
 void TClientRequestNew::closeTables() {
   (void)dropScratchRow(TableReqTmp);
-  for (xbase::Dataset* d : std::initializer_list<xbase::Dataset*>{&TableReqTmp, &TRequest, &TClients, &TClientsByCompany, &TService, &TLocation, &TEmploye, &TStatus,
-        &TSupplier})
+  for (xbase::Dataset* d : std::initializer_list<xbase::Dataset*>{
+           &TableReqTmp, &TRequest, &TClients, &TClientsByCompany, &TService, &TLocation, &TEmploye, &TStatus,
+           &TSupplier})
     d->close();
 }
 
@@ -391,15 +423,15 @@ void TClientRequestNew::appendScratch() {
 
 void TClientRequestNew::filterWorkplaces() {
   if (!TLocation.isOpen()) return;
-  const QString company = appState().NoCompagnieClient;
   shell::succeeded(schema::attempt([&] {
     // A filter set puts the dataset on its first row.
-    if (wwCheckLocation->isChecked()) {
+    const auto filter =
+        workplacesOf(TLocation.table(), wwCheckLocation->isChecked(), appState().NoCompagnieClient);
+    if (!filter) {
       TLocation.clearFilter();
       TLocation.first();
     } else {
-      TLocation.setFilter(std::make_shared<xbase::Predicate>(
-          xbase::Predicate::equals(TLocation.table(), "COMP_NUMB", cp1252::fromUnicodeStd(company))));
+      TLocation.setFilter(filter);
     }
   }));
   wwDBLookupCombo1->lookupModel()->reload();
@@ -408,11 +440,7 @@ void TClientRequestNew::filterWorkplaces() {
 void TClientRequestNew::filterStaff(const QString& codeServ) {
   if (!TEmploye.isOpen()) return;
   shell::succeeded(schema::attempt([&] {
-    const xbase::Table& staff = TEmploye.table();
-    auto p = xbase::Predicate::equals(staff, "CODE_SERV", cp1252::fromUnicodeStd(codeServ.trimmed())) &&
-             (xbase::Predicate::equals(staff, "STATUS", std::string_view("E")) ||
-              xbase::Predicate::equals(staff, "STATUS", std::string_view("D")));
-    TEmploye.setFilter(std::make_shared<xbase::Predicate>(std::move(p)));  // on its first row
+    TEmploye.setFilter(staffOf(TEmploye.table(), codeServ));  // on its first row
   }));
   DBComboFourInt->lookupModel()->reload();
 }
@@ -430,11 +458,10 @@ void TClientRequestNew::FormShow() {
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
   Commands->windowShown();
   marks_.hideAll();
+  // The workplaces and the staff come filtered already.
   if (!openTables()) return;
-  filterWorkplaces();
-  filterStaff(s.CodeServiceDemande);
   for (widgets::LookupCombo* c :
-       {DBLookupClient, LookupCbComp, DBLookupService, DBComboFourInt, DBComboFouExt})
+       {DBLookupClient, LookupCbComp, DBLookupService, wwDBLookupCombo1, DBComboFourInt, DBComboFouExt})
     c->lookupModel()->reload();
   appendScratch();
 
@@ -560,6 +587,7 @@ void TClientRequestNew::LookupCbCompCloseUp() {
 void TClientRequestNew::CheckLocalisationClick() {
   filterWorkplaces();
   if (appState().role() == u'C') return;
+  if (!byName()) openCompanyOrder();
   // The newly shown field takes the list's current row: the client chosen
   // so far, or the first of the new order.
   const bool name = byName();

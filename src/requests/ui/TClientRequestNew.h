@@ -109,6 +109,9 @@ class TClientRequestNew : public QDialog,
 
  private:
   bool openTables();
+  // The clients in the company order (a second cursor over the clients
+  // table), for the company field, once it shows.
+  void openCompanyOrder();
   void appendScratch();
   void filterWorkplaces();
   void filterStaff(const QString& codeServ);
