@@ -37,7 +37,7 @@ using shell::windows;
 constexpr StepInfo kStepInfo[kSteps] = {
     {"start-up to the login window", 150},
     {"login (pick, password, menu shown)", 100},
-    // Six tables opened, each some sixteen calls on a share.
+    // Five tables opened, each some sixteen calls on a share.
     {"new-request window open", 150},
     {"client lookup, per keystroke", 10},
     // The service's request table opened, the request appended.
