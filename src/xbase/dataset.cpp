@@ -157,6 +157,9 @@ void Dataset::openOrdered(const QString& tag, const FilterOf& filterOf) {
 void Dataset::openSharing(const Dataset& other, const QString& tag) {
   other.requireOpen();
   if (&other == this) return setIndexTag(tag);
+  // Its table's memory goes when it closes, whoever else reads the table.
+  if (dynamic_cast<const MemoryDataset*>(&other))
+    throw Error(ErrorCode::Invalid, "a memory dataset's table is not shared");
   std::shared_ptr<Table> table = other.table_;
   close();
   folder_ = other.folder_;

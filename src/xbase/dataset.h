@@ -122,7 +122,8 @@ class Dataset {
   // taken too), with its own order (`tag`, as openOrdered), filter and
   // position: the files are not opened again. The two share the table's
   // locks, so an edit through one does not keep the other from that row;
-  // the table closes with the last of them.
+  // the table closes with the last of them. Not over a MemoryDataset, whose
+  // table lives only as long as it is open.
   void openSharing(const Dataset& other, const QString& tag = {});
   virtual void close();
   bool isOpen() const { return table_ != nullptr; }

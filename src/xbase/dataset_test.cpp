@@ -260,6 +260,9 @@ TEST(Dataset, OpensOntoItsOrderAndSharesItsTableWithASecondCursor) {
   onFolder(none);
   EXPECT_THROW(none.openOrdered("NO_SUCH"), Error);
   EXPECT_FALSE(none.isOpen());
+  MemoryDataset memory(peopleFields());
+  memory.open();
+  EXPECT_THROW(none.openSharing(memory), Error);
 }
 
 TEST(Dataset, QuerySetSortsAndEditsInPlace) {
