@@ -144,16 +144,12 @@ namespace {
 
 // The scratch row appended to the request table `requests` gives (opened
 // for the save, or held open by the caller); `where` names it in a fault.
+// The scratch row is copied as it stands, not posted: a row written to the
+// scratch table would only be deleted again, and deleted rows stay in a
+// table's file until it is packed (each send would leave one more for every
+// later walk of it to read past).
 schema::RuleResult<QString> saveInto(xbase::Dataset& scratch, const std::function<xbase::Table&()>& requests,
                                      const QString& where) {
-  const auto posted = schema::attempt([&] {
-    if (scratch.state() != xbase::DatasetState::Browse) scratch.post();
-    // Held while the row lives: a row whose lock is free was left by a
-    // program no longer running (see sweepScratchRows).
-    scratch.table().lockRecord(scratch.recno());
-  });
-  if (!posted.ok()) return posted.fault();
-  // The request first: the typed request is never lost to a refused save.
   std::optional<QString> full;
   const auto appended = schema::attempt([&] {
     xbase::Table& table = requests();
@@ -169,16 +165,11 @@ schema::RuleResult<QString> saveInto(xbase::Dataset& scratch, const std::functio
       return QString();
     }
   });
-  if (!appended.ok() || full) {
-    (void)schema::attempt([&] { scratch.edit(); });
-    if (full) return schema::Fault{std::nullopt, where, *full};
-    return appended.fault();
-  }
-  // The request is saved; a scratch row that cannot be deleted is only left
-  // over, for the next sweep.
-  const std::uint32_t row = scratch.recno();
-  (void)schema::attempt([&] { scratch.remove(); });
-  (void)schema::attempt([&] { scratch.table().unlockRecord(row); });
+  // Refused, the typed request stays in the scratch row for another try.
+  if (full) return schema::Fault{std::nullopt, where, *full};
+  if (!appended.ok()) return appended.fault();
+  // Saved: the scratch row has served.
+  (void)dropScratchRow(scratch);
   return appended.value();
 }
 
@@ -244,7 +235,10 @@ schema::RuleResult<std::shared_ptr<HeldRequester>> holdRequester(const QString& 
   Held found = Held::Other;
   const auto read = schema::attempt([&] {
     if (requester.clientNum.isEmpty()) return;
-    if (open && requester.recno != 0 && requester.recno <= open->recordCount()) {
+    // A row read from the open table is within the count it knows (counts
+    // only grow while a table is open shared): no read of the count.
+    if (open && requester.recno != 0 &&
+        (requester.recno <= open->knownRecordCount() || requester.recno <= open->recordCount())) {
       found = lockAndRead(*open, requester.recno, requester);
       if (found != Held::Other) {
         held->locked_ = open;
@@ -269,54 +263,9 @@ schema::RuleResult<std::shared_ptr<HeldRequester>> holdRequester(const QString& 
   return held;
 }
 
-schema::RuleResult<int> sweepScratchRows(xbase::Table& table) {
-  return schema::attempt([&] {
-    // A held lock is an owner at work: passed over at once.
-    const xbase::LockSettings kept = table.lockSettings();
-    table.setLockSettings({.attempts = 1, .delay = 0});
-    struct PutBack {
-      xbase::Table& table;
-      const xbase::LockSettings& kept;
-      ~PutBack() { table.setLockSettings(kept); }
-    } putBack{table, kept};
-    std::vector<std::uint32_t> live;
-    for (xbase::Scanner s(table); s.next();)
-      if (!s.view().deleted()) live.push_back(s.recno());
-    int removed = 0;
-    for (const std::uint32_t r : live) {
-      try {
-        table.lockRecord(r);
-      } catch (const xbase::Error& e) {
-        if (e.code() == xbase::ErrorCode::Locked) continue;
-        throw;
-      }
-      table.setDeleted(r, true);
-      table.unlockRecord(r);
-      ++removed;
-    }
-    return removed;
-  });
-}
-
-schema::RuleResult<int> sweepScratchRows(const QString& dataFolder) {
-  const auto opened = schema::attempt([&] { return xbase::Table::open(schema::fileIn(dataFolder, "reqtmp.dbf")); });
-  if (!opened.ok()) return opened.fault();
-  return sweepScratchRows(*opened.value());
-}
-
 schema::Outcome dropScratchRow(xbase::Dataset& scratch) {
   return schema::attempt([&] {
-    if (!scratch.isOpen()) return;
-    if (scratch.state() == xbase::DatasetState::Insert) {
-      scratch.cancel();
-    } else if (scratch.state() == xbase::DatasetState::Edit) {
-      // Only a refused save leaves its posted row in edit; a row the cursor
-      // merely stands on is another workstation's.
-      const std::uint32_t row = scratch.recno();
-      scratch.cancel();
-      scratch.remove();
-      scratch.table().unlockRecord(row);
-    }
+    if (scratch.isOpen() && scratch.state() != xbase::DatasetState::Browse) scratch.cancel();
   });
 }
 

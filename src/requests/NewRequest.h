@@ -71,7 +71,7 @@ struct NewRequestEntry {
 // list's, and 2 when the list shows none.
 int savedPriority(QChar role, int priorityIndex);
 
-// Completes the scratch row (SaveReq, before it is posted): the requester's,
+// Completes the scratch row (SaveReq, before it is copied): the requester's,
 // the service's, the workplace's and the assignee's fields, who typed it,
 // priority, billing, description and the moment of the save. A supplier
 // wins over an employee.
@@ -80,13 +80,13 @@ void completeNewRequest(schema::RequestRow& scratch, const NewRequestEntry& entr
 // The service's request table of a data folder ("A01" gives A01REQ.dbf).
 QString requestTablePath(const QString& dataFolder, const QString& noStat);
 
-// Posts the scratch row (in edit or insert), then appends its copy to the
-// service's request table under the next number through the key allocator
-// (the highest NO1, deleted rows included, plus one; a number already
-// present skipped), and only then deletes the scratch row. Returns the
-// number given. Refused (past "999999", a table out of reach...) the
-// request is not written and the scratch row stays, back in edit with what
-// was typed.
+// Appends the scratch row's copy (the row as typed, in insert or edit; it
+// is not posted) to the service's request table under the next number
+// through the key allocator (the highest NO1, deleted rows included, plus
+// one; a number already present skipped), then drops the scratch row.
+// Returns the number given. Refused (past "999999", a table out of
+// reach...) the request is not written and the scratch row stays as it
+// was, with what was typed.
 schema::RuleResult<QString> saveNewRequest(xbase::Dataset& scratch, const QString& dataFolder,
                                            const QString& noStat);
 // The same into the service's request table a window holds open (`requests`,
@@ -119,17 +119,8 @@ schema::RuleResult<std::shared_ptr<HeldRequester>> holdRequester(const QString& 
                                                                  const Requester& requester,
                                                                  xbase::Table* open = nullptr);
 
-// Removes the scratch rows of `reqtmp` whose writer is gone: a saver holds
-// its posted scratch row's record lock until the row is deleted, so a row
-// whose lock is free was left by a program killed in the middle of a save
-// (or one that lost the data folder). Returns how many were removed.
-schema::RuleResult<int> sweepScratchRows(const QString& dataFolder);
-// The same through `reqtmp` opened already (a window's scratch table).
-schema::RuleResult<int> sweepScratchRows(xbase::Table& reqtmp);
-
-// The scratch row dropped when the window closes without saving: an
-// unposted row cancelled, one a refused save left in the table (in edit)
-// deleted; a row the cursor only stands on is left alone.
+// The scratch row dropped (the window closes, or the request was saved or
+// planned): what was typed there is cancelled; nothing of it was written.
 schema::Outcome dropScratchRow(xbase::Dataset& scratch);
 
 // Fills a new planned request from the request being typed, with the

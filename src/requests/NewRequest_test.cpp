@@ -1,12 +1,10 @@
 #include "requests/NewRequest.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDate>
+#include <QFileInfo>
 #include <QTemporaryDir>
-#include <csignal>
 
 #include "requests/RequestDetail.h"
 #include "schema/datafolder.h"
@@ -72,13 +70,8 @@ class NewRequestSave : public ::testing::Test {
     }
     return out;
   }
-  std::uint32_t scratchRows() {
-    auto t = xbase::Table::open(schema::fileIn(folder, "reqtmp.dbf"));
-    std::uint32_t live = 0;
-    for (xbase::Scanner s(*t); s.next();)
-      if (!s.view().deleted()) ++live;
-    return live;
-  }
+  // The rows of the scratch table's file, deleted ones too.
+  std::uint32_t scratchRows() { return xbase::Table::open(schema::fileIn(folder, "reqtmp.dbf"))->recordCount(); }
 
   std::unique_ptr<QTemporaryDir> dir;
   QString folder;
@@ -117,12 +110,12 @@ TEST_F(NewRequestSave, PastTheLastNumberItIsRefusedAndTheTypedRequestKept) {
   ASSERT_FALSE(number.ok());
   EXPECT_EQ(number.message(), schema::kRequestTableFullMessage);
   EXPECT_EQ(xbase::Table::open(requestTablePath(folder, "A01"))->recordCount(), 1u);
-  // The typed request waits in the scratch row, in edit, for another try.
-  EXPECT_EQ(scratch.state(), xbase::DatasetState::Edit);
+  // The typed request waits in the scratch row, as typed, for another try.
+  EXPECT_EQ(scratch.state(), xbase::DatasetState::Insert);
   EXPECT_EQ(scratch.text("OBJET"), "Broken window");
-  EXPECT_EQ(scratchRows(), 1u);
-  // Closing without saving leaves no scratch row behind.
+  // Closing without saving drops it.
   ASSERT_TRUE(dropScratchRow(scratch).ok());
+  EXPECT_EQ(scratch.state(), xbase::DatasetState::Browse);
   EXPECT_EQ(scratchRows(), 0u);
 }
 
@@ -131,76 +124,32 @@ TEST_F(NewRequestSave, AServiceWithoutItsTableRefusesAndKeepsTheRequest) {
   const auto number = saveNewRequest(scratch, folder, "Z99");
   ASSERT_FALSE(number.ok());
   EXPECT_EQ(scratch.text("OBJET"), "Leak");
-  EXPECT_EQ(scratch.state(), xbase::DatasetState::Edit);
+  EXPECT_EQ(scratch.state(), xbase::DatasetState::Insert);
 }
 
-// A saver killed in the middle of a save leaves its scratch row; the next
-// window's start removes it, never the row of a saver still at work.
-TEST_F(NewRequestSave, ScratchRowsOfKilledSaversAreSweptAndLiveOnesKept) {
-  // Its own refused save keeps this process's row, locked, in the table.
-  seedNumbers({"999999"});
-  type(entry(u'D'), "Mine");
-  ASSERT_FALSE(saveNewRequest(scratch, folder, "A01").ok());
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  struct Children : std::vector<pid_t> {
-    ~Children() {
-      for (pid_t c : *this) {
-        kill(c, SIGKILL);
-        waitpid(c, nullptr, 0);
-      }
-    }
-  } children;
+// The scratch row is copied, never written: sends, a refused one and a
+// drop leave the scratch table's files as they were (a deleted row would
+// stay in the file, one more per send for every walk of it to read past).
+TEST_F(NewRequestSave, NoSendLeavesARowOrAMemoInTheScratchTable) {
+  const auto sizes = [&] {
+    return std::pair(QFileInfo(schema::fileIn(folder, "reqtmp.dbf")).size(),
+                     QFileInfo(schema::fileIn(folder, "reqtmp.fpt")).size());
+  };
+  const auto before = sizes();
   for (int i = 0; i < 3; ++i) {
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      // A saver that stops between its scratch row and its request.
-      xbase::Dataset theirs;
-      theirs.setDatabasePath(folder);
-      theirs.setTableName("reqtmp");
-      theirs.open();
-      theirs.append();
-      theirs.setText("OBJET", "Theirs");
-      const bool refused = !saveNewRequest(theirs, folder, "A01").ok();
-      const char done = refused ? 'y' : 'n';
-      (void)!write(ready[1], &done, 1);
-      for (;;) pause();
-    }
-    children.push_back(child);
+    type(entry(u'D'), QStringLiteral("Leak %1").arg(i));
+    const auto number = saveNewRequest(scratch, folder, "A01");
+    ASSERT_TRUE(number.ok()) << number.message().toStdString();
+    EXPECT_EQ(saved(number.value())["DESCRIPTIO"], "{\\rtf1 Water on the floor}");
+    EXPECT_EQ(scratch.state(), xbase::DatasetState::Browse) << "a saved request's scratch row has served";
+    scratch.append();
   }
-  for (std::size_t i = 0; i < children.size(); ++i) {
-    char done = 0;
-    ASSERT_EQ(read(ready[0], &done, 1), 1) << "a saver never got to its scratch row";
-    ASSERT_EQ(done, 'y');
-  }
-  EXPECT_EQ(scratchRows(), 4u);
-  // All alive: nothing is anyone's to remove.
-  auto swept = sweepScratchRows(folder);
-  ASSERT_TRUE(swept.ok()) << swept.message().toStdString();
-  EXPECT_EQ(swept.value(), 0);
-
-  // Two savers killed; one still runs.
-  for (int i = 0; i < 2; ++i) {
-    kill(children.back(), SIGKILL);
-    waitpid(children.back(), nullptr, 0);
-    children.pop_back();
-  }
-  swept = sweepScratchRows(folder);
-  ASSERT_TRUE(swept.ok());
-  EXPECT_EQ(swept.value(), 2);
-  EXPECT_EQ(scratchRows(), 2u);
-  kill(children.back(), SIGKILL);
-  waitpid(children.back(), nullptr, 0);
-  children.pop_back();
-  close(ready[0]);
-  close(ready[1]);
-
-  // This process's row is still its own: a later try saves it and leaves none.
-  EXPECT_EQ(sweepScratchRows(folder).value(), 1);
-  EXPECT_EQ(scratch.text("OBJET"), "Mine");
+  seedNumbers({"999999"});
+  type(entry(u'C'), "Refused");
+  ASSERT_FALSE(saveNewRequest(scratch, folder, "A01").ok());
   ASSERT_TRUE(dropScratchRow(scratch).ok());
   EXPECT_EQ(scratchRows(), 0u);
+  EXPECT_EQ(sizes(), before);
 }
 
 // Who files the request decides what it carries.

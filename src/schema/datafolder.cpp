@@ -22,13 +22,13 @@ using xbase::Value;
 
 const char* const kDataSubfolders[4] = {"INI", "Internet", "Rezuzezov", "Temp"};
 
-namespace {
-
 std::vector<xbase::FieldDef> engineFields(const TableDef& def) {
   std::vector<xbase::FieldDef> out;
   for (const auto& f : def.fields) out.emplace_back(f.name, f.type, f.width, f.decimals);
   return out;
 }
+
+namespace {
 
 std::unique_ptr<xbase::Table> openExclusive(const QString& path) {
   xbase::OpenOptions o;

@@ -34,6 +34,9 @@ std::vector<TableDef> folderDefinitions(const std::vector<std::string>& serviceC
 // structural index when it has tags. Replaces nothing: throws
 // xbase::Error(Invalid) when a file of that table exists.
 void createTable(const QString& folder, const TableDef& def);
+// A definition's fields as the table engine takes them (a table made in
+// memory with a delivered table's layout).
+std::vector<xbase::FieldDef> engineFields(const TableDef& def);
 
 // Appends the rows, each table opened exclusively once for all its rows.
 // Character values are cp1252 bytes; they go to memo fields as memo text.

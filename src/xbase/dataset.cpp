@@ -133,13 +133,61 @@ void Dataset::open() {
   }
 }
 
-void Dataset::open(std::unique_ptr<Table> table) {
+void Dataset::open(std::unique_ptr<Table> table) { attach(std::move(table)); }
+
+void Dataset::openOrdered(const QString& tag, const FilterOf& filterOf) {
+  if (table_) {
+    setIndexTag(tag);
+    if (filterOf) setFilter(filterOf(*table_));
+    return;
+  }
+  openTag_ = tag;
+  openFilter_ = filterOf;
+  try {
+    open();
+  } catch (...) {
+    openTag_.clear();
+    openFilter_ = nullptr;
+    throw;
+  }
+  openTag_.clear();
+  openFilter_ = nullptr;
+}
+
+void Dataset::openSharing(const Dataset& other, const QString& tag) {
+  other.requireOpen();
+  if (&other == this) return setIndexTag(tag);
+  // Its table's memory goes when it closes, whoever else reads the table.
+  if (dynamic_cast<const MemoryDataset*>(&other))
+    throw Error(ErrorCode::Invalid, "a memory dataset's table is not shared");
+  std::shared_ptr<Table> table = other.table_;
+  close();
+  folder_ = other.folder_;
+  tableName_ = other.tableName_;
+  openTag_ = tag;
+  try {
+    attach(std::move(table));
+  } catch (...) {
+    openTag_.clear();
+    throw;
+  }
+  openTag_.clear();
+}
+
+void Dataset::attach(std::shared_ptr<Table> table) {
   close();
   table_ = std::move(table);
   row_ = std::make_unique<Row>(*table_);
   probe_ = std::make_unique<Row>(*table_);
   state_ = DatasetState::Browse;
   opened();
+  try {
+    if (!openTag_.isEmpty()) ordering_ = tagOrder(openTag_);
+    if (openFilter_) filter_ = openFilter_(*table_);
+  } catch (...) {
+    close();
+    throw;
+  }
   notify(DatasetEvent::Opened);
   first();
 }
@@ -448,11 +496,15 @@ void Dataset::setShowDeleted(bool show) {
 void Dataset::setIndexTag(const QString& tag) {
   requireOpen();
   if (tag.isEmpty()) return setOrdering(nullptr);
+  setOrdering(tagOrder(tag));
+}
+
+std::unique_ptr<Ordering> Dataset::tagOrder(const QString& tag) const {
   std::unique_ptr<Ordering> o = TagOrdering::over(*table_, tag);
   if (!o)
     throw Error(ErrorCode::Invalid, "table " + QFileInfo(table_->path()).fileName().toStdString() + " has no tag " +
                                         tag.toStdString());
-  setOrdering(std::move(o));
+  return o;
 }
 
 void Dataset::setOrdering(std::unique_ptr<Ordering> ordering) {

@@ -111,6 +111,20 @@ class Dataset {
 
   virtual void open();
   void open(std::unique_ptr<Table> table);
+  // open() straight onto the order of `tag` (empty: physical order): the
+  // first row read is that order's, not the physical first one as well.
+  // With `filterOf`, the filter it makes for the opened table is in place
+  // before that read too (null from it: none): one walk finds the first
+  // row shown.
+  using FilterOf = std::function<std::shared_ptr<const Condition>(const Table&)>;
+  void openOrdered(const QString& tag, const FilterOf& filterOf = {});
+  // A second cursor over the table `other` holds open (its folder and name
+  // taken too), with its own order (`tag`, as openOrdered), filter and
+  // position: the files are not opened again. The two share the table's
+  // locks, so an edit through one does not keep the other from that row;
+  // the table closes with the last of them. Not over a MemoryDataset, whose
+  // table lives only as long as it is open.
+  void openSharing(const Dataset& other, const QString& tag = {});
   virtual void close();
   bool isOpen() const { return table_ != nullptr; }
   DatasetState state() const { return state_; }
@@ -186,7 +200,7 @@ class Dataset {
   virtual void opened() {}
   void notify(DatasetEvent e, int field = -1);
   bool visible(const char* record, std::uint32_t recno) const;
-  std::unique_ptr<Table> table_;
+  std::shared_ptr<Table> table_;
 
  private:
   void requireOpen() const;
@@ -200,6 +214,10 @@ class Dataset {
   std::uint32_t step(bool forward, bool fromStart);
   bool readVisible(std::uint32_t recno);
   QString resolvePath() const;
+  // Makes `table` the dataset's, on openTag_'s order when one is given.
+  void attach(std::shared_ptr<Table> table);
+  // The order of the table's tag `tag`; Error(Invalid) when it has none.
+  std::unique_ptr<Ordering> tagOrder(const QString& tag) const;
   // The order navigation walks: the index order (null: physical), or, when
   // the filter requires a value an index finds, the records holding it in
   // that order, listed afresh once marked stale and placed on the current
@@ -208,6 +226,9 @@ class Dataset {
   void rekey() { keyedStale_ = true; }
 
   QString folder_, tableName_;
+  // The order and the filter the next open starts on (openOrdered).
+  QString openTag_;
+  FilterOf openFilter_;
   OpenOptions options_;
   DatasetState state_ = DatasetState::Inactive;
   std::unique_ptr<Row> row_, edit_, probe_;

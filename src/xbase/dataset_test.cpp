@@ -217,6 +217,54 @@ TEST(Dataset, FollowsAnOrderingAndSeeks) {
   });
 }
 
+// An open onto an order (and a filter) stands on the first row they show;
+// a second cursor over the table another dataset holds has its own order
+// and row, reads what is written through the first, and keeps the table
+// open once the first closes.
+TEST(Dataset, OpensOntoItsOrderAndSharesItsTableWithASecondCursor) {
+  QTemporaryDir dir;
+  {
+    Dataset seed;
+    seed.open(Table::create(dir.path() + "/people.dbf", peopleFields()));
+    StructuralIndex::create(seed.table(), {{"AGE", "STR(AGE,3)", "", false, false}});
+    fill(seed);
+  }
+  const auto onFolder = [&](Dataset& d) {
+    d.setDatabasePath(dir.path());
+    d.setTableName("people");
+  };
+  Dataset byAge, physical, roy;
+  onFolder(byAge);
+  byAge.openOrdered("AGE");
+  EXPECT_EQ(byAge.text("NO"), "005");
+  EXPECT_EQ(walk(byAge), (std::vector<std::string>{"005", "002", "001", "004"}));
+  onFolder(roy);
+  roy.openOrdered("AGE", [](const Table& t) {
+    return std::make_shared<Predicate>(Predicate::equals(t, "NAME", std::string_view("Roy")));
+  });
+  EXPECT_EQ(roy.text("NO"), "002");
+  EXPECT_EQ(walk(roy), (std::vector<std::string>{"002"}));
+
+  physical.openSharing(byAge);
+  EXPECT_EQ(&physical.table(), &byAge.table());
+  EXPECT_EQ(physical.tableName(), "people");
+  EXPECT_EQ(physical.text("NO"), "001");
+  physical.edit();
+  physical.setNumber("AGE", 60);
+  physical.post();
+  EXPECT_EQ(walk(byAge), (std::vector<std::string>{"005", "002", "004", "001"}));
+  byAge.close();
+  EXPECT_EQ(walk(physical), (std::vector<std::string>{"001", "002", "004", "005"}));
+
+  Dataset none;
+  onFolder(none);
+  EXPECT_THROW(none.openOrdered("NO_SUCH"), Error);
+  EXPECT_FALSE(none.isOpen());
+  MemoryDataset memory(peopleFields());
+  memory.open();
+  EXPECT_THROW(none.openSharing(memory), Error);
+}
+
 TEST(Dataset, QuerySetSortsAndEditsInPlace) {
   QTemporaryDir dir;
   {

@@ -37,11 +37,11 @@ using shell::windows;
 constexpr StepInfo kStepInfo[kSteps] = {
     {"start-up to the login window", 150},
     {"login (pick, password, menu shown)", 100},
-    // Eight tables opened, each some sixteen calls on a share.
-    {"new-request window open", 150, 210},
+    // Five tables opened, each some sixteen calls on a share.
+    {"new-request window open", 150},
     {"client lookup, per keystroke", 10},
-    // The scratch row posted, the request appended, the scratch row removed.
-    {"Send", 100, 130},
+    // The service's request table opened, the request appended.
+    {"Send", 100},
     {"staff list by a client with no requests", 60},
     {"staff detail, first showing", 100},
     {"person card of a company with every workplace", 150},

@@ -25,6 +25,8 @@
 #include "requests/WindowContracts.h"
 #include "requests/ui/Controls.h"
 #include "schema/RequestRules.h"
+#include "schema/datafolder.h"
+#include "schema/schema.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
@@ -82,9 +84,28 @@ bool follow(const widgets::LookupCombo* box, xbase::Dataset& d, const char* fiel
 
 void empty(widgets::LookupCombo* box) { box->selectValue({}); }
 
+// The workplaces the list offers: every one, or those of the company
+// `company` (the chosen client's).
+std::shared_ptr<const xbase::Condition> workplacesOf(const xbase::Table& location, bool all,
+                                                     const QString& company) {
+  if (all) return nullptr;
+  return std::make_shared<xbase::Predicate>(
+      xbase::Predicate::equals(location, "COMP_NUMB", cp1252::fromUnicodeStd(company)));
+}
+
+// The staff a request of the service `codeServ` may be assigned to: its
+// employees and directors.
+std::shared_ptr<const xbase::Condition> staffOf(const xbase::Table& staff, const QString& codeServ) {
+  auto p = xbase::Predicate::equals(staff, "CODE_SERV", cp1252::fromUnicodeStd(codeServ.trimmed())) &&
+           (xbase::Predicate::equals(staff, "STATUS", std::string_view("E")) ||
+            xbase::Predicate::equals(staff, "STATUS", std::string_view("D")));
+  return std::make_shared<xbase::Predicate>(std::move(p));
+}
+
 }  // namespace
 
-TClientRequestNew::TClientRequestNew(QWidget* parent) : QDialog(parent) {
+TClientRequestNew::TClientRequestNew(QWidget* parent)
+    : QDialog(parent), TableReqTmp(schema::engineFields(*schema::findTable("reqtmp"))) {
   setObjectName(wn::ClientRequestNew);
   setWindowTitle(QStringLiteral("New work order"));
   // No system close box: Close, Escape or the menu end the window.
@@ -346,35 +367,50 @@ void TClientRequestNew::refreshStaff() {
 bool TClientRequestNew::openTables() {
   const shell::AppState& s = appState();
   return shell::succeeded(schema::attempt([&] {
-    const auto open = [&](xbase::Dataset& d, const char* table, const char* tag) {
+    // Each table opened once, on its order's first row already (the first
+    // row its filter shows); the lists that read one table in two orders
+    // are two cursors over it.
+    const auto open = [&](xbase::Dataset& d, const char* table, const char* tag,
+                          const xbase::Dataset::FilterOf& filter = {}) {
       d.close();
-      d.clearFilter();
       d.setDatabasePath(s.CheminData);
       d.setTableName(QString::fromLatin1(table));
-      d.open();
-      // On the order's first row already.
-      if (tag) d.setIndexTag(QString::fromLatin1(tag));
+      d.openOrdered(QString::fromLatin1(tag), filter);
+    };
+    const auto besides = [](xbase::Dataset& d, const xbase::Dataset& opened, const char* tag) {
+      d.close();
+      d.openSharing(opened, QString::fromLatin1(tag));
     };
     open(TClients, "clients", "NOM_PRE");
-    open(TClientsByCompany, "clients", "COMP_FNAME");
-    open(TLocation, "location", "LOC_NA_COM");
+    // The company order is read once the company field shows.
+    TClientsByCompany.close();
+    if (!byName()) besides(TClientsByCompany, TClients, "COMP_FNAME");
+    const bool allPlaces = wwCheckLocation->isChecked();
+    open(TLocation, "location", "LOC_NA_COM",
+         [&](const xbase::Table& t) { return workplacesOf(t, allPlaces, s.NoCompagnieClient); });
     open(TService, "services", "SER_NAM_CO");
-    open(TEmploye, "statusem", "F_NA_SER");
-    open(TStatus, "statusem", "NOSTATCOD");
+    open(TEmploye, "statusem", "F_NA_SER",
+         [&](const xbase::Table& t) { return staffOf(t, s.CodeServiceDemande); });
+    // Only looked up in (a role in a service): no order to stand in.
+    besides(TStatus, TEmploye, "");
     open(TSupplier, "supplier", "SUPPL_NAME");
-    open(TableReqTmp, "reqtmp", nullptr);
-    // Scratch rows left by savers that were killed go before a new one
-    // comes, through the table the window holds.
-    (void)sweepScratchRows(TableReqTmp.table());
-    TableReqTmp.setIndexTag(QStringLiteral("NO_DESC"));
+    // The request being typed lives in memory until it is sent.
+    TableReqTmp.open();
   }));
+}
+
+void TClientRequestNew::openCompanyOrder() {
+  if (TClientsByCompany.isOpen() || !TClients.isOpen()) return;
+  shell::succeeded(
+      schema::attempt([this] { TClientsByCompany.openSharing(TClients, QStringLiteral("COMP_FNAME")); }));
+  LookupCbComp->lookupModel()->reload();
 }
 
 void TClientRequestNew::closeTables() {
   (void)dropScratchRow(TableReqTmp);
-  for (xbase::Dataset* d :
-       {&TableReqTmp, &TRequest, &TClients, &TClientsByCompany, &TService, &TLocation, &TEmploye, &TStatus,
-        &TSupplier})
+  for (xbase::Dataset* d : std::initializer_list<xbase::Dataset*>{
+           &TableReqTmp, &TRequest, &TClients, &TClientsByCompany, &TService, &TLocation, &TEmploye, &TStatus,
+           &TSupplier})
     d->close();
 }
 
@@ -390,15 +426,15 @@ void TClientRequestNew::appendScratch() {
 
 void TClientRequestNew::filterWorkplaces() {
   if (!TLocation.isOpen()) return;
-  const QString company = appState().NoCompagnieClient;
   shell::succeeded(schema::attempt([&] {
     // A filter set puts the dataset on its first row.
-    if (wwCheckLocation->isChecked()) {
+    const auto filter =
+        workplacesOf(TLocation.table(), wwCheckLocation->isChecked(), appState().NoCompagnieClient);
+    if (!filter) {
       TLocation.clearFilter();
       TLocation.first();
     } else {
-      TLocation.setFilter(std::make_shared<xbase::Predicate>(
-          xbase::Predicate::equals(TLocation.table(), "COMP_NUMB", cp1252::fromUnicodeStd(company))));
+      TLocation.setFilter(filter);
     }
   }));
   wwDBLookupCombo1->lookupModel()->reload();
@@ -407,11 +443,7 @@ void TClientRequestNew::filterWorkplaces() {
 void TClientRequestNew::filterStaff(const QString& codeServ) {
   if (!TEmploye.isOpen()) return;
   shell::succeeded(schema::attempt([&] {
-    const xbase::Table& staff = TEmploye.table();
-    auto p = xbase::Predicate::equals(staff, "CODE_SERV", cp1252::fromUnicodeStd(codeServ.trimmed())) &&
-             (xbase::Predicate::equals(staff, "STATUS", std::string_view("E")) ||
-              xbase::Predicate::equals(staff, "STATUS", std::string_view("D")));
-    TEmploye.setFilter(std::make_shared<xbase::Predicate>(std::move(p)));  // on its first row
+    TEmploye.setFilter(staffOf(TEmploye.table(), codeServ));  // on its first row
   }));
   DBComboFourInt->lookupModel()->reload();
 }
@@ -429,11 +461,10 @@ void TClientRequestNew::FormShow() {
   widgets::takePosition(this, s.HautFenetre, s.GaucheFenetre);
   Commands->windowShown();
   marks_.hideAll();
+  // The workplaces and the staff come filtered already.
   if (!openTables()) return;
-  filterWorkplaces();
-  filterStaff(s.CodeServiceDemande);
   for (widgets::LookupCombo* c :
-       {DBLookupClient, LookupCbComp, DBLookupService, DBComboFourInt, DBComboFouExt})
+       {DBLookupClient, LookupCbComp, DBLookupService, wwDBLookupCombo1, DBComboFourInt, DBComboFouExt})
     c->lookupModel()->reload();
   appendScratch();
 
@@ -559,6 +590,7 @@ void TClientRequestNew::LookupCbCompCloseUp() {
 void TClientRequestNew::CheckLocalisationClick() {
   filterWorkplaces();
   if (appState().role() == u'C') return;
+  if (!byName()) openCompanyOrder();
   // The newly shown field takes the list's current row: the client chosen
   // so far, or the first of the new order.
   const bool name = byName();
@@ -742,8 +774,8 @@ bool TClientRequestNew::saveRequest() {
     completeNewRequest(row, e, nowMoment());
   });
   if (!shell::succeeded(completed)) return false;
-  // The service's request table is opened once and kept: the save appends
-  // through it and the saved request stays at hand for what follows.
+  // The service's request table is opened once and kept: each save appends
+  // through it.
   const QString requests = e.service.noStat + QStringLiteral("REQ");
   if (!TRequest.isOpen() || TRequest.tableName() != requests) {
     const auto opened = schema::attempt([&] {
@@ -751,7 +783,6 @@ bool TClientRequestNew::saveRequest() {
       TRequest.setDatabasePath(s.CheminData);
       TRequest.setTableName(requests);
       TRequest.open();
-      TRequest.setIndexTag(QStringLiteral("NO_DESC"));
     });
     if (!shell::succeeded(opened)) return false;
   }
@@ -759,8 +790,6 @@ bool TClientRequestNew::saveRequest() {
   if (!shell::succeeded(saved)) return false;
   lastSaved_ = saved.value();
   s.CodeServiceSaisie = e.service.noStat;
-  // Newest first: the saved request is the first row.
-  shell::succeeded(schema::attempt([&] { TRequest.locate({"NO1"}, {lastSaved_}); }));
   if (s.RafraichirListe)
     if (auto* list = shell::windows().as<shell::RequestListRefresh>(wn::AdminReqtSee)) list->TrRequete();
   return true;

@@ -55,8 +55,11 @@ class TClientRequestNew : public QDialog,
   // The number of the last request saved here, empty before the first.
   const QString& lastSaved() const { return lastSaved_; }
 
-  // The scratch row of the request being typed, and the saved request.
-  xbase::Dataset TableReqTmp, TRequest;
+  // The scratch row of the request being typed, with the layout of a
+  // request row, kept in memory: nothing of it reaches the data folder
+  // until it is sent, as a request. The service's request table it goes to.
+  xbase::MemoryDataset TableReqTmp;
+  xbase::Dataset TRequest;
   // The lookups' lists.
   xbase::Dataset TClients, TClientsByCompany, TService, TLocation, TEmploye, TStatus, TSupplier;
 
@@ -107,6 +110,9 @@ class TClientRequestNew : public QDialog,
 
  private:
   bool openTables();
+  // The clients in the company order (a second cursor over the clients
+  // table), for the company field, once it shows.
+  void openCompanyOrder();
   void appendScratch();
   void filterWorkplaces();
   void filterStaff(const QString& codeServ);

@@ -222,6 +222,9 @@ TEST_F(NewRequestWindow, ATypedClientAndAnObjectSetWithoutKeysAreSaved) {
   w()->FileSendItem->trigger();
   ASSERT_EQ(w()->lastSaved(), "000002") << dialogs.lastText().toStdString();
   EXPECT_EQ(savedRow(folder, "A01", "000002").at("CLIENT_NUM"), "00000050");
+  // The sends left no scratch row in the shared scratch table, not even a
+  // deleted one for every later walk of it to read past.
+  EXPECT_EQ(xbase::Table::open(schema::fileIn(folder, "reqtmp.dbf"))->recordCount(), 0u);
 }
 
 // A description brought past its limit, pasted or set by an assistive tool,
