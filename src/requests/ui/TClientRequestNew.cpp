@@ -36,8 +36,10 @@
 #include "widgets/datagrid.h"
 #include "widgets/layout.h"
 #include "widgets/look.h"
+#include "widgets/namedcontrols.h"
 #include "widgets/richmemo.h"
 #include "widgets/windowkeys.h"
+#include "xbase/moment.h"
 #include "xbase/predicate.h"
 
 namespace velm::requests {
@@ -47,13 +49,6 @@ namespace wn = shell::windowName;
 
 namespace {
 
-template <class W>
-W* named(W* w, const char* name, const QString& accessible) {
-  w->setObjectName(QLatin1String(name));
-  w->setAccessibleName(accessible);
-  return w;
-}
-
 void setListColour(QWidget* w, const QColor& c) {
   QPalette p = w->palette();
   p.setColor(QPalette::Base, c);
@@ -61,11 +56,6 @@ void setListColour(QWidget* w, const QColor& c) {
 }
 
 const QColor kLightBlue(185, 216, 240), kCompanyList(227, 228, 184);
-
-xbase::DateTime nowMoment() {
-  const QDateTime now = QDateTime::currentDateTime();
-  return {std::int32_t(now.date().toJulianDay()), now.time().msecsSinceStartOfDay()};
-}
 
 // The lookup's dataset on the row the box shows; false when it shows none.
 bool follow(const widgets::LookupCombo* box, xbase::Dataset& d, const char* field) {
@@ -180,7 +170,7 @@ TClientRequestNew::TClientRequestNew(QWidget* parent)
   const auto lookup = [this](const char* name, const QString& accessible, xbase::Dataset& d,
                              widgets::DataLink*& link, const QList<widgets::GridColumn>& columns,
                              const char* value) {
-    auto* box = named(new widgets::LookupCombo(this), name, accessible);
+    auto* box = widgets::namedControl(new widgets::LookupCombo(this), name, accessible);
     link = new widgets::DataLink(&d, this);
     box->setLookup(link, columns, QString::fromLatin1(value));
     return box;
@@ -204,25 +194,25 @@ TClientRequestNew::TClientRequestNew(QWidget* parent)
   DBComboFourInt->setToolTip(QStringLiteral("Service's employees."));
   DBComboFouExt->setToolTip(QStringLiteral("External service supplier."));
 
-  CheckCom_L_Nane = named(new QCheckBox(QStringLiteral("Search by last name, first name"), this),
+  CheckCom_L_Nane = widgets::namedControl(new QCheckBox(QStringLiteral("Search by last name, first name"), this),
                           "CheckCom_L_Nane", QStringLiteral("Search by last name, first name"));
   CheckCom_L_Nane->setChecked(true);
-  wwCheckLocation = named(new QCheckBox(QStringLiteral("List all the workplaces"), this), "wwCheckLocation",
+  wwCheckLocation = widgets::namedControl(new QCheckBox(QStringLiteral("List all the workplaces"), this), "wwCheckLocation",
                           QStringLiteral("List all the workplaces"));
   DBCheckCharge =
-      named(new QCheckBox(QStringLiteral("Billable:"), this), "DBCheckCharge", QStringLiteral("Billable"));
+      widgets::namedControl(new QCheckBox(QStringLiteral("Billable:"), this), "DBCheckCharge", QStringLiteral("Billable"));
   DBCheckCharge->setStatusTip(QStringLiteral("If marked, the work order will be charging to client."));
-  MObjet = named(new QLineEdit(this), "MObjet", QStringLiteral("Object"));
+  MObjet = widgets::namedControl(new QLineEdit(this), "MObjet", QStringLiteral("Object"));
   MObjet->setToolTip(QStringLiteral("Object of the work order"));
   MObjet->setStatusTip(QStringLiteral("Object of the work order."));
-  DBRichDemande = named(new widgets::RichMemo(this), "DBRichDemande", QStringLiteral("Request description"));
+  DBRichDemande = widgets::namedControl(new widgets::RichMemo(this), "DBRichDemande", QStringLiteral("Request description"));
   DBRichDemande->setMaxLength(widgets::kMemoWarnLength);
   DBRichDemande->setEditorCaption(QStringLiteral("Request description"));
   DBRichDemande->setStatusTip(QStringLiteral("Double-click to edit and format the text."));
-  DBComboPriority = named(new QComboBox(this), "DBComboPriority", QStringLiteral("Priority"));
+  DBComboPriority = widgets::namedControl(new QComboBox(this), "DBComboPriority", QStringLiteral("Priority"));
   widgets::setMappedItems(DBComboPriority, {"Immediate\t0", "Urgent\t1", "Normal\t2", "Rejected\t3"});
   DBComboPriority->setStatusTip(QStringLiteral("Priority of work order."));
-  DBComboFourEmpl = named(new QComboBox(this), "DBComboFourEmpl", QStringLiteral("Kind of assignee"));
+  DBComboFourEmpl = widgets::namedControl(new QComboBox(this), "DBComboFourEmpl", QStringLiteral("Kind of assignee"));
   widgets::setMappedItems(DBComboFourEmpl, {"Service employee\t0", "External supplier\t1"});
   DBComboFourEmpl->setStatusTip(QStringLiteral("Service's employees or external suppliers."));
   B_NewClient = namedButton(this, "B_NewClient", QStringLiteral("Staff"));
@@ -771,7 +761,7 @@ bool TClientRequestNew::saveRequest() {
     const QString objet = TableReqTmp.text("OBJET"), raised = widgets::capitalizeFirst(objet);
     if (raised != objet) TableReqTmp.setText("OBJET", raised);
     DatasetRow row(TableReqTmp);
-    completeNewRequest(row, e, nowMoment());
+    completeNewRequest(row, e, xbase::nowMoment());
   });
   if (!shell::succeeded(completed)) return false;
   // The service's request table is opened once and kept: each save appends
@@ -892,7 +882,7 @@ void TClientRequestNew::TB_SchClick() {
   }
   schema::MemoryRow seed;
   seedSchedule(seed, entry(), widgets::capitalizeFirst(MObjet->text()),
-               std::int32_t(QDate::currentDate().toJulianDay()), nowMoment());
+               std::int32_t(QDate::currentDate().toJulianDay()), xbase::nowMoment());
   if (!planner->planFromNewRequest(seed)) return;
   // The planned request is saved; the request itself is not: a fresh one.
   (void)dropScratchRow(TableReqTmp);
