@@ -14,6 +14,7 @@
 // window opens its table.
 //   share_bench [--quick]   (--quick: 100 and 10,000 requests)
 #include <QApplication>
+#include <QByteArray>
 #include <QStandardPaths>
 #include <chrono>
 #include <cstdio>
@@ -103,12 +104,18 @@ int main(int argc, char** argv) {
   int passed = 0;
   for (int i = 0; i < share::kSteps; ++i) {
     const share::StepInfo& info = share::infoOf(static_cast<share::Step>(i));
-    const bool met = m[0].calls[i] <= info.goal && m[1].calls[i] <= info.goal && m[1].calls[i] <= m[0].calls[i] + 8;
-    const bool held = m[0].calls[i] <= info.limit() && m[1].calls[i] <= info.limit() && m[1].calls[i] <= m[0].calls[i] + 8;
+    const bool under = m[0].calls[i] <= info.goal && m[1].calls[i] <= info.goal;
+    const bool held = m[0].calls[i] <= info.limit() && m[1].calls[i] <= info.limit();
+    // A hundred times the rows deepens every index by about two levels: a
+    // step that walks several tags pays each new level once per tag.
+    const long growth = m[1].calls[i] - m[0].calls[i];
+    const bool met = under && growth <= 8;
     passed += met;
+    QByteArray mark = under ? QByteArray() : held ? " (not yet)" : " (missed)";
+    if (growth > 8) mark += " (grows by " + QByteArray::number(growth) + ")";
     std::printf("| %s | %ld / %ld | %.1f / %.1f | %.1f / %.1f | <= %ld%s |\n", info.name, m[0].calls[i],
                 m[1].calls[i], m[0].atZero[i].count(), m[1].atZero[i].count(), m[0].atOneMs[i].count(),
-                m[1].atOneMs[i].count(), info.goal, met ? "" : held ? " (not yet)" : " (missed)");
+                m[1].atOneMs[i].count(), info.goal, mark.constData());
   }
 #ifdef VELM_HAVE_SQLITE
   std::unique_ptr<bench::SqliteShare> dbs[2];
@@ -128,6 +135,6 @@ int main(int argc, char** argv) {
   };
   for (const SqliteRow& row : rows) sqliteLine(row, dbs, days);
 #endif
-  std::printf("\n%d of %d steps within their goals at both sizes\n", passed, share::kSteps);
+  std::printf("\n%d of %d steps within their goals at both sizes and flat within 8 calls\n", passed, share::kSteps);
   return passed == share::kSteps ? 0 : 2;
 }
