@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
     const long growth = m[1].calls[i] - m[0].calls[i];
     const bool met = under && growth <= 8;
     passed += met;
-    QByteArray mark = under ? QByteArray() : held ? " (not yet)" : " (missed)";
+    QByteArray mark(under ? "" : held ? " (not yet)" : " (missed)");
     if (growth > 8) mark += " (grows by " + QByteArray::number(growth) + ")";
     std::printf("| %s | %ld / %ld | %.1f / %.1f | %.1f / %.1f | <= %ld%s |\n", info.name, m[0].calls[i],
                 m[1].calls[i], m[0].atZero[i].count(), m[1].atZero[i].count(), m[0].atOneMs[i].count(),
