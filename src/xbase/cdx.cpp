@@ -116,7 +116,8 @@ std::string upperAscii(std::string s) {
 
 // ---------------------------------------------------------------- CdxTag
 
-CdxTag::CdxTag(CdxFile* file, std::uint32_t header) : file_(file), pager_(file->pager_.get()), header_(header) {}
+CdxTag::CdxTag(CdxFile* file, std::uint32_t header)
+    : file_(file), pager_(file->pager_.get()), header_(header) {}
 
 void CdxTag::setKind(CdxKeyKind kind) {
   if (kind == kind_) return;
@@ -137,7 +138,8 @@ void CdxTag::setRoot(std::uint32_t root, int keyLen) {
   root_ = root;
   try {
     if (keyLen < 1 || keyLen > cdx::kMaxKeyLen)
-      corruptIndex(pager_->path(), "tag " + info_.name + " has an impossible key length " + std::to_string(keyLen));
+      corruptIndex(pager_->path(),
+                   "tag " + info_.name + " has an impossible key length " + std::to_string(keyLen));
     if (keyLen != info_.keyLen && info_.keyLen != 0)
       corruptIndex(pager_->path(), "tag " + info_.name + " changed its key length");
     pager_->checkPage(root);
@@ -177,7 +179,8 @@ void CdxTag::writeRoot() {
 CdxTag::Pos CdxTag::firstPos() {
   Node* n = rootNode();
   for (int depth = 0; !n->leaf; ++depth) {
-    if (depth > kMaxDepth || n->size() == 0) corruptIndex(pager_->path(), "bad interior node in tag " + info_.name);
+    if (depth > kMaxDepth || n->size() == 0)
+      corruptIndex(pager_->path(), "bad interior node in tag " + info_.name);
     n = node(n->children.front());
   }
   Pos p{n, -1};
@@ -189,7 +192,8 @@ CdxTag::Pos CdxTag::firstPos() {
 CdxTag::Pos CdxTag::lastPos() {
   Node* n = rootNode();
   for (int depth = 0; !n->leaf; ++depth) {
-    if (depth > kMaxDepth || n->size() == 0) corruptIndex(pager_->path(), "bad interior node in tag " + info_.name);
+    if (depth > kMaxDepth || n->size() == 0)
+      corruptIndex(pager_->path(), "bad interior node in tag " + info_.name);
     n = node(n->children.back());
   }
   Pos p{n, n->size()};
@@ -203,7 +207,8 @@ bool CdxTag::stepForward(Pos& pos, int& hops) {
   int idx = pos.idx + 1;
   while (idx >= leaf->size()) {
     if (leaf->right == kNoPage) return false;
-    if (++hops > pager_->pageLimit()) corruptIndex(pager_->path(), "cycle in the leaves of tag " + info_.name);
+    if (++hops > pager_->pageLimit())
+      corruptIndex(pager_->path(), "cycle in the leaves of tag " + info_.name);
     Node* next = node(leaf->right);
     if (!next->leaf) corruptIndex(pager_->path(), "leaf sibling is not a leaf in tag " + info_.name);
     // Keys must keep rising across a leaf boundary; a sibling cycle cannot.
@@ -223,7 +228,8 @@ bool CdxTag::stepBack(Pos& pos, int& hops) {
   int idx = pos.idx - 1;
   while (idx < 0) {
     if (leaf->left == kNoPage) return false;
-    if (++hops > pager_->pageLimit()) corruptIndex(pager_->path(), "cycle in the leaves of tag " + info_.name);
+    if (++hops > pager_->pageLimit())
+      corruptIndex(pager_->path(), "cycle in the leaves of tag " + info_.name);
     Node* prev = node(leaf->left);
     if (!prev->leaf) corruptIndex(pager_->path(), "leaf sibling is not a leaf in tag " + info_.name);
     if (leaf->size() > 0 && prev->size() > 0 &&
@@ -618,7 +624,8 @@ void CdxTag::build(const std::uint8_t* keys, const std::uint32_t* recnos, std::s
   std::vector<std::uint8_t> buf;
   CdxPager& pager = *pager_;
   cdx::PageWriter out(
-      [&pager](std::uint64_t off, const std::uint8_t* b, std::size_t n) { pager.writeAside(off, b, n); }, buf);
+      [&pager](std::uint64_t off, const std::uint8_t* b, std::size_t n) { pager.writeAside(off, b, n); },
+      buf);
   struct Ref {
     std::size_t entry;  // index of the node's last (highest) entry
     std::uint32_t off;
@@ -724,7 +731,8 @@ std::uint64_t CdxTag::verify() {
         corruptIndex(path, "keys out of order in page " + std::to_string(f.off) + " of tag " + info_.name);
     if (f.maxKey && n->size() > 0 &&
         cmpEntry(n->key(n->size() - 1), n->recnos.back(), f.maxKey, kl, &f.maxRecno) != 0)
-      corruptIndex(path, "interior key does not match page " + std::to_string(f.off) + " of tag " + info_.name);
+      corruptIndex(path,
+                   "interior key does not match page " + std::to_string(f.off) + " of tag " + info_.name);
     if (n->leaf) {
       if (leafDepth < 0) leafDepth = f.depth;
       if (leafDepth != f.depth) corruptIndex(path, "leaves at different depths in tag " + info_.name);
@@ -742,8 +750,8 @@ std::uint64_t CdxTag::verify() {
     const std::uint32_t l = i > 0 ? leaves[i - 1]->offset : kNoPage;
     const std::uint32_t r = i + 1 < leaves.size() ? leaves[i + 1]->offset : kNoPage;
     if (leaves[i]->left != l || leaves[i]->right != r)
-      corruptIndex(path,
-              "broken sibling links at page " + std::to_string(leaves[i]->offset) + " of tag " + info_.name);
+      corruptIndex(path, "broken sibling links at page " + std::to_string(leaves[i]->offset) + " of tag " +
+                             info_.name);
     if (i > 0 && leaves[i]->size() > 0 && leaves[i - 1]->size() > 0 &&
         cmpEntry(leaves[i]->key(0), leaves[i]->recnos[0], leaves[i - 1]->key(leaves[i - 1]->size() - 1), kl,
                  &leaves[i - 1]->recnos.back()) <= 0)

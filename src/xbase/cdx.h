@@ -181,7 +181,7 @@ class CdxCursor {
 
 // The tags of one index file: its directory (a B-tree of tag names) and a
 // B-tree per tag, over the file's pager.
-class CdxFile : private CdxPager::Client {
+class CdxFile final : private CdxPager::Client {
  public:
   using Access = CdxPager::Access;
 
@@ -190,8 +190,8 @@ class CdxFile : private CdxPager::Client {
   // writing unless readOnly).
   // With `recover` false (read-only inspection), a change a writer that
   // stopped left half-done is not put back: the index is read as it is.
-  static std::unique_ptr<CdxFile> open(Env& env, std::unique_ptr<File> file, Access access, bool readOnly = false,
-                                       bool recover = true);
+  static std::unique_ptr<CdxFile> open(Env& env, std::unique_ptr<File> file, Access access,
+                                       bool readOnly = false, bool recover = true);
   static std::unique_ptr<CdxFile> create(Env& env, const QString& path, Access access);
   // The tags of the file `pager` holds.
   static std::unique_ptr<CdxFile> over(std::unique_ptr<CdxPager> pager);

@@ -1270,6 +1270,10 @@ std::uint32_t roundOf(Env& env, const std::string& when) {
   return r;
 }
 
+std::string cutAt(int n, PowerCutEnv::Cut cut, const std::string& where) {
+  return "cut " + std::to_string(n) + " (" + std::to_string(static_cast<int>(cut)) + ") at " + where;
+}
+
 std::unique_ptr<Env> envOf(const PowerCutEnv::Files& files) {
   auto env = newMemoryEnv();
   for (const auto& [name, bytes] : files) env->create(name)->writeAt(0, bytes.constData(), bytes.size());
@@ -1287,8 +1291,7 @@ TEST(PagerPowerCut, EveryCutLeavesTheLastRoundOrTheNextWhole) {
   std::uint32_t done = 0;
   int checked = 0;
   env.onCut = [&](const PowerCutEnv::Files& files, PowerCutEnv::Cut cut, const std::string& where) {
-    const std::string when = "cut " + std::to_string(++checked) + " (" + std::to_string(static_cast<int>(cut)) +
-                             ") at " + where + " in round " + std::to_string(done + 1);
+    const std::string when = cutAt(++checked, cut, where) + " in round " + std::to_string(done + 1);
     auto mem = envOf(files);
     const std::uint32_t r = roundOf(*mem, when);
     EXPECT_TRUE(r == done || r == done + 1) << when << ": round " << r;
@@ -1368,8 +1371,7 @@ TEST(TreePowerCut, EveryCutLeavesTheEntriesOfOneGroup) {
   Entries committed, next;
   int checked = 0;
   env.onCut = [&](const PowerCutEnv::Files& files, PowerCutEnv::Cut cut, const std::string& where) {
-    const std::string when = "cut " + std::to_string(++checked) + " (" + std::to_string(static_cast<int>(cut)) +
-                             ") at " + where;
+    const std::string when = cutAt(++checked, cut, where);
     auto mem = envOf(files);
     auto f = CdxFile::open(*mem, "t.cdx", CdxFile::Access::Shared);
     CdxTag* t = f->tag("K");
@@ -1378,8 +1380,8 @@ TEST(TreePowerCut, EveryCutLeavesTheEntriesOfOneGroup) {
     Entries found;
     CdxCursor c(*t);
     for (bool ok = c.first(); ok; ok = c.next()) found.emplace(be32(c.key()), c.recno());
-    EXPECT_TRUE(found == committed || found == next)
-        << when << ": " << found.size() << " entries, " << committed.size() << " or " << next.size() << " saved";
+    EXPECT_TRUE(found == committed || found == next) << when << ": " << found.size() << " entries, "
+                                                     << committed.size() << " or " << next.size() << " saved";
   };
   auto f = CdxFile::open(env, "t.cdx", CdxFile::Access::Shared);
   f->setJournal("", "", true);
