@@ -122,6 +122,7 @@ void CdxPager::writeAside(std::uint64_t off, const std::uint8_t* buf, std::size_
   file_->writeAt(off, buf, n);
 }
 
+#ifdef VELM_INVARIANTS
 void CdxPager::checkState() const {
   // As the rest of the engine sees the pager between its steps: in shared
   // mode a change lives only under the write lock, and everything it held
@@ -143,10 +144,8 @@ void CdxPager::checkWritable(const Node* n) const {
   VELM_INVARIANT(lockDepth_ > 0 && (access_ == Access::Exclusive || lockWrite_),
                  "the index changed outside a write lock");
   VELM_INVARIANT(!n || holds(n), "a page changed that the cache no longer holds");
-#ifndef VELM_INVARIANTS
-  (void)n;
-#endif
 }
+#endif
 
 void CdxPager::checkPage(std::uint32_t off) const {
   if (off % kPageSize != 0 || off < cdx::kHeaderSize || off >= fileEnd_)
@@ -217,7 +216,7 @@ Node* CdxPager::newNodeAt(std::uint32_t off, bool leaf, int keyLen, std::uint8_t
 }
 
 std::uint32_t CdxPager::allocPage() {
-  checkWritable(nullptr);
+  VELM_INVARIANTS_HOLD(checkWritable(nullptr));
   if (freeHead_ != 0) {
     const std::uint32_t off = freeHead_;
     checkPage(off);
@@ -270,7 +269,7 @@ std::uint32_t CdxPager::allocRun(std::size_t pages) {
 }
 
 void CdxPager::freePage(std::uint32_t off) {
-  checkWritable(nullptr);
+  VELM_INVARIANTS_HOLD(checkWritable(nullptr));
   forget(off);
   std::uint8_t page[kPageSize] = {};
   putLe32(page, freeHead_);
@@ -289,7 +288,7 @@ void CdxPager::freePage(std::uint32_t off) {
 
 void CdxPager::writeHeaderField(std::uint32_t off, const void* data, std::size_t n) {
   if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
-  checkWritable(nullptr);
+  VELM_INVARIANTS_HOLD(checkWritable(nullptr));
   const auto* b = static_cast<const std::uint8_t*>(data);
   if (access_ == Access::Shared) {
     held_.push_back({off, std::vector<std::uint8_t>(b, b + n)});
@@ -383,7 +382,7 @@ void CdxPager::sync() {
 }
 
 void CdxPager::touch(Node* n) {
-  checkWritable(n);
+  VELM_INVARIANTS_HOLD(checkWritable(n));
   if (n->dirty) return;
   n->dirty = true;
   dirty_.push_back(n->offset);
@@ -600,7 +599,7 @@ void CdxPager::lock(bool write) { lock(write, false); }
 
 void CdxPager::lock(bool write, bool journalDue) {
   if (write && readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
-  if (lockDepth_ == 0) checkState();
+  if (lockDepth_ == 0) VELM_INVARIANTS_HOLD(checkState());
   if (access_ == Access::Exclusive) {
     if (lockDepth_++ == 0 && cached_ > kCacheLimit) evict();
     return;
@@ -776,7 +775,7 @@ void CdxPager::unlock() {
   }
   forgetIfWroteAside();
   file_->unlock(kLockOffset, 1);
-  checkState();
+  VELM_INVARIANTS_HOLD(checkState());
 }
 
 void CdxPager::forgetIfWroteAside() {
@@ -804,7 +803,7 @@ void CdxPager::commit(const std::vector<BeforeImage>& before, const std::functio
     throw;
   }
   file_->unlock(kLockOffset, 1);
-  checkState();
+  VELM_INVARIANTS_HOLD(checkState());
 }
 
 void CdxPager::wipeJournal() {

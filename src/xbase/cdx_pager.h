@@ -155,7 +155,7 @@ class CdxPager {
  private:
   CdxPager(Env& env, QString path, Access access, bool readOnly);
   // Everything that must hold between operations, checked in the
-  // sanitizer build (see invariant.h).
+  // sanitizer build (see invariant.h); defined there only.
   void checkState() const;
   // A change may write here: under the write lock, `n` (when given) the
   // page the cache holds.

@@ -20,6 +20,9 @@ namespace velm::xbase {
 
 #define VELM_INVARIANT(cond, what) \
   ((cond) ? static_cast<void>(0) : ::velm::xbase::invariantBroken(#cond, what, __FILE__, __LINE__))
+// A call of a function made of such checks: made only where they are.
+#define VELM_INVARIANTS_HOLD(call) call
 #else
 #define VELM_INVARIANT(cond, what) static_cast<void>(0)
+#define VELM_INVARIANTS_HOLD(call) static_cast<void>(0)
 #endif
