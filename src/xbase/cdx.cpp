@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstring>
 #include <exception>
-#include <numeric>
-#include <random>
 #include <unordered_set>
 
 #include "xbase/coding.h"
-#include "xbase/page_store.h"
+#include "xbase/invariant.h"
 
 namespace velm::xbase {
 
@@ -21,11 +18,6 @@ using cdx::Node;
 namespace {
 
 constexpr int kMaxDepth = 32;
-constexpr std::size_t kCacheLimit = 32768;  // decoded pages kept between operations
-
-[[noreturn]] void corrupt(const QString& path, const std::string& what) {
-  throw Error(ErrorCode::Corrupt, "damaged index " + path.toStdString() + ": " + what);
-}
 
 // (key, recno) order of entries; recno == nullptr compares the key prefix only.
 int cmpEntry(const std::uint8_t* k, std::uint32_t r, const std::uint8_t* p, int len,
@@ -68,42 +60,11 @@ bool validTagName(const std::string& name) {
   return !std::isdigit(static_cast<unsigned char>(name[0]));
 }
 
-std::string upperAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::vector<std::uint8_t> dirKey(const std::string& name) {
   std::vector<std::uint8_t> k(10, ' ');
   std::memcpy(k.data(), name.data(), std::min<std::size_t>(10, name.size()));
   return k;
 }
-
-// Writes pages in runs of consecutive offsets, gathered in `buf` (kept by
-// the caller, so a flush per change allocates nothing).
-template <class Sink>  // called as sink(offset, bytes, length)
-class PageWriter {
- public:
-  PageWriter(Sink f, std::vector<std::uint8_t>& buf) : f_(f), buf_(buf) { buf_.clear(); }
-  ~PageWriter() = default;
-  std::uint8_t* page(std::uint32_t off) {
-    if (buf_.empty() || off != start_ + buf_.size() || buf_.size() >= (1u << 20)) {
-      done();
-      start_ = off;
-    }
-    buf_.resize(buf_.size() + kPageSize);
-    return buf_.data() + buf_.size() - kPageSize;
-  }
-  void done() {
-    if (!buf_.empty()) f_(start_, buf_.data(), buf_.size());
-    buf_.clear();
-  }
-
- private:
-  Sink f_;
-  std::vector<std::uint8_t>& buf_;
-  std::uint64_t start_ = 0;
-};
 
 }  // namespace
 
@@ -112,7 +73,7 @@ class PageWriter {
 // ends; a read takes the read lock. A failed change is abandoned.
 class OpGuard {
  public:
-  OpGuard(CdxFile& f, bool write) : f_(f), write_(write), uncaught_(std::uncaught_exceptions()) {
+  OpGuard(CdxPager& f, bool write) : f_(f), write_(write), uncaught_(std::uncaught_exceptions()) {
     if (write_)
       f_.beginChange();
     else
@@ -136,28 +97,36 @@ class OpGuard {
   }
 
  private:
-  CdxFile& f_;
+  CdxPager& f_;
   bool write_;
   int uncaught_;
 };
 
 struct ChangeGuard : OpGuard {
-  explicit ChangeGuard(CdxFile& f) : OpGuard(f, true) {}
+  explicit ChangeGuard(CdxPager& f) : OpGuard(f, true) {}
 };
 struct ReadGuard : OpGuard {
-  explicit ReadGuard(CdxFile& f) : OpGuard(f, false) {}
+  explicit ReadGuard(CdxPager& f) : OpGuard(f, false) {}
 };
+
+std::string upperAscii(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
 
 // ---------------------------------------------------------------- CdxTag
 
+CdxTag::CdxTag(CdxFile* file, std::uint32_t header)
+    : file_(file), pager_(file->pager_.get()), header_(header) {}
+
 void CdxTag::setKind(CdxKeyKind kind) {
   if (kind == kind_) return;
-  file_->flush();
+  pager_->flush();
   kind_ = kind;
-  file_->dropCache();
+  pager_->dropCache();
 }
 
-Node* CdxTag::node(std::uint32_t off) { return file_->node(off, info_.keyLen, pad()); }
+Node* CdxTag::node(std::uint32_t off) { return pager_->node(off, info_.keyLen, pad()); }
 
 Node* CdxTag::rootNode() {
   if (!damage_.empty()) throw Error(ErrorCode::Corrupt, damage_);
@@ -169,10 +138,11 @@ void CdxTag::setRoot(std::uint32_t root, int keyLen) {
   root_ = root;
   try {
     if (keyLen < 1 || keyLen > cdx::kMaxKeyLen)
-      corrupt(file_->path_, "tag " + info_.name + " has an impossible key length " + std::to_string(keyLen));
+      corruptIndex(pager_->path(),
+                   "tag " + info_.name + " has an impossible key length " + std::to_string(keyLen));
     if (keyLen != info_.keyLen && info_.keyLen != 0)
-      corrupt(file_->path_, "tag " + info_.name + " changed its key length");
-    file_->checkPage(root);
+      corruptIndex(pager_->path(), "tag " + info_.name + " changed its key length");
+    pager_->checkPage(root);
   } catch (const Error& e) {
     // Kept, so the tag can still be named and rebuilt.
     damage_ = e.what();
@@ -181,7 +151,7 @@ void CdxTag::setRoot(std::uint32_t root, int keyLen) {
 
 void CdxTag::readHeader() {
   std::uint8_t h[cdx::kHeaderSize];
-  file_->readFile(header_, h, sizeof h);
+  pager_->readFile(header_, h, sizeof h);
   info_.keyLen = 0;
   setRoot(le32(h), le16(h + 12));
   info_.keyLen = le16(h + 12);
@@ -203,13 +173,14 @@ void CdxTag::readHeader() {
 void CdxTag::writeRoot() {
   std::uint8_t b[4];
   putLe32(b, root_);
-  file_->writeHeaderField(header_, b, 4);
+  pager_->writeHeaderField(header_, b, 4);
 }
 
 CdxTag::Pos CdxTag::firstPos() {
   Node* n = rootNode();
   for (int depth = 0; !n->leaf; ++depth) {
-    if (depth > kMaxDepth || n->size() == 0) corrupt(file_->path_, "bad interior node in tag " + info_.name);
+    if (depth > kMaxDepth || n->size() == 0)
+      corruptIndex(pager_->path(), "bad interior node in tag " + info_.name);
     n = node(n->children.front());
   }
   Pos p{n, -1};
@@ -221,7 +192,8 @@ CdxTag::Pos CdxTag::firstPos() {
 CdxTag::Pos CdxTag::lastPos() {
   Node* n = rootNode();
   for (int depth = 0; !n->leaf; ++depth) {
-    if (depth > kMaxDepth || n->size() == 0) corrupt(file_->path_, "bad interior node in tag " + info_.name);
+    if (depth > kMaxDepth || n->size() == 0)
+      corruptIndex(pager_->path(), "bad interior node in tag " + info_.name);
     n = node(n->children.back());
   }
   Pos p{n, n->size()};
@@ -235,14 +207,15 @@ bool CdxTag::stepForward(Pos& pos, int& hops) {
   int idx = pos.idx + 1;
   while (idx >= leaf->size()) {
     if (leaf->right == kNoPage) return false;
-    if (++hops > file_->pageLimit()) corrupt(file_->path_, "cycle in the leaves of tag " + info_.name);
+    if (++hops > pager_->pageLimit())
+      corruptIndex(pager_->path(), "cycle in the leaves of tag " + info_.name);
     Node* next = node(leaf->right);
-    if (!next->leaf) corrupt(file_->path_, "leaf sibling is not a leaf in tag " + info_.name);
+    if (!next->leaf) corruptIndex(pager_->path(), "leaf sibling is not a leaf in tag " + info_.name);
     // Keys must keep rising across a leaf boundary; a sibling cycle cannot.
     if (leaf->size() > 0 && next->size() > 0 &&
         cmpEntry(next->key(0), next->recnos[0], leaf->key(leaf->size() - 1), info_.keyLen,
                  &leaf->recnos.back()) <= 0)
-      corrupt(file_->path_, "leaf keys out of order in tag " + info_.name);
+      corruptIndex(pager_->path(), "leaf keys out of order in tag " + info_.name);
     leaf = next;
     idx = 0;
   }
@@ -255,13 +228,14 @@ bool CdxTag::stepBack(Pos& pos, int& hops) {
   int idx = pos.idx - 1;
   while (idx < 0) {
     if (leaf->left == kNoPage) return false;
-    if (++hops > file_->pageLimit()) corrupt(file_->path_, "cycle in the leaves of tag " + info_.name);
+    if (++hops > pager_->pageLimit())
+      corruptIndex(pager_->path(), "cycle in the leaves of tag " + info_.name);
     Node* prev = node(leaf->left);
-    if (!prev->leaf) corrupt(file_->path_, "leaf sibling is not a leaf in tag " + info_.name);
+    if (!prev->leaf) corruptIndex(pager_->path(), "leaf sibling is not a leaf in tag " + info_.name);
     if (leaf->size() > 0 && prev->size() > 0 &&
         cmpEntry(prev->key(prev->size() - 1), prev->recnos.back(), leaf->key(0), info_.keyLen,
                  &leaf->recnos[0]) >= 0)
-      corrupt(file_->path_, "leaf keys out of order in tag " + info_.name);
+      corruptIndex(pager_->path(), "leaf keys out of order in tag " + info_.name);
     leaf = prev;
     idx = leaf->size() - 1;
   }
@@ -272,7 +246,7 @@ bool CdxTag::stepBack(Pos& pos, int& hops) {
 CdxTag::Pos CdxTag::lowerBound(const std::uint8_t* p, int len, const std::uint32_t* recno) {
   Node* n = rootNode();
   for (int depth = 0; !n->leaf; ++depth) {
-    if (depth > kMaxDepth) corrupt(file_->path_, "cycle in the pages of tag " + info_.name);
+    if (depth > kMaxDepth) corruptIndex(pager_->path(), "cycle in the pages of tag " + info_.name);
     const int i = lowerIdx(*n, p, len, recno);
     if (i == n->size()) return {};
     n = node(n->children[static_cast<std::size_t>(i)]);
@@ -287,7 +261,7 @@ CdxTag::Pos CdxTag::lowerBound(const std::uint8_t* p, int len, const std::uint32
 CdxTag::Pos CdxTag::upperBound(const std::uint8_t* p, int len) {
   Node* n = rootNode();
   for (int depth = 0; !n->leaf; ++depth) {
-    if (depth > kMaxDepth) corrupt(file_->path_, "cycle in the pages of tag " + info_.name);
+    if (depth > kMaxDepth) corruptIndex(pager_->path(), "cycle in the pages of tag " + info_.name);
     const int i = upperIdx(*n, p, len);
     if (i == n->size()) return {};
     n = node(n->children[static_cast<std::size_t>(i)]);
@@ -310,7 +284,7 @@ CdxTag::Pos CdxTag::lastAtMost(const std::uint8_t* p, int len) {
 bool CdxTag::hasKey(const std::uint8_t* key) { return findKey(key) != 0; }
 
 std::uint32_t CdxTag::findKey(const std::uint8_t* key) {
-  ReadGuard g(*file_);
+  ReadGuard g(*pager_);
   const Pos p = lowerBound(key, info_.keyLen, nullptr);
   if (!p.leaf || std::memcmp(p.leaf->key(p.idx), key, static_cast<std::size_t>(info_.keyLen)) != 0) return 0;
   return p.leaf->recnos[static_cast<std::size_t>(p.idx)];
@@ -321,23 +295,24 @@ void CdxTag::fixMaxUpwards(std::vector<std::pair<Node*, int>>& path, std::size_t
   while (level > 0) {
     --level;
     auto [parent, i] = path[level];
+    VELM_INVARIANT(pager_->holds(parent), "a change's path holds a page the cache dropped");
     std::memcpy(parent->key(i), child->key(child->size() - 1), static_cast<std::size_t>(kl));
     parent->recnos[static_cast<std::size_t>(i)] = child->recnos.back();
-    file_->touch(parent);
+    pager_->touch(parent);
     if (i != parent->size() - 1) break;
     child = parent;
   }
 }
 
 void CdxTag::insert(const std::uint8_t* key, std::uint32_t recno) {
-  ChangeGuard g(*file_);
+  ChangeGuard g(*pager_);
   const int kl = info_.keyLen;
   auto& path = path_;  // reused: no allocation per change
   path.clear();
   Node* n = rootNode();
   while (!n->leaf) {
     if (path.size() > kMaxDepth || n->size() == 0)
-      corrupt(file_->path_, "bad interior node in tag " + info_.name);
+      corruptIndex(pager_->path(), "bad interior node in tag " + info_.name);
     // Keys often come in rising order (numbers handed out, dates of entry):
     // past the last key, the descent takes the last child without a search.
     // Only tags that grow that way look; for others it is one more miss.
@@ -359,7 +334,7 @@ void CdxTag::insert(const std::uint8_t* key, std::uint32_t recno) {
     return;
   const bool atEnd = pos == n->size();
   cdx::leafInsert(*n, pos, key, recno);
-  file_->touch(n);
+  pager_->touch(n);
   if (atEnd) fixMaxUpwards(path, path.size(), n);
   if (!cdx::leafFits(*n)) splitLeaf(path, n, atEnd && n->right == kNoPage);
 }
@@ -367,7 +342,7 @@ void CdxTag::insert(const std::uint8_t* key, std::uint32_t recno) {
 void CdxTag::splitLeaf(std::vector<std::pair<Node*, int>>& path, Node* leaf, bool appending) {
   const int kl = info_.keyLen;
   const int n = leaf->size();
-  Node* right = file_->newNode(true, kl, pad());
+  Node* right = pager_->newNode(true, kl, pad());
   // Both halves fill up again one entry at a time: room for a full page
   // now spares a growth step per entry count doubling.
   auto& keys = splitKeys_;
@@ -416,12 +391,12 @@ void CdxTag::keepRightEdge(std::vector<std::pair<Node*, int>>& path, std::size_t
   relinkLeft(added);
   old->left = added->offset;
   old->right = kNoPage;
-  file_->touch(old);
-  file_->touch(added);
+  pager_->touch(old);
+  pager_->touch(added);
   if (level > 0) {
     auto [parent, i] = path[level - 1];
     parent->children[static_cast<std::size_t>(i)] = added->offset;
-    file_->touch(parent);
+    pager_->touch(parent);
   }
 }
 
@@ -429,7 +404,7 @@ void CdxTag::relinkLeft(Node* n) {
   if (n->left == kNoPage) return;
   Node* l = node(n->left);
   l->right = n->offset;
-  file_->touch(l);
+  pager_->touch(l);
 }
 
 void CdxTag::collectRightEdge(std::vector<Node*>& out) {
@@ -438,7 +413,7 @@ void CdxTag::collectRightEdge(std::vector<Node*>& out) {
     out.push_back(n);
     if (n->leaf) break;
     if (out.size() - from > kMaxDepth || n->size() == 0)
-      corrupt(file_->path_, "bad interior node in tag " + info_.name);
+      corruptIndex(pager_->path(), "bad interior node in tag " + info_.name);
   }
 }
 
@@ -448,7 +423,7 @@ void CdxTag::moveRightEdge(Node* const* edge, std::size_t n, std::uint32_t base,
   for (std::size_t k = 0; k < n; ++k) {
     Node* from = edge[k];
     Node* to =
-        file_->newNodeAt(base + static_cast<std::uint32_t>(k * kPageSize), from->leaf, info_.keyLen, pad());
+        pager_->newNodeAt(base + static_cast<std::uint32_t>(k * kPageSize), from->leaf, info_.keyLen, pad());
     to->root = from->root;
     to->left = from->left;
     to->right = kNoPage;
@@ -472,38 +447,39 @@ void CdxTag::linkAfter(Node* left, Node* added) {
   if (left->right != kNoPage) {
     Node* after = node(left->right);
     after->left = added->offset;
-    file_->touch(after);
+    pager_->touch(after);
   }
   left->right = added->offset;
-  file_->touch(left);
+  pager_->touch(left);
 }
 
 void CdxTag::insertIntoParent(std::vector<std::pair<Node*, int>>& path, std::size_t level, Node* left,
                               Node* right) {
   const int kl = info_.keyLen;
   if (level == 0) {
-    Node* root = file_->newNode(false, kl, pad());
+    Node* root = pager_->newNode(false, kl, pad());
     left->root = false;
     right->root = false;
     root->root = true;
     cdx::interiorInsert(*root, 0, left->key(left->size() - 1), left->recnos.back(), left->offset);
     cdx::interiorInsert(*root, 1, right->key(right->size() - 1), right->recnos.back(), right->offset);
-    file_->touch(left);
-    file_->touch(right);
+    pager_->touch(left);
+    pager_->touch(right);
     root_ = root->offset;
     writeRoot();
     return;
   }
   auto [parent, i] = path[level - 1];
+  VELM_INVARIANT(pager_->holds(parent), "a change's path holds a page the cache dropped");
   std::memcpy(parent->key(i), left->key(left->size() - 1), static_cast<std::size_t>(kl));
   parent->recnos[static_cast<std::size_t>(i)] = left->recnos.back();
   cdx::interiorInsert(*parent, i + 1, right->key(right->size() - 1), right->recnos.back(), right->offset);
-  file_->touch(parent);
+  pager_->touch(parent);
   const int n = parent->size();
   if (n <= cdx::interiorCapacity(kl)) return;
   const bool appending = i + 1 == n - 1 && parent->right == kNoPage;
   const int s = appending ? n - 1 : n / 2;
-  Node* sib = file_->newNode(false, kl, pad());
+  Node* sib = pager_->newNode(false, kl, pad());
   sib->keys.assign(parent->keys.begin() + static_cast<std::ptrdiff_t>(s) * kl, parent->keys.end());
   sib->recnos.assign(parent->recnos.begin() + s, parent->recnos.end());
   sib->children.assign(parent->children.begin() + s, parent->children.end());
@@ -520,13 +496,13 @@ void CdxTag::insertIntoParent(std::vector<std::pair<Node*, int>>& path, std::siz
 }
 
 bool CdxTag::remove(const std::uint8_t* key, std::uint32_t recno) {
-  ChangeGuard g(*file_);
+  ChangeGuard g(*pager_);
   const int kl = info_.keyLen;
   auto& path = path_;  // reused: no allocation per change
   path.clear();
   Node* n = rootNode();
   while (!n->leaf) {
-    if (path.size() > kMaxDepth) corrupt(file_->path_, "cycle in the pages of tag " + info_.name);
+    if (path.size() > kMaxDepth) corruptIndex(pager_->path(), "cycle in the pages of tag " + info_.name);
     const int i = lowerIdx(*n, key, kl, &recno);
     if (i == n->size()) return false;
     path.emplace_back(n, i);
@@ -538,7 +514,7 @@ bool CdxTag::remove(const std::uint8_t* key, std::uint32_t recno) {
     return false;
   const bool wasLast = pos == n->size() - 1;
   cdx::leafErase(*n, pos);
-  file_->touch(n);
+  pager_->touch(n);
   if (n->size() == 0 && !path.empty()) {
     removeChild(path, path.size());
   } else {
@@ -549,11 +525,11 @@ bool CdxTag::remove(const std::uint8_t* key, std::uint32_t recno) {
   for (Node* r = rootNode(); !r->leaf && r->size() == 1;) {
     Node* child = node(r->children[0]);
     child->root = true;
-    file_->touch(child);
+    pager_->touch(child);
     const std::uint32_t old = root_;
     root_ = child->offset;
     writeRoot();
-    file_->freePage(old);
+    pager_->freePage(old);
     r = child;
   }
   return true;
@@ -566,16 +542,16 @@ void CdxTag::removeChild(std::vector<std::pair<Node*, int>>& path, std::size_t l
   if (child->left != kNoPage) {
     Node* l = node(child->left);
     l->right = child->right;
-    file_->touch(l);
+    pager_->touch(l);
   }
   if (child->right != kNoPage) {
     Node* r = node(child->right);
     r->left = child->left;
-    file_->touch(r);
+    pager_->touch(r);
   }
-  file_->freePage(child->offset);
+  pager_->freePage(child->offset);
   cdx::interiorErase(*parent, i);
-  file_->touch(parent);
+  pager_->touch(parent);
   if (parent->size() == 0) {
     if (level - 1 > 0) {
       removeChild(path, level - 1);
@@ -610,18 +586,18 @@ void CdxTag::tryMergeLeaf(std::vector<std::pair<Node*, int>>& path, Node* leaf) 
   if (b->right != kNoPage) {
     Node* r = node(b->right);
     r->left = a->offset;
-    file_->touch(r);
+    pager_->touch(r);
   }
-  file_->touch(a);
+  pager_->touch(a);
   std::memcpy(parent->key(li), parent->key(li + 1), static_cast<std::size_t>(info_.keyLen));
   parent->recnos[static_cast<std::size_t>(li)] = parent->recnos[static_cast<std::size_t>(li + 1)];
-  file_->freePage(b->offset);
+  pager_->freePage(b->offset);
   cdx::interiorErase(*parent, li + 1);
-  file_->touch(parent);
+  pager_->touch(parent);
 }
 
 void CdxTag::collectPages(std::uint32_t off, int depth, std::vector<std::uint32_t>& out) {
-  if (depth > kMaxDepth) corrupt(file_->path_, "cycle in the pages of tag " + info_.name);
+  if (depth > kMaxDepth) corruptIndex(pager_->path(), "cycle in the pages of tag " + info_.name);
   out.push_back(off);
   Node* n = node(off);
   if (n->leaf) return;
@@ -630,7 +606,7 @@ void CdxTag::collectPages(std::uint32_t off, int depth, std::vector<std::uint32_
 }
 
 void CdxTag::build(const std::uint8_t* keys, const std::uint32_t* recnos, std::size_t count) {
-  ChangeGuard g(*file_);
+  ChangeGuard g(*pager_);
   const int kl = info_.keyLen;
   // Give the old tree back; a damaged one is left where it is.
   try {
@@ -639,17 +615,17 @@ void CdxTag::build(const std::uint8_t* keys, const std::uint32_t* recnos, std::s
     collectPages(root_, 0, old);
     std::sort(old.begin(), old.end());
     if (std::adjacent_find(old.begin(), old.end()) == old.end())
-      for (std::uint32_t off : old) file_->freePage(off);
+      for (std::uint32_t off : old) pager_->freePage(off);
   } catch (const Error&) {
   }
-  file_->flush();
-  file_->dropCache();
+  pager_->flush();
+  pager_->dropCache();
 
   std::vector<std::uint8_t> buf;
-  File& f = *file_->file_;
-  file_->wroteAside_ = file_->access_ == CdxFile::Access::Shared;
-  PageWriter out([&f](std::uint64_t off, const std::uint8_t* b, std::size_t n) { f.writeAt(off, b, n); },
-                 buf);
+  CdxPager& pager = *pager_;
+  cdx::PageWriter out(
+      [&pager](std::uint64_t off, const std::uint8_t* b, std::size_t n) { pager.writeAside(off, b, n); },
+      buf);
   struct Ref {
     std::size_t entry;  // index of the node's last (highest) entry
     std::uint32_t off;
@@ -659,7 +635,7 @@ void CdxTag::build(const std::uint8_t* keys, const std::uint32_t* recnos, std::s
   cur.leaf = true;
   cur.keyLen = kl;
   cur.pad = pad();
-  cur.offset = file_->allocPage();
+  cur.offset = pager_->allocPage();
   Node prev;
   bool havePrev = false;
   auto writeNode = [&](Node& node) { cdx::encodeNode(node, out.page(node.offset)); };
@@ -667,7 +643,7 @@ void CdxTag::build(const std::uint8_t* keys, const std::uint32_t* recnos, std::s
     cdx::leafInsert(cur, cur.size(), keys + e * static_cast<std::size_t>(kl), recnos[e]);
     if (cdx::leafFits(cur)) continue;
     cdx::leafErase(cur, cur.size() - 1);
-    const std::uint32_t nextOff = file_->allocPage();
+    const std::uint32_t nextOff = pager_->allocPage();
     cur.right = nextOff;
     if (havePrev) writeNode(prev);
     level.push_back({e - 1, cur.offset});
@@ -693,7 +669,7 @@ void CdxTag::build(const std::uint8_t* keys, const std::uint32_t* recnos, std::s
     const std::size_t nodes =
         (level.size() + static_cast<std::size_t>(cap) - 1) / static_cast<std::size_t>(cap);
     std::vector<std::uint32_t> offs(nodes);
-    for (auto& o : offs) o = file_->allocPage();
+    for (auto& o : offs) o = pager_->allocPage();
     for (std::size_t k = 0; k < nodes; ++k) {
       Node in;
       in.leaf = false;
@@ -724,9 +700,9 @@ void CdxTag::build(const std::uint8_t* keys, const std::uint32_t* recnos, std::s
 }
 
 std::uint64_t CdxTag::verify() {
-  ReadGuard g(*file_);
+  ReadGuard g(*pager_);
   const int kl = info_.keyLen;
-  const QString& path = file_->path_;
+  const QString& path = pager_->path();
   std::unordered_set<std::uint32_t> seen;
   std::vector<Node*> leaves;
   int leafDepth = -1;
@@ -745,20 +721,21 @@ std::uint64_t CdxTag::verify() {
     const Frame f = stack.back();
     stack.pop_back();
     if (f.depth > kMaxDepth || !seen.insert(f.off).second)
-      corrupt(path, "page " + std::to_string(f.off) + " reached twice in tag " + info_.name);
+      corruptIndex(path, "page " + std::to_string(f.off) + " reached twice in tag " + info_.name);
     Node* n = node(f.off);
     if (n->size() == 0 && f.off != root_)
-      corrupt(path, "empty page " + std::to_string(f.off) + " in tag " + info_.name);
+      corruptIndex(path, "empty page " + std::to_string(f.off) + " in tag " + info_.name);
     for (int i = 1; i < n->size(); ++i)
       if (cmpEntry(n->key(i), n->recnos[static_cast<std::size_t>(i)], n->key(i - 1), kl,
                    &n->recnos[static_cast<std::size_t>(i - 1)]) <= 0)
-        corrupt(path, "keys out of order in page " + std::to_string(f.off) + " of tag " + info_.name);
+        corruptIndex(path, "keys out of order in page " + std::to_string(f.off) + " of tag " + info_.name);
     if (f.maxKey && n->size() > 0 &&
         cmpEntry(n->key(n->size() - 1), n->recnos.back(), f.maxKey, kl, &f.maxRecno) != 0)
-      corrupt(path, "interior key does not match page " + std::to_string(f.off) + " of tag " + info_.name);
+      corruptIndex(path,
+                   "interior key does not match page " + std::to_string(f.off) + " of tag " + info_.name);
     if (n->leaf) {
       if (leafDepth < 0) leafDepth = f.depth;
-      if (leafDepth != f.depth) corrupt(path, "leaves at different depths in tag " + info_.name);
+      if (leafDepth != f.depth) corruptIndex(path, "leaves at different depths in tag " + info_.name);
       leaves.push_back(n);
       count += static_cast<std::uint64_t>(n->size());
       continue;
@@ -773,12 +750,12 @@ std::uint64_t CdxTag::verify() {
     const std::uint32_t l = i > 0 ? leaves[i - 1]->offset : kNoPage;
     const std::uint32_t r = i + 1 < leaves.size() ? leaves[i + 1]->offset : kNoPage;
     if (leaves[i]->left != l || leaves[i]->right != r)
-      corrupt(path,
-              "broken sibling links at page " + std::to_string(leaves[i]->offset) + " of tag " + info_.name);
+      corruptIndex(path, "broken sibling links at page " + std::to_string(leaves[i]->offset) + " of tag " +
+                             info_.name);
     if (i > 0 && leaves[i]->size() > 0 && leaves[i - 1]->size() > 0 &&
         cmpEntry(leaves[i]->key(0), leaves[i]->recnos[0], leaves[i - 1]->key(leaves[i - 1]->size() - 1), kl,
                  &leaves[i - 1]->recnos.back()) <= 0)
-      corrupt(path, "keys out of order between pages of tag " + info_.name);
+      corruptIndex(path, "keys out of order between pages of tag " + info_.name);
   }
   return count;
 }
@@ -789,8 +766,9 @@ bool CdxCursor::desc() const { return tag_->info_.descending; }
 
 bool CdxCursor::load(const CdxTag::Pos& pos) {
   if (!pos.leaf) return false;
+  VELM_INVARIANT(tag_->pager_->holds(pos.leaf), "a cursor reads a page the cache no longer holds");
   pos_ = pos;
-  epoch_ = tag_->file_->epoch_;
+  epoch_ = tag_->pager_->epoch();
   const int kl = tag_->info_.keyLen;
   key_.assign(pos.leaf->key(pos.idx), pos.leaf->key(pos.idx) + kl);
   recno_ = pos.leaf->recnos[static_cast<std::size_t>(pos.idx)];
@@ -820,7 +798,7 @@ void CdxCursor::setScope(std::vector<std::uint8_t> top, std::vector<std::uint8_t
 }
 
 bool CdxCursor::first() {
-  ReadGuard g(*tag_->file_);
+  ReadGuard g(*tag_->pager_);
   hops_ = 0;
   if (!top_.empty()) {
     seekWalk(top_.data(), static_cast<int>(top_.size()), true);
@@ -830,7 +808,7 @@ bool CdxCursor::first() {
 }
 
 bool CdxCursor::last() {
-  ReadGuard g(*tag_->file_);
+  ReadGuard g(*tag_->pager_);
   hops_ = 0;
   CdxTag::Pos p;
   if (!bottom_.empty()) {
@@ -847,10 +825,10 @@ bool CdxCursor::last() {
 }
 
 bool CdxCursor::revalidate() {
-  if (epoch_ == tag_->file_->epoch_) return true;
+  if (epoch_ == tag_->pager_->epoch()) return true;
   const std::uint32_t r = recno_;
   pos_ = tag_->lowerBound(key_.data(), tag_->info_.keyLen, &r);
-  epoch_ = tag_->file_->epoch_;
+  epoch_ = tag_->pager_->epoch();
   return pos_.leaf &&
          cmpEntry(pos_.leaf->key(pos_.idx), pos_.leaf->recnos[static_cast<std::size_t>(pos_.idx)],
                   key_.data(), tag_->info_.keyLen, &r) == 0;
@@ -860,8 +838,12 @@ bool CdxCursor::move(bool forward) {
   if (state_ == State::None || (state_ == State::Bof && forward)) return forward ? first() : false;
   if (state_ == State::Eof) return forward ? false : last();
   if (state_ == State::Bof) return false;
-  ReadGuard g(*tag_->file_);
+  ReadGuard g(*tag_->pager_);
   const bool exact = revalidate();
+  // The page a cursor stands on is the cache's until the epoch moves, and
+  // revalidate() has just found it again if it did.
+  VELM_INVARIANT(epoch_ == tag_->pager_->epoch() && (!pos_.leaf || tag_->pager_->holds(pos_.leaf)),
+                 "a cursor walks from a page the cache no longer holds");
   const bool ascForward = forward != desc();
   CdxTag::Pos p = pos_;
   bool ok;
@@ -877,8 +859,8 @@ bool CdxCursor::move(bool forward) {
     ok = tag_->stepBack(p, hops);
   }
   hops_ += hops;
-  if (hops_ > tag_->file_->pageLimit())
-    corrupt(tag_->file_->path_, "cycle in the leaves of tag " + tag_->name());
+  if (hops_ > tag_->pager_->pageLimit())
+    corruptIndex(tag_->pager_->path(), "cycle in the leaves of tag " + tag_->name());
   return settle(ok && load(p), forward ? State::Eof : State::Bof);
 }
 
@@ -904,13 +886,13 @@ bool CdxCursor::seekWalk(const std::uint8_t* key, int len, bool soft) {
 }
 
 bool CdxCursor::seek(const std::uint8_t* key, int len, bool soft) {
-  ReadGuard g(*tag_->file_);
+  ReadGuard g(*tag_->pager_);
   hops_ = 0;
   return seekWalk(key, len, soft);
 }
 
 bool CdxCursor::find(const std::uint8_t* key, std::uint32_t recno) {
-  ReadGuard g(*tag_->file_);
+  ReadGuard g(*tag_->pager_);
   hops_ = 0;
   const CdxTag::Pos p = tag_->lowerBound(key, tag_->info_.keyLen, &recno);
   if (p.leaf && cmpEntry(p.leaf->key(p.idx), p.leaf->recnos[static_cast<std::size_t>(p.idx)], key,
@@ -922,21 +904,9 @@ bool CdxCursor::find(const std::uint8_t* key, std::uint32_t recno) {
 
 // ---------------------------------------------------------------- CdxFile
 
-CdxFile::CdxFile(Env& env, QString path, Access access, bool readOnly)
-    : env_(env), path_(std::move(path)), access_(access), readOnly_(readOnly) {}
+CdxFile::CdxFile(std::unique_ptr<CdxPager> pager) : pager_(std::move(pager)) {}
 
-CdxFile::~CdxFile() {
-  try {
-    if (!readOnly_ && lockDepth_ == 0) {
-      if (access_ == Access::Shared) {
-        // Shared mode writes at unlock; nothing is pending here.
-      } else {
-        flush();
-      }
-    }
-  } catch (...) {
-  }
-}
+CdxFile::~CdxFile() = default;
 
 std::unique_ptr<CdxFile> CdxFile::open(Env& env, const QString& path, Access access, bool readOnly) {
   return open(env, env.open(path, readOnly ? OpenMode::ReadOnly : OpenMode::ReadWrite), access, readOnly);
@@ -944,43 +914,19 @@ std::unique_ptr<CdxFile> CdxFile::open(Env& env, const QString& path, Access acc
 
 std::unique_ptr<CdxFile> CdxFile::open(Env& env, std::unique_ptr<File> file, Access access, bool readOnly,
                                        bool recover) {
-  const QString path = file->path();
-  std::unique_ptr<CdxFile> f(new CdxFile(env, path, access, readOnly));
-  f->recover_ = recover || !readOnly;
-  f->file_ = std::move(file);
-  if (access == Access::Exclusive && !readOnly) {
-    PageStore::process().forget(env, path);
-    // Nobody else has the table: a hot journal's writer is dead.
-    if (auto j = Journal::open(env, path, true, false); j && j->hot()) {
-      // Put back for good: what the exclusive user writes next (a pack, a
-      // rebuild) must never meet this journal again after a power cut.
-      j->rollback(env, *f->file_, true);
-      ++f->rollbacks_;
-    }
-  }
-  f->head_.attach(*f->file_, access == Access::Shared ? kMappedHead : 0);
-  f->mapPages_ = access == Access::Shared && !readOnly;
-  f->keepPages();
-  if (access == Access::Shared && !readOnly) f->keepJournal();
-  ReadGuard g(*f);
+  return over(CdxPager::open(env, std::move(file), access, readOnly, recover));
+}
+
+std::unique_ptr<CdxFile> CdxFile::over(std::unique_ptr<CdxPager> pager) {
+  std::unique_ptr<CdxFile> f(new CdxFile(std::move(pager)));
+  ReadGuard g(*f->pager_);
   f->loadDirectory();
   return f;
 }
 
 std::unique_ptr<CdxFile> CdxFile::create(Env& env, const QString& path, Access access) {
-  std::unique_ptr<CdxFile> f(new CdxFile(env, path, access, false));
-  PageStore::process().forget(env, path);
-  f->file_ = env.create(path);
   std::uint8_t h[cdx::kHeaderSize + kPageSize] = {};
   putLe32(h, cdx::kHeaderSize);  // root of the directory
-  // A new file counts its changes from a count of its own, so pages kept
-  // of a file that had the name before never pass for its own.
-  std::random_device random;
-  putBe32(h + 8, random() & ~1u);
-  // The generation journals name (see journal.h): new with every file.
-  std::uint64_t generation = 0;
-  while (generation == 0) generation = (std::uint64_t(random()) << 32) | random();
-  putLe64(h + Journal::kGenerationOffset, generation);
   putLe16(h + 12, 10);
   h[14] = 0xE0;
   h[15] = 0x01;
@@ -992,56 +938,46 @@ std::unique_ptr<CdxFile> CdxFile::create(Env& env, const QString& path, Access a
   root.root = true;
   root.keyLen = 10;
   cdx::encodeNode(root, h + cdx::kHeaderSize);
-  f->file_->writeAt(0, h, sizeof h);
-  f->head_.attach(*f->file_, access == Access::Shared ? kMappedHead : 0);
-  f->mapPages_ = access == Access::Shared;
-  f->keepPages();
-  ReadGuard g(*f);
-  f->loadDirectory();
-  return f;
+  return over(CdxPager::create(env, path, access, h, sizeof h));
 }
 
 void CdxFile::loadDirectory() {
-  const std::uint64_t size = file_->size();
-  fileHas(size);
-  fileEnd_ = size / kPageSize * kPageSize;
-  if (fileEnd_ < cdx::kHeaderSize + kPageSize) corrupt(path_, "file too short");
-  // Header, directory and tag headers usually lie at the file's start: one
-  // read fetches them all. Only for this load: tree pages are read as ever,
-  // so a seek costs what the tree's depth says, whatever the file's size.
-  front_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, kFrontBytes)));
-  front_.resize(file_->readAt(0, front_.data(), front_.size()));
+  CdxPager& pager = *pager_;
   struct Drop {
-    std::vector<std::uint8_t>& bytes;
-    ~Drop() { bytes = {}; }
-  } drop{front_};
+    CdxPager& pager;
+    ~Drop() { pager.endLoad(); }
+  } drop{pager};
+  pager.beginLoad();
   dir_.reset(new CdxTag(this, 0));
+  pager.setClient(this);
   dir_->info_.name = "(directory)";
   dir_->readHeader();
   if (!dir_->damage_.empty()) throw Error(ErrorCode::Corrupt, dir_->damage_);
-  std::uint8_t h[Journal::kGenerationOffset + 8];
-  readFile(0, h, sizeof h);
-  freeHead_ = le32(h + 4);
-  generation_ = le64(h + Journal::kGenerationOffset);
   tags_.clear();
+  const std::uint64_t end = pager.fileEnd();
   CdxCursor c(*dir_);
   for (bool ok = c.first(); ok; ok = c.next()) {
     std::string name(reinterpret_cast<const char*>(c.key()), static_cast<std::size_t>(dir_->keyLen()));
     while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
     const std::uint32_t off = c.recno();
-    if (off % kPageSize != 0 || off < cdx::kHeaderSize || off + cdx::kHeaderSize > fileEnd_)
-      corrupt(path_, "tag " + name + " has its header outside the file");
+    if (off % kPageSize != 0 || off < cdx::kHeaderSize || off + cdx::kHeaderSize > end)
+      corruptIndex(path(), "tag " + name + " has its header outside the file");
     std::unique_ptr<CdxTag> t(new CdxTag(this, off));
     t->info_.name = name;
     t->readHeader();
     tags_.push_back(std::move(t));
   }
   std::sort(tags_.begin(), tags_.end(), [](const auto& a, const auto& b) { return a->header_ < b->header_; });
-  // Read whole under the caller's lock: the next lock finds the pages and
-  // roots current while the change count has not moved since.
-  knownSize_ = size;
-  seenCounter_ = be32(h + 8);
-  cacheValid_ = true;
+  pager.loaded();
+}
+
+void CdxFile::reload(const std::uint8_t* head) {
+  dir_->setRoot(le32(head), le16(head + 12));
+  std::uint8_t h[16];
+  for (auto& t : tags_) {
+    pager_->readExact(t->header_, h, sizeof h);
+    t->setRoot(le32(h), le16(h + 12));
+  }
 }
 
 std::vector<CdxTag*> CdxFile::tags() const {
@@ -1055,117 +991,6 @@ CdxTag* CdxFile::tag(const std::string& name) const {
   for (const auto& t : tags_)
     if (t->info_.name == up) return t.get();
   return nullptr;
-}
-
-void CdxFile::checkPage(std::uint32_t off) const {
-  if (off % kPageSize != 0 || off < cdx::kHeaderSize || off >= fileEnd_)
-    corrupt(path_, "page pointer " + std::to_string(off) + " outside the file");
-}
-
-Node* CdxFile::cached(std::uint32_t off) const {
-  const std::size_t i = off / kPageSize;
-  return i < cache_.size() ? cache_[i].get() : nullptr;
-}
-
-Node* CdxFile::keep(std::unique_ptr<Node> n) {
-  const std::size_t i = n->offset / kPageSize;
-  if (i >= cache_.size()) cache_.resize(std::max<std::size_t>(i + 1, cache_.size() * 3 / 2));
-  if (!cache_[i]) ++cached_;
-  cache_[i] = std::move(n);
-  return cache_[i].get();
-}
-
-void CdxFile::forget(std::uint32_t off) {
-  const std::size_t i = off / kPageSize;
-  if (i < cache_.size() && cache_[i]) {
-    cache_[i].reset();
-    --cached_;
-  }
-}
-
-Node* CdxFile::node(std::uint32_t off, int keyLen, std::uint8_t pad) {
-  if (Node* n = cached(off); n && n->offset == off) {
-    if (n->keyLen != keyLen) corrupt(path_, "page " + std::to_string(off) + " shared by two tags");
-    n->used = ++useClock_;
-    return n;
-  }
-  checkPage(off);
-  std::uint8_t page[kPageSize];
-  // Under the lock, seenCounter_ is the file's count: pages the process
-  // read or wrote under it are the file's own.
-  const bool stored = storePages_ && cacheValid_ && !wroteAside_;
-  if (!stored || !PageStore::process().get(env_, path_, seenCounter_, off, page)) {
-    readFile(off, page, kPageSize);
-    if (stored) PageStore::process().put(env_, path_, seenCounter_, off, page);
-  }
-  auto n = std::make_unique<Node>();
-  try {
-    cdx::decodeNode(page, off, keyLen, pad, *n);
-  } catch (const Error& e) {
-    corrupt(path_, e.what());
-  }
-  if (access_ == Access::Shared) n->onDisk.assign(page, page + kPageSize);
-  n->used = ++useClock_;
-  return keep(std::move(n));
-}
-
-Node* CdxFile::newNode(bool leaf, int keyLen, std::uint8_t pad) {
-  return newNodeAt(allocPage(), leaf, keyLen, pad);
-}
-
-Node* CdxFile::newNodeAt(std::uint32_t off, bool leaf, int keyLen, std::uint8_t pad) {
-  auto n = std::make_unique<Node>();
-  n->offset = off;
-  n->leaf = leaf;
-  n->keyLen = keyLen;
-  n->pad = pad;
-  n->used = ++useClock_;
-  Node* raw = keep(std::move(n));
-  touch(raw);
-  return raw;
-}
-
-std::uint32_t CdxFile::allocPage() {
-  if (freeHead_ != 0) {
-    const std::uint32_t off = freeHead_;
-    checkPage(off);
-    std::uint8_t b[4];
-    if (access_ == Access::Shared) {
-      // The page goes back as it is should the change fail; a page freed
-      // earlier in this change has its link among the held writes, and may
-      // lie past the end of the file when this change also took it from
-      // there: then there is nothing to put back.
-      std::uint8_t* pre = saveUndo(off, kPageSize);
-      undo_.back().len = file_->readAt(off, pre, kPageSize);
-      bool linked = undo_.back().len == kPageSize;
-      if (linked) std::memcpy(b, pre, 4);
-      for (auto it = held_.rbegin(); it != held_.rend(); ++it)
-        if (it->off == off && it->bytes.size() == kPageSize) {
-          std::memcpy(b, it->bytes.data(), 4);
-          linked = true;
-          break;
-        }
-      if (!linked) corrupt(path_, "free page " + std::to_string(off) + " outside the file");
-      std::erase_if(held_, [off](const RawWrite& w) {
-        return w.off < off + kPageSize && off < w.off + w.bytes.size();
-      });
-    } else {
-      file_->readExact(off, b, 4);
-    }
-    const std::uint32_t next = le32(b);
-    if (next != 0 && (next % kPageSize != 0 || next >= fileEnd_ || next == off || next < cdx::kHeaderSize))
-      corrupt(path_, "bad free page list");
-    freeHead_ = next;
-    writeHeaderField(4, b, 4);
-    forget(off);
-    return off;
-  }
-  checkEnd();
-  if (fileEnd_ + kPageSize > 0xFFFFFE00u)
-    throw Error(ErrorCode::Overflow, "index file full: " + path_.toStdString());
-  const auto off = static_cast<std::uint32_t>(fileEnd_);
-  fileEnd_ += kPageSize;
-  return off;
 }
 
 void CdxFile::layOutRightEdges() {
@@ -1187,7 +1012,7 @@ void CdxFile::layOutRightEdges() {
   for (std::size_t k = 1; k < edge.size(); ++k)
     laidOut = laidOut && edge[k]->offset == edge[0]->offset + k * kPageSize;
   if (laidOut) return;
-  const std::uint32_t base = allocRun(edge.size());
+  const std::uint32_t base = pager_->allocRun(edge.size());
   auto& freed = edgeFreed_;
   freed.clear();
   for (std::size_t i = 0; i < owners.size(); ++i) {
@@ -1196,587 +1021,7 @@ void CdxFile::layOutRightEdges() {
     owners[i].first->moveRightEdge(edge.data() + from, to - from,
                                    base + static_cast<std::uint32_t>(from * kPageSize), freed);
   }
-  for (std::uint32_t off : freed) freePage(off);
-}
-
-std::uint32_t CdxFile::allocRun(std::size_t pages) {
-  checkEnd();
-  if (fileEnd_ + pages * kPageSize > 0xFFFFFE00u)
-    throw Error(ErrorCode::Overflow, "index file full: " + path_.toStdString());
-  const auto off = static_cast<std::uint32_t>(fileEnd_);
-  fileEnd_ += pages * kPageSize;
-  return off;
-}
-
-void CdxFile::freePage(std::uint32_t off) {
-  forget(off);
-  std::uint8_t page[kPageSize] = {};
-  putLe32(page, freeHead_);
-  if (access_ == Access::Shared) {
-    if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
-    held_.push_back({off, std::vector<std::uint8_t>(page, page + kPageSize)});
-  } else {
-    countExclusiveWrite();
-    file_->writeAt(off, page, kPageSize);
-  }
-  freeHead_ = off;
-  std::uint8_t b[4];
-  putLe32(b, off);
-  writeHeaderField(4, b, 4);
-}
-
-void CdxFile::writeHeaderField(std::uint32_t off, const void* data, std::size_t n) {
-  if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
-  const auto* b = static_cast<const std::uint8_t*>(data);
-  if (access_ == Access::Shared) {
-    held_.push_back({off, std::vector<std::uint8_t>(b, b + n)});
-  } else {
-    countExclusiveWrite();
-    file_->writeAt(off, data, n);
-  }
-}
-
-void CdxFile::keepPages() {
-  // On a local file system a page read is a copy from the page cache: the
-  // store would only add to it.
-  storePages_ = access_ == Access::Shared && !head_.mapped(0, kMappedHead);
-}
-
-void CdxFile::countExclusiveWrite() {
-  // Other users keep pages of the file between their openings while its
-  // change count stands still: one count for everything written before the
-  // file is closed (nobody else reads it meanwhile). Even, as a whole
-  // change leaves it.
-  if (access_ != Access::Exclusive || countedExclusive_ || readOnly_) return;
-  countedExclusive_ = true;
-  PageStore::process().forget(env_, path_);
-  std::uint8_t b[4];
-  putBe32(b, (seenCounter_ & ~1u) + 2);  // read at the opening
-  file_->writeAt(8, b, 4);
-  seenCounter_ = be32(b);
-}
-
-void CdxFile::readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n) { head_.read(off, buf, n); }
-
-void CdxFile::writeRaw(std::uint32_t off, const std::uint8_t* buf, std::size_t n) {
-  if (head_.mapped(off, n))
-    head_.writeMapped(off, buf, n);
-  else
-    writePages(off, buf, n);
-}
-
-void CdxFile::writePages(std::uint64_t off, const std::uint8_t* buf, std::size_t n) {
-  if (off < mappedEnd_) {
-    const auto k = static_cast<std::size_t>(std::min<std::uint64_t>(n, mappedEnd_ - off));
-    std::memcpy(pages_ + off, buf, k);
-    off += k;
-    buf += k;
-    n -= k;
-  }
-  if (n == 0) return;
-  file_->writeAt(off, buf, n);
-  fileHas(off + n);
-}
-
-void CdxFile::fileHas(std::uint64_t size) {
-  if (!mapPages_ || size <= mappedEnd_) return;
-  pages_ = file_->mapFile(size);
-  if (pages_) {
-    mappedEnd_ = size;
-  } else {
-    mapPages_ = false;
-    mappedEnd_ = 0;
-  }
-}
-
-void CdxFile::checkEnd() {
-  if (access_ != Access::Shared || endChecked_) return;
-  // The change count says no writer of ours grew the file since we last
-  // looked; one that ignores the count must still not lose pages to ours.
-  endChecked_ = true;
-  const std::uint64_t size = file_->size();
-  knownSize_ = size;
-  fileHas(size);
-  fileEnd_ = std::max(fileEnd_, size / kPageSize * kPageSize);
-}
-
-void CdxFile::dropCache() {
-  cache_.clear();
-  cached_ = 0;
-  dirty_.clear();
-  ++epoch_;
-}
-
-void CdxFile::readFile(std::uint64_t off, std::uint8_t* buf, std::size_t n) {
-  if (off + n <= front_.size())
-    std::memcpy(buf, front_.data() + off, n);
-  else
-    file_->readExact(off, buf, n);
-}
-
-void CdxFile::sync() {
-  flush();
-  file_->sync();
-}
-
-void CdxFile::touch(Node* n) {
-  if (n->dirty) return;
-  n->dirty = true;
-  dirty_.push_back(n->offset);
-}
-
-void CdxFile::flush() { flushPages(false); }
-
-std::uint8_t* CdxFile::saveUndo(std::uint32_t off, std::size_t n) {
-  undo_.push_back({off, undoBytes_.size(), n});
-  undoBytes_.resize(undoBytes_.size() + n);
-  return undoBytes_.data() + undoBytes_.size() - n;
-}
-
-void CdxFile::flushPages(bool keepUndo) {
-  if (dirty_.empty()) return;
-  if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
-  countExclusiveWrite();
-  std::sort(dirty_.begin(), dirty_.end());
-  dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
-  // A change's pages wait for its journal; a plain flush writes them.
-  PageWriter out(
-      [this, keepUndo](std::uint64_t off, const std::uint8_t* b, std::size_t n) {
-        if (!keepUndo) {
-          wroteAside_ = access_ == Access::Shared;
-          return writePages(off, b, n);
-        }
-        runs_.push_back({off, runBytes_.size(), n});
-        runBytes_.insert(runBytes_.end(), b, b + n);
-      },
-      writeBuf_);
-  const bool shared = access_ == Access::Shared;
-  for (std::uint32_t off : dirty_) {
-    Node* n = cached(off);
-    if (!n || !n->dirty) continue;  // freed since
-    std::uint8_t* page = out.page(off);
-    cdx::encodeNode(*n, page, shared);
-    if (keepUndo && !n->onDisk.empty()) std::memcpy(saveUndo(off, kPageSize), n->onDisk.data(), kPageSize);
-    // Taken as written: should the write fail, the cache goes.
-    if (shared) n->onDisk.assign(page, page + kPageSize);
-    n->dirty = false;
-  }
-  dirty_.clear();
-  out.done();
-}
-
-void CdxFile::writeChange(const std::vector<BeforeImage>& before, const std::function<void()>* write) {
-  // The change count goes odd first. Then what the change overwrites goes
-  // to the journal: its pages, the header fields and freed pages that point
-  // to them, the change count and the table's bytes. Then the pages, the
-  // fields, the table's writes and the count, even again, and the journal
-  // is marked done. Should a write fail, what went out is put back, so the
-  // index is as it was before the change; a process that dies meanwhile
-  // leaves that to the journal.
-  bool touched = false;
-  const std::uint32_t was = seenCounter_;  // read under this lock
-  std::uint32_t whole = was;
-  try {
-    runs_.clear();
-    runBytes_.clear();
-    flushPages(true);
-    for (const RawWrite& w : held_) {
-      std::uint8_t* pre = saveUndo(w.off, w.bytes.size());
-      if (head_.mapped(w.off, w.bytes.size()))
-        head_.read(w.off, pre, w.bytes.size());
-      else if (w.off + w.bytes.size() <= mappedEnd_)
-        std::memcpy(pre, pages_ + w.off, w.bytes.size());
-      else
-        undo_.back().len = file_->readAt(w.off, pre, w.bytes.size());  // past the end: nothing to put back
-    }
-    // The count goes odd before anything else (readers that find it even
-    // skip the journal), and even again once everything is out. A change
-    // of the table alone gives it back as it was: others' caches stay.
-    const bool counted = !runs_.empty() || !held_.empty();
-    const bool marked = counted || !before.empty() || write;
-    const std::uint32_t begun = was + (was % 2 == 0 ? 1 : 2);
-    whole = counted ? begun + 1 : was;
-    std::uint8_t count[4];
-    if (marked) {
-      putBe32(saveUndo(8, 4), was);
-      touched = true;
-      putBe32(count, begun);
-      writeRaw(8, count, 4);
-    }
-    if (journal_ && marked) {
-      journal_->begin(endChecked_ ? knownSize_ : 0, generation_, tableFile_, memoFile_);
-      for (const Saved& u : undo_)
-        if (u.len > 0) journal_->add({JournalFile::Index, u.off, undoBytes_.data() + u.at, u.len});
-      for (const BeforeImage& b : before) journal_->add(b);
-      journal_->write(syncJournal_);
-    }
-    touched = true;
-    for (const Run& r : runs_) writePages(r.off, runBytes_.data() + r.at, r.len);
-    for (const RawWrite& w : held_) writeRaw(w.off, w.bytes.data(), w.bytes.size());
-    if (write) (*write)();
-    // The table's own writes were synced by `write`; the index's when it
-    // has any (the count alone needs none: an odd count left by a cut only
-    // sends readers to the journal).
-    if (syncJournal_ && counted) file_->sync();
-    if (marked) {
-      putBe32(count, whole);
-      writeRaw(8, count, 4);
-      seenCounter_ = whole;
-    }
-    if (journal_ && marked) journal_->done(syncJournal_);
-  } catch (...) {
-    if (touched) {
-      for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
-        try {
-          if (it->len > 0) writeRaw(it->off, undoBytes_.data() + it->at, it->len);
-        } catch (...) {
-        }
-      }
-      // The table's bytes, and anything the writes above missed, from the
-      // journal; should that fail too, the next to take the lock does it.
-      try {
-        if (journal_) journal_->rollback(env_, *file_, syncJournal_);
-      } catch (...) {
-      }
-      mappedEnd_ = std::min(mappedEnd_, file_->size());
-    }
-    held_.clear();
-    undo_.clear();
-    undoBytes_.clear();
-    forgetIfWroteAside();
-    throw;
-  }
-  if (wroteAside_) {
-    forgetIfWroteAside();
-  } else if (storePages_ && whole != was) {
-    // The pages of this change are what the file now has; the rest of
-    // what the process kept under the count before is still good.
-    std::vector<std::pair<std::uint32_t, const std::uint8_t*>> pages;
-    for (const Run& r : runs_)
-      for (std::size_t k = 0; k + kPageSize <= r.len; k += kPageSize)
-        pages.emplace_back(static_cast<std::uint32_t>(r.off + k), runBytes_.data() + r.at + k);
-    std::vector<std::pair<std::uint64_t, std::size_t>> overwritten;
-    for (const RawWrite& w : held_) overwritten.emplace_back(w.off, w.bytes.size());
-    try {
-      PageStore::process().advance(env_, path_, was, whole, pages, overwritten);
-    } catch (...) {
-      PageStore::process().forget(env_, path_);
-    }
-  }
-  held_.clear();
-  undo_.clear();
-  undoBytes_.clear();
-}
-
-void CdxFile::refreshAfterLock(const std::uint8_t* head) {
-  if (!dir_) {
-    dropCache();  // still opening
-    return;
-  }
-  std::uint8_t h[kMappedHead];
-  if (head)
-    std::memcpy(h, head, kMappedHead);
-  else
-    readRaw(0, h, kMappedHead);
-  const std::uint32_t counter = be32(h + 8);
-  // Every writer counts its changes in the directory header; while that
-  // count has not moved, the cached pages and the file's end are still
-  // right, and the size is only looked at before the file grows (checkEnd).
-  endChecked_ = false;
-  if (cacheValid_ && counter == seenCounter_) return;
-  const std::uint64_t size = file_->size();
-  fileHas(size);
-  endChecked_ = true;
-  knownSize_ = size;
-  dropCache();
-  seenCounter_ = counter;
-  cacheValid_ = true;
-  fileEnd_ = size / kPageSize * kPageSize;
-  freeHead_ = le32(h + 4);
-  dir_->setRoot(le32(h), le16(h + 12));
-  for (auto& t : tags_) {
-    file_->readExact(t->header_, h, sizeof h);
-    t->setRoot(le32(h), le16(h + 12));
-  }
-}
-
-void CdxFile::evict() {
-  // The older half of the leaves goes; interior nodes stay, so the next
-  // descent costs one page read, not one per level. Leaves still in use
-  // (the right edge of tags filled in key order, the hot part of others)
-  // stay too, so a long run of appends does not read them back over and
-  // over.
-  flush();
-  std::vector<std::uint64_t> stamps;
-  stamps.reserve(cached_);
-  for (const auto& n : cache_)
-    if (n && n->leaf) stamps.push_back(n->used);
-  if (!stamps.empty()) {
-    auto mid = stamps.begin() + static_cast<std::ptrdiff_t>(stamps.size() / 2);
-    std::nth_element(stamps.begin(), mid, stamps.end());
-    const std::uint64_t cut = *mid;
-    for (auto& n : cache_)
-      if (n && n->leaf && n->used < cut) {
-        n.reset();
-        --cached_;
-      }
-  }
-  if (cached_ > kCacheLimit * 3 / 4) dropCache();
-  ++epoch_;
-}
-
-void CdxFile::lock(bool write) { lock(write, false); }
-
-void CdxFile::lock(bool write, bool journalDue) {
-  if (write && readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
-  if (access_ == Access::Exclusive) {
-    if (lockDepth_++ == 0 && cached_ > kCacheLimit) evict();
-    return;
-  }
-  if (lockDepth_ > 0 && (!write || lockWrite_)) {
-    ++lockDepth_;
-    return;
-  }
-  waitLock(*file_, write ? LockKind::Exclusive : LockKind::Shared);
-  lockWrite_ = write;
-  std::uint8_t head[kMappedHead];
-  bool trusted = false;
-  if (lockDepth_ == 0) {
-    try {
-      // A writer makes the count odd before it touches anything and even
-      // again once its change is whole: a reader that finds it even and as
-      // it last saw it has nothing to put back and nothing to read again.
-      // Writers look at the journal all the same: they must not build on a
-      // change another left half-done behind a count that looks whole.
-      bool headRead = false;
-      if (!write && !journalDue && dir_ && cacheValid_) {
-        readRaw(0, head, sizeof head);
-        headRead = true;
-        const std::uint32_t counter = be32(head + 8);
-        trusted = counter % 2 == 0 && counter == seenCounter_;
-      }
-      if (!trusted && recoverLocked(write)) headRead = false;
-      if (!trusted && headRead) {
-        refreshAfterLock(head);
-        trusted = true;
-      }
-    } catch (...) {
-      file_->unlock(kLockOffset, 1);
-      throw;
-    }
-  }
-  if (lockDepth_++ == 0) {
-    if (trusted)
-      endChecked_ = false;
-    else
-      refreshAfterLock();
-    // The cache outlives the lock while nobody else writes: bounded as in
-    // exclusive mode (nothing is waiting to be written here).
-    if (cached_ > kCacheLimit) evict();
-  }
-}
-
-void CdxFile::waitLock(File& file, LockKind kind) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockTimeoutMs_);
-  int wait = 1;
-  while (!file.tryLock(kLockOffset, 1, kind)) {
-    if (std::chrono::steady_clock::now() >= deadline)
-      throw Error(ErrorCode::Locked, "index in use by another user: " + path_.toStdString());
-    env_.sleepMs(wait);
-    wait = std::min(wait * 2, 20);
-  }
-}
-
-void CdxFile::openJournal(bool create) {
-  if (!journal_) journal_ = Journal::open(env_, path_, !readOnly_, create && !readOnly_);
-}
-
-void CdxFile::keepJournal() {
-  // A user without the journal open looks for it at every lock he takes,
-  // since a writer may have made it since: a system call each, paid on
-  // network file systems. So a user who may write holds it from his open
-  // on, making it if nobody has yet (under the write lock: making it
-  // writes its header). The file is never removed while the index lives,
-  // so every writer's journal is the one held here, and every lock still
-  // looks at its header before reading anything.
-  openJournal(false);
-  if (journal_) return;
-  try {
-    lock(true);  // makes it, and puts back a hot one found meanwhile
-    unlock();
-  } catch (const Error&) {
-    // Held too long by another writer, or no right to make files here:
-    // the locks look for it as before, and the first change makes it.
-  }
-}
-
-bool CdxFile::journalHot() {
-  openJournal(false);
-  return journal_ && journal_->hot();
-}
-
-bool CdxFile::recoverLocked(bool write) {
-  if (!recover_) return false;
-  // Writers keep a journal from their first change on; creating it here,
-  // under the write lock, empties no journal another writer is using.
-  openJournal(write);
-  if (!journal_ || !journal_->hot()) return false;
-  // Putting pages back needs the index to oneself, and a file open for
-  // writing (a read-only user opens one for it).
-  std::unique_ptr<File> rw;
-  File* index = file_.get();
-  if (!write) {
-    file_->unlock(kLockOffset, 1);
-    if (readOnly_) {
-      rw = env_.open(path_, OpenMode::ReadWrite);
-      index = rw.get();
-    }
-    waitLock(*index, LockKind::Exclusive);
-  }
-  try {
-    if (journal_->hot()) {
-      std::unique_ptr<Journal> writable;
-      if (readOnly_) writable = Journal::open(env_, path_, true, false);
-      (writable ? *writable : *journal_).rollback(env_, *index, syncJournal_);
-      ++rollbacks_;
-      cacheValid_ = false;
-      mappedEnd_ = std::min(mappedEnd_, file_->size());
-    }
-  } catch (...) {
-    if (rw) rw->unlock(kLockOffset, 1);
-    throw;  // the caller lets go of its lock
-  }
-  if (rw) {
-    rw->unlock(kLockOffset, 1);
-    waitLock(*file_, LockKind::Shared);
-  } else if (!write) {
-    file_->tryLock(kLockOffset, 1, LockKind::Shared);  // ours: a write lock turns into a read lock
-  }
-  return true;
-}
-
-void CdxFile::rollBackJournal(Env& env, const QString& path) {
-  auto journal = Journal::open(env, path, true, false);
-  if (!journal || !journal->hot()) return;
-  auto file = env.open(path, OpenMode::ReadWrite);
-  CdxFile waiter(env, path, Access::Shared, false);
-  waiter.waitLock(*file, LockKind::Exclusive);
-  try {
-    if (journal->hot()) journal->rollback(env, *file, true);
-  } catch (...) {
-    file->unlock(kLockOffset, 1);
-    throw;
-  }
-  file->unlock(kLockOffset, 1);
-}
-
-void CdxFile::recover() {
-  if (access_ != Access::Shared || lockDepth_ > 0 || !recover_ || !journalHot()) return;
-  // Found hot whatever the count says (a writer that died after its count
-  // was whole again and before its journal was marked done).
-  lock(false, true);
-  unlock();
-}
-
-void CdxFile::setJournal(std::string tableFile, std::string memoFile, bool sync) {
-  tableFile_ = std::move(tableFile);
-  memoFile_ = std::move(memoFile);
-  syncJournal_ = sync;
-}
-
-void CdxFile::unlock() {
-  if (lockDepth_ == 0) return;
-  if (--lockDepth_ > 0 || access_ == Access::Exclusive) return;
-  try {
-    if (sessionWrote_) {
-      sessionWrote_ = false;
-      writeChange({}, nullptr);
-    } else {
-      flush();
-    }
-  } catch (...) {
-    dropCache();
-    cacheValid_ = false;
-    sessionWrote_ = false;
-    forgetIfWroteAside();
-    file_->unlock(kLockOffset, 1);
-    throw;
-  }
-  forgetIfWroteAside();
-  file_->unlock(kLockOffset, 1);
-}
-
-void CdxFile::forgetIfWroteAside() {
-  // Pages written outside a change's journal (a tag built in place): what
-  // the process kept of the file can no longer be told apart by the count.
-  if (!wroteAside_) return;
-  wroteAside_ = false;
-  PageStore::process().forget(env_, path_);
-}
-
-void CdxFile::commit(const std::vector<BeforeImage>& before, const std::function<void()>& write) {
-  if (access_ != Access::Shared || lockDepth_ != 1 || !lockWrite_) {
-    write();
-    unlock();
-    return;
-  }
-  lockDepth_ = 0;
-  sessionWrote_ = false;
-  try {
-    writeChange(before, &write);
-  } catch (...) {
-    dropCache();
-    cacheValid_ = false;
-    file_->unlock(kLockOffset, 1);
-    throw;
-  }
-  file_->unlock(kLockOffset, 1);
-}
-
-void CdxFile::wipeJournal() {
-  if (readOnly_) return;
-  Lock held(*this, true);
-  openJournal(false);
-  if (journal_) journal_->wipe(syncJournal_);
-}
-
-void CdxFile::discard() {
-  if (access_ == Access::Shared && lockDepth_ == 1) {
-    forgetIfWroteAside();
-    dropCache();
-    cacheValid_ = false;
-    held_.clear();
-    undo_.clear();
-    undoBytes_.clear();
-    sessionWrote_ = false;
-  }
-  unlock();
-}
-
-void CdxFile::beginChange() {
-  lock(true);
-  sessionWrote_ = true;
-  ++epoch_;
-}
-
-void CdxFile::endChange() { unlock(); }
-
-void CdxFile::abandonChange() {
-  // A change that failed half-way: in shared mode nothing has reached the
-  // file yet, so forgetting the pages keeps the index as it was.
-  if (access_ == Access::Shared) {
-    forgetIfWroteAside();
-    dropCache();
-    cacheValid_ = false;
-    held_.clear();
-    undo_.clear();
-    undoBytes_.clear();
-    // Roots and the free list as the file has them, for the rest of an
-    // enclosing change.
-    refreshAfterLock();
-  }
-  ++epoch_;
-  unlock();
+  for (std::uint32_t off : freed) pager_->freePage(off);
 }
 
 CdxTag& CdxFile::addTag(const CdxTagInfo& info, CdxKeyKind kind) {
@@ -1787,17 +1032,14 @@ CdxTag& CdxFile::addTag(const CdxTagInfo& info, CdxKeyKind kind) {
                 "key length " + std::to_string(info.keyLen) + " out of range for tag " + name);
   if (info.keyExpr.empty() || info.keyExpr.size() + info.forExpr.size() + 2 > 512)
     throw Error(ErrorCode::Invalid, "key expression of tag " + name + " is empty or too long");
-  ChangeGuard g(*this);
+  ChangeGuard g(*pager_);
   if (tag(name)) throw Error(ErrorCode::Invalid, "tag " + name + " already exists");
-  checkEnd();
-  if (fileEnd_ + cdx::kHeaderSize > 0xFFFFFE00u) throw Error(ErrorCode::Overflow, "index file full");
-  const auto header = static_cast<std::uint32_t>(fileEnd_);
-  fileEnd_ += cdx::kHeaderSize;
+  const std::uint32_t header = pager_->allocHeader();
   std::unique_ptr<CdxTag> t(new CdxTag(this, header));
   t->info_ = info;
   t->info_.name = name;
   t->kind_ = kind;
-  Node* root = newNode(true, info.keyLen, t->pad());
+  Node* root = pager_->newNode(true, info.keyLen, t->pad());
   root->root = true;
   t->root_ = root->offset;
   std::uint8_t h[cdx::kHeaderSize] = {};
@@ -1812,7 +1054,7 @@ CdxTag& CdxFile::addTag(const CdxTagInfo& info, CdxKeyKind kind) {
   putLe16(h + 510, keyLen);
   std::memcpy(h + 512, info.keyExpr.data(), info.keyExpr.size());
   std::memcpy(h + 512 + keyLen, info.forExpr.data(), info.forExpr.size());
-  writeHeaderField(header, h, sizeof h);
+  pager_->writeHeaderField(header, h, sizeof h);
   const auto dk = dirKey(name);
   dir_->insert(dk.data(), header);
   tags_.push_back(std::move(t));
@@ -1820,9 +1062,9 @@ CdxTag& CdxFile::addTag(const CdxTagInfo& info, CdxKeyKind kind) {
 }
 
 void CdxFile::deleteTag(const std::string& name) {
-  ChangeGuard g(*this);
+  ChangeGuard g(*pager_);
   CdxTag* t = tag(name);
-  if (!t) throw Error(ErrorCode::NotFound, "no tag " + name + " in " + path_.toStdString());
+  if (!t) throw Error(ErrorCode::NotFound, "no tag " + name + " in " + path().toStdString());
   std::vector<std::uint32_t> pages;
   try {
     t->rootNode();
@@ -1832,9 +1074,9 @@ void CdxFile::deleteTag(const std::string& name) {
   }
   std::sort(pages.begin(), pages.end());
   pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-  for (std::uint32_t off : pages) freePage(off);
-  freePage(t->header_);
-  freePage(t->header_ + kPageSize);
+  for (std::uint32_t off : pages) pager_->freePage(off);
+  pager_->freePage(t->header_);
+  pager_->freePage(t->header_ + kPageSize);
   const auto dk = dirKey(t->info_.name);
   dir_->remove(dk.data(), t->header_);
   tags_.erase(std::find_if(tags_.begin(), tags_.end(), [t](const auto& p) { return p.get() == t; }));

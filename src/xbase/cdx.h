@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "xbase/cdx_page.h"
+#include "xbase/cdx_pager.h"
 #include "xbase/env.h"
 #include "xbase/journal.h"
 
@@ -36,7 +37,10 @@ struct CdxTagInfo {
 };
 
 class CdxFile;
-class OpGuard;
+
+// Upper-cases the ASCII letters of a name (tag names, key expressions);
+// other bytes stay as they are.
+std::string upperAscii(std::string s);
 
 class CdxTag {
  public:
@@ -75,7 +79,7 @@ class CdxTag {
     cdx::Node* leaf = nullptr;
     int idx = 0;
   };
-  CdxTag(CdxFile* file, std::uint32_t header) : file_(file), header_(header) {}
+  CdxTag(CdxFile* file, std::uint32_t header);
   std::uint8_t pad() const { return kind_ == CdxKeyKind::Character ? ' ' : 0; }
   cdx::Node* node(std::uint32_t off);
   cdx::Node* rootNode();
@@ -113,6 +117,7 @@ class CdxTag {
   void writeRoot();
 
   CdxFile* file_;
+  CdxPager* pager_;  // the file's: every page goes through it
   std::uint32_t header_;
   std::uint32_t root_ = 0;
   CdxTagInfo info_;
@@ -174,41 +179,43 @@ class CdxCursor {
   int hops_ = 0;
 };
 
-class CdxFile {
+// The tags of one index file: its directory (a B-tree of tag names) and a
+// B-tree per tag, over the file's pager.
+class CdxFile final : private CdxPager::Client {
  public:
-  // Exclusive: the caller holds the table exclusively; pages stay cached and
-  // are written on flush(). Shared: every operation takes the CDX lock, reads
-  // the index afresh and writes its changes before unlocking.
-  enum class Access { Exclusive, Shared };
+  using Access = CdxPager::Access;
 
   static std::unique_ptr<CdxFile> open(Env& env, const QString& path, Access access, bool readOnly = false);
   // The same over `file`, the index at its path, opened by the caller (for
   // writing unless readOnly).
   // With `recover` false (read-only inspection), a change a writer that
   // stopped left half-done is not put back: the index is read as it is.
-  static std::unique_ptr<CdxFile> open(Env& env, std::unique_ptr<File> file, Access access, bool readOnly = false,
-                                       bool recover = true);
+  static std::unique_ptr<CdxFile> open(Env& env, std::unique_ptr<File> file, Access access,
+                                       bool readOnly = false, bool recover = true);
   static std::unique_ptr<CdxFile> create(Env& env, const QString& path, Access access);
+  // The tags of the file `pager` holds.
+  static std::unique_ptr<CdxFile> over(std::unique_ptr<CdxPager> pager);
   ~CdxFile();
   CdxFile(const CdxFile&) = delete;
   CdxFile& operator=(const CdxFile&) = delete;
 
-  const QString& path() const { return path_; }
-  Access access() const { return access_; }
+  const QString& path() const { return pager_->path(); }
+  Access access() const { return pager_->access(); }
+  CdxPager& pager() const { return *pager_; }
   // Tags in the order they were created (their headers' order in the file).
   std::vector<CdxTag*> tags() const;
   CdxTag* tag(const std::string& name) const;  // case-insensitive; null if absent
   CdxTag& addTag(const CdxTagInfo& info, CdxKeyKind kind);
   void deleteTag(const std::string& name);
-  void flush();
+  void flush() { pager_->flush(); }
   // flush() and the file's data to the disk.
-  void sync();
+  void sync() { pager_->sync(); }
 
   // The CDX lock (one byte at 0x7FFFFFFE). Reentrant; operations take it
   // themselves in shared mode, callers take it around a group of changes
   // (all tags of one record) so the group is seen whole.
-  void lock(bool write = true);
-  void unlock();
+  void lock(bool write = true) { pager_->lock(write); }
+  void unlock() { pager_->unlock(); }
   class Lock {
    public:
     explicit Lock(CdxFile& f, bool write = true) : f_(f), uncaught_(std::uncaught_exceptions()) {
@@ -233,170 +240,54 @@ class CdxFile {
     CdxFile& f_;
     int uncaught_;
   };
-  static constexpr std::uint64_t kLockOffset = 0x7FFFFFFE;
+  static constexpr std::uint64_t kLockOffset = CdxPager::kLockOffset;
   // How long lock() retries before giving up with Error(Locked).
-  void setLockTimeoutMs(int ms) { lockTimeoutMs_ = ms; }
+  void setLockTimeoutMs(int ms) { pager_->setLockTimeoutMs(ms); }
 
   // Shared mode: every change goes through the journal beside the index
   // (see journal.h). The names of the table's files (in the index's folder)
   // go to the journal with the change; with `sync` the journal reaches the
   // disk before the pages, and the files before the journal is marked done.
-  void setJournal(std::string tableFile, std::string memoFile, bool sync);
+  void setJournal(std::string tableFile, std::string memoFile, bool sync) {
+    pager_->setJournal(std::move(tableFile), std::move(memoFile), sync);
+  }
   // Ends the change begun by lock(true), when that lock is the outermost,
   // together with the table's own writes: `before` holds what they
   // overwrite, `write` makes them once the index pages are out and before
   // the change count. In exclusive mode, or inside an enclosing lock, the
   // table writes at once and the index when its pages are written anyway.
-  void commit(const std::vector<BeforeImage>& before, const std::function<void()>& write);
+  void commit(const std::vector<BeforeImage>& before, const std::function<void()>& write) {
+    pager_->commit(before, write);
+  }
   // Drops the change of the outermost lock(true) unwritten and unlocks.
-  void discard();
+  void discard() { pager_->discard(); }
   // Wipes the before-images the journal holds of changes already done
   // (under the write lock, a hot journal put back first).
-  void wipeJournal();
+  void wipeJournal() { pager_->wipeJournal(); }
   // Puts back what a writer that died in the middle of a change left, when
   // there is anything (it waits for the index lock then).
-  void recover();
+  void recover() { pager_->recover(); }
   // The same for the index at `path` without opening it (its directory may
   // be damaged): for users that open a table without its index.
-  static void rollBackJournal(Env& env, const QString& path);
+  static void rollBackJournal(Env& env, const QString& path) { CdxPager::rollBackJournal(env, path); }
   // How many half-done changes this index put back (at its open or its
   // locks): each may have put back the table's header too.
-  std::uint32_t rollbacks() const { return rollbacks_; }
+  std::uint32_t rollbacks() const { return pager_->rollbacks(); }
 
  private:
   friend class CdxTag;
-  friend class CdxCursor;
-  friend class OpGuard;
-  CdxFile(Env& env, QString path, Access access, bool readOnly);
+  explicit CdxFile(std::unique_ptr<CdxPager> pager);
   void loadDirectory();
-  // lock(); `journalDue`: a read lock looks at the journal whatever the
-  // change count says.
-  void lock(bool write, bool journalDue);
-  // Under the lock just taken: drops what a change of another user made
-  // stale. `head` is the header's first kMappedHead bytes when already read
-  // under this lock.
-  void refreshAfterLock(const std::uint8_t* head = nullptr);
-  void dropCache();
-  // Through front_ where it holds the bytes, from the file otherwise.
-  void readFile(std::uint64_t off, std::uint8_t* buf, std::size_t n);
-  cdx::Node* node(std::uint32_t off, int keyLen, std::uint8_t pad);
-  cdx::Node* cached(std::uint32_t off) const;
-  cdx::Node* keep(std::unique_ptr<cdx::Node> n);
-  void forget(std::uint32_t off);
-  void evict();
-  void checkEnd();
-  cdx::Node* newNode(bool leaf, int keyLen, std::uint8_t pad);
-  cdx::Node* newNodeAt(std::uint32_t off, bool leaf, int keyLen, std::uint8_t pad);
-  std::uint32_t allocRun(std::size_t pages);  // consecutive pages at the end
+  void reload(const std::uint8_t* head) override;
   void layOutRightEdges();
-  void touch(cdx::Node* n);  // n must be written before the lock goes
-  std::uint32_t allocPage();
-  void freePage(std::uint32_t off);
-  void writeHeaderField(std::uint32_t off, const void* data, std::size_t n);
-  // Shared users off a local file system keep the pages they read for the
-  // process (see page_store.h).
-  void keepPages();
-  // An exclusive user's first write counts a change.
-  void countExclusiveWrite();
-  struct RawWrite {
-    std::uint32_t off;
-    std::vector<std::uint8_t> bytes;
-  };
-  void flushPages(bool keepUndo);
-  std::uint8_t* saveUndo(std::uint32_t off, std::size_t n);  // room for n bytes
-  void writeChange(const std::vector<BeforeImage>& before, const std::function<void()>* write);
-  void openJournal(bool create);
-  // Opens the journal for good, making it when there is none yet.
-  void keepJournal();
-  bool journalHot();
-  // Under the lock just taken (before the cache is trusted): rolls back a
-  // hot journal, upgrading a read lock for it. True when it put anything
-  // back.
-  bool recoverLocked(bool write);
-  void waitLock(File& file, LockKind kind);
-  void readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n);
-  void writeRaw(std::uint32_t off, const std::uint8_t* buf, std::size_t n);
-  void writePages(std::uint64_t off, const std::uint8_t* buf, std::size_t n);
-  void fileHas(std::uint64_t size);
-  void beginChange();
-  void endChange();
-  void abandonChange();
-  void checkPage(std::uint32_t off) const;
-  int pageLimit() const { return static_cast<int>(fileEnd_ / cdx::kPageSize) + 1; }
 
-  Env& env_;
-  QString path_;
-  Access access_;
-  bool readOnly_;
-  std::unique_ptr<File> file_;
-  // The directory header's first bytes (directory root, free list, change
-  // count); mapped in shared mode on a local file system.
-  HeaderView head_;
-  static constexpr std::size_t kMappedHead = 16;
-  // Shared writers on a local file system: the whole file mapped (see
-  // File::mapFile), through which a change's pages are written up to
-  // mappedEnd_, the size the file is known to have (it never shrinks while
-  // open shared: reindex, pack and zap need the table exclusively). Past it
-  // pages go through the file, and the mapping follows the file as it grows.
-  std::uint8_t* pages_ = nullptr;
-  std::uint64_t mappedEnd_ = 0;
-  bool mapPages_ = false;
-  // Shared mode: header fields and freed pages a change writes, held until
-  // its pages are out, so nothing points to a page not yet written; and
-  // what the file held where the change writes, to put back on a failure.
-  std::vector<RawWrite> held_;
-  struct Saved {
-    std::uint32_t off;
-    std::size_t at, len;
-  };
-  std::vector<Saved> undo_;
-  std::vector<std::uint8_t> undoBytes_;
-  // A change's encoded pages, held until its journal is out.
-  struct Run {
-    std::uint64_t off;
-    std::size_t at, len;
-  };
-  std::vector<Run> runs_;
-  std::vector<std::uint8_t> runBytes_;
-  std::unique_ptr<Journal> journal_;
-  std::string tableFile_, memoFile_;
-  bool syncJournal_ = false;
-  std::uint64_t knownSize_ = 0;  // the file's size when endChecked_ was set
+  std::unique_ptr<CdxPager> pager_;
   std::unique_ptr<CdxTag> dir_;
   std::vector<std::unique_ptr<CdxTag>> tags_;
-  // Decoded pages by page number (offset / 512): a lookup per level of
-  // every descent, so an index, not a hash.
-  std::vector<std::unique_ptr<cdx::Node>> cache_;
-  // The file's first kFrontBytes while the directory is loaded.
-  std::vector<std::uint8_t> front_;
-  static constexpr std::uint64_t kFrontBytes = 64 << 10;
-  std::size_t cached_ = 0;
-  std::uint64_t useClock_ = 0;
-  std::vector<std::uint32_t> dirty_;
-  std::vector<std::uint8_t> writeBuf_;
   // Scratch of layOutRightEdges.
   std::vector<cdx::Node*> edgeNodes_;
   std::vector<std::pair<CdxTag*, std::size_t>> edgeOwners_;
   std::vector<std::uint32_t> edgeFreed_;
-  std::uint32_t freeHead_ = 0;
-  std::uint64_t generation_ = 0;  // of the file (see journal.h)
-  std::uint64_t fileEnd_ = 0;
-  std::uint64_t epoch_ = 1;
-  int lockDepth_ = 0;
-  bool lockWrite_ = false;
-  bool sessionWrote_ = false;
-  bool cacheValid_ = false;
-  // The change count as read under the last lock. A writer makes it odd
-  // before the first byte of its change and even once the change is whole.
-  std::uint32_t seenCounter_ = 0;
-  bool storePages_ = false;
-  bool wroteAside_ = false;  // pages written outside the journal under this lock
-  void forgetIfWroteAside();
-  bool countedExclusive_ = false;
-  bool endChecked_ = false;
-  int lockTimeoutMs_ = 10000;
-  std::uint32_t rollbacks_ = 0;
-  bool recover_ = true;
 };
 
 // Sorts n entries (keys back to back, keyLen each) by key, then record

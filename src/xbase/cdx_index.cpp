@@ -11,11 +11,6 @@ namespace velm::xbase {
 
 namespace {
 
-std::string upperAscii(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string trimmed(const std::string& s) {
   std::size_t a = 0, b = s.size();
   while (a < b && s[a] == ' ') ++a;

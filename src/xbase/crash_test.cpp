@@ -18,6 +18,8 @@
 
 #include "platform/vlmfonctions.h"
 #include "xbase/cdx_index.h"
+#include "xbase/cdx_pager.h"
+#include "xbase/coding.h"
 #include "xbase/journal.h"
 
 namespace velm::xbase {
@@ -1169,6 +1171,243 @@ TEST(PowerCut, WithoutSyncingTheMaintenanceRepairsWhatACutLeaves) {
   });
   std::printf("damaged and repaired: %d\n", damaged);
   EXPECT_GT(damaged, 0);
+}
+
+// ---- The pager alone, and the tags over a pager in memory: the same cuts
+// and failed writes, without the table above them.
+
+// The pager with no tree above it: nothing of its own to read again.
+class PagesOnly : public CdxPager::Client {
+ public:
+  void reload(const std::uint8_t*) override {}
+};
+
+constexpr int kRoundKeyLen = 4;
+constexpr std::size_t kRoundPages = 6;
+constexpr std::uint32_t kRoundList = 512;  // where the first header names the round's pages
+
+void makePagerFile(Env& env) {
+  std::uint8_t first[cdx::kHeaderSize + cdx::kPageSize] = {};
+  CdxPager::create(env, "p.cdx", CdxPager::Access::Exclusive, first, sizeof first);
+}
+
+std::unique_ptr<CdxPager> openPager(Env& env, PagesOnly& client) {
+  auto p = CdxPager::open(env, env.open("p.cdx", OpenMode::ReadWrite), CdxPager::Access::Shared, false, true);
+  p->lock(false);
+  p->beginLoad();
+  p->setClient(&client);
+  p->loaded();
+  p->endLoad();
+  p->unlock();
+  return p;
+}
+
+// Round r: takes a page (the one the round before freed, when there is
+// one), frees the oldest once there are enough, writes r into every page
+// of the set, and r and the set into the first header: one change.
+void pageRound(CdxPager& p, std::uint32_t r, std::vector<std::uint32_t>& set) {
+  p.lock(true);
+  try {
+    set.push_back(p.newNode(true, kRoundKeyLen, 0)->offset);
+    if (set.size() > kRoundPages) {
+      p.freePage(set.front());
+      set.erase(set.begin());
+    }
+    std::uint8_t key[kRoundKeyLen];
+    putBe32(key, r);
+    for (std::uint32_t off : set) {
+      cdx::Node* n = p.node(off, kRoundKeyLen, 0);
+      while (n->size() > 0) cdx::leafErase(*n, 0);
+      cdx::leafInsert(*n, 0, key, r);
+      p.touch(n);
+    }
+    std::uint8_t list[4 + 4 * kRoundPages] = {};
+    putLe32(list, static_cast<std::uint32_t>(set.size()));
+    for (std::size_t i = 0; i < set.size(); ++i) putLe32(list + 4 + 4 * i, set[i]);
+    std::uint8_t round[4];
+    putLe32(round, r);
+    p.writeHeaderField(0, round, 4);
+    p.writeHeaderField(kRoundList, list, sizeof list);
+  } catch (...) {
+    p.discard();
+    throw;
+  }
+  p.commit({}, [] {});
+}
+
+// Opens the pager file as the next user would (a change left half-done is
+// put back) and returns its round, every page of the round's set holding
+// that round and the free list clear of them.
+std::uint32_t roundOf(Env& env, const std::string& when) {
+  PagesOnly client;
+  auto p = openPager(env, client);
+  p->lock(false);
+  std::uint8_t b[4 + 4 * kRoundPages];
+  p->readExact(0, b, 4);
+  const std::uint32_t r = le32(b);
+  p->readExact(kRoundList, b, sizeof b);
+  const std::uint32_t pages = le32(b);
+  EXPECT_LE(pages, kRoundPages) << when;
+  std::set<std::uint32_t> set;
+  for (std::uint32_t i = 0; i < pages && i < kRoundPages; ++i) {
+    const std::uint32_t off = le32(b + 4 + 4 * i);
+    set.insert(off);
+    const cdx::Node* n = p->node(off, kRoundKeyLen, 0);
+    EXPECT_TRUE(n->size() == 1 && n->recnos[0] == r) << when << ": page " << off << " of round " << r;
+  }
+  p->readExact(4, b, 4);
+  int free = 0;
+  for (std::uint32_t off = le32(b); off != 0 && free < 100; ++free) {
+    EXPECT_EQ(set.count(off), 0u) << when << ": page " << off << " both free and in use";
+    p->readExact(off, b, 4);
+    off = le32(b);
+  }
+  EXPECT_LT(free, 100) << when << ": the free list runs in a circle";
+  p->unlock();
+  return r;
+}
+
+std::string cutAt(int n, PowerCutEnv::Cut cut, const std::string& where) {
+  return "cut " + std::to_string(n) + " (" + std::to_string(static_cast<int>(cut)) + ") at " + where;
+}
+
+std::unique_ptr<Env> envOf(const PowerCutEnv::Files& files) {
+  auto env = newMemoryEnv();
+  for (const auto& [name, bytes] : files) env->create(name)->writeAt(0, bytes.constData(), bytes.size());
+  return env;
+}
+
+// A power cut anywhere in the pager's changes (pages taken, freed and
+// rewritten, header fields) leaves one round whole: the last that
+// returned, or the one under way.
+TEST(PagerPowerCut, EveryCutLeavesTheLastRoundOrTheNextWhole) {
+  PowerCutEnv env;
+  makePagerFile(env);
+  env.settle();
+  env.cutWritesOneIn = 3;
+  std::uint32_t done = 0;
+  int checked = 0;
+  env.onCut = [&](const PowerCutEnv::Files& files, PowerCutEnv::Cut cut, const std::string& where) {
+    const std::string when = cutAt(++checked, cut, where) + " in round " + std::to_string(done + 1);
+    auto mem = envOf(files);
+    const std::uint32_t r = roundOf(*mem, when);
+    EXPECT_TRUE(r == done || r == done + 1) << when << ": round " << r;
+  };
+  PagesOnly client;
+  auto p = openPager(env, client);
+  p->setJournal("", "", true);
+  std::vector<std::uint32_t> set;
+  for (std::uint32_t r = 1; r <= 14 && !HasFailure(); ++r) {
+    pageRound(*p, r, set);
+    done = r;
+  }
+  env.onCut = nullptr;
+  EXPECT_GE(checked, 14 * 3 * 3);  // three sync points a round, each cut three ways
+}
+
+// A round failing at any one of its writes (the journal's among them)
+// leaves the file's bytes as they were; the next try goes through.
+TEST(PagerFaults, ARoundFailingAtAnyWriteLeavesTheFileAsItWas) {
+  auto mem = newMemoryEnv();
+  makePagerFile(*mem);
+  std::vector<std::uint32_t> set;
+  {
+    PagesOnly client;
+    auto p = openPager(*mem, client);
+    for (std::uint32_t r = 1; r <= 8; ++r) pageRound(*p, r, set);
+  }
+  const QByteArray before = [&] {
+    auto f = mem->open("p.cdx", OpenMode::ReadOnly);
+    QByteArray b(static_cast<qsizetype>(f->size()), '\0');
+    f->readExact(0, b.data(), static_cast<std::size_t>(b.size()));
+    return b;
+  }();
+  int failures = 0;
+  for (int k = 1;; ++k) {
+    const std::string when = "write " + std::to_string(k);
+    FaultEnv env(*mem);
+    PagesOnly client;
+    auto p = openPager(env, client);
+    env.failWrite(env.writes() + k);
+    std::vector<std::uint32_t> tried = set;
+    bool failed = false;
+    try {
+      pageRound(*p, 9, tried);
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), ErrorCode::Io) << when;
+      failed = true;
+    }
+    p.reset();
+    if (!failed) {
+      EXPECT_EQ(roundOf(*mem, when), 9u);
+      break;
+    }
+    ++failures;
+    auto f = mem->open("p.cdx", OpenMode::ReadOnly);
+    QByteArray now(static_cast<qsizetype>(f->size()), '\0');
+    f->readExact(0, now.data(), static_cast<std::size_t>(now.size()));
+    EXPECT_EQ(now, before) << when;
+    EXPECT_EQ(roundOf(*mem, when), 8u) << when;
+    if (HasFailure()) return;
+  }
+  EXPECT_GE(failures, 4);  // the count, the journal, the pages, the count again
+}
+
+// The tags alone over a pager in memory: groups of inserts and removals,
+// each committed whole, and a power cut anywhere leaves the tree sound with
+// the entries of the last group that returned or of the one under way.
+TEST(TreePowerCut, EveryCutLeavesTheEntriesOfOneGroup) {
+  PowerCutEnv env;
+  {
+    auto f = CdxFile::create(env, "t.cdx", CdxFile::Access::Exclusive);
+    f->addTag({"K", "K", "", 4, false, false}, CdxKeyKind::Binary);
+  }
+  env.settle();
+  env.cutWritesOneIn = 4;
+  using Entries = std::set<std::pair<std::uint32_t, std::uint32_t>>;  // key, record
+  Entries committed, next;
+  int checked = 0;
+  env.onCut = [&](const PowerCutEnv::Files& files, PowerCutEnv::Cut cut, const std::string& where) {
+    const std::string when = cutAt(++checked, cut, where);
+    auto mem = envOf(files);
+    auto f = CdxFile::open(*mem, "t.cdx", CdxFile::Access::Shared);
+    CdxTag* t = f->tag("K");
+    ASSERT_NE(t, nullptr) << when;
+    EXPECT_NO_THROW(t->verify()) << when;
+    Entries found;
+    CdxCursor c(*t);
+    for (bool ok = c.first(); ok; ok = c.next()) found.emplace(be32(c.key()), c.recno());
+    EXPECT_TRUE(found == committed || found == next) << when << ": " << found.size() << " entries, "
+                                                     << committed.size() << " or " << next.size() << " saved";
+  };
+  auto f = CdxFile::open(env, "t.cdx", CdxFile::Access::Shared);
+  f->setJournal("", "", true);
+  CdxTag& t = *f->tag("K");
+  std::mt19937 rng(5);
+  std::uint32_t recno = 0;
+  for (int g = 0; g < 30 && !HasFailure(); ++g) {
+    next = committed;
+    f->lock(true);
+    for (int k = 0; k < 20; ++k) {
+      std::uint8_t key[4];
+      if (rng() % 4 == 0 && !next.empty()) {
+        auto it = std::next(next.begin(), static_cast<std::ptrdiff_t>(rng() % next.size()));
+        putBe32(key, it->first);
+        EXPECT_TRUE(t.remove(key, it->second));
+        next.erase(it);
+      } else {
+        const std::uint32_t k32 = rng() % 100000;
+        putBe32(key, k32);
+        t.insert(key, ++recno);
+        next.emplace(k32, recno);
+      }
+    }
+    f->commit({}, [] {});
+    committed = next;
+  }
+  env.onCut = nullptr;
+  EXPECT_GT(committed.size(), 300u);
+  EXPECT_GE(checked, 30 * 3 * 3);
 }
 }  // namespace
 }  // namespace velm::xbase

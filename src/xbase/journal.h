@@ -20,7 +20,7 @@
 //
 // The journal is made with the index and never removed while the index
 // lives; users who may write hold it open from their open on (see
-// CdxFile::keepJournal), so a lock never has to look for the file.
+// CdxPager::keepJournal), so a lock never has to look for the file.
 //
 // Power loss: with `sync`, the journal reaches the disk before anything it
 // covers is overwritten, and its done mark once everything it covers has

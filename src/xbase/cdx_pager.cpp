@@ -1,0 +1,863 @@
+#include "xbase/cdx_pager.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <random>
+
+#include "xbase/coding.h"
+#include "xbase/invariant.h"
+#include "xbase/page_store.h"
+
+namespace velm::xbase {
+
+using cdx::kPageSize;
+using cdx::Node;
+
+namespace {
+constexpr std::size_t kCacheLimit = 32768;  // decoded pages kept between operations
+}  // namespace
+
+void corruptIndex(const QString& path, const std::string& what) {
+  throw Error(ErrorCode::Corrupt, "damaged index " + path.toStdString() + ": " + what);
+}
+
+CdxPager::CdxPager(Env& env, QString path, Access access, bool readOnly)
+    : env_(env), path_(std::move(path)), access_(access), readOnly_(readOnly) {}
+
+CdxPager::~CdxPager() {
+  try {
+    if (!readOnly_ && lockDepth_ == 0) {
+      if (access_ == Access::Shared) {
+        // Shared mode writes at unlock; nothing is pending here.
+      } else {
+        flush();
+      }
+    }
+  } catch (...) {
+  }
+}
+
+std::unique_ptr<CdxPager> CdxPager::open(Env& env, std::unique_ptr<File> file, Access access, bool readOnly,
+                                         bool recover) {
+  const QString path = file->path();
+  std::unique_ptr<CdxPager> f(new CdxPager(env, path, access, readOnly));
+  f->recover_ = recover || !readOnly;
+  f->file_ = std::move(file);
+  if (access == Access::Exclusive && !readOnly) {
+    PageStore::process().forget(env, path);
+    // Nobody else has the table: a hot journal's writer is dead.
+    if (auto j = Journal::open(env, path, true, false); j && j->hot()) {
+      // Put back for good: what the exclusive user writes next (a pack, a
+      // rebuild) must never meet this journal again after a power cut.
+      j->rollback(env, *f->file_, true);
+      ++f->rollbacks_;
+    }
+  }
+  f->head_.attach(*f->file_, access == Access::Shared ? kMappedHead : 0);
+  f->mapPages_ = access == Access::Shared && !readOnly;
+  f->keepPages();
+  if (access == Access::Shared && !readOnly) f->keepJournal();
+  return f;
+}
+
+std::unique_ptr<CdxPager> CdxPager::create(Env& env, const QString& path, Access access, std::uint8_t* first,
+                                           std::size_t n) {
+  std::unique_ptr<CdxPager> f(new CdxPager(env, path, access, false));
+  PageStore::process().forget(env, path);
+  f->file_ = env.create(path);
+  // A new file counts its changes from a count of its own, so pages kept
+  // of a file that had the name before never pass for its own.
+  std::random_device random;
+  putBe32(first + 8, random() & ~1u);
+  // The generation journals name (see journal.h): new with every file.
+  std::uint64_t generation = 0;
+  while (generation == 0) generation = (std::uint64_t(random()) << 32) | random();
+  putLe64(first + Journal::kGenerationOffset, generation);
+  f->file_->writeAt(0, first, n);
+  f->head_.attach(*f->file_, access == Access::Shared ? kMappedHead : 0);
+  f->mapPages_ = access == Access::Shared;
+  f->keepPages();
+  return f;
+}
+
+void CdxPager::beginLoad() {
+  const std::uint64_t size = file_->size();
+  fileHas(size);
+  fileEnd_ = size / kPageSize * kPageSize;
+  if (fileEnd_ < cdx::kHeaderSize + kPageSize) corruptIndex(path_, "file too short");
+  // Header, directory and tag headers usually lie at the file's start: one
+  // read fetches them all. Only for this load: tree pages are read as ever,
+  // so a seek costs what the tree's depth says, whatever the file's size.
+  front_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, kFrontBytes)));
+  front_.resize(file_->readAt(0, front_.data(), front_.size()));
+  std::uint8_t h[Journal::kGenerationOffset + 8];
+  readFile(0, h, sizeof h);
+  freeHead_ = le32(h + 4);
+  generation_ = le64(h + Journal::kGenerationOffset);
+  loadSize_ = size;
+  loadCounter_ = be32(h + 8);
+}
+
+void CdxPager::loaded() {
+  // Read whole under the caller's lock: the next lock finds the pages and
+  // roots current while the change count has not moved since.
+  knownSize_ = loadSize_;
+  seenCounter_ = loadCounter_;
+  cacheValid_ = true;
+}
+
+void CdxPager::endLoad() { front_ = {}; }
+
+std::uint32_t CdxPager::allocHeader() {
+  checkEnd();
+  if (fileEnd_ + cdx::kHeaderSize > 0xFFFFFE00u) throw Error(ErrorCode::Overflow, "index file full");
+  const auto header = static_cast<std::uint32_t>(fileEnd_);
+  fileEnd_ += cdx::kHeaderSize;
+  return header;
+}
+
+void CdxPager::writeAside(std::uint64_t off, const std::uint8_t* buf, std::size_t n) {
+  wroteAside_ = access_ == Access::Shared;
+  file_->writeAt(off, buf, n);
+}
+
+#ifdef VELM_INVARIANTS
+void CdxPager::checkState() const {
+  // As the rest of the engine sees the pager between its steps: in shared
+  // mode a change lives only under the write lock, and everything it held
+  // (pages to write, header fields, before-images) is gone once it ends.
+  VELM_INVARIANT(lockDepth_ >= 0, "the lock released more often than taken");
+  VELM_INVARIANT(cached_ <= cache_.size(), "the cache counts more pages than it has slots");
+  if (access_ != Access::Shared) return;
+  if (lockDepth_ == 0) {
+    VELM_INVARIANT(dirty_.empty(), "a page waits to be written while the index is not locked");
+    VELM_INVARIANT(held_.empty(), "a header field or freed page waits while the index is not locked");
+    VELM_INVARIANT(undo_.empty() && undoBytes_.empty(), "before-images kept past the end of a change");
+    VELM_INVARIANT(!sessionWrote_, "a change still open while the index is not locked");
+  } else if (!lockWrite_) {
+    VELM_INVARIANT(dirty_.empty() && held_.empty(), "a page waits to be written under a read lock");
+  }
+}
+
+void CdxPager::checkWritable(const Node* n) const {
+  VELM_INVARIANT(lockDepth_ > 0 && (access_ == Access::Exclusive || lockWrite_),
+                 "the index changed outside a write lock");
+  VELM_INVARIANT(!n || holds(n), "a page changed that the cache no longer holds");
+}
+#endif
+
+void CdxPager::checkPage(std::uint32_t off) const {
+  if (off % kPageSize != 0 || off < cdx::kHeaderSize || off >= fileEnd_)
+    corruptIndex(path_, "page pointer " + std::to_string(off) + " outside the file");
+}
+
+Node* CdxPager::cached(std::uint32_t off) const {
+  const std::size_t i = off / kPageSize;
+  return i < cache_.size() ? cache_[i].get() : nullptr;
+}
+
+Node* CdxPager::keep(std::unique_ptr<Node> n) {
+  const std::size_t i = n->offset / kPageSize;
+  if (i >= cache_.size()) cache_.resize(std::max<std::size_t>(i + 1, cache_.size() * 3 / 2));
+  if (!cache_[i]) ++cached_;
+  cache_[i] = std::move(n);
+  return cache_[i].get();
+}
+
+void CdxPager::forget(std::uint32_t off) {
+  const std::size_t i = off / kPageSize;
+  if (i < cache_.size() && cache_[i]) {
+    cache_[i].reset();
+    --cached_;
+  }
+}
+
+Node* CdxPager::node(std::uint32_t off, int keyLen, std::uint8_t pad) {
+  if (Node* n = cached(off); n && n->offset == off) {
+    if (n->keyLen != keyLen) corruptIndex(path_, "page " + std::to_string(off) + " shared by two tags");
+    n->used = ++useClock_;
+    return n;
+  }
+  checkPage(off);
+  std::uint8_t page[kPageSize];
+  // Under the lock, seenCounter_ is the file's count: pages the process
+  // read or wrote under it are the file's own.
+  const bool stored = storePages_ && cacheValid_ && !wroteAside_;
+  if (!stored || !PageStore::process().get(env_, path_, seenCounter_, off, page)) {
+    readFile(off, page, kPageSize);
+    if (stored) PageStore::process().put(env_, path_, seenCounter_, off, page);
+  }
+  auto n = std::make_unique<Node>();
+  try {
+    cdx::decodeNode(page, off, keyLen, pad, *n);
+  } catch (const Error& e) {
+    corruptIndex(path_, e.what());
+  }
+  if (access_ == Access::Shared) n->onDisk.assign(page, page + kPageSize);
+  n->used = ++useClock_;
+  return keep(std::move(n));
+}
+
+Node* CdxPager::newNode(bool leaf, int keyLen, std::uint8_t pad) {
+  return newNodeAt(allocPage(), leaf, keyLen, pad);
+}
+
+Node* CdxPager::newNodeAt(std::uint32_t off, bool leaf, int keyLen, std::uint8_t pad) {
+  auto n = std::make_unique<Node>();
+  n->offset = off;
+  n->leaf = leaf;
+  n->keyLen = keyLen;
+  n->pad = pad;
+  n->used = ++useClock_;
+  Node* raw = keep(std::move(n));
+  touch(raw);
+  return raw;
+}
+
+std::uint32_t CdxPager::allocPage() {
+  VELM_INVARIANTS_HOLD(checkWritable(nullptr));
+  if (freeHead_ != 0) {
+    const std::uint32_t off = freeHead_;
+    checkPage(off);
+    std::uint8_t b[4];
+    if (access_ == Access::Shared) {
+      // The page goes back as it is should the change fail; a page freed
+      // earlier in this change has its link among the held writes, and may
+      // lie past the end of the file when this change also took it from
+      // there: then there is nothing to put back.
+      std::uint8_t* pre = saveUndo(off, kPageSize);
+      undo_.back().len = file_->readAt(off, pre, kPageSize);
+      bool linked = undo_.back().len == kPageSize;
+      if (linked) std::memcpy(b, pre, 4);
+      for (auto it = held_.rbegin(); it != held_.rend(); ++it)
+        if (it->off == off && it->bytes.size() == kPageSize) {
+          std::memcpy(b, it->bytes.data(), 4);
+          linked = true;
+          break;
+        }
+      if (!linked) corruptIndex(path_, "free page " + std::to_string(off) + " outside the file");
+      std::erase_if(held_, [off](const RawWrite& w) {
+        return w.off < off + kPageSize && off < w.off + w.bytes.size();
+      });
+    } else {
+      file_->readExact(off, b, 4);
+    }
+    const std::uint32_t next = le32(b);
+    if (next != 0 && (next % kPageSize != 0 || next >= fileEnd_ || next == off || next < cdx::kHeaderSize))
+      corruptIndex(path_, "bad free page list");
+    freeHead_ = next;
+    writeHeaderField(4, b, 4);
+    forget(off);
+    return off;
+  }
+  checkEnd();
+  if (fileEnd_ + kPageSize > 0xFFFFFE00u)
+    throw Error(ErrorCode::Overflow, "index file full: " + path_.toStdString());
+  const auto off = static_cast<std::uint32_t>(fileEnd_);
+  fileEnd_ += kPageSize;
+  return off;
+}
+
+std::uint32_t CdxPager::allocRun(std::size_t pages) {
+  checkEnd();
+  if (fileEnd_ + pages * kPageSize > 0xFFFFFE00u)
+    throw Error(ErrorCode::Overflow, "index file full: " + path_.toStdString());
+  const auto off = static_cast<std::uint32_t>(fileEnd_);
+  fileEnd_ += pages * kPageSize;
+  return off;
+}
+
+void CdxPager::freePage(std::uint32_t off) {
+  VELM_INVARIANTS_HOLD(checkWritable(nullptr));
+  forget(off);
+  std::uint8_t page[kPageSize] = {};
+  putLe32(page, freeHead_);
+  if (access_ == Access::Shared) {
+    if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
+    held_.push_back({off, std::vector<std::uint8_t>(page, page + kPageSize)});
+  } else {
+    countExclusiveWrite();
+    file_->writeAt(off, page, kPageSize);
+  }
+  freeHead_ = off;
+  std::uint8_t b[4];
+  putLe32(b, off);
+  writeHeaderField(4, b, 4);
+}
+
+void CdxPager::writeHeaderField(std::uint32_t off, const void* data, std::size_t n) {
+  if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
+  VELM_INVARIANTS_HOLD(checkWritable(nullptr));
+  const auto* b = static_cast<const std::uint8_t*>(data);
+  if (access_ == Access::Shared) {
+    held_.push_back({off, std::vector<std::uint8_t>(b, b + n)});
+  } else {
+    countExclusiveWrite();
+    file_->writeAt(off, data, n);
+  }
+}
+
+void CdxPager::keepPages() {
+  // On a local file system a page read is a copy from the page cache: the
+  // store would only add to it.
+  storePages_ = access_ == Access::Shared && !head_.mapped(0, kMappedHead);
+}
+
+void CdxPager::countExclusiveWrite() {
+  // Other users keep pages of the file between their openings while its
+  // change count stands still: one count for everything written before the
+  // file is closed (nobody else reads it meanwhile). Even, as a whole
+  // change leaves it.
+  if (access_ != Access::Exclusive || countedExclusive_ || readOnly_) return;
+  countedExclusive_ = true;
+  PageStore::process().forget(env_, path_);
+  std::uint8_t b[4];
+  putBe32(b, (seenCounter_ & ~1u) + 2);  // read at the opening
+  file_->writeAt(8, b, 4);
+  seenCounter_ = be32(b);
+}
+
+void CdxPager::readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n) { head_.read(off, buf, n); }
+
+void CdxPager::writeRaw(std::uint32_t off, const std::uint8_t* buf, std::size_t n) {
+  if (head_.mapped(off, n))
+    head_.writeMapped(off, buf, n);
+  else
+    writePages(off, buf, n);
+}
+
+void CdxPager::writePages(std::uint64_t off, const std::uint8_t* buf, std::size_t n) {
+  if (off < mappedEnd_) {
+    const auto k = static_cast<std::size_t>(std::min<std::uint64_t>(n, mappedEnd_ - off));
+    std::memcpy(pages_ + off, buf, k);
+    off += k;
+    buf += k;
+    n -= k;
+  }
+  if (n == 0) return;
+  file_->writeAt(off, buf, n);
+  fileHas(off + n);
+}
+
+void CdxPager::fileHas(std::uint64_t size) {
+  if (!mapPages_ || size <= mappedEnd_) return;
+  pages_ = file_->mapFile(size);
+  if (pages_) {
+    mappedEnd_ = size;
+  } else {
+    mapPages_ = false;
+    mappedEnd_ = 0;
+  }
+}
+
+void CdxPager::checkEnd() {
+  if (access_ != Access::Shared || endChecked_) return;
+  // The change count says no writer of ours grew the file since we last
+  // looked; one that ignores the count must still not lose pages to ours.
+  endChecked_ = true;
+  const std::uint64_t size = file_->size();
+  knownSize_ = size;
+  fileHas(size);
+  fileEnd_ = std::max(fileEnd_, size / kPageSize * kPageSize);
+}
+
+void CdxPager::dropCache() {
+  cache_.clear();
+  cached_ = 0;
+  dirty_.clear();
+  ++epoch_;
+}
+
+void CdxPager::readFile(std::uint64_t off, std::uint8_t* buf, std::size_t n) {
+  if (off + n <= front_.size())
+    std::memcpy(buf, front_.data() + off, n);
+  else
+    file_->readExact(off, buf, n);
+}
+
+void CdxPager::sync() {
+  flush();
+  file_->sync();
+}
+
+void CdxPager::touch(Node* n) {
+  VELM_INVARIANTS_HOLD(checkWritable(n));
+  if (n->dirty) return;
+  n->dirty = true;
+  dirty_.push_back(n->offset);
+}
+
+void CdxPager::flush() { flushPages(false); }
+
+std::uint8_t* CdxPager::saveUndo(std::uint32_t off, std::size_t n) {
+  undo_.push_back({off, undoBytes_.size(), n});
+  undoBytes_.resize(undoBytes_.size() + n);
+  return undoBytes_.data() + undoBytes_.size() - n;
+}
+
+void CdxPager::flushPages(bool keepUndo) {
+  if (dirty_.empty()) return;
+  if (readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
+  countExclusiveWrite();
+  std::sort(dirty_.begin(), dirty_.end());
+  dirty_.erase(std::unique(dirty_.begin(), dirty_.end()), dirty_.end());
+  // A change's pages wait for its journal; a plain flush writes them.
+  cdx::PageWriter out(
+      [this, keepUndo](std::uint64_t off, const std::uint8_t* b, std::size_t n) {
+        if (!keepUndo) {
+          wroteAside_ = access_ == Access::Shared;
+          return writePages(off, b, n);
+        }
+        runs_.push_back({off, runBytes_.size(), n});
+        runBytes_.insert(runBytes_.end(), b, b + n);
+      },
+      writeBuf_);
+  const bool shared = access_ == Access::Shared;
+  for (std::uint32_t off : dirty_) {
+    Node* n = cached(off);
+    if (!n || !n->dirty) continue;  // freed since
+    std::uint8_t* page = out.page(off);
+    cdx::encodeNode(*n, page, shared);
+    if (keepUndo && !n->onDisk.empty()) std::memcpy(saveUndo(off, kPageSize), n->onDisk.data(), kPageSize);
+    // Taken as written: should the write fail, the cache goes.
+    if (shared) n->onDisk.assign(page, page + kPageSize);
+    n->dirty = false;
+  }
+  dirty_.clear();
+  out.done();
+}
+
+void CdxPager::writeChange(const std::vector<BeforeImage>& before, const std::function<void()>* write) {
+  // The change count goes odd first. Then what the change overwrites goes
+  // to the journal: its pages, the header fields and freed pages that point
+  // to them, the change count and the table's bytes. Then the pages, the
+  // fields, the table's writes and the count, even again, and the journal
+  // is marked done. Should a write fail, what went out is put back, so the
+  // index is as it was before the change; a process that dies meanwhile
+  // leaves that to the journal.
+  bool touched = false;
+  const std::uint32_t was = seenCounter_;  // read under this lock
+  std::uint32_t whole = was;
+  try {
+    runs_.clear();
+    runBytes_.clear();
+    flushPages(true);
+    for (const RawWrite& w : held_) {
+      std::uint8_t* pre = saveUndo(w.off, w.bytes.size());
+      if (head_.mapped(w.off, w.bytes.size()))
+        head_.read(w.off, pre, w.bytes.size());
+      else if (w.off + w.bytes.size() <= mappedEnd_)
+        std::memcpy(pre, pages_ + w.off, w.bytes.size());
+      else
+        undo_.back().len = file_->readAt(w.off, pre, w.bytes.size());  // past the end: nothing to put back
+    }
+    // The count goes odd before anything else (readers that find it even
+    // skip the journal), and even again once everything is out. A change
+    // of the table alone gives it back as it was: others' caches stay.
+    const bool counted = !runs_.empty() || !held_.empty();
+    const bool marked = counted || !before.empty() || write;
+    const std::uint32_t begun = was + (was % 2 == 0 ? 1 : 2);
+    whole = counted ? begun + 1 : was;
+    std::uint8_t count[4];
+    if (marked) {
+      putBe32(saveUndo(8, 4), was);
+      touched = true;
+      putBe32(count, begun);
+      writeRaw(8, count, 4);
+    }
+    if (journal_ && marked) {
+      journal_->begin(endChecked_ ? knownSize_ : 0, generation_, tableFile_, memoFile_);
+      for (const Saved& u : undo_)
+        if (u.len > 0) journal_->add({JournalFile::Index, u.off, undoBytes_.data() + u.at, u.len});
+      for (const BeforeImage& b : before) journal_->add(b);
+      journal_->write(syncJournal_);
+    }
+    touched = true;
+    for (const Run& r : runs_) writePages(r.off, runBytes_.data() + r.at, r.len);
+    for (const RawWrite& w : held_) writeRaw(w.off, w.bytes.data(), w.bytes.size());
+    if (write) (*write)();
+    // The table's own writes were synced by `write`; the index's when it
+    // has any (the count alone needs none: an odd count left by a cut only
+    // sends readers to the journal).
+    if (syncJournal_ && counted) file_->sync();
+    if (marked) {
+      putBe32(count, whole);
+      writeRaw(8, count, 4);
+      seenCounter_ = whole;
+    }
+    if (journal_ && marked) journal_->done(syncJournal_);
+    VELM_INVARIANT(!counted || seenCounter_ % 2 == 0, "the change count is odd after a whole change");
+    VELM_INVARIANT(dirty_.empty(), "a page of the change was not written");
+#ifdef VELM_INVARIANTS
+    if (marked) {
+      std::uint8_t onFile[4];
+      readRaw(8, onFile, 4);
+      VELM_INVARIANT(be32(onFile) == seenCounter_, "the file's change count is not the one the change left");
+    }
+    VELM_INVARIANT(!journal_ || !marked || !journal_->hot(), "the journal is still hot after its change");
+#endif
+  } catch (...) {
+    if (touched) {
+      for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
+        try {
+          if (it->len > 0) writeRaw(it->off, undoBytes_.data() + it->at, it->len);
+        } catch (...) {
+        }
+      }
+      // The table's bytes, and anything the writes above missed, from the
+      // journal; should that fail too, the next to take the lock does it.
+      try {
+        if (journal_) journal_->rollback(env_, *file_, syncJournal_);
+      } catch (...) {
+      }
+      mappedEnd_ = std::min(mappedEnd_, file_->size());
+    }
+    held_.clear();
+    undo_.clear();
+    undoBytes_.clear();
+    forgetIfWroteAside();
+    throw;
+  }
+  if (wroteAside_) {
+    forgetIfWroteAside();
+  } else if (storePages_ && whole != was) {
+    // The pages of this change are what the file now has; the rest of
+    // what the process kept under the count before is still good.
+    std::vector<std::pair<std::uint32_t, const std::uint8_t*>> pages;
+    for (const Run& r : runs_)
+      for (std::size_t k = 0; k + kPageSize <= r.len; k += kPageSize)
+        pages.emplace_back(static_cast<std::uint32_t>(r.off + k), runBytes_.data() + r.at + k);
+    std::vector<std::pair<std::uint64_t, std::size_t>> overwritten;
+    for (const RawWrite& w : held_) overwritten.emplace_back(w.off, w.bytes.size());
+    try {
+      PageStore::process().advance(env_, path_, was, whole, pages, overwritten);
+    } catch (...) {
+      PageStore::process().forget(env_, path_);
+    }
+  }
+  held_.clear();
+  undo_.clear();
+  undoBytes_.clear();
+}
+
+void CdxPager::refreshAfterLock(const std::uint8_t* head) {
+  if (!client_) {
+    dropCache();  // still opening
+    return;
+  }
+  std::uint8_t h[kMappedHead];
+  if (head)
+    std::memcpy(h, head, kMappedHead);
+  else
+    readRaw(0, h, kMappedHead);
+  const std::uint32_t counter = be32(h + 8);
+  // Every writer counts its changes in the directory header; while that
+  // count has not moved, the cached pages and the file's end are still
+  // right, and the size is only looked at before the file grows (checkEnd).
+  endChecked_ = false;
+  if (cacheValid_ && counter == seenCounter_) return;
+  const std::uint64_t size = file_->size();
+  fileHas(size);
+  endChecked_ = true;
+  knownSize_ = size;
+  dropCache();
+  seenCounter_ = counter;
+  cacheValid_ = true;
+  fileEnd_ = size / kPageSize * kPageSize;
+  freeHead_ = le32(h + 4);
+  client_->reload(h);
+}
+
+void CdxPager::evict() {
+  // The older half of the leaves goes; interior nodes stay, so the next
+  // descent costs one page read, not one per level. Leaves still in use
+  // (the right edge of tags filled in key order, the hot part of others)
+  // stay too, so a long run of appends does not read them back over and
+  // over.
+  flush();
+  VELM_INVARIANT(dirty_.empty(), "pages to write would be evicted");
+  std::vector<std::uint64_t> stamps;
+  stamps.reserve(cached_);
+  for (const auto& n : cache_)
+    if (n && n->leaf) stamps.push_back(n->used);
+  if (!stamps.empty()) {
+    auto mid = stamps.begin() + static_cast<std::ptrdiff_t>(stamps.size() / 2);
+    std::nth_element(stamps.begin(), mid, stamps.end());
+    const std::uint64_t cut = *mid;
+    for (auto& n : cache_)
+      if (n && n->leaf && n->used < cut) {
+        n.reset();
+        --cached_;
+      }
+  }
+  if (cached_ > kCacheLimit * 3 / 4) dropCache();
+  ++epoch_;
+}
+
+void CdxPager::lock(bool write) { lock(write, false); }
+
+void CdxPager::lock(bool write, bool journalDue) {
+  if (write && readOnly_) throw Error(ErrorCode::Invalid, "index opened read-only: " + path_.toStdString());
+  if (lockDepth_ == 0) VELM_INVARIANTS_HOLD(checkState());
+  if (access_ == Access::Exclusive) {
+    if (lockDepth_++ == 0 && cached_ > kCacheLimit) evict();
+    return;
+  }
+  if (lockDepth_ > 0 && (!write || lockWrite_)) {
+    ++lockDepth_;
+    return;
+  }
+  waitLock(*file_, write ? LockKind::Exclusive : LockKind::Shared);
+  lockWrite_ = write;
+  std::uint8_t head[kMappedHead];
+  bool trusted = false;
+  if (lockDepth_ == 0) {
+    try {
+      // A writer makes the count odd before it touches anything and even
+      // again once its change is whole: a reader that finds it even and as
+      // it last saw it has nothing to put back and nothing to read again.
+      // Writers look at the journal all the same: they must not build on a
+      // change another left half-done behind a count that looks whole.
+      bool headRead = false;
+      if (!write && !journalDue && client_ && cacheValid_) {
+        readRaw(0, head, sizeof head);
+        headRead = true;
+        const std::uint32_t counter = be32(head + 8);
+        trusted = counter % 2 == 0 && counter == seenCounter_;
+      }
+      if (!trusted && recoverLocked(write)) headRead = false;
+      if (!trusted && headRead) {
+        refreshAfterLock(head);
+        trusted = true;
+      }
+    } catch (...) {
+      file_->unlock(kLockOffset, 1);
+      throw;
+    }
+  }
+  if (lockDepth_++ == 0) {
+    if (trusted)
+      endChecked_ = false;
+    else
+      refreshAfterLock();
+    // The cache outlives the lock while nobody else writes: bounded as in
+    // exclusive mode (nothing is waiting to be written here).
+    if (cached_ > kCacheLimit) evict();
+  }
+}
+
+void CdxPager::waitLock(File& file, LockKind kind) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockTimeoutMs_);
+  int wait = 1;
+  while (!file.tryLock(kLockOffset, 1, kind)) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      throw Error(ErrorCode::Locked, "index in use by another user: " + path_.toStdString());
+    env_.sleepMs(wait);
+    wait = std::min(wait * 2, 20);
+  }
+}
+
+void CdxPager::openJournal(bool create) {
+  if (!journal_) journal_ = Journal::open(env_, path_, !readOnly_, create && !readOnly_);
+}
+
+void CdxPager::keepJournal() {
+  // A user without the journal open looks for it at every lock he takes,
+  // since a writer may have made it since: a system call each, paid on
+  // network file systems. So a user who may write holds it from his open
+  // on, making it if nobody has yet (under the write lock: making it
+  // writes its header). The file is never removed while the index lives,
+  // so every writer's journal is the one held here, and every lock still
+  // looks at its header before reading anything.
+  openJournal(false);
+  if (journal_) return;
+  try {
+    lock(true);  // makes it, and puts back a hot one found meanwhile
+    unlock();
+  } catch (const Error&) {
+    // Held too long by another writer, or no right to make files here:
+    // the locks look for it as before, and the first change makes it.
+  }
+}
+
+bool CdxPager::journalHot() {
+  openJournal(false);
+  return journal_ && journal_->hot();
+}
+
+bool CdxPager::recoverLocked(bool write) {
+  if (!recover_) return false;
+  // Writers keep a journal from their first change on; creating it here,
+  // under the write lock, empties no journal another writer is using.
+  openJournal(write);
+  if (!journal_ || !journal_->hot()) return false;
+  // Putting pages back needs the index to oneself, and a file open for
+  // writing (a read-only user opens one for it).
+  std::unique_ptr<File> rw;
+  File* index = file_.get();
+  if (!write) {
+    file_->unlock(kLockOffset, 1);
+    if (readOnly_) {
+      rw = env_.open(path_, OpenMode::ReadWrite);
+      index = rw.get();
+    }
+    waitLock(*index, LockKind::Exclusive);
+  }
+  try {
+    if (journal_->hot()) {
+      std::unique_ptr<Journal> writable;
+      if (readOnly_) writable = Journal::open(env_, path_, true, false);
+      (writable ? *writable : *journal_).rollback(env_, *index, syncJournal_);
+      ++rollbacks_;
+      cacheValid_ = false;
+      mappedEnd_ = std::min(mappedEnd_, file_->size());
+    }
+  } catch (...) {
+    if (rw) rw->unlock(kLockOffset, 1);
+    throw;  // the caller lets go of its lock
+  }
+  if (rw) {
+    rw->unlock(kLockOffset, 1);
+    waitLock(*file_, LockKind::Shared);
+  } else if (!write) {
+    file_->tryLock(kLockOffset, 1, LockKind::Shared);  // ours: a write lock turns into a read lock
+  }
+  return true;
+}
+
+void CdxPager::rollBackJournal(Env& env, const QString& path) {
+  auto journal = Journal::open(env, path, true, false);
+  if (!journal || !journal->hot()) return;
+  auto file = env.open(path, OpenMode::ReadWrite);
+  CdxPager waiter(env, path, Access::Shared, false);
+  waiter.waitLock(*file, LockKind::Exclusive);
+  try {
+    if (journal->hot()) journal->rollback(env, *file, true);
+  } catch (...) {
+    file->unlock(kLockOffset, 1);
+    throw;
+  }
+  file->unlock(kLockOffset, 1);
+}
+
+void CdxPager::recover() {
+  if (access_ != Access::Shared || lockDepth_ > 0 || !recover_ || !journalHot()) return;
+  // Found hot whatever the count says (a writer that died after its count
+  // was whole again and before its journal was marked done).
+  lock(false, true);
+  unlock();
+}
+
+void CdxPager::setJournal(std::string tableFile, std::string memoFile, bool sync) {
+  tableFile_ = std::move(tableFile);
+  memoFile_ = std::move(memoFile);
+  syncJournal_ = sync;
+}
+
+void CdxPager::unlock() {
+  if (lockDepth_ == 0) return;
+  if (--lockDepth_ > 0 || access_ == Access::Exclusive) return;
+  try {
+    if (sessionWrote_) {
+      sessionWrote_ = false;
+      writeChange({}, nullptr);
+    } else {
+      flush();
+    }
+  } catch (...) {
+    dropCache();
+    cacheValid_ = false;
+    sessionWrote_ = false;
+    forgetIfWroteAside();
+    file_->unlock(kLockOffset, 1);
+    throw;
+  }
+  forgetIfWroteAside();
+  file_->unlock(kLockOffset, 1);
+  VELM_INVARIANTS_HOLD(checkState());
+}
+
+void CdxPager::forgetIfWroteAside() {
+  // Pages written outside a change's journal (a tag built in place): what
+  // the process kept of the file can no longer be told apart by the count.
+  if (!wroteAside_) return;
+  wroteAside_ = false;
+  PageStore::process().forget(env_, path_);
+}
+
+void CdxPager::commit(const std::vector<BeforeImage>& before, const std::function<void()>& write) {
+  if (access_ != Access::Shared || lockDepth_ != 1 || !lockWrite_) {
+    write();
+    unlock();
+    return;
+  }
+  lockDepth_ = 0;
+  sessionWrote_ = false;
+  try {
+    writeChange(before, &write);
+  } catch (...) {
+    dropCache();
+    cacheValid_ = false;
+    file_->unlock(kLockOffset, 1);
+    throw;
+  }
+  file_->unlock(kLockOffset, 1);
+  VELM_INVARIANTS_HOLD(checkState());
+}
+
+void CdxPager::wipeJournal() {
+  if (readOnly_) return;
+  lock(true);
+  try {
+    openJournal(false);
+    if (journal_) journal_->wipe(syncJournal_);
+  } catch (...) {
+    try {
+      unlock();
+    } catch (...) {
+    }
+    throw;
+  }
+  unlock();
+}
+
+void CdxPager::forgetChange() {
+  forgetIfWroteAside();
+  dropCache();
+  cacheValid_ = false;
+  held_.clear();
+  undo_.clear();
+  undoBytes_.clear();
+}
+
+void CdxPager::discard() {
+  if (access_ == Access::Shared && lockDepth_ == 1) {
+    forgetChange();
+    sessionWrote_ = false;
+  }
+  unlock();
+}
+
+void CdxPager::beginChange() {
+  lock(true);
+  sessionWrote_ = true;
+  ++epoch_;
+}
+
+void CdxPager::endChange() { unlock(); }
+
+void CdxPager::abandonChange() {
+  // A change that failed half-way: in shared mode nothing has reached the
+  // file yet, so forgetting the pages keeps the index as it was.
+  if (access_ == Access::Shared) {
+    forgetChange();
+    // Roots and the free list as the file has them, for the rest of an
+    // enclosing change.
+    refreshAfterLock();
+  }
+  ++epoch_;
+  unlock();
+}
+
+}  // namespace velm::xbase
