@@ -590,6 +590,42 @@ TEST(Crash, AnOpenThatPutsBackACutAppendCountsWithoutIt) {
   }
 }
 
+// A table closed in the middle of a batch (its window closed, its dataset
+// reopened) drops the batch whole: nothing of it reaches the files, the locks
+// it held are free, and the batch's own end finds nothing left to undo.
+TEST(Crash, ATableClosedInsideABatchDropsTheBatchWhole) {
+  QTemporaryDir dir;
+  const QString path = makeTable(dir.filePath("cut.dbf"));
+  OpenOptions o;
+  o.locks.attempts = 1;
+  o.syncJournal = true;
+  auto t = Table::open(path, o);
+  Row r(*t);
+  for (const char* id : {"A", "B"}) {
+    fill(r, id, 0);
+    t->append(r);
+  }
+  {
+    Table::Batch batch(*t);
+    t->readRecord(1, r);
+    fill(r, "A", 1);
+    t->update(1, r);
+    for (const char* id : {"C", "D", "E"}) {
+      r.clear();
+      fill(r, id, 0);
+      t->append(r);
+    }
+    t->close();
+  }
+  EXPECT_EQ(expectSound(path, nullptr, "after the close"), (std::map<std::string, int>{{"A", 0}, {"B", 0}}));
+  auto other = Table::open(path, o);
+  Row w(*other);
+  fill(w, "F", 0);
+  EXPECT_NO_THROW(other->append(w));
+  EXPECT_NO_THROW(other->lockRecord(1));
+  EXPECT_EQ(other->recordCount(), 3u);
+}
+
 // A user who opened the table while there was no journal (read-only: he
 // cannot make one) still finds the one a writer makes afterwards: what that
 // writer left half-done when killed is put back before the index is read.

@@ -572,6 +572,9 @@ Table::~Table() {
 
 void Table::close() {
   if (!file_) return;
+  // A batch not committed is dropped whole: flushing would write the
+  // index's share of it without its records.
+  abandonBatch();
   {
     std::lock_guard g(heldMutex());
     std::erase(heldTables(), this);
