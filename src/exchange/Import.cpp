@@ -81,17 +81,12 @@ std::pair<QString, std::uint32_t> appendKeyed(Table& t, xbase::Row& row, Allocat
 class RowBatches {
  public:
   RowBatches(std::vector<std::pair<const char*, Table*>> tables, ImportLog& log)
-      : tables_(std::move(tables)), log_(log) {
+      : tables_(std::move(tables)), group_(tablesOf(tables_)), log_(log) {
     mark();
     begin();
   }
   ~RowBatches() {
-    for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
-      try {
-        it->second->abandonBatch();
-      } catch (...) {
-      }
-    }
+    group_.abandon();
     if (batched_) forgetUncommitted();  // unbatched, every row went to the disk whole
   }
   // After each whole row.
@@ -110,15 +105,12 @@ class RowBatches {
   static constexpr int kRows = 500;  // others wait for the append locks meanwhile
   void commitAll() {
     committed_.clear();
-    for (const auto& [name, t] : tables_) {
-      t->commitBatch();
-      committed_.insert(name);
-    }
+    group_.commit([&](std::size_t i) { committed_.insert(tables_[i].first); });
     committed_.clear();
     mark();
   }
   void begin() {
-    for (const auto& table : tables_) table.second->beginBatch();
+    group_.begin();
     if (!tables_.empty()) {
       batched_ = tables_.front().second->batching();
       firstNew_ = tables_.front().second->recordCount() + 1;
@@ -148,7 +140,14 @@ class RowBatches {
     onDisk(log_.duplicates, duplicates_);
   }
 
+  static std::vector<Table*> tablesOf(const std::vector<std::pair<const char*, Table*>>& named) {
+    std::vector<Table*> tables;
+    for (const auto& [name, t] : named) tables.push_back(t);
+    return tables;
+  }
+
   std::vector<std::pair<const char*, Table*>> tables_;
+  Table::BatchGroup group_;
   ImportLog& log_;
   std::set<std::string> committed_;
   std::size_t created_ = 0, marked_ = 0, duplicates_ = 0;

@@ -448,20 +448,15 @@ QString transferRow(Transfer& t, const QDateTime& when, const Telephone& telepho
 class TransferBatches {
  public:
   TransferBatches(Transfer& t, TransferReport& report)
-      : tables_{t.companies.get(), t.workplaces.get(), t.workgroups.get(),
-                t.clients.get(),   t.requests.get(),   t.imports.get()},
+      : group_({t.companies.get(), t.workplaces.get(), t.workgroups.get(), t.clients.get(), t.requests.get(),
+                t.imports.get()}),
         imports_(*t.imports),
         report_(report) {
     mark();
     begin();
   }
   ~TransferBatches() {
-    for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
-      try {
-        (*it)->abandonBatch();
-      } catch (...) {
-      }
-    }
+    group_.abandon();
     unlockHeld();
     if (!batched_) return;  // unbatched, every row went to the disk whole
     // A commit cut part way kept the requests when it got past them.
@@ -493,15 +488,12 @@ class TransferBatches {
   // the seconds a lock is waited for.
   static constexpr std::size_t kRows = 200;
   void begin() {
-    for (Table* table : tables_) table->beginBatch();
+    group_.begin();
     batched_ = imports_.batching();
   }
   void commitAll() {
     requestsCommitted_ = false;
-    for (Table* table : tables_) {
-      table->commitBatch();
-      if (table == tables_[4]) requestsCommitted_ = true;
-    }
+    group_.commit([&](std::size_t i) { requestsCommitted_ = requestsCommitted_ || i == kRequests; });
     unlockHeld();
     mark();
   }
@@ -517,7 +509,8 @@ class TransferBatches {
     held_.clear();
   }
 
-  std::vector<Table*> tables_;  // in the order of their commits
+  static constexpr std::size_t kRequests = 4;  // the requests' place in the order of the commits
+  Table::BatchGroup group_;
   Table& imports_;
   TransferReport& report_;
   std::vector<std::uint32_t> held_;

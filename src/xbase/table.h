@@ -325,6 +325,38 @@ class Table : public Schema {
    private:
     Table& t_;
   };
+  // The batches of several tables written together: begun together,
+  // committed in the given order (a cut between two commits keeps the tables
+  // before it), and dropped in the reverse order when left uncommitted.
+  class BatchGroup {
+   public:
+    explicit BatchGroup(std::vector<Table*> tables) : tables_(std::move(tables)) {}
+    ~BatchGroup() { abandon(); }
+    void begin() {
+      for (Table* t : tables_) t->beginBatch();
+    }
+    // `committed(i)` once the batch of the i-th table has reached the disk.
+    template <class F>
+    void commit(F committed) {
+      for (std::size_t i = 0; i < tables_.size(); ++i) {
+        tables_[i]->commitBatch();
+        committed(i);
+      }
+    }
+    void abandon() noexcept {
+      for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
+        try {
+          (*it)->abandonBatch();
+        } catch (...) {
+        }
+      }
+    }
+    BatchGroup(const BatchGroup&) = delete;
+    BatchGroup& operator=(const BatchGroup&) = delete;
+
+   private:
+    std::vector<Table*> tables_;
+  };
   // The journal keeps the bytes of the last changes' records until later
   // changes cover them; this wipes them. For a change that overwrote a
   // secret (a password), which must not outlive it in another file.
