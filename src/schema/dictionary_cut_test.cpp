@@ -412,5 +412,82 @@ TEST(MaintenancePowerCut, RecordsNeverWrittenAreReportedAndDroppedByTheRepairs) 
   }
 }
 
+// Saves, edits and deletions with syncing off, cut at random writes: every
+// state the check does not call sound is made sound by the repair the
+// maintenance ticks for it (Rebuild for a table that cannot be read whole,
+// Reindex for an index), after which the program opens it and reads every
+// memo.
+TEST(MaintenancePowerCut, WithoutSyncingTheRepairTheCheckAsksForMendsEveryState) {
+  const velm::testing::ScopedSyncWrites sync(false);
+  QTemporaryDir dir;
+  const QString folder = dir.filePath("DATA");
+  QDir().mkpath(folder);
+  makeRequests(folder);
+  PowerCutEnv env(*xbase::Env::posixUnmapped(), 3);
+  env.adoptFolder(folder);
+  env.cutWritesOneIn = 7;
+  std::map<std::string, int> found;  // what the check said, by its first words
+  int states = 0;
+  env.onCut = [&](const PowerCutEnv::Files& files, PowerCutEnv::Cut cut, const std::string& where) {
+    const std::string when = std::string(PowerCutEnv::name(cut)) + " at " + where + " (state " + std::to_string(states) + ")";
+    const QString state = dir.filePath(QStringLiteral("S%1").arg(states++));
+    PowerCutEnv::writeState(files, folder, state);
+    xbase::ScopedStandardEnv real(nullptr);
+    DataDictionary dd(state, {kReq});
+    // As the administrator does: check, repair what it lists, check again
+    // (a change put back may show what lay under it).
+    std::string faults;
+    TableStatus st = dd.inspect("A01REQ");
+    for (int round = 0; round < 3 && st.state != TableState::Sound; ++round) {
+      ++found[st.detail.find("never written") != std::string::npos ? "records never written"
+              : st.detail.find("memo") != std::string::npos        ? "a memo past the end of the memo file"
+              : st.detail.find("claims") != std::string::npos      ? "a count past the end of the file"
+              : st.detail.find("half-done") != std::string::npos   ? "a change to put back"
+                                                                     : "an index that does not match"];
+      faults += st.detail + "; ";
+      const Report r = st.state == TableState::IndexNeedsRepair ? dd.reindex({"A01REQ"}) : dd.rebuild({"A01REQ"});
+      EXPECT_TRUE(r[0].ok) << when << ": " << faults << "the repair: " << r[0].message;
+      st = dd.inspect("A01REQ");
+    }
+    EXPECT_EQ(st.state, TableState::Sound) << when << ": " << faults << "after the repairs: " << st.detail;
+    try {
+      xbase::OpenOptions o;
+      o.locks.attempts = 1;
+      auto t = xbase::Table::open(fileIn(state, "A01REQ.dbf"), o);
+      EXPECT_EQ(xbase::StructuralIndex::of(*t)->check(*t), "") << when;
+      for (xbase::Scanner s(*t); s.next();) s.view().memoBytes(2);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << when << ": " << faults << e.what();
+    }
+    QDir(state).removeRecursively();
+  };
+  {
+    xbase::ScopedStandardEnv cutting(&env);
+    xbase::OpenOptions o;
+    o.locks.attempts = 1;
+    auto t = xbase::Table::open(fileIn(folder, "A01REQ.dbf"), o);
+    xbase::Row r(*t);
+    for (int n = 30; n < 60 && !HasFailure(); ++n) {
+      const std::string id = idAt(n);
+      r.clear();
+      r.setBytes(0, id);
+      r.setBytes(1, nameOf(id));
+      r.setMemo(2, memoOf(id, n));
+      t->append(r);
+      const std::uint32_t older = static_cast<std::uint32_t>(1 + (n * 7) % 30);
+      t->readRecord(older, r);
+      r.setMemo(2, memoOf(r.text(0).toStdString(), n) + "grown");
+      t->update(older, r);
+      if (n % 4 == 0) t->setDeleted(older, true);
+    }
+  }
+  env.onCut = nullptr;
+  for (const auto& [what, n] : found) std::printf("%d states: %s\n", n, what.c_str());
+  std::printf("%d cut states\n", states);
+  EXPECT_GT(states, 50);
+  EXPECT_TRUE(found.count("a memo past the end of the memo file")) << "none among the states";
+  EXPECT_TRUE(found.count("records never written")) << "none among the states";
+}
+
 }  // namespace
 }  // namespace velm::schema
