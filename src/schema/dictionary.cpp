@@ -476,9 +476,6 @@ void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wan
   sayUnwritten(message, damage, true);
   sayBlanked(message, *old, damage);
   xbase::Env& env = *xbase::standardEnv();
-  // The new index's journal keeps the name it was made under: the table's
-  // own journal serves the table under its name.
-  env.remove(withExt(path, "__NEW.cdx-journal"));
   // The old table stays open, and so locked, until the new files have its
   // name: a workstation opening it meanwhile is refused instead of writing
   // into what becomes the backup.

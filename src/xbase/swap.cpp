@@ -82,6 +82,9 @@ void completeSwap(Env& env, const QString& path, const QString& oldMemo, const Q
                       (oldMemo.isEmpty() ? "" : " and its memo file in " + fileName(swapSibling(path, ".TBK"))));
     }
   }
+  // The new index's journal keeps the name it was made under: the table's
+  // own journal serves the table under its name.
+  env.remove(swapSibling(path, kNew + QStringLiteral(".cdx-journal")));
   env.syncDir(path);
   env.remove(swapMarkerFor(path));
   env.syncDir(path);
