@@ -85,12 +85,33 @@ struct Damage {
   }
 };
 
-Damage findDamage(xbase::Table& t) {
+// With `thorough`, every memo is read (a repair copies them all anyway).
+// Otherwise (the check) pointers are held against the memo file's size and
+// only the memo that starts last is read: a cut leaves a memo short only at
+// the end of the file, and on a share every read is a round trip.
+Damage findDamage(xbase::Table& t, bool thorough) {
   Damage d;
   std::vector<int> memoFields;
   for (int f = 0; f < t.fieldCount(); ++f)
     if (xbase::isMemoKind(t.kind(f))) memoFields.push_back(f);
+  std::uint64_t memoSize = 0, blockSize = 0;
+  if (!thorough && !memoFields.empty() && t.hasMemoFile()) {
+    memoSize = t.memoFile()->file().size();
+    blockSize = t.memoBlockSize();
+  }
   const auto len = static_cast<std::size_t>(t.recordLength());
+  const auto unreadable = [&](const char* rec, int f) {
+    try {
+      t.readMemo(rec, f);
+      return false;
+    } catch (const Error& e) {
+      if (e.code() != ErrorCode::Corrupt) throw;
+      return true;
+    }
+  };
+  std::pair<std::uint32_t, int> last{0, 0};
+  std::uint32_t lastBlock = 0;
+  std::string lastRecord;
   for (xbase::Scanner s(t); s.next();) {
     const char* rec = s.record();
     if (std::all_of(rec, rec + len, [](char c) { return c == '\0'; })) {
@@ -98,13 +119,24 @@ Damage findDamage(xbase::Table& t) {
       continue;
     }
     for (int f : memoFields) {
-      try {
-        t.readMemo(rec, f);
-      } catch (const Error& e) {
-        if (e.code() != ErrorCode::Corrupt) throw;
+      if (thorough) {
+        if (unreadable(rec, f)) d.memos.push_back({s.recno(), f});
+        continue;
+      }
+      const std::uint32_t block = xbase::field::memoBlock(rec + t.field(f).offset, t.field(f).width);
+      if (block == 0) continue;
+      if (!t.hasMemoFile() || std::uint64_t(block) * blockSize + 8 > memoSize) {
         d.memos.push_back({s.recno(), f});
+      } else if (block > lastBlock) {
+        lastBlock = block;
+        last = {s.recno(), f};
+        lastRecord.assign(rec, len);
       }
     }
+  }
+  if (lastBlock && unreadable(lastRecord.data(), last.second)) {
+    d.memos.push_back(last);
+    std::sort(d.memos.begin(), d.memos.end());
   }
   return d;
 }
@@ -127,7 +159,7 @@ void sayBlanked(std::string& message, const xbase::Table& t, const Damage& d) {
 // drops them) and, with `memos`, memo pointers that lead nowhere blanked,
 // each said in `message`.
 void mendDamage(xbase::Table& t, std::string& message, bool memos) {
-  Damage d = findDamage(t);
+  Damage d = findDamage(t, true);
   for (std::uint32_t recno : d.unwritten) t.setDeleted(recno, true);
   sayUnwritten(message, d, memos);
   if (!memos) return;
@@ -289,7 +321,7 @@ TableStatus DataDictionary::inspect(const std::string& table) const {
     // A memo that cannot be read stops the program at that request and
     // every pack: Pack or Rebuild blank its pointer. Records never written
     // go with any repair.
-    const Damage damage = findDamage(*t);
+    const Damage damage = findDamage(*t, false);
     if (!damage.memos.empty()) return {d->name, TableState::CannotOpen, damage.first()};
     if (!damage.unwritten.empty()) return {d->name, TableState::IndexNeedsRepair, damage.first()};
   } catch (const std::exception& e) {
@@ -448,7 +480,7 @@ void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wan
     fields = plan.result;
   }
   // What a power cut left in the old table stays out of the new one.
-  const Damage damage = findDamage(*old);
+  const Damage damage = findDamage(*old, true);
   const QString fresh = withExt(path, "__NEW.dbf");
   {
     std::vector<xbase::FieldDef> defs;
