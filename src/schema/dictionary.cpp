@@ -66,7 +66,9 @@ std::unique_ptr<xbase::Table> openExclusive(const QString& path, const std::stri
   }
 }
 
-QString withExt(const QString& dbfPath, const char* ext) { return xbase::swapSibling(dbfPath, QString::fromLatin1(ext)); }
+QString withExt(const QString& dbfPath, const char* ext) {
+  return xbase::swapSibling(dbfPath, QString::fromLatin1(ext));
+}
 
 // What a power cut leaves in a table whose writes were not synced, and
 // which nothing but the maintenance mends: records inside the header's
@@ -77,10 +79,12 @@ struct Damage {
   std::vector<std::pair<std::uint32_t, int>> memos;  // record, field
   std::string first() const {
     if (!unwritten.empty())
-      return std::to_string(unwritten.size()) + " record(s) never written (all zero bytes), the first record " +
+      return std::to_string(unwritten.size()) +
+             " record(s) never written (all zero bytes), the first record " +
              std::to_string(unwritten.front());
     if (!memos.empty())
-      return "record " + std::to_string(memos.front().first) + ": its memo lies past the end of the memo file";
+      return "record " + std::to_string(memos.front().first) +
+             ": its memo lies past the end of the memo file";
     return {};
   }
 };
@@ -145,7 +149,8 @@ void say(std::string& message, const std::string& what) { message += (message.em
 
 void sayUnwritten(std::string& message, const Damage& d, bool dropped) {
   if (!d.unwritten.empty())
-    say(message, std::to_string(d.unwritten.size()) + " record(s) were never written (all zero bytes, a power cut): " +
+    say(message, std::to_string(d.unwritten.size()) +
+                     " record(s) were never written (all zero bytes, a power cut): " +
                      (dropped ? "dropped" : "marked deleted; Pack removes them"));
 }
 
@@ -436,21 +441,16 @@ void DataDictionary::rebuildOne(const TableDef& d, std::string& message) const {
     // A rewrite that stopped before its marker leaves the table only in
     // its backup (the memo file in the .TBK) or its new files: an empty
     // table there would hide it.
-    const QString backup = withExt(path, ".BAK"), memoBackup = withExt(path, ".TBK");
-    if (QFile::exists(backup))
-      throw Error(ErrorCode::NotFound,
-                  "table " + d.name + " is missing; its records are in " + backup.toStdString() +
-                      ": put that file back under the name " + d.name + ".dbf" +
-                      (QFile::exists(memoBackup) ? " and " + memoBackup.toStdString() + " under the name " + d.name + ".fpt"
-                                                 : std::string()));
-    const QString fresh = withExt(path, "__NEW.dbf");
-    if (QFile::exists(fresh))
-      throw Error(ErrorCode::NotFound, "table " + d.name + " is missing; its records are in " + fresh.toStdString() +
-                                           ": put that file back under the name " + d.name + ".dbf" +
-                                           (QFile::exists(withExt(path, "__NEW.fpt"))
-                                                ? " and " + withExt(path, "__NEW.fpt").toStdString() +
-                                                      " under the name " + d.name + ".fpt"
-                                                : std::string()));
+    for (const auto& [table, memo] : {std::pair{".BAK", ".TBK"}, std::pair{"__NEW.dbf", "__NEW.fpt"}}) {
+      const QString records = withExt(path, table), memos = withExt(path, memo);
+      if (!QFile::exists(records)) continue;
+      throw Error(
+          ErrorCode::NotFound,
+          "table " + d.name + " is missing; its records are in " + records.toStdString() +
+              ": put that file back under the name " + d.name + ".dbf" +
+              (QFile::exists(memos) ? " and " + memos.toStdString() + " under the name " + d.name + ".fpt"
+                                    : std::string()));
+    }
     // Memo and index files left without their table describe nothing.
     for (const char* ext : {".fpt", ".cdx"}) QFile::remove(fileIn(folder_, d.name + ext));
     createTable(folder_, d);

@@ -43,7 +43,8 @@ std::string idAt(int n) { return QStringLiteral("%1").arg(140 + n, 6, 10, QLatin
 std::string nameOf(const std::string& id) { return "N" + std::string(id.rbegin(), id.rend()); }
 // From nothing to several blocks.
 QByteArray memoOf(const std::string& id, int n) {
-  return (n % 5 == 0) ? QByteArray() : QByteArray::fromStdString(id + ":") + QByteArray((n * 53) % 400, 'a' + n % 26);
+  return (n % 5 == 0) ? QByteArray()
+                      : QByteArray::fromStdString(id + ":") + QByteArray((n * 53) % 400, 'a' + n % 26);
 }
 
 struct Expected {
@@ -123,7 +124,8 @@ std::string checkOpened(const QString& folder, const Expected& e, bool packed) {
     xbase::CdxCursor c(tag->cdx());
     const auto key = reinterpret_cast<const std::uint8_t*>(want.data());
     if (!c.seek(key, static_cast<int>(want.size())) || c.recno() != recno)
-      return "seek " + want + " lands on record " + std::to_string(c.recno()) + ", not " + std::to_string(recno);
+      return "seek " + want + " lands on record " + std::to_string(c.recno()) + ", not " +
+             std::to_string(recno);
   }
   return {};
 }
@@ -155,8 +157,8 @@ Tally cutEverywhere(Operation op, const TableDef& def, const char* what) {
   env.cutWritesOneIn = 4;
   Tally tally;
   env.onCut = [&](const PowerCutEnv::Files& files, PowerCutEnv::Cut cut, const std::string& where) {
-    const std::string when =
-        std::string(what) + ", " + PowerCutEnv::name(cut) + " at " + where + " (state " + std::to_string(tally.states) + ")";
+    const std::string when = std::string(what) + ", " + PowerCutEnv::name(cut) + " at " + where + " (state " +
+                             std::to_string(tally.states) + ")";
     const QString state = dir.filePath(QStringLiteral("S%1").arg(tally.states++));
     PowerCutEnv::writeState(files, folder, state);
     xbase::ScopedStandardEnv real(nullptr);
@@ -241,7 +243,8 @@ TEST(MaintenancePowerCut, AFinishedRebuildTouchesNothingOutsideItsFolder) {
   EXPECT_TRUE(relative.startsWith("A01REQ.fpt\n")) << relative.toStdString();
 
   const std::map<QString, QByteArray> before = filesUnder(original), workBefore = filesUnder(work);
-  for (const QByteArray& first : {QByteArray("A01REQ.fpt"), QFile::encodeName(fileIn(original, "A01REQ.fpt"))}) {
+  for (const QByteArray& first :
+       {QByteArray("A01REQ.fpt"), QFile::encodeName(fileIn(original, "A01REQ.fpt"))}) {
     PowerCutEnv::writeState(marked, work, copy);
     QFile m(xbase::swapMarkerFor(fileIn(copy, "A01REQ.dbf")));
     ASSERT_TRUE(m.open(QIODevice::WriteOnly));
@@ -293,7 +296,8 @@ TEST(MaintenancePowerCut, APackCutBetweenItsRenamesIsReportedAsSuch) {
 
 void copyFolder(const QString& from, const QString& to) {
   QDir().mkpath(to);
-  for (const QString& name : QDir(from).entryList(QDir::Files)) QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name));
+  for (const QString& name : QDir(from).entryList(QDir::Files))
+    QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name));
 }
 
 std::uint32_t recordsOf(const QString& folder, bool withDeleted) {
@@ -377,7 +381,8 @@ TEST(MaintenancePowerCut, RecordsNeverWrittenAreReportedAndDroppedByTheRepairs) 
     const std::string zeros(len * 2, '\0');
     // Record 3 (live) and two appended records, their count on the disk.
     t->file().writeAt(static_cast<std::uint64_t>(t->headerLength()) + 2 * len, zeros.data(), len);
-    t->file().writeAt(static_cast<std::uint64_t>(t->headerLength()) + count * len, zeros.data(), zeros.size());
+    t->file().writeAt(static_cast<std::uint64_t>(t->headerLength()) + count * len, zeros.data(),
+                      zeros.size());
     const std::uint32_t claimed = count + 2;
     const char le[4] = {char(claimed & 0xFF), char((claimed >> 8) & 0xFF), char((claimed >> 16) & 0xFF),
                         char(claimed >> 24)};
@@ -394,10 +399,12 @@ TEST(MaintenancePowerCut, RecordsNeverWrittenAreReportedAndDroppedByTheRepairs) 
     const char* folder;
     const char* says;
     std::uint32_t records;  // deleted ones included
-  } cases[] = {{&DataDictionary::reindex, "REINDEX", "3 record(s) were never written (all zero bytes, a power cut): "
-                                                     "marked deleted; Pack removes them", count + 2},
-               {&DataDictionary::pack, "PACK", "3 record(s) were never written (all zero bytes, a power cut): dropped",
-                live - 1},
+  } cases[] = {{&DataDictionary::reindex, "REINDEX",
+                "3 record(s) were never written (all zero bytes, a power cut): "
+                "marked deleted; Pack removes them",
+                count + 2},
+               {&DataDictionary::pack, "PACK",
+                "3 record(s) were never written (all zero bytes, a power cut): dropped", live - 1},
                {&DataDictionary::rebuild, "REBUILD",
                 "3 record(s) were never written (all zero bytes, a power cut): dropped", live - 1 + deleted}};
   for (const Case& c : cases) {
@@ -406,7 +413,8 @@ TEST(MaintenancePowerCut, RecordsNeverWrittenAreReportedAndDroppedByTheRepairs) 
     DataDictionary dd(folder, {kReq});
     const Report r = (dd.*c.op)({"A01REQ"});
     EXPECT_TRUE(says(r, c.says)) << c.folder << ": " << r[0].message;
-    EXPECT_EQ(dd.inspect("A01REQ").state, TableState::Sound) << c.folder << ": " << dd.inspect("A01REQ").detail;
+    EXPECT_EQ(dd.inspect("A01REQ").state, TableState::Sound)
+        << c.folder << ": " << dd.inspect("A01REQ").detail;
     EXPECT_EQ(recordsOf(folder, true), c.records) << c.folder;
     EXPECT_EQ(recordsOf(folder, false), live - 1) << c.folder;
   }
@@ -429,7 +437,8 @@ TEST(MaintenancePowerCut, WithoutSyncingTheRepairTheCheckAsksForMendsEveryState)
   std::map<std::string, int> found;  // what the check said, by its first words
   int states = 0;
   env.onCut = [&](const PowerCutEnv::Files& files, PowerCutEnv::Cut cut, const std::string& where) {
-    const std::string when = std::string(PowerCutEnv::name(cut)) + " at " + where + " (state " + std::to_string(states) + ")";
+    const std::string when =
+        std::string(PowerCutEnv::name(cut)) + " at " + where + " (state " + std::to_string(states) + ")";
     const QString state = dir.filePath(QStringLiteral("S%1").arg(states++));
     PowerCutEnv::writeState(files, folder, state);
     xbase::ScopedStandardEnv real(nullptr);
@@ -443,9 +452,10 @@ TEST(MaintenancePowerCut, WithoutSyncingTheRepairTheCheckAsksForMendsEveryState)
               : st.detail.find("memo") != std::string::npos        ? "a memo past the end of the memo file"
               : st.detail.find("claims") != std::string::npos      ? "a count past the end of the file"
               : st.detail.find("half-done") != std::string::npos   ? "a change to put back"
-                                                                     : "an index that does not match"];
+                                                                   : "an index that does not match"];
       faults += st.detail + "; ";
-      const Report r = st.state == TableState::IndexNeedsRepair ? dd.reindex({"A01REQ"}) : dd.rebuild({"A01REQ"});
+      const Report r =
+          st.state == TableState::IndexNeedsRepair ? dd.reindex({"A01REQ"}) : dd.rebuild({"A01REQ"});
       EXPECT_TRUE(r[0].ok) << when << ": " << faults << "the repair: " << r[0].message;
       st = dd.inspect("A01REQ");
     }

@@ -69,17 +69,19 @@ void completeSwap(Env& env, const QString& path, const QString& oldMemo, const Q
     env.remove(swapSibling(path, QStringLiteral(".cdx")));
   }
   QStringList order = fresh;
-  std::stable_partition(order.begin(), order.end(),
-                        [](const QString& ext) { return ext.compare(QLatin1String(".dbf"), Qt::CaseInsensitive) != 0; });
+  std::stable_partition(order.begin(), order.end(), [](const QString& ext) {
+    return ext.compare(QLatin1String(".dbf"), Qt::CaseInsensitive) != 0;
+  });
   for (const QString& ext : order) {
     const QString from = swapSibling(path, kNew + ext);
     if (!env.exists(from)) continue;
     try {
       env.rename(from, swapSibling(path, ext));
     } catch (const Error&) {
-      throw Error(ErrorCode::Io,
-                  "cannot rename " + fileName(from) + ": the old table is in " + fileName(swapSibling(path, ".BAK")) +
-                      (oldMemo.isEmpty() ? "" : " and its memo file in " + fileName(swapSibling(path, ".TBK"))));
+      throw Error(
+          ErrorCode::Io,
+          "cannot rename " + fileName(from) + ": the old table is in " + fileName(swapSibling(path, ".BAK")) +
+              (oldMemo.isEmpty() ? "" : " and its memo file in " + fileName(swapSibling(path, ".TBK"))));
     }
   }
   // The new index's journal keeps the name it was made under: the table's
@@ -98,7 +100,9 @@ QString swapSibling(const QString& tablePath, const QString& ext) {
   return base + ext;
 }
 
-QString swapMarkerFor(const QString& tablePath) { return swapSibling(tablePath, kNew + QStringLiteral(".swap")); }
+QString swapMarkerFor(const QString& tablePath) {
+  return swapSibling(tablePath, kNew + QStringLiteral(".swap"));
+}
 
 void swapFilesIn(Env& env, const QString& path, const QString& oldMemo, const QStringList& fresh) {
   // The new files and their names on the disk before the marker makes them
@@ -107,8 +111,9 @@ void swapFilesIn(Env& env, const QString& path, const QString& oldMemo, const QS
   env.syncDir(path);
   const QString marker = swapMarkerFor(path);
   try {
-    const QByteArray list =
-        (QStringList{QFileInfo(oldMemo).fileName()} + fresh + QStringList{kEnd}).join(QLatin1Char('\n')).toUtf8();
+    const QByteArray list = (QStringList{QFileInfo(oldMemo).fileName()} + fresh + QStringList{kEnd})
+                                .join(QLatin1Char('\n'))
+                                .toUtf8();
     auto f = env.create(marker);
     f->writeAt(0, list.constData(), static_cast<std::size_t>(list.size()));
     f->sync();
@@ -147,8 +152,8 @@ void finishSwap(Env& env, const QString& path, const LockSettings& locks) {
   if (!env.exists(marker)) return;  // finished by another meanwhile
   const QStringList lines = QString::fromUtf8(readAll(env, marker)).split(QLatin1Char('\n'));
   QStringList fresh = lines.mid(1, lines.size() - 2);
-  const bool whole = lines.size() >= 2 && lines.back() == kEnd &&
-                     std::all_of(fresh.begin(), fresh.end(), knownExtension);
+  const bool whole =
+      lines.size() >= 2 && lines.back() == kEnd && std::all_of(fresh.begin(), fresh.end(), knownExtension);
   if (!whole) {
     // Cut short at its making: nothing had moved, and the new files were
     // never the table.

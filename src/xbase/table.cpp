@@ -379,9 +379,10 @@ std::unique_ptr<Table> Table::open(const QString& path, const OpenOptions& optio
       cutShort = std::string(pack ? "a pack" : "a rebuild") +
                  " was cut short: the next user who opens the table to write finishes it";
     } else {
-      throw Error(ErrorCode::Locked, "table " + name(path) + (pack ? " was being packed" : " was being rebuilt") +
-                                         " when its writer stopped: the next user who opens it to write, or the "
-                                         "maintenance, finishes that");
+      throw Error(ErrorCode::Locked,
+                  "table " + name(path) + (pack ? " was being packed" : " was being rebuilt") +
+                      " when its writer stopped: the next user who opens it to write, or the "
+                      "maintenance, finishes that");
     }
   }
   if (cutShort.empty()) return openTable(path, options);
@@ -1006,9 +1007,10 @@ void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* n
     // batch, and committing what came before early would break the order in
     // which a BatchGroup commits its tables.
     memoWrites_.clear();
-    throw Error(ErrorCode::Invalid, "table " + name(path_) +
-                                        ": a memo rewritten in place cannot be part of a batch; save it outside the "
-                                        "batch");
+    throw Error(ErrorCode::Invalid,
+                "table " + name(path_) +
+                    ": a memo rewritten in place cannot be part of a batch; save it outside the "
+                    "batch");
   }
   const RecordChange c{kind, recno, oldRec, newRec};
   if (batching_) {
