@@ -202,9 +202,10 @@ TEST_F(InternetRequestsAsANewDirector, EditsDeletesAndTransfersTheServicesReques
   TFTPForm* w = openFromMenu();
   ASSERT_TRUE(w);
   EXPECT_TRUE(w->P_Serv->text().startsWith("Service :  " + shell::appState().NomService));
+  // The reading stored as "2004-05-12 14:31", written as the lists write dates.
   EXPECT_EQ(w->LaDemInternet->text(),
             "Last requests provided in the online forms reading  by:\nVelmorant Rezuzezov (SERVER-7) at "
-            "2004-05-12 14:31");
+            "5/12/2004 2:31 PM");
   EXPECT_FALSE(w->ProgressBar1->isVisible());
   EXPECT_TRUE(w->B_Select->isVisible());
   EXPECT_TRUE(testing::textsFit(w));
