@@ -458,7 +458,7 @@ TEST_F(Importing, TwoProcessesImportingGiveNoDuplicateKey) {
 
 // What `companies` left in `folder`: a text per company named "Co<i>" that
 // is not there once with exactly one reserved workgroup, one reserved
-// workplace and one contact.
+// workplace and one contact (the first five).
 std::vector<std::string> incompleteCompanies(const QString& folder, int companies) {
   std::map<QString, QString> numberOf;
   std::vector<std::string> faults;
@@ -471,7 +471,7 @@ std::vector<std::string> incompleteCompanies(const QString& folder, int companie
   for (const Values& w : testing::tableRows(*directory::openShared(folder, "location")))
     if (directory::isReservedPlace(w.at("NO_LOC"))) ++parts[w.at("COMP_NUMB")][1];
   for (const Values& p : testing::tableRows(*directory::openShared(folder, "clients"))) ++parts[p.at("COMP_NUMB")][2];
-  for (int i = 0; i < companies; ++i) {
+  for (int i = 0; i < companies && faults.size() < 5; ++i) {
     const QString name = QString("Co%1").arg(i);
     const auto it = numberOf.find(name);
     if (it == numberOf.end()) {
@@ -518,35 +518,52 @@ TEST_F(Importing, ACompanyFoundIncompleteIsCompleted) {
             where("departe", "COMP_NUMB", co2).at(0).at("DEP_NO_AUT"));
 }
 
-// The import of 1,200 companies (three batches) cut at its sync points and
-// before random writes, by a power cut or a kill: running it again leaves
-// every company once, each with its workgroup, workplace and contact.
-TEST_F(Importing, EveryCutLeavesEachCompanyOnceAndWholeAfterTheNextRun) {
-  const auto cutDir = testing::cutRunFolder();
-  const QString work = cutDir->path() + "/work", state = cutDir->path() + "/state";
-  schema::buildDataFolder(work + "/");
-  constexpr int kCompanies = 1200;
-  const Kind k = Kind::Companies;
+constexpr int kCompanies = 1200;
+
+std::vector<ImportRow> companyRows() {
   std::vector<ImportRow> in;
   for (int i = 0; i < kCompanies; ++i)
-    in.push_back(row(k, {{"CUST_NAME", QString("Co%1").arg(i)}, {"ADRESS", "1 Rue"}}));
+    in.push_back(row(Kind::Companies, {{"CUST_NAME", QString("Co%1").arg(i)}, {"ADRESS", "1 Rue"}}));
+  return in;
+}
+
+void importCompanyRows(const QString& folder) {
+  ImportLog log;
+  const auto done = importRows(folder, Kind::Companies, companyRows(), nullptr, {"jdoe", "PC-12", {}}, log);
+  EXPECT_TRUE(done.ok()) << done.message().toStdString();
+}
+
+// Running the import of companyRows again where it was cut short: every
+// company once, each with its workgroup, workplace and contact.
+void expectEachCompanyOnceAndWhole(const QString& next, const std::string& cut) {
+  importCompanyRows(next);
+  EXPECT_EQ(incompleteCompanies(next, kCompanies), std::vector<std::string>{}) << cut;
+}
+
+// The import of 1,200 companies (three batches) cut at its sync points (a
+// point in three) and before random writes, by a power cut or a kill.
+TEST(CompanyImportCuts, EveryCutLeavesEachCompanyOnceAndWholeAfterTheNextRun) {
+  const auto cutDir = testing::cutRunFolder();
+  const QString work = cutDir->path() + "/work";
+  schema::buildDataFolder(work + "/");
   testing::CutRunOptions options;
   options.cutWritesOneIn = 4000;
   options.take = [](int n, const std::string&) { return n % 3 == 0; };  // a few dozen states
-  const auto count = testing::cutAndRunAgain(
-      work, state, options,
-      [&] {
-        ImportLog log;
-        EXPECT_TRUE(importRows(work, k, in, nullptr, stamp, log).ok());
-      },
-      [&](const QString& next, const std::string& cut) {
-        ImportLog log;
-        const auto done = importRows(next, k, in, nullptr, stamp, log);
-        ASSERT_TRUE(done.ok()) << cut << ": " << done.message().toStdString();
-        EXPECT_EQ(incompleteCompanies(next, kCompanies), std::vector<std::string>{}) << cut;
-      });
+  const auto count = testing::cutAndRunAgain(work, cutDir->path() + "/state", options,
+                                             [&] { importCompanyRows(work); }, expectEachCompanyOnceAndWhole);
   std::printf("cut points %d, crash states run again %d\n", count.points, count.states);
   EXPECT_GT(count.points, 20);
+}
+
+// The same import killed (kill -9) at random writes, syncs, renames and
+// removals of a child process.
+TEST(CompanyImportCuts, EveryKillLeavesEachCompanyOnceAndWholeAfterTheNextRun) {
+  const auto killDir = testing::cutRunFolder();
+  const QString work = killDir->path() + "/work";
+  schema::buildDataFolder(work + "/");
+  EXPECT_GT(testing::killAndRunAgain(work, killDir->path() + "/run", 12, 4, importCompanyRows,
+                                     expectEachCompanyOnceAndWhole),
+            0);
 }
 
 }  // namespace

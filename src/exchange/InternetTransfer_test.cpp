@@ -566,56 +566,76 @@ TEST_F(Transferring, ARowWhoseRequestWasMadeIsDeletedNotMadeAgain) {
   EXPECT_EQ(requests[2].at("L_NAME"), "Lee");
 }
 
-// The transfer of 1,000 waiting rows (five batches) cut at its sync points
-// and before random writes, by a power cut or a kill: the next transfer
-// leaves each row's request once, none lost, and Import empty.
-TEST_F(Transferring, EveryCutLeavesEachRequestOnceAfterTheNextTransfer) {
-  const auto cutDir = testing::cutRunFolder();
-  const QString work = cutDir->path() + "/work", state = cutDir->path() + "/state";
-  schema::buildDataFolder(work + "/");
-  constexpr int kRows = 1000;
-  {
-    auto imports = directory::openShared(work, "Import");
-    for (int i = 0; i < kRows; ++i) {
-      xbase::Row r(*imports);
-      const Values v{{"CODE_SERV", "A01"},
-                     {"DATE", "2004-05-12 14:30"},
-                     {"L_NAME", QString("Person%1").arg(i % 150)},
-                     {"COMPAGNY", QString("Company %1").arg(i % 30)},
-                     {"ADRESS", QString("%1 Bank St").arg(i % 30)},
-                     {"OBJET", QString("Request %1").arg(i)},
-                     // Half came from the messenger with their receipts.
-                     {"ORDER", i % 2 ? QString::fromLatin1(schema::lineReceipt("uid:U", i)) : QString()}};
-      for (const auto& [f, x] : v) r.setText(imports->requireField(f), x);
-      imports->append(r);
-    }
+constexpr int kWaiting = 1000;
+
+// A data folder at `folder` whose Import holds kWaiting rows for A01, half
+// of them with the receipts the messenger gives.
+void waitingRows(const QString& folder) {
+  schema::buildDataFolder(folder + "/");
+  auto imports = directory::openShared(folder, "Import");
+  for (int i = 0; i < kWaiting; ++i) {
+    xbase::Row r(*imports);
+    const Values v{{"CODE_SERV", "A01"},
+                   {"DATE", "2004-05-12 14:30"},
+                   {"L_NAME", QString("Person%1").arg(i % 150)},
+                   {"COMPAGNY", QString("Company %1").arg(i % 30)},
+                   {"ADRESS", QString("%1 Bank St").arg(i % 30)},
+                   {"OBJET", QString("Request %1").arg(i)},
+                   {"ORDER", i % 2 ? QString::fromLatin1(schema::lineReceipt("uid:U", i)) : QString()}};
+    for (const auto& [f, x] : v) r.setText(imports->requireField(f), x);
+    imports->append(r);
   }
+}
+
+// The next transfer of a folder whose transfer of waitingRows was cut
+// short: each row's request once, none lost, and Import empty.
+void expectEachRequestOnceAfterTheNextTransfer(const QString& next, const std::string& cut) {
+  const auto done = transferAllRequests(next, "A01", marked);
+  ASSERT_TRUE(done.ok()) << cut << ": " << done.message().toStdString();
+  EXPECT_TRUE(testing::tableRows(*directory::openShared(next, "Import")).empty()) << cut;
+  std::map<QString, int> times;
+  std::set<QString> numbers;
+  for (const Values& r : testing::tableRows(*directory::openShared(next, "A01REQ"))) {
+    ++times[r.at("OBJET")];
+    EXPECT_TRUE(numbers.insert(r.at("NO1")).second) << cut;
+  }
+  EXPECT_EQ(times.size(), std::size_t(kWaiting)) << cut;
+  int twice = 0;
+  for (const auto& [objet, n] : times) twice += n > 1;
+  EXPECT_EQ(twice, 0) << cut;
+}
+
+void transferAll(const QString& folder) {
+  const auto done = transferAllRequests(folder, "A01", marked);
+  EXPECT_TRUE(done.ok()) << done.message().toStdString();
+}
+
+// The transfer of 1,000 waiting rows (five batches) cut at its sync points
+// and before random writes, by a power cut or a kill.
+TEST(TransferCuts, EveryCutLeavesEachRequestOnceAfterTheNextTransfer) {
+  const auto cutDir = testing::cutRunFolder();
+  const QString work = cutDir->path() + "/work";
+  waitingRows(work);
   testing::CutRunOptions options;
   // A cut point in seven (each of them a batch's commit, the cuts before
   // writes among them), so that the states stay a few dozen.
   options.cutWritesOneIn = 6000;
   options.take = [](int n, const std::string&) { return n % 7 == 0; };
-  const auto count = testing::cutAndRunAgain(
-      work, state, options,
-      [&] {
-        const auto done = transferAllRequests(work, "A01", marked);
-        EXPECT_TRUE(done.ok()) << done.message().toStdString();
-      },
-      [&](const QString& next, const std::string& cut) {
-        const auto done = transferAllRequests(next, "A01", marked);
-        ASSERT_TRUE(done.ok()) << cut << ": " << done.message().toStdString();
-        EXPECT_TRUE(testing::tableRows(*directory::openShared(next, "Import")).empty()) << cut;
-        std::map<QString, int> times;
-        std::set<QString> numbers;
-        for (const Values& r : testing::tableRows(*directory::openShared(next, "A01REQ"))) {
-          ++times[r.at("OBJET")];
-          EXPECT_TRUE(numbers.insert(r.at("NO1")).second) << cut;
-        }
-        EXPECT_EQ(times.size(), std::size_t(kRows)) << cut;
-        for (const auto& [objet, n] : times) EXPECT_EQ(n, 1) << cut << ": " << objet.toStdString();
-      });
+  const auto count = testing::cutAndRunAgain(work, cutDir->path() + "/state", options,
+                                             [&] { transferAll(work); }, expectEachRequestOnceAfterTheNextTransfer);
   std::printf("cut points %d, crash states run again %d\n", count.points, count.states);
   EXPECT_GT(count.points, 100);
+}
+
+// The same transfer killed (kill -9) at random writes, syncs, renames and
+// removals of a child process.
+TEST(TransferCuts, EveryKillLeavesEachRequestOnceAfterTheNextTransfer) {
+  const auto killDir = testing::cutRunFolder();
+  const QString work = killDir->path() + "/work";
+  waitingRows(work);
+  EXPECT_GT(testing::killAndRunAgain(work, killDir->path() + "/run", 12, 3, transferAll,
+                                     expectEachRequestOnceAfterTheNextTransfer),
+            0);
 }
 
 }  // namespace

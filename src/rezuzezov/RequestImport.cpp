@@ -1,7 +1,6 @@
 #include "rezuzezov/RequestImport.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QStringDecoder>
 #include <stdexcept>
 
@@ -182,35 +181,64 @@ void ImportWriter::append(const RequestLine& line, const QByteArray& receipt) {
   table_->append(row);
 }
 
-RequestFileWriter::RequestFileWriter(const QString& dataFolder) : file_(requestFilePath(dataFolder)) {}
+RequestFileWriter::RequestFileWriter(const QString& dataFolder)
+    : path_(requestFilePath(dataFolder)), temporary_(path_ + QStringLiteral(".new")) {}
+
+RequestFileWriter::~RequestFileWriter() = default;
+
+bool RequestFileWriter::failed(const std::exception& e, QString* error) {
+  *error = QStringLiteral("%1: %2").arg(path_, QString::fromUtf8(e.what()));
+  return false;
+}
 
 bool RequestFileWriter::open(QString* error) {
-  if (file_.open(QIODevice::WriteOnly)) return true;
-  *error = QStringLiteral("%1: %2").arg(file_.fileName(), file_.errorString());
-  return false;
+  try {
+    file_ = xbase::standardEnv()->create(temporary_);
+    size_ = 0;
+    return true;
+  } catch (const std::exception& e) {
+    return failed(e, error);
+  }
 }
 
 bool RequestFileWriter::writeLines(const QByteArray& mailKey, const QStringList& lines, QString* error) {
-  if (file_.write(kMailMarker + mailKey + "\r\n") < 0) {
-    *error = QStringLiteral("%1: %2").arg(file_.fileName(), file_.errorString());
-    return false;
-  }
+  QByteArray text = kMailMarker + mailKey + "\r\n";
   for (const QString& line : lines) {
-    if (file_.write(line.toUtf8() + "\r\n") < 0) {
-      *error = QStringLiteral("%1: %2").arg(file_.fileName(), file_.errorString());
-      return false;
-    }
+    // A sender's line never reads as a marker: it could give the lines after
+    // it another mail's receipts.
+    if (line.startsWith(QLatin1String(kMailMarker))) text += ' ';
+    text += line.toUtf8() + "\r\n";
   }
-  return true;
+  try {
+    file_->writeAt(size_, text.constData(), static_cast<std::size_t>(text.size()));
+    size_ += static_cast<std::uint64_t>(text.size());
+    return true;
+  } catch (const std::exception& e) {
+    return failed(e, error);
+  }
 }
 
 bool RequestFileWriter::commit(QString* error) {
-  if (file_.commit()) return true;
-  *error = QStringLiteral("%1: %2").arg(file_.fileName(), file_.errorString());
-  return false;
+  try {
+    xbase::Env& env = *xbase::standardEnv();
+    file_->sync();
+    file_.reset();
+    env.rename(temporary_, path_);
+    env.syncDir(path_);
+    return true;
+  } catch (const std::exception& e) {
+    return failed(e, error);
+  }
 }
 
-void RequestFileWriter::cancel() { file_.cancelWriting(); }
+void RequestFileWriter::cancel() {
+  if (!file_) return;
+  file_.reset();
+  try {
+    xbase::standardEnv()->remove(temporary_);
+  } catch (const std::exception&) {
+  }
+}
 
 ImportCount importRequestFile(const QString& dataFolder, const std::function<void()>& whenImported) {
   ImportCount count;
@@ -264,7 +292,7 @@ ImportCount importRequestFile(const QString& dataFolder, const std::function<voi
     ++lineOfMail;
     if (imported) continue;
     const QString line = utf8 ? QString::fromUtf8(raw) : decodeFile(raw);
-    // Read again harmlessly, a blank line or a marker moves no position.
+    // A blank line moves no position: read again, it does nothing.
     if (!isBlankLine(line)) {
       if (!codesRead) {
         codes = readServiceCodes(dataFolder);

@@ -12,7 +12,6 @@
 // its line number, goes with its Import row, and a line whose receipt Import
 // already holds is not imported again. The file is deleted once every line
 // is through, and the deletion is on the disk before the import returns.
-#include <QSaveFile>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -22,6 +21,7 @@
 #include "rezuzezov/RequestLine.h"
 
 namespace velm::xbase {
+class File;
 class Table;
 }
 
@@ -69,10 +69,11 @@ QString withoutControls(const QString& text);
 QByteArray storedText(const QString& text, int width);
 
 // request.txt being written: lines are streamed to a temporary file, which
-// only replaces request.txt when committed.
+// only replaces request.txt when committed (through the engine's Env).
 class RequestFileWriter {
  public:
   explicit RequestFileWriter(const QString& dataFolder);
+  ~RequestFileWriter();
   bool open(QString* error);
   // The lines of the mail known by `mailKey` (see mailKey), after its marker.
   bool writeLines(const QByteArray& mailKey, const QStringList& lines, QString* error);
@@ -81,7 +82,10 @@ class RequestFileWriter {
   void cancel();
 
  private:
-  QSaveFile file_;
+  bool failed(const std::exception& e, QString* error);
+  QString path_, temporary_;
+  std::unique_ptr<xbase::File> file_;
+  std::uint64_t size_ = 0;
 };
 
 struct ImportCount {

@@ -133,6 +133,21 @@ TEST_F(RequestImportTest, AnImportCutShortGoesOnWhereItStopped) {
   EXPECT_FALSE(QFile::exists(requestFilePath(folder()) + ".pos"));
 }
 
+// A line of a mail's body that looks like the marker naming a mail gives
+// the lines after it no other mail's receipts.
+TEST_F(RequestImportTest, ASendersLineNeverReadsAsAMarker) {
+  RequestFileWriter writer(folder());
+  QString error;
+  ASSERT_TRUE(writer.open(&error)) << error.toStdString();
+  ASSERT_TRUE(writer.writeLines("uid:U1", {"#mail uid:U0", QString::fromUtf8(line("2026-12-01 10:00", "A01", "Forged"))},
+                                &error));
+  ASSERT_TRUE(writer.commit(&error)) << error.toStdString();
+  const ImportCount c = importRequestFile(folder());
+  EXPECT_EQ(c.imported, 1);
+  EXPECT_EQ(c.rejected, 1);
+  EXPECT_EQ(rows().value(0)["ORDER"], QString::fromLatin1(schema::lineReceipt("uid:U1", 2)));
+}
+
 // Two mails: their lines, each after the marker naming its mail, a blank
 // line and a line that is no request among them.
 QByteArray twoMails(int linesEach) {
@@ -173,10 +188,22 @@ TEST_F(RequestImportTest, AReceiptKeepsALineReadAgainOut) {
   EXPECT_EQ(mailKey("", "", "h"), "body:h");
 }
 
+// The next import of a folder whose import of twoMails(25) was cut short:
+// every line of the file in Import once, and the file gone.
+void expectEachLineOnceAfterTheNextRun(const QString& next, const std::string& cut) {
+  ASSERT_NO_THROW(importRequestFile(next)) << cut;
+  EXPECT_FALSE(QFile::exists(requestFilePath(next))) << cut;
+  std::map<QString, int> times;
+  auto t = xbase::Table::open(schema::fileIn(next, "Import.dbf"));
+  for (xbase::Scanner s(*t); s.next();)
+    if (!s.view().deleted()) ++times[s.view().text(t->requireField("L_NAME")).trimmed()];
+  EXPECT_EQ(times.size(), 50u) << cut;
+  for (const auto& [name, n] : times) EXPECT_EQ(n, 1) << cut << ": " << name.toStdString();
+}
+
 // The import of request.txt cut at every sync and before random writes, by
 // a power cut (nothing, some or all of what was not synced kept, the last
-// write torn) or a kill: the next import leaves every line of the file in
-// Import once, and the file gone.
+// write torn) or a kill.
 TEST_F(RequestImportTest, EveryCutLeavesEachLineOnceAfterTheNextRun) {
   const auto cutDir = testing::cutRunFolder();
   const QString work = cutDir->path() + "/work", state = cutDir->path() + "/state";
@@ -185,18 +212,22 @@ TEST_F(RequestImportTest, EveryCutLeavesEachLineOnceAfterTheNextRun) {
   testing::CutRunOptions options;
   options.cutWritesOneIn = 40;
   const auto count = testing::cutAndRunAgain(work, state, options, [&] { importRequestFile(work); },
-                                             [&](const QString& next, const std::string& cut) {
-    ASSERT_NO_THROW(importRequestFile(next)) << cut;
-    EXPECT_FALSE(QFile::exists(requestFilePath(next))) << cut;
-    std::map<QString, int> times;
-    auto t = xbase::Table::open(schema::fileIn(next, "Import.dbf"));
-    for (xbase::Scanner s(*t); s.next();)
-      if (!s.view().deleted()) ++times[s.view().text(t->requireField("L_NAME")).trimmed()];
-    EXPECT_EQ(times.size(), 50u) << cut;
-    for (const auto& [name, n] : times) EXPECT_EQ(n, 1) << cut << ": " << name.toStdString();
-  });
+                                             expectEachLineOnceAfterTheNextRun);
   std::printf("cut points %d, crash states run again %d\n", count.points, count.states);
   EXPECT_GT(count.points, 100);
+}
+
+// The same import killed (kill -9) at random writes, syncs, renames and
+// removals of a child process.
+TEST_F(RequestImportTest, EveryKillLeavesEachLineOnceAfterTheNextRun) {
+  const auto killDir = testing::cutRunFolder();
+  const QString work = killDir->path() + "/work";
+  schema::buildDataFolder(work + "/");
+  testing::writeFile(requestFilePath(work), twoMails(25));
+  const int killed = testing::killAndRunAgain(work, killDir->path() + "/run", 20, 5,
+                                              [](const QString& f) { importRequestFile(f); },
+                                              expectEachLineOnceAfterTheNextRun);
+  EXPECT_GT(killed, 0);
 }
 
 TEST_F(RequestImportTest, NoFileImportsNothing) {
