@@ -503,7 +503,12 @@ class TransferBatches {
   // `recno` is locked: the row is deleted once its request is committed.
   void rowDone(std::uint32_t recno) {
     if (!imports_.batching()) {
-      imports_.setDeleted(recno, true);
+      try {
+        imports_.setDeleted(recno, true);
+      } catch (...) {
+        imports_.unlockRecord(recno);
+        throw;
+      }
       imports_.unlockRecord(recno);
       return;
     }
