@@ -598,7 +598,7 @@ TEST_F(CutTest, APowerCutBeforeTheMailsAreDeletedImportsNothingTwice) {
     check(settings(proxyPort()));
     QStringList imported = rows();
     imported.sort();
-    EXPECT_EQ(imported, (QStringList{"First", "Fourth", "Third"}));
+    EXPECT_EQ(imported.join(u',').toStdString(), "First,Fourth,Third");
   }
   EXPECT_EQ(inMailbox(), 3);
 }
