@@ -549,6 +549,7 @@ TEST(CompanyImportCuts, EveryCutLeavesEachCompanyOnceAndWholeAfterTheNextRun) {
   testing::CutRunOptions options;
   options.cutWritesOneIn = 4000;
   options.take = [](int n, const std::string&) { return n % 3 == 0; };  // a few dozen states
+  options.sparserBy = 3;
   const auto count = testing::cutAndRunAgain(work, cutDir->path() + "/state", options,
                                              [&] { importCompanyRows(work); }, expectEachCompanyOnceAndWhole);
   std::printf("cut points %d, crash states run again %d\n", count.points, count.states);

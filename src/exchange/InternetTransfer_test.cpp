@@ -621,6 +621,7 @@ TEST(TransferCuts, EveryCutLeavesEachRequestOnceAfterTheNextTransfer) {
   // writes among them), so that the states stay a few dozen.
   options.cutWritesOneIn = 6000;
   options.take = [](int n, const std::string&) { return n % 7 == 0; };
+  options.sparserBy = 7;
   const auto count = testing::cutAndRunAgain(work, cutDir->path() + "/state", options,
                                              [&] { transferAll(work); }, expectEachRequestOnceAfterTheNextTransfer);
   std::printf("cut points %d, crash states run again %d\n", count.points, count.states);

@@ -28,6 +28,21 @@
 
 namespace velm::testing {
 
+// The sanitizers' build runs every state several times slower: it takes
+// one cut point in this many of those a test takes, and as many times fewer
+// kills.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr int kSanitizedSparser = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr int kSanitizedSparser = 4;
+#else
+inline constexpr int kSanitizedSparser = 1;
+#endif
+#else
+inline constexpr int kSanitizedSparser = 1;
+#endif
+
 // VELM_SYNC_WRITES set (or unset, for null) for a scope.
 class ScopedSyncSetting {
  public:
@@ -63,6 +78,9 @@ struct CutRunOptions {
   int cutWritesOneIn = 0;  // a cut before one write in n as well (0: none)
   // Whether the n-th cut point (counted from 0), at `where`, is taken.
   std::function<bool(int n, const std::string& where)> take = [](int, const std::string&) { return true; };
+  // The `take` above keeps one point in this many: the sanitizers' build
+  // thins what it keeps, not what it drops.
+  int sparserBy = 1;
 };
 
 struct CutRunCount {
@@ -88,7 +106,7 @@ inline CutRunCount cutAndRunAgain(const QString& folder, const QString& stateFol
   env.onCut = [&](const PowerCutEnv::Files& files, PowerCutEnv::Cut cut, const std::string& where) {
     const int n = count.points;
     if (cut == options.cuts.back()) ++count.points;  // one point, several ways
-    if (!options.take(n, where)) return;
+    if (!options.take(n, where) || (n / std::max(1, options.sparserBy)) % kSanitizedSparser != 0) return;
     ++count.states;
     PowerCutEnv::writeState(files, folder, stateFolder);
     // The next run: on the disk as it is, nothing cut, nothing synced.
@@ -196,6 +214,7 @@ inline int killAndRunAgain(const QString& folder, const QString& runFolder, int 
     ops = counting.ops();
   }
   std::mt19937 rng(seed);
+  rounds = std::max(2, rounds / kSanitizedSparser);
   int killed = 0;
   for (int round = 0; round < rounds && !::testing::Test::HasFatalFailure(); ++round) {
     copyFolder(folder, runFolder);
