@@ -540,16 +540,15 @@ void expectEachCompanyOnceAndWhole(const QString& next, const std::string& cut) 
   EXPECT_EQ(incompleteCompanies(next, kCompanies), std::vector<std::string>{}) << cut;
 }
 
-// The import of 1,200 companies (three batches) cut at its sync points (a
-// point in three) and before random writes, by a power cut or a kill.
+// The import of 1,200 companies (three batches) cut at each of its sync
+// points and before random writes, by power cuts of each kind or a kill.
 TEST(CompanyImportCuts, EveryCutLeavesEachCompanyOnceAndWholeAfterTheNextRun) {
   const auto cutDir = testing::cutRunFolder();
   const QString work = cutDir->path() + "/work";
   schema::buildDataFolder(work + "/");
   testing::CutRunOptions options;
   options.cutWritesOneIn = 4000;
-  options.take = [](int n, const std::string&) { return n % 3 == 0; };  // a few dozen states
-  options.sparserBy = 3;
+  options.oneWayAPoint = true;  // every point, each in one of the four ways in turn
   const auto count = testing::cutAndRunAgain(work, cutDir->path() + "/state", options,
                                              [&] { importCompanyRows(work); }, expectEachCompanyOnceAndWhole);
   std::printf("cut points %d, crash states run again %d\n", count.points, count.states);

@@ -611,17 +611,19 @@ void transferAll(const QString& folder) {
 }
 
 // The transfer of 1,000 waiting rows (five batches) cut at its sync points
-// and before random writes, by a power cut or a kill.
+// and before random writes, by power cuts of each kind or a kill.
 TEST(TransferCuts, EveryCutLeavesEachRequestOnceAfterTheNextTransfer) {
   const auto cutDir = testing::cutRunFolder();
   const QString work = cutDir->path() + "/work";
   waitingRows(work);
   testing::CutRunOptions options;
-  // A cut point in seven (each of them a batch's commit, the cuts before
-  // writes among them), so that the states stay a few dozen.
+  // A cut point in three (each of them a batch's commit, the cuts before
+  // writes among them), each in one of the four ways in turn, so that the
+  // states stay a few dozen.
   options.cutWritesOneIn = 6000;
-  options.take = [](int n, const std::string&) { return n % 7 == 0; };
-  options.sparserBy = 7;
+  options.take = [](int n, const std::string&) { return n % 3 == 0; };
+  options.sparserBy = 3;
+  options.oneWayAPoint = true;
   const auto count = testing::cutAndRunAgain(work, cutDir->path() + "/state", options,
                                              [&] { transferAll(work); }, expectEachRequestOnceAfterTheNextTransfer);
   std::printf("cut points %d, crash states run again %d\n", count.points, count.states);

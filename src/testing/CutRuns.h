@@ -81,6 +81,9 @@ struct CutRunOptions {
   // The `take` above keeps one point in this many: the sanitizers' build
   // thins what it keeps, not what it drops.
   int sparserBy = 1;
+  // Each point taken in one of the ways of `cuts`, the next point in the
+  // next way: as many points for a quarter of the states.
+  bool oneWayAPoint = false;
 };
 
 struct CutRunCount {
@@ -106,7 +109,11 @@ inline CutRunCount cutAndRunAgain(const QString& folder, const QString& stateFol
   env.onCut = [&](const PowerCutEnv::Files& files, PowerCutEnv::Cut cut, const std::string& where) {
     const int n = count.points;
     if (cut == options.cuts.back()) ++count.points;  // one point, several ways
-    if (!options.take(n, where) || (n / std::max(1, options.sparserBy)) % kSanitizedSparser != 0) return;
+    const int kept = n / std::max(1, options.sparserBy);
+    if (!options.take(n, where) || kept % kSanitizedSparser != 0) return;
+    if (options.oneWayAPoint &&
+        options.cuts[std::size_t(kept / kSanitizedSparser) % options.cuts.size()] != cut)
+      return;
     ++count.states;
     PowerCutEnv::writeState(files, folder, stateFolder);
     // The next run: on the disk as it is, nothing cut, nothing synced.
