@@ -246,6 +246,7 @@ void TFTPForm::B_ImpDataClick() {
     // beside them are not read again, so the cost follows the rows moved.
     std::vector<std::uint32_t> gone = report.gone;
     gone.insert(gone.end(), report.transferred.begin(), report.transferred.end());
+    gone.insert(gone.end(), report.alreadyMade.begin(), report.alreadyMade.end());
     ListImport->removeRecnos(gone);
     readOrderList();
     showListCommands();
