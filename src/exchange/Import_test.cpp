@@ -127,13 +127,13 @@ TEST_F(Importing, MappingTakesLettersAndNumbersAndLeavesAShortSetUnmapped) {
   EXPECT_TRUE(bad.message().startsWith("The column \"B2\" given for \"Number\""))
       << bad.message().toStdString();
 
-  // Cells as the table holds them: plain digits, cp1252, no controls, cut.
+  // Cells as the table holds them: plain digits, cp1252, a tab as a blank, cut.
   Sheet sheet;
   sheet.set(0, 0, QString::fromUtf8("Fürst\tЖ") + QString(30, u'x'));
   sheet.set(0, 1, QString::fromUtf8("Zoë €"));
   const auto rows = readRows(sheet, Kind::Clients, buildMapping({{0, "L", "A"}, {0, "F", "B"}}).value());
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].value(Kind::Clients, "L_NAME"), QString::fromUtf8("Fürst?xxxxxxxxx"));
+  EXPECT_EQ(rows[0].value(Kind::Clients, "L_NAME"), QString::fromUtf8("Fürst ?xxxxxxxx"));
   EXPECT_EQ(rows[0].value(Kind::Clients, "F_NAME"), QString::fromUtf8("Zoë €"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "directory/Places.h"
 #include "exchange/InternetTransfer.h"
+#include "platform/cleantext.h"
 #include "platform/cp1252.h"
 #include "platform/vlmfonctions.h"
 #include "schema/schema.h"
@@ -125,13 +126,13 @@ QString ImportRow::value(Kind kind, std::string_view field) const {
 }
 
 QString cleanCell(const QString& text, int width) {
+  const QString line = platform::cleanLine(text);
   QString out;
-  out.reserve(std::min<qsizetype>(text.size(), width));
-  for (QChar c : text) {
+  out.reserve(std::min<qsizetype>(line.size(), width));
+  for (QChar c : line) {
     if (out.size() >= width) break;
-    if (c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029)) continue;
     unsigned char b = 0;
-    // The undefined bytes of the code page decode to C1 controls: dropped above.
+    // The undefined bytes of the code page decode to C1 controls: cleanLine dropped them.
     out += cp1252::fromChar(c, &b) ? c : QChar(u'?');
   }
   // Blanks at the end are what the field pads with anyway.

@@ -2,11 +2,14 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QThread>
+#include <QTimer>
 #include <exception>
 
 #include <unistd.h>
 
 #include "net/mimereader.h"
+#include "platform/cleantext.h"
 #include "platform/dates.h"
 #include "platform/settings.h"
 #include "rezuzezov/RequestLine.h"
@@ -16,14 +19,18 @@ namespace velm::rezuzezov {
 
 QString checkLockPath(const QString& dataFolder) { return schema::fileIn(dataFolder, "request.lock"); }
 
-QString describeDeletedMail(const DeletedMail& m) {
-  QString sender = m.senderName.isEmpty()      ? m.senderAddress
-                   : m.senderAddress.isEmpty() ? m.senderName
-                                               : QStringLiteral("%1 <%2>").arg(m.senderName, m.senderAddress);
+QString describeDeletedMail(const DeletedMail& m, qsizetype pieceChars) {
+  const auto piece = [&](const QString& text) {
+    return pieceChars > 0 ? platform::shortLine(text, pieceChars) : platform::cleanLine(text);
+  };
+  const QString name = piece(m.senderName), address = piece(m.senderAddress);
+  QString sender = name.isEmpty()      ? address
+                   : address.isEmpty() ? name
+                                       : QStringLiteral("%1 <%2>").arg(name, address);
   if (sender.isEmpty()) sender = QStringLiteral("(no sender)");
   const QString date = m.date.isValid() ? m.date.toString(Qt::RFC2822Date) : QStringLiteral("(no date)");
   return QStringLiteral("from %1, \"%2\", %3, %4 bytes")
-      .arg(sender, m.subject, date, QLocale::c().toString(m.bytes));
+      .arg(sender, piece(m.subject), date, QLocale::c().toString(m.bytes));
 }
 
 namespace {

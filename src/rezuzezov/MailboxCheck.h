@@ -67,8 +67,10 @@ struct DeletedMail {
 };
 
 // "From <name> <address>, "<subject>", <date>, <size>": one line, for the
-// status and the file of deleted mails.
-QString describeDeletedMail(const DeletedMail& mail);
+// status and the file of deleted mails, whatever the headers hid in their
+// texts. `pieceChars` (0: no limit) shortens the name, the address and the
+// subject each, for a label.
+QString describeDeletedMail(const DeletedMail& mail, qsizetype pieceChars = 0);
 
 struct CheckReport {
   enum class Outcome { Done, ConnectFailed, Failed, Busy };

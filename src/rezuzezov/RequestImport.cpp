@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <stdexcept>
 
+#include "platform/cleantext.h"
 #include "platform/cp1252.h"
 #include "platform/richtext.h"
 #include "platform/writtenas.h"
@@ -67,17 +68,8 @@ QSet<QString> readServiceCodes(const QString& dataFolder) {
   return normalisedServiceCodes(codes);
 }
 
-QString withoutControls(const QString& text) {
-  QString clean;
-  clean.reserve(text.size());
-  for (QChar c : text)
-    if (c.unicode() >= 0x20 && c.unicode() != 0x7F && !(c.unicode() >= 0x80 && c.unicode() < 0xA0))
-      clean += c;
-  return clean;
-}
-
 QByteArray storedText(const QString& text, int width) {
-  QByteArray bytes = cp1252::fromUnicode(withoutControls(text));
+  QByteArray bytes = cp1252::fromUnicode(platform::cleanLine(text));
   if (width > 0 && bytes.size() > width) bytes.truncate(width);
   return bytes;
 }
@@ -100,7 +92,7 @@ QStringList ImportWriter::losses(const RequestLine& line) const {
     const char* name = kImportFieldOfColumn[static_cast<std::size_t>(i)];
     bool whole = true;
     const QByteArray bytes =
-        cp1252::fromUnicode(withoutControls(line.fields[static_cast<std::size_t>(i)]), &whole);
+        cp1252::fromUnicode(platform::cleanLine(line.fields[static_cast<std::size_t>(i)]), &whole);
     if (!whole)
       out << QStringLiteral("field %1 (%2) holds characters Windows-1252 lacks, stored as \"?\"")
                  .arg(i + 1)
@@ -192,8 +184,10 @@ ImportCount importRequestFile(const QString& dataFolder) {
   auto setAside = [&](const QString& reason, const QString& line) {
     if (!rejected.isOpen() && !rejected.open(QIODevice::Append)) throw fileError(rejected);
     const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
-    const QByteArray entry =
-        QStringLiteral("# %1 %2\r\n").arg(stamp, reason).toUtf8() + line.toUtf8() + "\r\n";
+    // What a mail brought may hold line breaks and controls of its own:
+    // neither writes a line here that the import did not.
+    const QByteArray entry = QStringLiteral("# %1 %2\r\n").arg(stamp, platform::cleanLine(reason)).toUtf8() +
+                             platform::cleanLine(line).toUtf8() + "\r\n";
     if (rejected.write(entry) < 0 || !rejected.flush()) throw fileError(rejected);
   };
   auto keep = [&](qint64 next) {
