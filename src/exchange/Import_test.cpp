@@ -246,6 +246,50 @@ TEST_F(Importing, WorkbookTelephonesAndNamesAreStoredWholeOrSaid) {
   }
 }
 
+// Telephones with no number to call, or an extension of letters, are
+// refused with their reason like any telephone the tables cannot hold.
+TEST_F(Importing, TelephonesWithoutANumberAreRefusedWithTheirReason) {
+  const CompanyChoice co = acme();
+  const struct {
+    const char* phone;
+    const char* extension;
+    const char* reason;  // empty: imported
+  } cases[] = {
+      {"#", "", "the telephone \"#\" cannot be stored (it holds no number)"},
+      {"x12", "", "the telephone \"x12\" cannot be stored (it holds no number)"},
+      {"poste 22", "", "the telephone \"poste 22\" cannot be stored (it holds no number)"},
+      {"418 555-0101", "ab#", "the telephone \"418 555-0101\" cannot be stored (its extension \"ab#\" is not "
+                              "made of digits)"},
+      {"", "12", "the telephone \"12\" cannot be stored (it holds no number)"},
+      {"418 555-0101 x12", "34",
+       "the telephone \"418 555-0101 x12\" cannot be stored (it gives the extension 12, and its own column "
+       "gives 34)"},
+      {"418 555-0101 poste 22", "", ""},
+      {"", "", ""},
+  };
+  Sheet sheet;
+  for (int r = 0; r < int(std::size(cases)); ++r) {
+    sheet.set(r, 0, QStringLiteral("Phone%1").arg(r));
+    sheet.set(r, 1, QString::fromLatin1(cases[r].phone));
+    sheet.set(r, 2, QString::fromLatin1(cases[r].extension));
+  }
+  Mapping m;
+  m.column[0] = 0;   // L_NAME
+  m.column[12] = 1;  // PHONE_OFFI
+  m.column[13] = 2;  // PHONE_EXT
+  ImportLog log;
+  ASSERT_TRUE(importRows(folder, Kind::Clients, readRows(sheet, Kind::Clients, m), &co, stamp, log).ok());
+  std::vector<QString> expected;
+  for (int r = 0; r < int(std::size(cases)); ++r) {
+    if (*cases[r].reason)
+      expected.push_back(QStringLiteral("Row %1 is not imported: %2.").arg(r + 1).arg(cases[r].reason));
+    else
+      EXPECT_EQ(where("clients", "L_NAME", QStringLiteral("Phone%1").arg(r)).size(), 1u) << r;
+  }
+  EXPECT_EQ(log.refusals, expected);
+  EXPECT_EQ(where("clients", "L_NAME", "Phone6").at(0).at("PHONE_EXT"), "22");
+}
+
 TEST_F(Importing, ClientsJoinTheCompanyAndDuplicatesAreMarked) {
   const CompanyChoice co = acme();
   addClient({{"CLIENT_NUM", "00000090"}, {"L_NAME", "Tremblay"}, {"F_NAME", "Anne"}, {"EMAIL", "anne@x.ca"}});

@@ -112,25 +112,41 @@ void ImportWriter::append(const RequestLine& line) {
     const int f = fields_[static_cast<std::size_t>(i)];
     const QString& value = line.fields[static_cast<std::size_t>(i)];
     if (table_->field(f).type == 'M')
-      row.setMemo(f, platform::outsideTextMemo(withoutControls(value)));
+      row.setMemo(f, platform::outsideTextMemo(platform::cleanLine(value)));
     else
       row.setBytes(f, storedText(value, table_->field(f).width).toStdString());
   }
-  // Names Windows-1252 cannot hold travel whole beside the row (a field
-  // nothing else fills), for the transfer to keep with the person and to
-  // know him again by.
+  // What the row cannot hold as sent travels whole beside it (a field
+  // nothing else fills): a telephone longer than its field, for the
+  // transfer to split whole; names Windows-1252 cannot hold, for the
+  // transfer to keep with the person and to know him again by. A telephone
+  // too long to travel leaves its field's name alone, so that the transfer
+  // refuses what it would store cut.
+  const int room = table_->field(originalsField_).width;
   QList<QPair<QByteArray, QString>> originals;
+  const auto fits = [&](const QPair<QByteArray, QString>& more) {
+    return platform::packOriginals(QList(originals) << more).size() <= room;
+  };
+  for (int i = 0; i < kRequestFieldCount; ++i) {
+    const QByteArray name = kImportFieldOfColumn[static_cast<std::size_t>(i)];
+    if (name != "PHONE_OFFI" && name != "PHONE_EXT") continue;
+    const QString value = platform::cleanLine(line.fields[static_cast<std::size_t>(i)]);
+    if (storedText(value, 0) == storedText(value, table_->field(fields_[static_cast<std::size_t>(i)]).width))
+      continue;
+    if (fits({name, value}))
+      originals.append({name, value});
+    else if (fits({name, {}}))
+      originals.append({name, {}});
+  }
   for (int i = 0; i < kRequestFieldCount; ++i) {
     const QByteArray name = kImportFieldOfColumn[static_cast<std::size_t>(i)];
     if (name != "L_NAME" && name != "F_NAME") continue;
-    const QString value = withoutControls(line.fields[static_cast<std::size_t>(i)]).trimmed();
+    const QString value = platform::cleanLine(line.fields[static_cast<std::size_t>(i)]).trimmed();
     bool whole = true;
     cp1252::fromUnicode(value, &whole);
-    if (!whole) originals.append({name, value});
+    if (!whole && fits({name, value})) originals.append({name, value});
   }
-  if (const QByteArray packed = platform::packOriginals(originals);
-      !packed.isEmpty() && packed.size() <= table_->field(originalsField_).width)
-    row.setBytes(originalsField_, packed.toStdString());
+  if (!originals.isEmpty()) row.setBytes(originalsField_, platform::packOriginals(originals).toStdString());
   table_->append(row);
 }
 
