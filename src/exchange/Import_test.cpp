@@ -246,6 +246,45 @@ TEST_F(Importing, WorkbookTelephonesAndNamesAreStoredWholeOrSaid) {
   }
 }
 
+// Two people written in Greek share the stored "?" spelling: each is known
+// again by the note that keeps his names as written (as the Internet
+// transfer writes and reads it), a third is new; only the row written is
+// said to be stored not as written.
+TEST_F(Importing, PeopleWrittenInAnotherScriptAreKnownByTheirNoteNotTheirSpelling) {
+  const CompanyChoice co = acme();
+  const QString surname = QStringLiteral("Παπαδόπουλος");
+  std::map<QString, std::uint32_t> known;
+  for (const QString& first : {QStringLiteral("Νίκος"), QStringLiteral("Κώστα")}) {
+    auto t = directory::openShared(folder, "clients");
+    xbase::Row r(*t);
+    r.setText(t->requireField("L_NAME"), surname);
+    r.setText(t->requireField("F_NAME"), first);
+    r.setMemo(t->requireField("NOTE_G"),
+              platform::memoWithLines({}, {platform::writtenAsLine("Last name", surname),
+                                           platform::writtenAsLine("First name", first)}));
+    known[first] = t->append(r);
+  }
+  const auto before = rows("clients").size();
+  Sheet sheet;
+  const QString firsts[] = {QStringLiteral("Νίκος"), QStringLiteral("Κώστα"), QStringLiteral("Ελένη")};
+  for (int r = 0; r < 3; ++r) {
+    sheet.set(r, 0, surname);
+    sheet.set(r, 1, firsts[r]);
+  }
+  Mapping m;
+  m.column[0] = 0;  // L_NAME
+  m.column[1] = 1;  // F_NAME
+  ImportLog log;
+  ASSERT_TRUE(importRows(folder, Kind::Clients, readRows(sheet, Kind::Clients, m), &co, stamp, log).ok());
+  EXPECT_EQ(log.duplicates, (std::vector<std::uint32_t>{known[firsts[0]], known[firsts[1]]}));
+  EXPECT_EQ(log.created.size(), 1u);
+  EXPECT_EQ(rows("clients").size(), before + 1);
+  EXPECT_EQ(log.warnings,
+            std::vector<QString>{QStringLiteral(
+                "Row 3 is imported, but not as written: Last name \"Παπαδόπουλος\" is stored \"????????????\", "
+                "First name \"Ελένη\" is stored \"?????\".\r\nAs written, it is kept in the note.")});
+}
+
 // Telephones with no number to call, or an extension of letters, are
 // refused with their reason like any telephone the tables cannot hold.
 TEST_F(Importing, TelephonesWithoutANumberAreRefusedWithTheirReason) {
