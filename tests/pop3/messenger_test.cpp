@@ -239,5 +239,36 @@ TEST_F(MessengerOverPop3, WhatAMailsHeadersHideWritesNoLineOfItsOwn) {
   EXPECT_LE(form_->frameGeometry().width(), 1280);
 }
 
+// The import runs while the window lives: its steps are each shown while
+// the event loop turns (a repaint, a tick of the countdown, a click), the
+// import's own text first.
+TEST_F(MessengerOverPop3, TheWindowLivesAndShowsEachStepWhileTheImportRuns) {
+  addService("A01");
+  for (int n = 1; n <= 20; ++n)
+    deliver(n, "\"2026-12-01 09:30\"|\"A01\"|\"Doe" + QByteArray::number(n) +
+                   "\"|\"Jane\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"555-1234\"|\"\"|\"\"|\"Chair\"|\"Fix it\"\r\n");
+  QStringList steps, seen;
+  // Each text, as the event loop finds it at its next turn after the step.
+  const auto atNextTurn = [&](const char* step) {
+    steps << QString::fromLatin1(step);
+    QTimer::singleShot(0, form_.get(), [&, step] {
+      seen << QStringLiteral("%1: %2").arg(QLatin1String(step), form_->L_Connect->text());
+    });
+  };
+  QObject::connect(&form_->check(), &MailboxCheck::importing, form_.get(), [&] { atNextTurn("importing"); });
+  QObject::connect(&form_->check(), &MailboxCheck::imported, form_.get(), [&] {
+    steps << QStringLiteral("imported, %1 seen before").arg(seen.size());
+    atNextTurn("after import");
+  });
+  QObject::connect(&form_->check(), &MailboxCheck::disconnecting, form_.get(),
+                   [&] { steps << QStringLiteral("disconnecting, %1 seen before").arg(seen.size()); });
+  runCheck();
+  EXPECT_EQ(steps, (QStringList{"importing", "imported, 1 seen before", "after import",
+                                "disconnecting, 2 seen before"}));
+  EXPECT_EQ(seen, (QStringList{QStringLiteral("importing: ") + QString::fromUtf8(kImportingText),
+                               QStringLiteral("after import: ") + QString::fromUtf8(kImportedText)}));
+  EXPECT_EQ(form_->TableImp().recordCount(), 20);
+}
+
 }  // namespace
 }  // namespace velm::rezuzezov
