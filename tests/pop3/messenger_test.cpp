@@ -185,12 +185,14 @@ TEST_F(MessengerOverPop3, WhatAMailsHeadersHideWritesNoLineOfItsOwn) {
   for (const auto& c : cases) deliverMail(++n, c.headers, big);
   // The same headers on a request mail, and a request line hiding a line
   // break and a NUL in quoted-printable.
-  for (const auto& c : cases)
-    deliverMail(++n,
+  for (const auto& c : cases) {
+    ++n;
+    deliverMail(n,
                 c.headers + "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: "
                             "quoted-printable\r\n",
                 "\"2026-12-01 09:30=0D# 2026-01-01T00:00:00 forged=00\"|\"A01\"|\"Doe" + QByteArray::number(n) +
                     "\"|\"Jane\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"555-1234\"|\"\"|\"\"|\"Chair\"|\"Fix it\"\r\n");
+  }
   QStringList listed;
   QObject::connect(&form_->check(), &MailboxCheck::requestMailRead, form_.get(), [&] {
     const int row = form_->DBGridEmail->rowCount() - 1;
@@ -263,10 +265,10 @@ TEST_F(MessengerOverPop3, TheWindowLivesAndShowsEachStepWhileTheImportRuns) {
   QObject::connect(&form_->check(), &MailboxCheck::disconnecting, form_.get(),
                    [&] { steps << QStringLiteral("disconnecting, %1 seen before").arg(seen.size()); });
   runCheck();
-  EXPECT_EQ(steps, (QStringList{"importing", "imported, 1 seen before", "after import",
-                                "disconnecting, 2 seen before"}));
-  EXPECT_EQ(seen, (QStringList{QStringLiteral("importing: ") + QString::fromUtf8(kImportingText),
-                               QStringLiteral("after import: ") + QString::fromUtf8(kImportedText)}));
+  EXPECT_EQ(steps.join(" | ").toStdString(),
+            "importing | imported, 1 seen before | after import | disconnecting, 2 seen before");
+  EXPECT_EQ(seen.join(" | "), QStringLiteral("importing: ") + QString::fromUtf8(kImportingText) +
+                                  QStringLiteral(" | after import: ") + QString::fromUtf8(kImportedText));
   EXPECT_EQ(form_->TableImp().recordCount(), 20);
 }
 
