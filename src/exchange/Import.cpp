@@ -34,11 +34,13 @@ QByteArray matchKey(std::initializer_list<QString> parts) {
   return key;
 }
 
-// Every live row of `t` by its match key.
-QHash<QByteArray, std::uint32_t> existing(Table& t, std::initializer_list<const char*> fields) {
+// Every live row of `t` by its match key: several rows may share one, as
+// two people written in another script share the stored "?" spelling.
+using Existing = QHash<QByteArray, std::vector<std::uint32_t>>;
+Existing existing(Table& t, std::initializer_list<const char*> fields) {
   std::vector<int> idx;
   for (const char* f : fields) idx.push_back(t.requireField(f));
-  QHash<QByteArray, std::uint32_t> out;
+  Existing out;
   for (xbase::Scanner s(t); s.next();) {
     const xbase::RowView r = s.view();
     if (r.deleted()) continue;
@@ -47,7 +49,7 @@ QHash<QByteArray, std::uint32_t> existing(Table& t, std::initializer_list<const 
       key += platform::withoutTrailingBlanks(cp1252::upper(r.bytes(i)));
       key += '\x01';
     }
-    out.insert(key, s.recno());
+    out[key].push_back(s.recno());
   }
   return out;
 }
@@ -181,34 +183,42 @@ QStringList writtenLines(const ImportRow& in, std::initializer_list<const char*>
   return lines;
 }
 
-// Refuses a row that cannot be stored and warns of one stored not as
-// written; false when the row is refused.
-bool admit(const ImportRow& in, Kind kind, ImportLog& log) {
-  const QString row = QString::number(in.sheetRow + 1);
-  if (!in.problems.isEmpty()) {
-    log.refusals.push_back(
-        QString::fromLatin1(kRowRefusedMessage).arg(row, in.problems.join(QStringLiteral("; "))));
-    return false;
-  }
-  if (!in.originals.isEmpty()) {
-    QStringList lost;
-    for (const auto& [field, text] : in.originals)
-      lost << QStringLiteral("%1 \"%2\" is stored \"%3\"")
-                  .arg(writtenLabel(field), text, in.value(kind, field.toStdString()));
-    log.warnings.push_back(QString::fromUtf8(kRowNotWholeMessage).arg(row, lost.join(QStringLiteral(", "))));
-  }
-  return true;
+// Refuses a row that cannot be stored; false when the row is refused.
+bool admit(const ImportRow& in, ImportLog& log) {
+  if (in.problems.isEmpty()) return true;
+  log.refusals.push_back(QString::fromLatin1(kRowRefusedMessage)
+                             .arg(QString::number(in.sheetRow + 1), in.problems.join(QStringLiteral("; "))));
+  return false;
 }
 
-// True when the live row `recno` is the one `in` stands for: its note
-// keeps, as written, what `in` stores lossy among the matched fields.
-bool sameAsWritten(Table& t, std::uint32_t recno, const char* noteField, const QStringList& lines) {
-  if (lines.isEmpty()) return true;
+// Warns of a row about to be written not as written.
+void warnNotWhole(const ImportRow& in, Kind kind, ImportLog& log) {
+  if (in.originals.isEmpty()) return;
+  QStringList lost;
+  for (const auto& [field, text] : in.originals)
+    lost << QStringLiteral("%1 \"%2\" is stored \"%3\"")
+                .arg(writtenLabel(field), text, in.value(kind, field.toStdString()));
+  log.warnings.push_back(QString::fromUtf8(kRowNotWholeMessage)
+                             .arg(QString::number(in.sheetRow + 1), lost.join(QStringLiteral(", "))));
+}
+
+// The live row among those of `key` that `in` stands for, as the Internet
+// transfer knows people again: the stored values, and the note keeping, as
+// written, what `in` stores lossy among the matched `fields`. 0 when none.
+std::uint32_t findExisting(Table& t, const Existing& seen, const QByteArray& key, const char* noteField,
+                           const ImportRow& in, std::initializer_list<const char*> fields) {
+  const auto it = seen.constFind(key);
+  if (it == seen.constEnd()) return 0;
+  const QStringList lines = writtenLines(in, fields);
+  if (lines.isEmpty()) return it->front();
   xbase::Row r(t);
-  t.readRecord(recno, r);
-  const QByteArray note = r.memoBytes(t.requireField(noteField));
-  return std::all_of(lines.begin(), lines.end(),
-                     [&](const QString& l) { return platform::memoHoldsLine(note, l); });
+  for (const std::uint32_t recno : *it) {
+    t.readRecord(recno, r);
+    const QByteArray note = r.memoBytes(t.requireField(noteField));
+    if (std::all_of(lines.begin(), lines.end(), [&](const QString& l) { return platform::memoHoldsLine(note, l); }))
+      return recno;
+  }
+  return 0;
 }
 
 void importClients(const QString& folder, const std::vector<ImportRow>& rows, const CompanyChoice& co,
@@ -220,16 +230,15 @@ void importClients(const QString& folder, const std::vector<ImportRow>& rows, co
   for (const ImportRow& in : rows) {
     const QString email = in.value(k, "EMAIL"), last = in.value(k, "L_NAME"), first = in.value(k, "F_NAME");
     const QByteArray key = matchKey({email, last, first});
-    if (!admit(in, k, log)) continue;
-    if (const auto it = seen.constFind(key);
-        it != seen.constEnd() &&
-        sameAsWritten(*t, *it, "NOTE_G", writtenLines(in, {"EMAIL", "L_NAME", "F_NAME"}))) {
-      log.marked.push_back(*it);
-      log.duplicates.push_back(*it);
+    if (!admit(in, log)) continue;
+    if (const std::uint32_t found = findExisting(*t, seen, key, "NOTE_G", in, {"EMAIL", "L_NAME", "F_NAME"})) {
+      log.marked.push_back(found);
+      log.duplicates.push_back(found);
       continue;
     }
     // A French sheet's title row reads "Nom" where the names are.
     if (last.isEmpty() || last == u"Nom") continue;
+    warnNotWhole(in, k, log);
     xbase::Row row(*t);
     if (const QStringList lines = writtenLines(in); !lines.isEmpty())
       row.setMemo(t->requireField("NOTE_G"), platform::memoWithLines({}, lines));
@@ -260,7 +269,7 @@ void importClients(const QString& folder, const std::vector<ImportRow>& rows, co
         *t, row, [&](xbase::Row& r) { return directory::appendPerson(*t, r); }, "NUMB");
     log.created.push_back({"clients", "CLIENT_NUM", number});
     log.marked.push_back(recno);
-    seen.insert(key, recno);
+    seen[key].push_back(recno);
     batches.rowDone();
   }
   batches.finish();
@@ -367,22 +376,21 @@ void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, 
   for (const ImportRow& in : rows) {
     const QString name = in.value(k, "CUST_NAME"), adress = in.value(k, "ADRESS");
     const QByteArray key = matchKey({name, adress});
-    if (!admit(in, k, log)) continue;
-    if (const auto it = seen.constFind(key);
-        it != seen.constEnd() && sameAsWritten(*t, *it, "NOTE", writtenLines(in, {"CUST_NAME", "ADRESS"}))) {
-      log.marked.push_back(*it);
-      log.duplicates.push_back(*it);
+    if (!admit(in, log)) continue;
+    if (const std::uint32_t found = findExisting(*t, seen, key, "NOTE", in, {"CUST_NAME", "ADRESS"})) {
+      log.marked.push_back(found);
+      log.duplicates.push_back(found);
       // An import cut between its tables' commits left the company without
       // some of its parts: this one completes it.
       if (!parts) parts = readCompanyParts(*workgroups, *workplaces, *c);
-      xbase::Row found(*t);
-      t->readRecord(*it, found);
-      const QString number = found.text(t->requireField("CUST_NUM")).trimmed();
+      xbase::Row existingRow(*t);
+      t->readRecord(found, existingRow);
+      const QString number = existingRow.text(t->requireField("CUST_NUM")).trimmed();
       const QString depAuto = parts->workgroup.value(number);
       const bool group = !parts->workgroup.contains(number), place = !parts->workplace.contains(number),
                  contact = !parts->contact.contains(number);
       if (number.isEmpty() || !(group || place || contact)) continue;
-      const QString foundName = found.text(t->requireField("CUST_NAME")).trimmed();
+      const QString foundName = existingRow.text(t->requireField("CUST_NAME")).trimmed();
       const QStringList added = addParts(in, number, foundName, group, place, contact, depAuto);
       log.completed.push_back(QString::fromLatin1(kCompanyCompletedMessage)
                                   .arg(foundName, number, added.join(QStringLiteral(", "))));
@@ -393,6 +401,7 @@ void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, 
       log.refusals.push_back(QString::fromUtf8(kNoAddressMessage).replace(QLatin1String("%s"), name));
       continue;
     }
+    warnNotWhole(in, k, log);
     xbase::Row row(*t);
     for (const char* f : setFields(k))
       if (f && std::string_view(f) != "CUST_NUM") set(*t, row, f, in.value(k, f));
@@ -410,7 +419,7 @@ void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, 
         "NO_COMPAGN");
     log.created.push_back({"comp_cli", "CUST_NUM", number});
     log.marked.push_back(recno);
-    seen.insert(key, recno);
+    seen[key].push_back(recno);
     addParts(in, number, name, true, true, true, {});
     batches.rowDone();
   }
@@ -426,14 +435,14 @@ void importSuppliers(const QString& folder, const std::vector<ImportRow>& rows, 
   for (const ImportRow& in : rows) {
     const QString name = in.value(k, "SUPPL_NAME");
     const QByteArray key = matchKey({name, in.value(k, "ADRESS")});
-    if (!admit(in, k, log)) continue;
-    if (const auto it = seen.constFind(key);
-        it != seen.constEnd() && sameAsWritten(*t, *it, "NOTE", writtenLines(in, {"SUPPL_NAME", "ADRESS"}))) {
-      log.marked.push_back(*it);
-      log.duplicates.push_back(*it);
+    if (!admit(in, log)) continue;
+    if (const std::uint32_t found = findExisting(*t, seen, key, "NOTE", in, {"SUPPL_NAME", "ADRESS"})) {
+      log.marked.push_back(found);
+      log.duplicates.push_back(found);
       continue;
     }
     if (name.isEmpty()) continue;
+    warnNotWhole(in, k, log);
     xbase::Row row(*t);
     if (const QStringList lines = writtenLines(in); !lines.isEmpty())
       row.setMemo(t->requireField("NOTE"), platform::memoWithLines({}, lines));
@@ -452,7 +461,7 @@ void importSuppliers(const QString& folder, const std::vector<ImportRow>& rows, 
         "SUP_NUMB");
     log.created.push_back({"supplier", "SUP_NUM", number});
     log.marked.push_back(recno);
-    seen.insert(key, recno);
+    seen[key].push_back(recno);
     batches.rowDone();
   }
   batches.finish();

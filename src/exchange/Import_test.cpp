@@ -129,13 +129,13 @@ TEST_F(Importing, MappingTakesLettersAndNumbersAndLeavesAShortSetUnmapped) {
   EXPECT_TRUE(bad.message().startsWith("The column \"B2\" given for \"Number\""))
       << bad.message().toStdString();
 
-  // Cells as the table holds them: plain digits, cp1252, no controls, cut.
+  // Cells as the table holds them: plain digits, cp1252, a tab as a blank, cut.
   Sheet sheet;
   sheet.set(0, 0, QString::fromUtf8("Fürst\tЖ") + QString(30, u'x'));
   sheet.set(0, 1, QString::fromUtf8("Zoë €"));
   const auto rows = readRows(sheet, Kind::Clients, buildMapping({{0, "L", "A"}, {0, "F", "B"}}).value());
   ASSERT_EQ(rows.size(), 1u);
-  EXPECT_EQ(rows[0].value(Kind::Clients, "L_NAME"), QString::fromUtf8("Fürst?xxxxxxxxx"));
+  EXPECT_EQ(rows[0].value(Kind::Clients, "L_NAME"), QString::fromUtf8("Fürst ?xxxxxxxx"));
   EXPECT_EQ(rows[0].value(Kind::Clients, "F_NAME"), QString::fromUtf8("Zoë €"));
 }
 
@@ -246,6 +246,89 @@ TEST_F(Importing, WorkbookTelephonesAndNamesAreStoredWholeOrSaid) {
     EXPECT_EQ(again.duplicates.size(), 2u);
     EXPECT_TRUE(again.created.empty());
   }
+}
+
+// Two people written in Greek share the stored "?" spelling: each is known
+// again by the note that keeps his names as written (as the Internet
+// transfer writes and reads it), a third is new; only the row written is
+// said to be stored not as written.
+TEST_F(Importing, PeopleWrittenInAnotherScriptAreKnownByTheirNoteNotTheirSpelling) {
+  const CompanyChoice co = acme();
+  const QString surname = QStringLiteral("Παπαδόπουλος");
+  std::map<QString, std::uint32_t> known;
+  for (const QString& first : {QStringLiteral("Νίκος"), QStringLiteral("Κώστα")}) {
+    auto t = directory::openShared(folder, "clients");
+    xbase::Row r(*t);
+    r.setText(t->requireField("L_NAME"), surname);
+    r.setText(t->requireField("F_NAME"), first);
+    r.setMemo(t->requireField("NOTE_G"),
+              platform::memoWithLines({}, {platform::writtenAsLine("Last name", surname),
+                                           platform::writtenAsLine("First name", first)}));
+    known[first] = t->append(r);
+  }
+  const auto before = rows("clients").size();
+  Sheet sheet;
+  const QString firsts[] = {QStringLiteral("Νίκος"), QStringLiteral("Κώστα"), QStringLiteral("Ελένη")};
+  for (int r = 0; r < 3; ++r) {
+    sheet.set(r, 0, surname);
+    sheet.set(r, 1, firsts[r]);
+  }
+  Mapping m;
+  m.column[0] = 0;  // L_NAME
+  m.column[1] = 1;  // F_NAME
+  ImportLog log;
+  ASSERT_TRUE(importRows(folder, Kind::Clients, readRows(sheet, Kind::Clients, m), &co, stamp, log).ok());
+  EXPECT_EQ(log.duplicates, (std::vector<std::uint32_t>{known[firsts[0]], known[firsts[1]]}));
+  EXPECT_EQ(log.created.size(), 1u);
+  EXPECT_EQ(rows("clients").size(), before + 1);
+  EXPECT_EQ(log.warnings,
+            std::vector<QString>{QStringLiteral(
+                "Row 3 is imported, but not as written: Last name \"Παπαδόπουλος\" is stored \"????????????\", "
+                "First name \"Ελένη\" is stored \"?????\".\r\nAs written, it is kept in the note.")});
+}
+
+// Telephones with no number to call, or an extension of letters, are
+// refused with their reason like any telephone the tables cannot hold.
+TEST_F(Importing, TelephonesWithoutANumberAreRefusedWithTheirReason) {
+  const CompanyChoice co = acme();
+  const struct {
+    const char* phone;
+    const char* extension;
+    const char* reason;  // empty: imported
+  } cases[] = {
+      {"#", "", "the telephone \"#\" cannot be stored (it holds no number)"},
+      {"x12", "", "the telephone \"x12\" cannot be stored (it holds no number)"},
+      {"poste 22", "", "the telephone \"poste 22\" cannot be stored (it holds no number)"},
+      {"418 555-0101", "ab#", "the telephone \"418 555-0101\" cannot be stored (its extension \"ab#\" is not "
+                              "made of digits)"},
+      {"", "12", "the telephone \"12\" cannot be stored (it holds no number)"},
+      {"418 555-0101 x12", "34",
+       "the telephone \"418 555-0101 x12\" cannot be stored (it gives the extension 12, and its own column "
+       "gives 34)"},
+      {"418 555-0101 poste 22", "", ""},
+      {"", "", ""},
+  };
+  Sheet sheet;
+  for (int r = 0; r < int(std::size(cases)); ++r) {
+    sheet.set(r, 0, QStringLiteral("Phone%1").arg(r));
+    sheet.set(r, 1, QString::fromLatin1(cases[r].phone));
+    sheet.set(r, 2, QString::fromLatin1(cases[r].extension));
+  }
+  Mapping m;
+  m.column[0] = 0;   // L_NAME
+  m.column[12] = 1;  // PHONE_OFFI
+  m.column[13] = 2;  // PHONE_EXT
+  ImportLog log;
+  ASSERT_TRUE(importRows(folder, Kind::Clients, readRows(sheet, Kind::Clients, m), &co, stamp, log).ok());
+  std::vector<QString> expected;
+  for (int r = 0; r < int(std::size(cases)); ++r) {
+    if (*cases[r].reason)
+      expected.push_back(QStringLiteral("Row %1 is not imported: %2.").arg(r + 1).arg(cases[r].reason));
+    else
+      EXPECT_EQ(where("clients", "L_NAME", QStringLiteral("Phone%1").arg(r)).size(), 1u) << r;
+  }
+  EXPECT_EQ(log.refusals, expected);
+  EXPECT_EQ(where("clients", "L_NAME", "Phone6").at(0).at("PHONE_EXT"), "22");
 }
 
 TEST_F(Importing, ClientsJoinTheCompanyAndDuplicatesAreMarked) {

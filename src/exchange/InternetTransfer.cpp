@@ -317,14 +317,29 @@ QStringList namesAsWritten(const Row& in) {
 // The telephone of the Import row in hand as the people tables store it
 // (the extension in its own field), or why it cannot be stored there.
 std::pair<Telephone, QString> telephoneOf(Transfer& t) {
-  const QByteArray typed = get(t.in, "PHONE_OFFI"),
-                   typedExtension = platform::NettoieChaine(get(t.in, "PHONE_EXT"));
-  Telephone phone = splitTelephone(typed);
+  const QMap<QByteArray, QString> originals =
+      platform::unpackOriginals(get(t.in, platform::kImportOriginalsField));
   QString problem;
-  if (!typedExtension.isEmpty() && !phone.extension.isEmpty() && typedExtension != phone.extension)
-    problem = QStringLiteral("it gives the extension %1, and the request gives %2")
-                  .arg(cp1252::toUnicode(phone.extension), cp1252::toUnicode(typedExtension));
-  if (phone.extension.isEmpty()) phone.extension = typedExtension;
+  // What the request gave, whole when the messenger carried it beside a
+  // field too short for it; a value it cut without carrying it is refused.
+  const auto arrived = [&](const char* field) {
+    const QByteArray stored = get(t.in, field);
+    const auto original = originals.constFind(field);
+    if (original == originals.constEnd()) return stored;
+    const int width = t.imports->field(t.imports->requireField(field)).width;
+    if (original->isEmpty()) {
+      if (problem.isEmpty())
+        problem = QStringLiteral("it arrived longer than the %1 characters the request list holds").arg(width);
+      return stored;
+    }
+    const QByteArray whole = cp1252::fromUnicode(*original);
+    // Corrected in the list since: taken as corrected.
+    return platform::withoutTrailingBlanks(whole.left(width)) == stored ? whole : stored;
+  };
+  const QByteArray typed = arrived("PHONE_OFFI");
+  Telephone phone = splitTelephone(typed);
+  if (const QString conflict = addTypedExtension(phone, arrived("PHONE_EXT"), QStringLiteral("the request")); problem.isEmpty())
+    problem = conflict;
   if (problem.isEmpty())
     for (Table* people : {t.clients.get(), t.companies.get()}) {
       const int number = people->fieldIndex(people == t.clients.get() ? "PHONE_OFFI" : "PHONE_OFF");
@@ -567,11 +582,14 @@ class TransferBatches {
 }  // namespace
 
 Telephone splitTelephone(const QByteArray& typed) {
+  // The number may be missing ("x12", "poste 22"): the extension is still
+  // read as one, and the telephone refused for want of a number.
   static const QRegularExpression extension(
-      QStringLiteral("^(.*\\d.*?)\\s*(?:ext\\.?|extension|x|poste|p\\.|#)\\s*(\\d+)\\s*$"),
+      QStringLiteral("^(.*?)\\s*(?:ext\\.?|extension|x|poste|p\\.|#)\\s*(\\d+)\\s*$"),
       QRegularExpression::CaseInsensitiveOption);
   const QString text = cp1252::toUnicode(typed);
   Telephone t;
+  t.typed = !text.trimmed().isEmpty();
   QString number = text;
   if (const QRegularExpressionMatch m = extension.match(text); m.hasMatch()) {
     number = m.captured(1);
@@ -585,7 +603,30 @@ Telephone splitTelephone(const QByteArray& typed) {
   return t;
 }
 
+QString addTypedExtension(Telephone& t, const QByteArray& typedExtension, const QString& source) {
+  const QByteArray extension = platform::NettoieChaine(typedExtension.trimmed());
+  t.extensionTyped = t.extensionTyped || !typedExtension.trimmed().isEmpty();
+  if (!extension.isEmpty() && !t.extension.isEmpty() && extension != t.extension)
+    return QStringLiteral("it gives the extension %1, and %2 gives %3")
+        .arg(cp1252::toUnicode(t.extension), source, cp1252::toUnicode(extension));
+  if (t.extension.isEmpty()) t.extension = extension;
+  return {};
+}
+
 QString telephoneProblem(const Telephone& t, int numberWidth, int extensionWidth) {
+  const auto digits = [](const QByteArray& b) {
+    return std::all_of(b.begin(), b.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const auto noDigit = [](const QByteArray& b) {
+    return std::none_of(b.begin(), b.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (noDigit(t.number) && (t.typed || t.extensionTyped || !t.extension.isEmpty()))
+    return QStringLiteral("it holds no number");
+  if (!digits(t.number))
+    return QStringLiteral("its number \"%1\" is not made of digits").arg(cp1252::toUnicode(t.number));
+  if (t.extensionTyped && t.extension.isEmpty()) return QStringLiteral("its extension holds no digit");
+  if (!digits(t.extension))
+    return QStringLiteral("its extension \"%1\" is not made of digits").arg(cp1252::toUnicode(t.extension));
   if (t.number.size() > numberWidth)
     return QStringLiteral("its number has %1 characters, the table holds %2")
         .arg(t.number.size())

@@ -55,11 +55,20 @@ struct TransferReport {
 // "poste" or "#", cleaned too.
 struct Telephone {
   QByteArray number, extension;
+  bool typed = false;           // something other than blanks was typed
+  bool extensionTyped = false;  // the same, of an extension typed in a field of its own
 };
 Telephone splitTelephone(const QByteArray& typed);
-// Why `t` cannot be stored in a number field of
-// `numberWidth` and an extension field of `extensionWidth` (0: the table
-// has none); empty when it can.
+// `t` with the extension typed in a field of its own (cleaned by
+// NettoieChaine); empty when the telephone gives none, or the same one.
+// Otherwise why the two cannot be stored together, `source` naming that
+// field ("the request", "its own column").
+QString addTypedExtension(Telephone& t, const QByteArray& typedExtension, const QString& source);
+// Why `t` cannot be stored in a number field of `numberWidth` and an
+// extension field of `extensionWidth` (0: the table has none): something
+// typed without a number ("#", "x12", "poste 22"), a number or an extension
+// that is not digits ("poste22", "ab#"), or longer than its field. Empty
+// when it can (a telephone left blank can).
 QString telephoneProblem(const Telephone& t, int numberWidth, int extensionWidth);
 inline constexpr char kTelephoneRefusedMessage[] =
     "Sorry, the request of %1 is not transferred: the telephone \"%2\" cannot be stored (%3).\r\n"

@@ -123,6 +123,15 @@ TEST(InternetTelephones, TheExtensionApartTheNumberWholeOrAReason) {
       {"+33 1 45 67 89 10", "33145678910", "", "its number has 11 characters, the table holds 10"},
       {"418 555-0101 x123456", "4185550101", "123456", "its extension has 6 characters, the table holds 5"},
       {"", "", "", ""},
+      {"   ", "", "", ""},
+      // Something typed, but no number to call.
+      {"#", "#", "", "it holds no number"},
+      {"x12", "", "12", "it holds no number"},
+      {"poste 22", "", "22", "it holds no number"},
+      {"n/a", "na", "", "it holds no number"},
+      // Cut on its way: the extension's marker left without its digits.
+      {"514 555-0100 poste", "5145550100poste", "", "its number \"5145550100poste\" is not made of digits"},
+      {"613 555-0111 x12b", "6135550111x12b", "", "its number \"6135550111x12b\" is not made of digits"},
   };
   for (const auto& c : cases) {
     const Telephone t = splitTelephone(c.typed);
@@ -132,6 +141,28 @@ TEST(InternetTelephones, TheExtensionApartTheNumberWholeOrAReason) {
   }
   EXPECT_EQ(telephoneProblem(splitTelephone("555-0142 x3"), 10, 0),
             "it gives an extension, and the table has no field for one");
+
+  // An extension typed in a field of its own: without a number, none is
+  // stored; with one, only digits are.
+  const struct {
+    const char* typed;
+    const char* extension;
+    const char* problem;
+  } extensions[] = {
+      {"ab#", "ab#", "its extension \"ab#\" is not made of digits"},
+      {"#", "#", "its extension \"#\" is not made of digits"},
+      {"-", "", "its extension holds no digit"},
+      {"12", "12", ""},
+  };
+  for (const auto& c : extensions) {
+    Telephone alone;
+    EXPECT_EQ(addTypedExtension(alone, c.typed, "the request"), QString()) << c.typed;
+    EXPECT_EQ(alone.extension, QByteArray(c.extension)) << c.typed;
+    EXPECT_EQ(telephoneProblem(alone, 10, 5), "it holds no number") << c.typed;
+    Telephone withNumber = splitTelephone("418 555-0101");
+    addTypedExtension(withNumber, c.typed, "the request");
+    EXPECT_EQ(telephoneProblem(withNumber, 10, 5), QString::fromLatin1(c.problem)) << c.typed;
+  }
 }
 
 // The extension goes to its own field; a number the people tables cannot
@@ -168,6 +199,59 @@ TEST_F(Transferring, ATelephoneIsStoredWholeWithItsExtensionOrTheRequestStays) {
   EXPECT_EQ(company[0].at("PHONE_EXT"), "12");
   // The refused rows stay, whole, to be corrected.
   EXPECT_EQ(where("Import", "PHONE_OFFI", "12345678901234").size(), 1u);
+}
+
+// A telephone the messenger had to cut for the list's field travels whole
+// beside the row: the transfer splits it whole, or refuses it naming what
+// arrived; one cut without being carried is refused, never stored cut. A
+// row corrected in the list since is taken as corrected.
+TEST_F(Transferring, ATelephoneCutOnItsWayIsSplitWholeOrRefused) {
+  const auto carried = [](const QString& whole) {
+    return QString::fromLatin1(platform::packOriginals({{"PHONE_OFFI", whole}}));
+  };
+  const std::uint32_t poste = request({{"L_NAME", "Poste"},
+                                       {"F_NAME", "Ann"},
+                                       {"PHONE_OFFI", "514 555-0100 poste"},
+                                       {"ADR_FORM", carried("514 555-0100 poste 22")}});
+  const std::uint32_t longExtension = request({{"L_NAME", "Long"},
+                                               {"F_NAME", "Bob"},
+                                               {"PHONE_OFFI", "613 555-0111 x1234"},
+                                               {"ADR_FORM", carried("613 555-0111 x123456")}});
+  const std::uint32_t notCarried = request({{"L_NAME", "Lost"},
+                                            {"F_NAME", "Cy"},
+                                            {"PHONE_OFFI", "514 555-0100 poste"},
+                                            {"ADR_FORM", "PHONE_OFFI="}});
+  const std::uint32_t corrected = request({{"L_NAME", "Fixed"},
+                                           {"F_NAME", "Di"},
+                                           {"PHONE_OFFI", "514 555-0177"},
+                                           {"ADR_FORM", carried("514 555-0100 poste 22")}});
+  const std::uint32_t noNumber = request({{"L_NAME", "None"}, {"F_NAME", "Ed"}, {"PHONE_OFFI", "x12"}});
+  const std::uint32_t badExtension =
+      request({{"L_NAME", "Letters"}, {"F_NAME", "Flo"}, {"PHONE_OFFI", "418 555-0101"}, {"PHONE_EXT", "ab#"}});
+  const TransferReport report = transfer({poste, longExtension, notCarried, corrected, noNumber, badExtension});
+  EXPECT_EQ(report.transferred, (std::vector<std::uint32_t>{poste, corrected}));
+  EXPECT_EQ(report.kept, (std::vector<std::uint32_t>{longExtension, notCarried, noNumber, badExtension}));
+  const auto reason = [&](int i) { return report.refusals.value(i).section(u'\r', 0, 0).toStdString(); };
+  EXPECT_EQ(reason(0),
+            "Sorry, the request of Bob Long is not transferred: the telephone \"613 555-0111 x123456\" cannot be "
+            "stored (its extension has 6 characters, the table holds 5).");
+  EXPECT_EQ(reason(1),
+            "Sorry, the request of Cy Lost is not transferred: the telephone \"514 555-0100 poste\" cannot be "
+            "stored (it arrived longer than the 18 characters the request list holds).");
+  EXPECT_EQ(reason(2),
+            "Sorry, the request of Ed None is not transferred: the telephone \"x12\" cannot be stored (it holds "
+            "no number).");
+  EXPECT_EQ(reason(3),
+            "Sorry, the request of Flo Letters is not transferred: the telephone \"418 555-0101\" cannot be "
+            "stored (its extension \"ab#\" is not made of digits).");
+  const auto ann = where("clients", "L_NAME", "Poste");
+  ASSERT_EQ(ann.size(), 1u);
+  EXPECT_EQ(ann[0].at("PHONE_OFFI"), "5145550100");
+  EXPECT_EQ(ann[0].at("PHONE_EXT"), "22");
+  const auto di = where("clients", "L_NAME", "Fixed");
+  ASSERT_EQ(di.size(), 1u);
+  EXPECT_EQ(di[0].at("PHONE_OFFI"), "5145550177");
+  EXPECT_EQ(di[0].at("PHONE_EXT"), "");
 }
 
 TEST_F(Transferring, ANewRequesterOfANewCompanyMakesOneOfEach) {

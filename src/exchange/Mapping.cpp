@@ -2,6 +2,7 @@
 
 #include "directory/Places.h"
 #include "exchange/InternetTransfer.h"
+#include "platform/cleantext.h"
 #include "platform/cp1252.h"
 #include "platform/vlmfonctions.h"
 #include "schema/schema.h"
@@ -125,13 +126,13 @@ QString ImportRow::value(Kind kind, std::string_view field) const {
 }
 
 QString cleanCell(const QString& text, int width) {
+  const QString line = platform::cleanLine(text);
   QString out;
-  out.reserve(std::min<qsizetype>(text.size(), width));
-  for (QChar c : text) {
+  out.reserve(std::min<qsizetype>(line.size(), width));
+  for (QChar c : line) {
     if (out.size() >= width) break;
-    if (c.category() == QChar::Other_Control || c == QChar(0x2028) || c == QChar(0x2029)) continue;
     unsigned char b = 0;
-    // The undefined bytes of the code page decode to C1 controls: dropped above.
+    // The undefined bytes of the code page decode to C1 controls: cleanLine dropped them.
     out += cp1252::fromChar(c, &b) ? c : QChar(u'?');
   }
   // Blanks at the end are what the field pads with anyway.
@@ -155,47 +156,58 @@ std::vector<ImportRow> readRows(const Sheet& sheet, Kind kind, const Mapping& ma
   for (int r = 0; r < static_cast<int>(sheet.rows.size()); ++r) {
     ImportRow row;
     row.sheetRow = r;
-    QByteArray extension;  // given in the office telephone's cell
+    // The office telephone and the extension of its own column, checked
+    // together once both are read.
+    Telephone office;
+    QString officeTyped, extensionTyped;
+    int officeSlot = -1;
+    const auto refuse = [&](const QString& typed, const QString& problem) {
+      row.problems << QStringLiteral("the telephone \"%1\" cannot be stored (%2)")
+                          .arg(platform::cleanLine(typed).trimmed(), problem);
+    };
     for (int i = 0; i < kSetRows; ++i) {
       const std::size_t slot = static_cast<std::size_t>(i);
       const int c = mapping.column[slot];
       if (c < 0 || !widths[slot]) continue;
       const std::string_view field = fields[slot];
       const QString typed = sheet.cell(r, c);
-      if (field.starts_with("PHONE_") && field != "PHONE_EXT") {
+      if (field == "PHONE_EXT") {
+        extensionTyped = typed;
+        continue;
+      }
+      if (field.starts_with("PHONE_")) {
         // Typed as people type them ("418 555-0101 x12"): the digits fill
         // the field, the extension goes to its own, nothing is cut.
         const Telephone t = splitTelephone(cp1252::fromUnicode(typed));
-        const bool office = field == "PHONE_OFFI" || field == "PHONE_OFF";
-        const QString problem = telephoneProblem(
-            t, widths[slot],
-            office && extensionSlot >= 0 ? widths[static_cast<std::size_t>(extensionSlot)] : 0);
-        if (!problem.isEmpty())
-          row.problems
-              << QStringLiteral("the telephone \"%1\" cannot be stored (%2)").arg(typed.trimmed(), problem);
-        if (office) extension = t.extension;
+        if (field == "PHONE_OFFI" || field == "PHONE_OFF") {
+          office = t;
+          officeTyped = typed;
+          officeSlot = i;
+          continue;
+        }
+        if (const QString problem = telephoneProblem(t, widths[slot], 0); !problem.isEmpty())
+          refuse(typed, problem);
         row.values[slot] = cleanCell(cp1252::toUnicode(t.number), widths[slot]);
         continue;
       }
-      const QString clean = field == "PHONE_EXT"
-                                ? cp1252::toUnicode(platform::NettoieChaine(cp1252::fromUnicode(typed)))
-                                : typed;
-      row.values[slot] = cleanCell(clean, widths[slot]);
+      row.values[slot] = cleanCell(typed, widths[slot]);
       // What the field does not hold as written is kept aside, whole.
-      QString written;
-      for (QChar ch : clean)
-        if (ch.category() != QChar::Other_Control && ch != QChar(0x2028) && ch != QChar(0x2029))
-          written += ch;
-      written = written.trimmed();
+      const QString written = platform::cleanLine(typed).trimmed();
       if (written != row.values[slot].trimmed()) row.originals.append({QByteArray(field.data()), written});
     }
-    if (!extension.isEmpty()) {
-      QString& given = row.values[static_cast<std::size_t>(extensionSlot)];
-      if (given.isEmpty())
-        given = cp1252::toUnicode(extension);
-      else if (given != cp1252::toUnicode(extension))
-        row.problems << QStringLiteral("the telephone gives the extension %1, and its own column gives %2")
-                            .arg(cp1252::toUnicode(extension), given);
+    if (officeSlot >= 0 || !extensionTyped.trimmed().isEmpty()) {
+      QString problem =
+          addTypedExtension(office, cp1252::fromUnicode(extensionTyped), QStringLiteral("its own column"));
+      if (problem.isEmpty())
+        problem = telephoneProblem(office, officeSlot >= 0 ? widths[static_cast<std::size_t>(officeSlot)] : 0,
+                                   extensionSlot >= 0 ? widths[static_cast<std::size_t>(extensionSlot)] : 0);
+      if (!problem.isEmpty()) refuse(officeTyped.trimmed().isEmpty() ? extensionTyped : officeTyped, problem);
+      if (officeSlot >= 0)
+        row.values[static_cast<std::size_t>(officeSlot)] =
+            cleanCell(cp1252::toUnicode(office.number), widths[static_cast<std::size_t>(officeSlot)]);
+      if (extensionSlot >= 0)
+        row.values[static_cast<std::size_t>(extensionSlot)] =
+            cleanCell(cp1252::toUnicode(office.extension), widths[static_cast<std::size_t>(extensionSlot)]);
     }
     rows.push_back(std::move(row));
   }

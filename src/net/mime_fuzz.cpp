@@ -3,6 +3,7 @@
 // answer parsers.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 #include "net/mimereader.h"
 #include "net/pop3.h"
@@ -17,5 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)parseUniqueIdListing(bytes);
   (void)parseScanListing(bytes);
   (void)unstuff(bytes);
+  // Whatever the headers hide, what they say is one line without controls.
+  for (const QString* text : {&m.subject, &m.senderName, &m.senderAddress})
+    for (QChar c : *text)
+      if (c.unicode() < 0x20 || c.unicode() == 0x7F) std::abort();
   return m.partCount < 0 ? 1 : 0;
 }

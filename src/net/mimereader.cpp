@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include "platform/cleantext.h"
 #include "platform/cp1252.h"
 
 namespace velm::net {
@@ -297,11 +298,13 @@ MailMessage readMessage(QByteArrayView message) {
   MailMessage m;
   qsizetype bodyStart = 0;
   const MimeHeaders h = parseHeaders(message, &bodyStart);
-  m.subject = decodeHeaderText(h.value("Subject"));
+  // A header can hide line breaks and controls in encoded words: what it
+  // says reaches logs and labels as one clean line.
+  m.subject = platform::cleanLine(decodeHeaderText(h.value("Subject")));
   QByteArray date = h.value("Date");
   if (const qsizetype comment = date.indexOf('('); comment >= 0) date.truncate(comment);
   m.date = QDateTime::fromString(QString::fromLatin1(date.trimmed()), Qt::RFC2822Date);
-  const auto [name, address] = parseMailbox(decodeHeaderText(h.value("From")));
+  const auto [name, address] = parseMailbox(platform::cleanLine(decodeHeaderText(h.value("From"))));
   m.senderName = name;
   m.senderAddress = address;
   m.messageId = h.value("Message-ID");

@@ -50,6 +50,7 @@ QByteArray headerParameter(QByteArrayView value, QByteArrayView parameter);
 std::pair<QString, QString> parseMailbox(const QString& from);
 
 struct MailMessage {
+  // The subject and the sender as one clean line each (platform::cleanLine).
   QString subject;
   QDateTime date;  // invalid when missing or unreadable
   QString senderName;

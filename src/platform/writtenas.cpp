@@ -1,5 +1,6 @@
 #include "platform/writtenas.h"
 
+#include "platform/cleantext.h"
 #include "platform/cp1252.h"
 #include "platform/richtext.h"
 
@@ -27,7 +28,7 @@ QMap<QByteArray, QString> unpackOriginals(QByteArrayView packed) {
 }
 
 QString writtenAsLine(const QString& label, const QString& text) {
-  return label + QStringLiteral(" as written: ") + text;
+  return label + QStringLiteral(" as written: ") + cleanLine(text);
 }
 
 bool memoHoldsLine(QByteArrayView memo, const QString& line) {

@@ -24,7 +24,8 @@ QByteArray packOriginals(const QList<QPair<QByteArray, QString>>& fields);
 // The originals packOriginals wrote, by field name; nothing for anything else.
 QMap<QByteArray, QString> unpackOriginals(QByteArrayView packed);
 
-// The memo line that keeps one original: "<label> as written: <text>".
+// The memo line that keeps one original: "<label> as written: <text>", the
+// text one clean line.
 QString writtenAsLine(const QString& label, const QString& text);
 // True when `memo` (plain Windows-1252 or RTF) holds `line` as a line we wrote.
 bool memoHoldsLine(QByteArrayView memo, const QString& line);

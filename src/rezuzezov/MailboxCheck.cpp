@@ -2,11 +2,15 @@
 
 #include <QFile>
 #include <QLocale>
+#include <QThread>
+#include <QTimer>
 #include <exception>
+#include <stdexcept>
 
 #include <unistd.h>
 
 #include "net/mimereader.h"
+#include "platform/cleantext.h"
 #include "platform/dates.h"
 #include "platform/settings.h"
 #include "rezuzezov/RequestLine.h"
@@ -16,14 +20,18 @@ namespace velm::rezuzezov {
 
 QString checkLockPath(const QString& dataFolder) { return schema::fileIn(dataFolder, "request.lock"); }
 
-QString describeDeletedMail(const DeletedMail& m) {
-  QString sender = m.senderName.isEmpty()      ? m.senderAddress
-                   : m.senderAddress.isEmpty() ? m.senderName
-                                               : QStringLiteral("%1 <%2>").arg(m.senderName, m.senderAddress);
+QString describeDeletedMail(const DeletedMail& m, qsizetype pieceChars) {
+  const auto piece = [&](const QString& text) {
+    return pieceChars > 0 ? platform::shortLine(text, pieceChars) : platform::cleanLine(text);
+  };
+  const QString name = piece(m.senderName), address = piece(m.senderAddress);
+  QString sender = name.isEmpty()      ? address
+                   : address.isEmpty() ? name
+                                       : QStringLiteral("%1 <%2>").arg(name, address);
   if (sender.isEmpty()) sender = QStringLiteral("(no sender)");
   const QString date = m.date.isValid() ? m.date.toString(Qt::RFC2822Date) : QStringLiteral("(no date)");
   return QStringLiteral("from %1, \"%2\", %3, %4 bytes")
-      .arg(sender, m.subject, date, QLocale::c().toString(m.bytes));
+      .arg(sender, piece(m.subject), date, QLocale::c().toString(m.bytes));
 }
 
 namespace {
@@ -61,7 +69,33 @@ bool noteDeletedMails(const QString& folder, const QList<DeletedMail>& mails, QS
 MailboxCheck::MailboxCheck(QObject* parent) : QObject(parent) {}
 
 MailboxCheck::~MailboxCheck() {
+  if (importer_) {
+    importer_->wait();
+    delete importer_;
+  }
   if (writer_) writer_->cancel();
+}
+
+void MailboxCheck::importInBackground(bool askHoldsRows, std::function<void(const ImportResult&)> then) {
+  auto result = std::make_shared<ImportResult>();
+  importer_ = QThread::create([this, result, folder = folder_, askHoldsRows] {
+    try {
+      // The interface thread leaves the seen mails alone while this runs.
+      result->count = importRequestFile(folder, [this] { commitSeen(); });
+      if (askHoldsRows) result->holdsRows = importHoldsRows(folder);
+    } catch (const std::exception& e) {
+      result->error = QString::fromUtf8(e.what());
+    } catch (...) {
+      result->error = QStringLiteral("The import of %1 failed.").arg(requestFilePath(folder));
+    }
+  });
+  connect(importer_, &QThread::finished, this, [this, result, then = std::move(then)] {
+    importer_->wait();
+    importer_->deleteLater();
+    importer_ = nullptr;
+    then(*result);
+  });
+  importer_->start();
 }
 
 bool MailboxCheck::start(const QString& dataFolder, net::Pop3Settings settings) {
@@ -90,20 +124,28 @@ bool MailboxCheck::start(const QString& dataFolder, net::Pop3Settings settings) 
     emit finished(report_);
     return true;
   }
+  const auto failed = [this](const QString& error) {
+    report_.outcome = CheckReport::Outcome::Failed;
+    report_.error = error;
+    finish();
+  };
   seen_ = std::make_unique<SeenMails>(folder_);
   try {
     seen_->load();
-    // Lines of an earlier check go in before anything new is written.
-    report_.lines = importRequestFile(folder_, [this] { commitSeen(); });
   } catch (const std::exception& e) {
-    report_.outcome = CheckReport::Outcome::Failed;
-    report_.error = QString::fromUtf8(e.what());
-    finish();
+    failed(QString::fromUtf8(e.what()));
     return true;
   }
-  // Room for the stuffing of a message of the largest size read.
-  settings.maxResponseBytes = kMaxRequestMailBytes + kMaxRequestMailBytes / 4;
-  client_.open(settings, [this](const net::Pop3Reply& r) { afterOpen(r); });
+  // Lines of an earlier check go in before anything new is written.
+  importInBackground(false, [this, failed, settings](const ImportResult& r) mutable {
+    if (!r.error.isEmpty()) return failed(r.error);
+    report_.lines = r.count;
+    QString error;
+    if (!seen_->commitPending(&error)) return failed(error);
+    // Room for the stuffing of a message of the largest size read.
+    settings.maxResponseBytes = kMaxRequestMailBytes + kMaxRequestMailBytes / 4;
+    client_.open(settings, [this](const net::Pop3Reply& o) { afterOpen(o); });
+  });
   return true;
 }
 
@@ -212,18 +254,22 @@ void MailboxCheck::afterRetrieval() {
   // Gone between its writing and its import: nothing is deleted from the
   // mailbox, the next check reads the same mails again.
   if (!QFile::exists(requestFilePath(folder_))) return fail(QString::fromUtf8(kNoImportFileMessage));
-  bool holdsRows = false;
   emit importing();
-  try {
-    const ImportCount c = importRequestFile(folder_, [this] { commitSeen(); });
-    report_.lines.imported += c.imported;
-    report_.lines.rejected += c.rejected;
-    report_.lines.keptWhole += c.keptWhole;
-    holdsRows = importHoldsRows(folder_);
-  } catch (const std::exception& e) {
-    return fail(QString::fromUtf8(e.what()));
-  }
-  emit imported();
+  importInBackground(true, [this](const ImportResult& r) {
+    if (!r.error.isEmpty()) return fail(r.error);
+    report_.lines.imported += r.count.imported;
+    report_.lines.rejected += r.count.rejected;
+    report_.lines.keptWhole += r.count.keptWhole;
+    emit imported();
+    // A turn of the event loop between the import's end and what follows,
+    // so that each is shown in its turn.
+    QTimer::singleShot(0, this, [this, holdsRows = r.holdsRows] { afterImport(holdsRows); });
+  });
+}
+
+void MailboxCheck::afterImport(bool holdsRows) {
+  QString error;
+  if (!seen_->commitPending(&error)) return fail(error);
   emit disconnecting(holdsRows);
   deleteNext();
 }

@@ -10,6 +10,8 @@
 //   the mails deleted unread for their size: noted in request.deleted.txt
 //   request.pending, then request.txt (committed whole), imported, the
 //   pending mails recorded as seen, request.txt deleted and the folder synced
+//   (each import of request.txt runs on a thread of its own, so the window
+//   stays alive and shows the import's steps while the rows are written)
 //   DELE every message, QUIT
 //   "LastRead " of the shared settings written, whatever the end
 //
@@ -29,12 +31,15 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "net/pop3.h"
 #include "platform/lockfile.h"
 #include "rezuzezov/RequestImport.h"
 #include "rezuzezov/SeenMails.h"
+
+class QThread;
 
 namespace velm::rezuzezov {
 
@@ -67,8 +72,10 @@ struct DeletedMail {
 };
 
 // "From <name> <address>, "<subject>", <date>, <size>": one line, for the
-// status and the file of deleted mails.
-QString describeDeletedMail(const DeletedMail& mail);
+// status and the file of deleted mails, whatever the headers hid in their
+// texts. `pieceChars` (0: no limit) shortens the name, the address and the
+// subject each, for a label.
+QString describeDeletedMail(const DeletedMail& mail, qsizetype pieceChars = 0);
 
 struct CheckReport {
   enum class Outcome { Done, ConnectFailed, Failed, Busy };
@@ -117,6 +124,7 @@ class MailboxCheck : public QObject {
   void afterRetr(int number, const net::Pop3Reply& r);
   void afterTop(int number, const net::Pop3Reply& r);
   void afterRetrieval();
+  void afterImport(bool importHoldsRows);
   // The pending mails joined to the seen ones (throws on failure).
   void commitSeen();
   void deleteNext();
@@ -126,7 +134,18 @@ class MailboxCheck : public QObject {
   void serverFailed(const net::Pop3Reply& r);
   void finish();
 
+  // What an import of request.txt did, or the error that stopped it.
+  struct ImportResult {
+    ImportCount count;
+    bool holdsRows = false;
+    QString error;
+  };
+  // Imports request.txt off this thread; `then` follows on this object's
+  // thread. `askHoldsRows`: also tell whether Import holds rows afterwards.
+  void importInBackground(bool askHoldsRows, std::function<void(const ImportResult&)> then);
+
   net::Pop3Client client_;
+  QThread* importer_ = nullptr;
   bool running_ = false;
   QString folder_;
   CheckReport report_;

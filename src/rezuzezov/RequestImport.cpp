@@ -4,6 +4,7 @@
 #include <QStringDecoder>
 #include <stdexcept>
 
+#include "platform/cleantext.h"
 #include "platform/cp1252.h"
 #include "platform/richtext.h"
 #include "platform/vlmfonctions.h"
@@ -84,17 +85,8 @@ QSet<QString> readServiceCodes(const QString& dataFolder) {
   return normalisedServiceCodes(codes);
 }
 
-QString withoutControls(const QString& text) {
-  QString clean;
-  clean.reserve(text.size());
-  for (QChar c : text)
-    if (c.unicode() >= 0x20 && c.unicode() != 0x7F && !(c.unicode() >= 0x80 && c.unicode() < 0xA0))
-      clean += c;
-  return clean;
-}
-
 QByteArray storedText(const QString& text, int width) {
-  QByteArray bytes = cp1252::fromUnicode(withoutControls(text));
+  QByteArray bytes = cp1252::fromUnicode(platform::cleanLine(text));
   if (width > 0 && bytes.size() > width) bytes.truncate(width);
   return bytes;
 }
@@ -138,7 +130,7 @@ QStringList ImportWriter::losses(const RequestLine& line) const {
     const char* name = kImportFieldOfColumn[static_cast<std::size_t>(i)];
     bool whole = true;
     const QByteArray bytes =
-        cp1252::fromUnicode(withoutControls(line.fields[static_cast<std::size_t>(i)]), &whole);
+        cp1252::fromUnicode(platform::cleanLine(line.fields[static_cast<std::size_t>(i)]), &whole);
     if (!whole)
       out << QStringLiteral("field %1 (%2) holds characters Windows-1252 lacks, stored as \"?\"")
                  .arg(i + 1)
@@ -158,25 +150,41 @@ void ImportWriter::append(const RequestLine& line, const QByteArray& receipt) {
     const int f = fields_[static_cast<std::size_t>(i)];
     const QString& value = line.fields[static_cast<std::size_t>(i)];
     if (table_->field(f).type == 'M')
-      row.setMemo(f, platform::outsideTextMemo(withoutControls(value)));
+      row.setMemo(f, platform::outsideTextMemo(platform::cleanLine(value)));
     else
       row.setBytes(f, storedText(value, table_->field(f).width).toStdString());
   }
-  // Names Windows-1252 cannot hold travel whole beside the row (a field
-  // nothing else fills), for the transfer to keep with the person and to
-  // know him again by.
+  // What the row cannot hold as sent travels whole beside it (a field
+  // nothing else fills): a telephone longer than its field, for the
+  // transfer to split whole; names Windows-1252 cannot hold, for the
+  // transfer to keep with the person and to know him again by. A telephone
+  // too long to travel leaves its field's name alone, so that the transfer
+  // refuses what it would store cut.
+  const int room = table_->field(originalsField_).width;
   QList<QPair<QByteArray, QString>> originals;
+  const auto fits = [&](const QPair<QByteArray, QString>& more) {
+    return platform::packOriginals(QList(originals) << more).size() <= room;
+  };
+  for (int i = 0; i < kRequestFieldCount; ++i) {
+    const QByteArray name = kImportFieldOfColumn[static_cast<std::size_t>(i)];
+    if (name != "PHONE_OFFI" && name != "PHONE_EXT") continue;
+    const QString value = platform::cleanLine(line.fields[static_cast<std::size_t>(i)]);
+    if (storedText(value, 0) == storedText(value, table_->field(fields_[static_cast<std::size_t>(i)]).width))
+      continue;
+    if (fits({name, value}))
+      originals.append({name, value});
+    else if (fits({name, {}}))
+      originals.append({name, {}});
+  }
   for (int i = 0; i < kRequestFieldCount; ++i) {
     const QByteArray name = kImportFieldOfColumn[static_cast<std::size_t>(i)];
     if (name != "L_NAME" && name != "F_NAME") continue;
-    const QString value = withoutControls(line.fields[static_cast<std::size_t>(i)]).trimmed();
+    const QString value = platform::cleanLine(line.fields[static_cast<std::size_t>(i)]).trimmed();
     bool whole = true;
     cp1252::fromUnicode(value, &whole);
-    if (!whole) originals.append({name, value});
+    if (!whole && fits({name, value})) originals.append({name, value});
   }
-  if (const QByteArray packed = platform::packOriginals(originals);
-      !packed.isEmpty() && packed.size() <= table_->field(originalsField_).width)
-    row.setBytes(originalsField_, packed.toStdString());
+  if (!originals.isEmpty()) row.setBytes(originalsField_, platform::packOriginals(originals).toStdString());
   if (receiptField_ >= 0 && !receipt.isEmpty()) row.setBytes(receiptField_, receipt.toStdString());
   table_->append(row);
 }
@@ -268,7 +276,10 @@ ImportCount importRequestFile(const QString& dataFolder, const std::function<voi
   auto setAside = [&](const QString& reason, const QString& line) {
     if (!rejected) rejected = std::make_unique<DurableFile>(env, rejectedFilePath(dataFolder));
     const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
-    rejected->append(QStringLiteral("# %1 %2\r\n").arg(stamp, reason).toUtf8() + line.toUtf8() + "\r\n");
+    // What a mail brought may hold line breaks and controls of its own:
+    // neither writes a line here that the import did not.
+    rejected->append(QStringLiteral("# %1 %2\r\n").arg(stamp, platform::cleanLine(reason)).toUtf8() +
+                     platform::cleanLine(line).toUtf8() + "\r\n");
   };
   auto keep = [&](qint64 next) { posFile.put(0, QByteArray::number(next).rightJustified(kPositionDigits, ' ')); };
 

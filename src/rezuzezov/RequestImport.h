@@ -36,7 +36,7 @@ QString deletedFilePath(const QString& dataFolder);   // request.deleted.txt: ma
 QSet<QString> readServiceCodes(const QString& dataFolder);
 
 // Appends request lines to Import, opened shared: fields to Windows-1252,
-// control characters removed, each cut to its field's width; DESCRIPT whole,
+// each one clean line, cut to its field's width; DESCRIPT whole,
 // as plain text when Windows-1252 holds it, else as RTF.
 class ImportWriter {
  public:
@@ -62,9 +62,7 @@ inline constexpr char kMailMarker[] = "#mail ";
 // Message-ID, else the hash of its body, each with its kind.
 QByteArray mailKey(const QByteArray& uid, const QByteArray& messageId, const QByteArray& bodyHash);
 
-// Field text without its control characters.
-QString withoutControls(const QString& text);
-// Field text as it is stored: control characters removed, to Windows-1252
+// Field text as it is stored: one clean line (platform::cleanLine), to Windows-1252
 // (unmappable characters become "?"), cut to `width` bytes (0: no cut).
 QByteArray storedText(const QString& text, int width);
 

@@ -81,12 +81,13 @@ TEST_F(RequestImportTest, FieldsToCp1252WithoutControlsCutToWidths) {
   const auto r = rows();
   ASSERT_EQ(r.size(), 1);
   EXPECT_EQ(r[0]["L_NAME"], QString(15, u'N'));
-  // The memo keeps every character: RTF, since Windows-1252 has no check mark.
-  EXPECT_EQ(r[0]["DESCRIPT"], QString::fromLatin1(platform::plainTextAsRtf(QStringLiteral("Café€ ✓ fin"))));
+  // The memo keeps every character: RTF, since Windows-1252 has no check
+  // mark; the tab is a blank, as in every text that arrives.
+  EXPECT_EQ(r[0]["DESCRIPT"], QString::fromLatin1(platform::plainTextAsRtf(QStringLiteral("Café € ✓ fin"))));
   EXPECT_EQ(r[0]["CLIENT_NUM"], "");
   const QByteArray kept = testing::readFile(rejectedFilePath(folder()));
   EXPECT_TRUE(kept.contains("imported, but not whole: field 3 (L_NAME) cut to 15 characters")) << kept.data();
-  EXPECT_TRUE(kept.contains(line("2026-12-01 10:00", "A01", longName, QStringLiteral("Café\t€ ✓ fin"))));
+  EXPECT_TRUE(kept.contains(line("2026-12-01 10:00", "A01", longName, QStringLiteral("Café € ✓ fin"))));
 }
 
 // Names in scripts Windows-1252 lacks: the row holds "?" for them, and the

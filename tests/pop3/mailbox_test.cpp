@@ -410,6 +410,33 @@ TEST_F(MailboxTest, ARequesterWritingInGreekIsOnePersonForTwoRequests) {
                                       QStringLiteral("Last name as written: Παπαδόπουλος")));
 }
 
+// A telephone longer than the list's field, mailed: the list shows it cut,
+// the transfer splits it whole, or refuses it naming it whole.
+TEST_F(MailboxTest, ATelephoneLongerThanTheListIsCarriedWholeToTheTransfer) {
+  const auto withPhone = [](const QString& last, const char* phone) {
+    return requestLine(last).replace("\"555-1234\"|\"22\"", "\"" + QByteArray(phone) + "\"|\"\"") + "\r\n";
+  };
+  deliver(withPhone("Poste", "514 555-0100 poste 22") + withPhone("Long", "613 555-0111 x123456"));
+  const CheckReport r = check();
+  ASSERT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+  ASSERT_EQ(r.lines.imported, 2);
+  EXPECT_EQ(rows("PHONE_OFFI"), (QStringList{"514 555-0100 poste", "613 555-0111 x1234"}));
+  const auto report = exchange::transferAllRequests(folder_, "A01", [](const QString& t) { return t.toUtf8(); });
+  ASSERT_TRUE(report.ok()) << report.message().toStdString();
+  EXPECT_EQ(report->numbers.size(), 1u);
+  ASSERT_EQ(report->refusals.size(), 1);
+  EXPECT_TRUE(report->refusals[0].contains(
+      "the telephone \"613 555-0111 x123456\" cannot be stored (its extension has 6 characters, the table holds 5)"))
+      << report->refusals[0].toStdString();
+  EXPECT_EQ(report->kept.size(), 1u) << "the refused request stays";
+  auto clients = xbase::Table::open(schema::fileIn(folder_, "clients.dbf"));
+  xbase::Row person(*clients);
+  clients->readRecord(clients->recordCount(), person);
+  EXPECT_EQ(person.text(clients->requireField("L_NAME")), "Poste");
+  EXPECT_EQ(person.text(clients->requireField("PHONE_OFFI")), "5145550100");
+  EXPECT_EQ(person.text(clients->requireField("PHONE_EXT")), "22");
+}
+
 // Another messenger: the same check in a process of its own.
 struct OtherCheck {
   int outcome = -1, imported = -1;

@@ -562,6 +562,41 @@ TEST_F(WebFormTest, ARequestTypedOnTheWebReachesTheRequestTableAsTyped) {
   EXPECT_TRUE(importRows().isEmpty());
 }
 
+// A telephone typed with its extension in words, longer than the list's
+// field: the form takes it, the messenger carries it whole, the person gets
+// the number and the extension; one without a number is refused with its
+// reason and its request stays in the list.
+TEST_F(WebFormTest, ATelephoneTypedWithItsExtensionReachesThePersonWhole) {
+  FormSpec spec;
+  spec.languages = {true, false, false};
+  const QString made = makeForm(spec);
+  ASSERT_FALSE(made.isEmpty());
+  publish(made, "phones");
+  for (const auto& [name, phone] : {std::pair{"Poste", "514 555-0100 poste 22"}, std::pair{"Nonumber", "x12"}}) {
+    browser().get(url("phones"));
+    browser().select("service", "A01");
+    browser().type("l_name", name);
+    browser().type("f_name", "Ann");
+    browser().type("phone", phone);
+    browser().type("objet", "Leak");
+    browser().click("send");
+    EXPECT_FALSE(browser().text("sent").isEmpty()) << name;
+  }
+  const rezuzezov::CheckReport report = check();
+  EXPECT_EQ(report.lines.imported, 2);
+  const auto moved = exchange::transferAllRequests(folder_, "A01", [](const QString& t) { return t.toLatin1(); });
+  ASSERT_TRUE(moved.ok()) << moved.message().toStdString();
+  EXPECT_EQ(moved.value().numbers.size(), 1);
+  ASSERT_EQ(moved.value().refusals.size(), 1);
+  EXPECT_TRUE(moved.value().refusals[0].contains("the telephone \"x12\" cannot be stored (it holds no number)"))
+      << moved.value().refusals[0].toStdString();
+  const auto people = rowsWhere(folder_, "clients", "L_NAME", "Poste");
+  ASSERT_EQ(people.size(), 1u);
+  EXPECT_EQ(people[0].at("PHONE_OFFI"), "5145550100");
+  EXPECT_EQ(people[0].at("PHONE_EXT"), "22");
+  EXPECT_EQ(importRows().size(), 1);
+}
+
 // A request typed in Greek, as a new user would: it arrives whole in the
 // request's description, under a new person although an existing client
 // whose name the tables also hold as "?" shares its telephone, and the line

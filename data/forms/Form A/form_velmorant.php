@@ -11,11 +11,14 @@ $languages = 'en1';        // "en", "fr" or "b" (both)
 $defaultLanguage = 'fr1';  // "en" or "fr"
 $subjectTitle = 'Demande1';
 
-// Widths of the fields of the request table; longer text is cut there.
+// Widths of the fields of the request table; longer text is cut there. A
+// telephone and its extension are taken as people type them ("514 555-0100
+// poste 22"): the messenger carries them whole to the transfer, which
+// splits them or refuses them with their reason, never stores them cut.
 $widths = array(
     'l_name' => 15, 'f_name' => 15, 'titre' => 40, 'compagny' => 40,
     'adress' => 40, 'office' => 10, 'city' => 25, 'etat' => 20,
-    'country' => 20, 'cp' => 10, 'phone' => 18, 'phone_ext' => 5,
+    'country' => 20, 'cp' => 10, 'phone' => 40, 'phone_ext' => 10,
     'email' => 40, 'objet' => 80, 'descript' => 30000,
 );
 $required = array('l_name', 'f_name', 'phone', 'objet');

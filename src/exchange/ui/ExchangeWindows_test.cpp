@@ -21,6 +21,8 @@
 #include <QTest>
 
 #include "directory/Places.h"
+#include "platform/writtenas.h"
+#include "xbase/table.h"
 #include "exchange/ui/TExportForm.h"
 #include "exchange/ui/TExportWizard.h"
 #include "exchange/ui/TImportClient.h"
@@ -239,18 +241,16 @@ TEST_F(AsANewUser, ASylkFileOfLibreOfficePreviewsAsTyped) {
   EXPECT_EQ(view->model()->index(2, 2).data().toString(), QString::fromUtf8("Québec € ; O'Neil"));
 }
 
-// A workbook LibreOffice wrote, its columns matched in the window: the row
-// whose telephone the table cannot hold is refused with its reason, the
-// row in Greek is imported and said to be stored not as written.
-TEST_F(AsANewUser, AWorkbookRowIsRefusedOrWarnedOfWithItsReason) {
-  auto* w = open<TImportClient>(1, windowName::ImportClient);
-  ASSERT_TRUE(w);
-  ASSERT_TRUE(testing::pick(w->ComboImportComp));
+// The workbook LibreOffice wrote with its telephones and Greek names, its
+// columns matched in the window, every row ticked and imported: the texts
+// the window said.
+QStringList importPhonesWorkbook(TImportClient* w, platform::ScriptedDialogs& dialogs) {
+  EXPECT_TRUE(testing::pick(w->ComboImportComp));
   dialogs.chooseFile(
       QStringLiteral(VELM_SOURCE_DIR "/src/exchange/testdata/workbooks/libreoffice-phones.xls"));
   QTest::mouseClick(w->B_Open, Qt::LeftButton);
   QTest::mouseClick(w->B_Next, Qt::LeftButton);
-  ASSERT_EQ(w->step(), 1) << dialogs.lastText().toStdString();
+  EXPECT_EQ(w->step(), 1) << dialogs.lastText().toStdString();
   // Last and first names in A and B, the telephone in C, the e-mail in D.
   for (int row = 0; row < w->DBGridExcel->rowCount(); ++row)
     w->DBGridExcel->item(row, 1)->setText(row == 0    ? "A"
@@ -259,22 +259,59 @@ TEST_F(AsANewUser, AWorkbookRowIsRefusedOrWarnedOfWithItsReason) {
                                           : row == 17 ? "D"
                                                       : "");
   QTest::mouseClick(w->B_Next, Qt::LeftButton);
-  ASSERT_EQ(w->step(), 2) << dialogs.lastText().toStdString();
-  ASSERT_EQ(w->ListImport->rowCount(), 3);
+  EXPECT_EQ(w->step(), 2) << dialogs.lastText().toStdString();
+  EXPECT_EQ(w->ListImport->rowCount(), 3);
   QTest::mouseClick(w->B_SelClientImpot, Qt::LeftButton);
   dialogs.clear();
   QTest::mouseClick(w->B_Next, Qt::LeftButton);
-  ASSERT_EQ(w->step(), 3);
-  EXPECT_EQ(dialogs.texts(),
-            (QStringList{
-                "Row 2 is not imported: the telephone \"12345678901234\" cannot be stored (its number has 14 "
-                "characters, the table holds 10).",
-                QStringLiteral("Row 3 is imported, but not as written: Last name \"Ωμέγα\" is stored "
-                               "\"?????\", First name \"Νίκος\" is stored \"?????\".\r\nAs written, it is "
-                               "kept in the note.")}));
+  EXPECT_EQ(w->step(), 3);
+  return dialogs.texts();
+}
+
+const QString kRefusedPhoneRow = QStringLiteral(
+    "Row 2 is not imported: the telephone \"12345678901234\" cannot be stored (its number has 14 characters, "
+    "the table holds 10).");
+
+// A workbook LibreOffice wrote, its columns matched in the window: the row
+// whose telephone the table cannot hold is refused with its reason, the
+// row in Greek is imported and said to be stored not as written.
+TEST_F(AsANewUser, AWorkbookRowIsRefusedOrWarnedOfWithItsReason) {
+  auto* w = open<TImportClient>(1, windowName::ImportClient);
+  ASSERT_TRUE(w);
+  EXPECT_EQ(importPhonesWorkbook(w, dialogs),
+            (QStringList{kRefusedPhoneRow,
+                         QStringLiteral("Row 3 is imported, but not as written: Last name \"Ωμέγα\" is stored "
+                                        "\"?????\", First name \"Νίκος\" is stored \"?????\".\r\nAs written, it is "
+                                        "kept in the note.")}));
   EXPECT_EQ(count(data, "clients", "EMAIL", "nikos@example.gr"), 1);
   EXPECT_EQ(count(data, "clients", "EMAIL", "long@example.com"), 0);
   EXPECT_EQ(count(data, "clients", "PHONE_EXT", "12"), 1);
+}
+
+// The same workbook imported again, after another person in Greek came
+// whose names the tables also hold as "?????" (the same address, as an
+// Internet request would bring him): the Greek row is his own person,
+// known by the names his note keeps as written, and is not said to be
+// stored not as written, since nothing is written.
+TEST_F(AsANewUser, AWorkbookImportedAgainKnowsItsPeopleWhateverTheirSpelling) {
+  auto* w = open<TImportClient>(1, windowName::ImportClient);
+  ASSERT_TRUE(w);
+  importPhonesWorkbook(w, dialogs);
+  {
+    auto clients = xbase::Table::open(data + "clients.dbf");
+    xbase::Row other(*clients);
+    other.setText(clients->requireField("L_NAME"), QStringLiteral("Δέλτα"));
+    other.setText(clients->requireField("F_NAME"), QStringLiteral("Μαρία"));
+    other.setText(clients->requireField("EMAIL"), QStringLiteral("nikos@example.gr"));
+    other.setMemo(clients->requireField("NOTE_G"),
+                  platform::memoWithLines({}, {platform::writtenAsLine("Last name", QStringLiteral("Δέλτα")),
+                                               platform::writtenAsLine("First name", QStringLiteral("Μαρία"))}));
+    clients->append(other);
+  }
+  QTest::mouseClick(w->B_Next, Qt::LeftButton);  // "Finished": the wizard starts again
+  ASSERT_EQ(w->step(), 0);
+  EXPECT_EQ(importPhonesWorkbook(w, dialogs).join(u'\n').toStdString(), kRefusedPhoneRow.toStdString());
+  EXPECT_EQ(count(data, "clients", "EMAIL", "nikos@example.gr"), 2) << "Nikos and Maria, no second Nikos";
 }
 
 TEST_F(AsANewUser, ABrokenWorkbookStopsAtTheChoices) {

@@ -19,6 +19,7 @@
 
 #include "exchange/ui/Pieces.h"
 #include "exchange/ui/TickList.h"
+#include "platform/cleantext.h"
 #include "platform/dialogs.h"
 #include "platform/identity.h"
 #include "shell/core/AppState.h"
@@ -365,12 +366,14 @@ bool TImportClient::ChargeExcel() {
   if (!shell::succeeded(r)) return false;
   book_ = std::move(r.value());
   for (const Sheet& sheet : book_.sheets) {
+    // A sheet's name is the workbook's text, shown as a tab's label.
+    const QString label = platform::shortLine(sheet.name, 64);
     auto* view = new QTableView(PageExcel);
-    view->setAccessibleName(sheet.name);
+    view->setAccessibleName(label);
     view->setModel(new SheetModel(sheet, view));
     view->verticalHeader()->setDefaultSectionSize(21);
     widgets::tabLeaves(view);
-    PageExcel->addTab(view, sheet.name);
+    PageExcel->addTab(view, label);
   }
   // The set of the kind, English or French by the working language.
   auto set = readSet(appState().CheminData, setName(kind(), appState().NoLangue));

@@ -33,6 +33,8 @@ const QString kConnecting = QStringLiteral("Connection in process, please wait!"
 const QString kManage = QStringLiteral(" Manage the requests provided in the online Velmorant forms") + u'.';
 const QString kConnectHint = QStringLiteral(" To connect and import the Internet request now.");
 const QColor kDarkRed(0x80, 0, 0);
+// The most of a mail's sender, address or subject that the status shows.
+constexpr qsizetype kStatusPieceChars = 80;
 
 void colour(QLabel* label, const QColor& c) {
   QPalette p = label->palette();
@@ -61,6 +63,10 @@ TFTPForm::TFTPForm(const QString& settingsFile, QWidget* parent)
   L_Sec = label("L_Sec");
   L_Requests = label("L_Requests");
   L_Mails = label("L_Mails");
+  // Its texts may name what a mail's headers said: they wrap within the
+  // window and never widen it.
+  L_Connect->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  L_Connect->setWordWrap(true);
   ConnectButton = new QPushButton(central);
   ConnectButton->setObjectName("ConnectButton");
   ConnectButton->setAccessibleName("Connect");
@@ -346,7 +352,7 @@ QString TFTPForm::finishedText(const CheckReport& r) {
   if (r.committed)
     for (const DeletedMail& m : r.tooLarge)
       text += QStringLiteral("\r\nA mail over 5 MB was deleted unread (noted in request.deleted.txt): %1.")
-                  .arg(describeDeletedMail(m));
+                  .arg(describeDeletedMail(m, kStatusPieceChars));
   return text;
 }
 
