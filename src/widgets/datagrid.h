@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "widgets/batchmodel.h"
@@ -255,6 +256,14 @@ class LookupCombo : public QComboBox {
   // The box shows `text`, whatever row it stands on, the cursor at
   // `cursor` (where it is when negative).
   void keepText(const QString& text, int cursor = -1);
+  // The whole line of a row, as the closed box shows the row it moved to.
+  QString lineText(int row) const;
+  // What the box stands on and shows, held while the rows are listed anew
+  // (the combo box would stand on their first row) and put back after.
+  void holdShown();
+  void putShownBack();
+  // The box back on the record `recno` (none when 0), showing `text`.
+  void standOn(std::uint32_t recno, const QString& text);
 
   DatasetModel* model_ = nullptr;
   QTableView* grid_;
@@ -269,6 +278,18 @@ class LookupCombo : public QComboBox {
   // same needs no search.
   QString settledText_;
   std::uint32_t openedOn_ = 0;
+  // The row the box stood on and its text when the list opened: Escape in
+  // the list puts them back.
+  std::uint32_t openedRecno_ = 0;
+  QString openedText_;
+  bool cancelled_ = false;
+  struct Shown {
+    std::uint32_t recno = 0;
+    QString text;
+    int cursor = 0, selectionStart = -1, selectionLength = 0;
+  };
+  std::optional<Shown> held_;
+  bool relisting_ = false;
   bool popupOpen_ = false;
   bool searching_ = false;
   bool resetting_ = false;
