@@ -89,17 +89,30 @@ std::unique_ptr<xbase::RowWalk> DatasetModel::walkOver(const QByteArray& folded)
   std::unique_ptr<xbase::Ordering> order;
   if (!folded.isEmpty()) {
     // Only the entries that may start the line, found by seeks.
-    const LineKey key = lineKey(ds, lineFields());
+    const LineKey key = soughtKey();
     if (key.tag) order = std::make_unique<FoldedPrefixOrdering>(ds.table(), *key.tag, folded, key.keyBytes);
   }
   if (!order && ds.ordering()) order = ds.ordering()->clone();
   return std::make_unique<xbase::RowWalk>(ds.table(), std::move(order), ds.filter(), ds.showsDeleted());
 }
 
+LineKey DatasetModel::soughtKey() const {
+  // A number may start a row anywhere in the order.
+  if (!numberField_.isEmpty() || !link_ || !link_->active()) return {};
+  return lineKey(*link_->dataset(), lineFields());
+}
+
+bool DatasetModel::lineMatches(const xbase::RowView& row, const QByteArray& folded) const {
+  if (lineStartsWith(lineOf(row), folded)) return true;
+  if (numberField_.isEmpty() || !link_ || !link_->active()) return false;
+  const int field = link_->dataset()->fieldIndex(numberField_.toStdString());
+  return field >= 0 && lineStartsWith(fieldText(row, field).trimmed(), folded);
+}
+
 std::vector<std::unique_ptr<xbase::Row>> DatasetModel::keepNarrowed(
     std::vector<std::unique_ptr<xbase::Row>> rows) const {
   if (narrowing_.isEmpty()) return rows;
-  std::erase_if(rows, [&](const std::unique_ptr<xbase::Row>& r) { return !lineStartsWith(lineOf(*r), narrowing_); });
+  std::erase_if(rows, [&](const std::unique_ptr<xbase::Row>& r) { return !lineMatches(*r, narrowing_); });
   return rows;
 }
 
@@ -145,11 +158,11 @@ std::vector<std::uint32_t> DatasetModel::matchLine(const QString& typed, int lim
   auto walk = walkOver(folded);
   // Sought in an index, the rows read are those that match (on a share each
   // costs a read); without one, the rows are read in turn, a batch at a time.
-  const bool sought = lineKey(*link_->dataset(), lineFields()).tag != nullptr;
+  const bool sought = soughtKey().tag != nullptr;
   const int batch = sought ? limit : std::max(limit, batchSize());
   while (static_cast<int>(found.size()) < limit && !walk->atEnd()) {
     for (const auto& r : walk->next(batch)) {
-      if (!lineStartsWith(lineOf(*r), folded)) continue;
+      if (!lineMatches(*r, folded)) continue;
       found.push_back(r->recno());
       if (static_cast<int>(found.size()) == limit) break;
     }

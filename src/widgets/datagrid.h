@@ -18,6 +18,7 @@
 #include "widgets/batchmodel.h"
 #include "widgets/databinding.h"
 #include "widgets/layout.h"
+#include "widgets/linematch.h"
 #include "xbase/walk.h"
 
 namespace velm::widgets {
@@ -81,6 +82,9 @@ class DatasetModel : public BatchRowModel {
   // index whose key starts with them finds a typed line by seeking.
   void setLineFields(QStringList fields) { lineFields_ = std::move(fields); }
   QStringList lineFields() const;
+  // A field whose text finds a row too, typed from its start, as its line
+  // does (a workgroup's number): the rows are then read in turn, not sought.
+  void setNumberField(const QString& field) { numberField_ = field; }
   // The records, up to `limit`, whose line starts with `typed` (compared as
   // matchFold compares), in the list's order. Sought in the index of the
   // order where its key starts with the line's fields; the rows in turn
@@ -114,11 +118,16 @@ class DatasetModel : public BatchRowModel {
   std::unique_ptr<xbase::RowWalk> newWalk() const;
   // A walk over the rows whose line starts with `folded` (all when empty).
   std::unique_ptr<xbase::RowWalk> walkOver(const QByteArray& folded) const;
+  // Whether the row's line, or its number, starts with the folded text.
+  bool lineMatches(const xbase::RowView& row, const QByteArray& folded) const;
+  // The index where a typed line is sought; none when the rows are read in turn.
+  LineKey soughtKey() const;
   // Keeps the rows whose line agrees with the narrowing.
   std::vector<std::unique_ptr<xbase::Row>> keepNarrowed(std::vector<std::unique_ptr<xbase::Row>> rows) const;
 
   QPointer<DataLink> link_;
   QStringList lineFields_;
+  QString numberField_;
   QByteArray narrowing_;
   QList<GridColumn> columns_;
   std::vector<int> fields_;
