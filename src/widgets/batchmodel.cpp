@@ -90,6 +90,11 @@ void BatchRowModel::takeBatchesAround(int before) {
 }
 
 void BatchRowModel::relistAround(int before) {
+  emit relistStarting();
+  struct Done {
+    BatchRowModel* model;
+    ~Done() { emit model->relistDone(); }
+  } done{this};
   if (rowCount() > 0) {
     beginRemoveRows({}, 0, rowCount() - 1);
     // Nothing to fetch either until the new rows are in: whoever follows the

@@ -47,6 +47,13 @@ class BatchRowModel : public QAbstractTableModel {
   // of the same record number, if fetched.
   void showRecord(const xbase::Row& record);
 
+ signals:
+  // Around the rows replaced by relistAround: between the two, the rows are
+  // removed, then the new ones inserted, and a view that follows the removal
+  // alone would lose the row it stood on.
+  void relistStarting();
+  void relistDone();
+
  protected:
   // The walk's next `count` rows; `atEnd` says whether it has no more after
   // them. Throws the engine's errors.

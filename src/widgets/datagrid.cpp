@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTimer>
+#include <optional>
+#include <utility>
 
 #include "platform/cp1252.h"
 #include "platform/dates.h"
@@ -87,17 +89,30 @@ std::unique_ptr<xbase::RowWalk> DatasetModel::walkOver(const QByteArray& folded)
   std::unique_ptr<xbase::Ordering> order;
   if (!folded.isEmpty()) {
     // Only the entries that may start the line, found by seeks.
-    const LineKey key = lineKey(ds, lineFields());
+    const LineKey key = soughtKey();
     if (key.tag) order = std::make_unique<FoldedPrefixOrdering>(ds.table(), *key.tag, folded, key.keyBytes);
   }
   if (!order && ds.ordering()) order = ds.ordering()->clone();
   return std::make_unique<xbase::RowWalk>(ds.table(), std::move(order), ds.filter(), ds.showsDeleted());
 }
 
+LineKey DatasetModel::soughtKey() const {
+  // A number may start a row anywhere in the order.
+  if (!numberField_.isEmpty() || !link_ || !link_->active()) return {};
+  return lineKey(*link_->dataset(), lineFields());
+}
+
+bool DatasetModel::lineMatches(const xbase::RowView& row, const QByteArray& folded) const {
+  if (lineStartsWith(lineOf(row), folded)) return true;
+  if (numberField_.isEmpty() || !link_ || !link_->active()) return false;
+  const int field = link_->dataset()->fieldIndex(numberField_.toStdString());
+  return field >= 0 && lineStartsWith(fieldText(row, field).trimmed(), folded);
+}
+
 std::vector<std::unique_ptr<xbase::Row>> DatasetModel::keepNarrowed(
     std::vector<std::unique_ptr<xbase::Row>> rows) const {
   if (narrowing_.isEmpty()) return rows;
-  std::erase_if(rows, [&](const std::unique_ptr<xbase::Row>& r) { return !lineStartsWith(lineOf(*r), narrowing_); });
+  std::erase_if(rows, [&](const std::unique_ptr<xbase::Row>& r) { return !lineMatches(*r, narrowing_); });
   return rows;
 }
 
@@ -143,11 +158,11 @@ std::vector<std::uint32_t> DatasetModel::matchLine(const QString& typed, int lim
   auto walk = walkOver(folded);
   // Sought in an index, the rows read are those that match (on a share each
   // costs a read); without one, the rows are read in turn, a batch at a time.
-  const bool sought = lineKey(*link_->dataset(), lineFields()).tag != nullptr;
+  const bool sought = soughtKey().tag != nullptr;
   const int batch = sought ? limit : std::max(limit, batchSize());
   while (static_cast<int>(found.size()) < limit && !walk->atEnd()) {
     for (const auto& r : walk->next(batch)) {
-      if (!lineStartsWith(lineOf(*r), folded)) continue;
+      if (!lineMatches(*r, folded)) continue;
       found.push_back(r->recno());
       if (static_cast<int>(found.size()) == limit) break;
     }
@@ -720,9 +735,31 @@ void LookupCombo::setLookup(DatasetModel* model, const QString& valueField) {
     if (!data_ && currentIndex() >= 0) setEditText(shownText(currentIndex()));
     if (committed_) settledText_ = currentText();
   });
-  // So do they while the rows around a found one are listed.
-  connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { resetting_ = true; });
-  connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { resetting_ = false; });
+  // So do they while the rows around a found one are listed, and the box
+  // stays on the row it showed, or on none: the combo box would take the
+  // first row listed in its place.
+  connect(model_, &BatchRowModel::relistStarting, this, [this] {
+    relisting_ = true;
+    resetting_ = true;
+    holdShown();
+  });
+  connect(model_, &BatchRowModel::relistDone, this, [this] {
+    relisting_ = false;
+    resetting_ = false;
+    putShownBack();
+  });
+  for (const auto before : {&QAbstractItemModel::rowsAboutToBeRemoved, &QAbstractItemModel::rowsAboutToBeInserted})
+    connect(model_, before, this, [this] {
+      if (relisting_) return;
+      resetting_ = true;
+      holdShown();
+    });
+  for (const auto after : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted})
+    connect(model_, after, this, [this] {
+      if (relisting_) return;
+      resetting_ = false;
+      putShownBack();
+    });
   committed_ = 0;
   committedValue_.clear();
   settledText_.clear();
@@ -785,6 +822,46 @@ void LookupCombo::keepText(const QString& text, int cursor) {
   lineEdit()->setCursorPosition(std::min(cursor, static_cast<int>(text.size())));
 }
 
+void LookupCombo::holdShown() {
+  if (held_) return;
+  QLineEdit* edit = lineEdit();
+  held_ = Shown{model_ ? model_->recnoAt(currentIndex()) : 0, currentText(), edit->cursorPosition(),
+                edit->selectionStart(), static_cast<int>(edit->selectedText().size())};
+}
+
+void LookupCombo::putShownBack() {
+  if (!held_ || !model_) return;
+  const Shown shown = *std::exchange(held_, std::nullopt);
+  const int row = shown.recno ? model_->rowOf(shown.recno) : -1;
+  if (currentIndex() != row) {
+    searching_ = true;
+    setCurrentIndex(row);
+    searching_ = false;
+  }
+  if (currentText() == shown.text) return;
+  keepText(shown.text, shown.cursor);
+  if (shown.selectionLength > 0) lineEdit()->setSelection(shown.selectionStart, shown.selectionLength);
+}
+
+void LookupCombo::standOn(std::uint32_t recno, const QString& text) {
+  int row = -1;
+  if (recno) {
+    selecting_ = true;
+    row = model_->showRecord(recno);
+    selecting_ = false;
+  }
+  searching_ = true;
+  setCurrentIndex(row);
+  searching_ = false;
+  keepText(text);
+}
+
+QString LookupCombo::lineText(int row) const {
+  if (shown_) return shown_(row);
+  const xbase::Row* r = model_ ? model_->rowAt(row) : nullptr;
+  return r ? model_->lineOf(*r) : QString();
+}
+
 void LookupCombo::search(const QString& typed) {
   if (!model_ || searching_ || popupOpen_) return;
   unmatched_ = false;
@@ -839,7 +916,7 @@ LookupCombo::Match LookupCombo::take(Tell how) {
   if (committed_ && text == settledText_) return Match::Picked;
   int row = currentIndex();
   // The row the box was moved to (keys, an offer taken whole) is the one shown.
-  if (row < 0 || model_->recnoAt(row) == 0 || text != shownText(row)) {
+  if (row < 0 || model_->recnoAt(row) == 0 || (text != shownText(row) && text != lineText(row))) {
     const std::vector<std::uint32_t> found = model_->matchLine(text, 2);
     if (found.size() > 1) {
       // The rows that match, and nobody chosen until the person chooses.
@@ -919,10 +996,19 @@ bool LookupCombo::uncommit() {
 
 void LookupCombo::moveBy(int step) {
   if (!model_) return;
-  int row = currentIndex();
-  if (row < 0 && committed_) row = model_->rowOf(committed_);
-  int target = row < 0 ? (step > 0 ? 0 : -1) : row + step;
+  // An empty box stands on no row: Down goes to the first of the list.
+  int row = currentText().isEmpty() ? -1 : currentIndex();
+  if (row < 0 && committed_ && !currentText().isEmpty()) row = model_->rowOf(committed_);
   if (row < 0 && step < 0) return;
+  if (row < 0) {
+    selecting_ = true;
+    const int first = model_->showFirst();
+    selecting_ = false;
+    if (first < 0) return;
+    row = first - 1;
+    step = std::max(step, 1);
+  }
+  int target = row + step;
   // Beyond the rows listed: the next ones read, the rows before listed above.
   while (target >= model_->rowCount() && model_->canFetchMore({})) model_->fetchMore({});
   while (target < 0 && model_->canFetchBefore()) {
@@ -930,12 +1016,14 @@ void LookupCombo::moveBy(int step) {
     if (n == 0) break;
     target += n;
   }
+  if (model_->rowCount() == 0) return;
   target = std::clamp(target, 0, model_->rowCount() - 1);
-  if (target < 0 || target == currentIndex()) return;
+  if (target == currentIndex() && currentText() == lineText(target)) return;
   searching_ = true;
   setCurrentIndex(target);
   searching_ = false;
-  keepText(shownText(target));
+  // The whole line: the first column alone may be a namesake's too.
+  keepText(lineText(target));
   lineEdit()->selectAll();
 }
 
@@ -950,6 +1038,11 @@ void LookupCombo::reachEnd(bool last) {
 }
 
 bool LookupCombo::eventFilter(QObject* watched, QEvent* event) {
+  // Escape closes the list through the shortcut it overrides: the close
+  // that follows is no choice.
+  if (watched == grid_ && event->type() == QEvent::ShortcutOverride &&
+      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
+    cancelled_ = true;
   if (watched == grid_ && event->type() == QEvent::KeyPress && model_) {
     auto* key = static_cast<QKeyEvent*>(event);
     const int k = key->key();
@@ -967,7 +1060,12 @@ bool LookupCombo::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void LookupCombo::showPopup() {
-  if (!popupOpen_) openedOn_ = committed_;
+  if (!popupOpen_) {
+    openedOn_ = committed_;
+    openedRecno_ = model_ ? model_->recnoAt(currentIndex()) : 0;
+    openedText_ = currentText();
+    cancelled_ = false;
+  }
   popupOpen_ = true;
   if (model_) {
     int width = 0;
@@ -983,7 +1081,19 @@ void LookupCombo::hidePopup() {
   if (!popupOpen_) return;
   popupOpen_ = false;
   // The drop-down hides before the combo box takes the row chosen in it.
-  QTimer::singleShot(0, this, [this, typed] {
+  QTimer::singleShot(0, this, [this, typed, cancelled = std::exchange(cancelled_, false)] {
+    if (cancelled) {
+      // Escape: the box holds again what it held when the list opened.
+      if (model_->narrowed()) {
+        selecting_ = true;
+        model_->narrowTo({});
+        selecting_ = false;
+      }
+      standOn(openedRecno_, openedText_);
+      if (committed_ && openedRecno_ == committed_) settledText_ = currentText();
+      emit closeUp(false);
+      return;
+    }
     const int at = currentIndex();
     if (at >= 0) commit(at);
     if (model_->narrowed()) {

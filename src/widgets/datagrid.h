@@ -12,11 +12,13 @@
 #include <QTableView>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "widgets/batchmodel.h"
 #include "widgets/databinding.h"
 #include "widgets/layout.h"
+#include "widgets/linematch.h"
 #include "xbase/walk.h"
 
 namespace velm::widgets {
@@ -80,6 +82,9 @@ class DatasetModel : public BatchRowModel {
   // index whose key starts with them finds a typed line by seeking.
   void setLineFields(QStringList fields) { lineFields_ = std::move(fields); }
   QStringList lineFields() const;
+  // A field whose text finds a row too, typed from its start, as its line
+  // does (a workgroup's number): the rows are then read in turn, not sought.
+  void setNumberField(const QString& field) { numberField_ = field; }
   // The records, up to `limit`, whose line starts with `typed` (compared as
   // matchFold compares), in the list's order. Sought in the index of the
   // order where its key starts with the line's fields; the rows in turn
@@ -113,11 +118,16 @@ class DatasetModel : public BatchRowModel {
   std::unique_ptr<xbase::RowWalk> newWalk() const;
   // A walk over the rows whose line starts with `folded` (all when empty).
   std::unique_ptr<xbase::RowWalk> walkOver(const QByteArray& folded) const;
+  // Whether the row's line, or its number, starts with the folded text.
+  bool lineMatches(const xbase::RowView& row, const QByteArray& folded) const;
+  // The index where a typed line is sought; none when the rows are read in turn.
+  LineKey soughtKey() const;
   // Keeps the rows whose line agrees with the narrowing.
   std::vector<std::unique_ptr<xbase::Row>> keepNarrowed(std::vector<std::unique_ptr<xbase::Row>> rows) const;
 
   QPointer<DataLink> link_;
   QStringList lineFields_;
+  QString numberField_;
   QByteArray narrowing_;
   QList<GridColumn> columns_;
   std::vector<int> fields_;
@@ -255,6 +265,14 @@ class LookupCombo : public QComboBox {
   // The box shows `text`, whatever row it stands on, the cursor at
   // `cursor` (where it is when negative).
   void keepText(const QString& text, int cursor = -1);
+  // The whole line of a row, as the closed box shows the row it moved to.
+  QString lineText(int row) const;
+  // What the box stands on and shows, held while the rows are listed anew
+  // (the combo box would stand on their first row) and put back after.
+  void holdShown();
+  void putShownBack();
+  // The box back on the record `recno` (none when 0), showing `text`.
+  void standOn(std::uint32_t recno, const QString& text);
 
   DatasetModel* model_ = nullptr;
   QTableView* grid_;
@@ -269,6 +287,18 @@ class LookupCombo : public QComboBox {
   // same needs no search.
   QString settledText_;
   std::uint32_t openedOn_ = 0;
+  // The row the box stood on and its text when the list opened: Escape in
+  // the list puts them back.
+  std::uint32_t openedRecno_ = 0;
+  QString openedText_;
+  bool cancelled_ = false;
+  struct Shown {
+    std::uint32_t recno = 0;
+    QString text;
+    int cursor = 0, selectionStart = -1, selectionLength = 0;
+  };
+  std::optional<Shown> held_;
+  bool relisting_ = false;
   bool popupOpen_ = false;
   bool searching_ = false;
   bool resetting_ = false;

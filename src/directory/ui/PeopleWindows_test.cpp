@@ -788,6 +788,52 @@ TEST_F(PeopleAsANewUser, ASearchSetByAnAssistiveToolIsFollowed) {
   EXPECT_EQ(card()->DBEFName->text(), QString::fromUtf8("André"));
 }
 
+// The card's Workgroup box, typed and left by Tab: the start of a workgroup's
+// name, or its number, picks the one workgroup of the company it names.
+TEST_F(PeopleAsANewUser, TheWorkgroupBoxPicksTheWorkgroupTypedByNameOrNumber) {
+  const auto person = personOf(data, "00000018");
+  ASSERT_TRUE(person);
+  const QByteArray company = person->COMPAGNY.toLatin1(), number = person->COMP_NUMB.toLatin1();
+  testing::appendTextRow(data, "departe",
+                         {{"DEP_NO_AUT", "0000900"},
+                          {"DAPART_NUM", "G-7"},
+                          {"DEPARTEMEN", "Entretien"},
+                          {"COMPAGNY", company.constData()},
+                          {"COMP_NUMB", number.constData()}});
+  logIn("00000006");
+  menu->GroupeMouseMove(2);
+  menu->ActionClick(2);
+  auto* list = windows().get<TAdminClient1er>(windowName::AdminClient1er);
+  ASSERT_TRUE(list && list->isVisible());
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(list->IncrementalSearch, person->L_NAME + " " + person->F_NAME));
+  list->BModify->click();
+  ASSERT_TRUE(card()->isVisible());
+  ASSERT_EQ(card()->TClient.text("CLIENT_NUM").trimmed(), "00000018");
+  QApplication::setActiveWindow(card());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(card()));
+  widgets::LookupCombo* groups = card()->wwDBLookDepart;
+  const auto typeAndTab = [&](const QString& typed) {
+    groups->setFocus();
+    groups->lineEdit()->selectAll();
+    QTest::keyClick(groups->lineEdit(), Qt::Key_Backspace);
+    // Key by key, the event loop running between them, as a person types.
+    for (const QChar c : typed) {
+      QTest::keyClick(groups->lineEdit(), c.toLatin1());
+      QTest::qWait(0);
+    }
+    QTest::keyClick(groups, Qt::Key_Tab);
+    QTest::qWait(0);
+    return card()->TClient.text("DEPARTEMEN").trimmed();
+  };
+  for (const char* typed : {"Entr", "entretien", "g-7", "G7"}) {
+    SCOPED_TRACE(typed);
+    ASSERT_EQ(typeAndTab("Admin"), "Administration");
+    EXPECT_EQ(typeAndTab(QString::fromLatin1(typed)), "Entretien");
+    EXPECT_EQ(card()->TClient.text("DEPART_NUM").trimmed(), "G-7");
+    EXPECT_FALSE(card()->XGroupe->isVisible());
+  }
+}
+
 // A password and its confirmation set the way an assistive tool sets them on
 // one's own card take effect: the new one logs in, the old one no more; two
 // that differ are refused with the message, the stored hash untouched.

@@ -219,13 +219,15 @@ TClientFiche::TClientFiche(QWidget* parent) : QWidget(parent) {
                              "CUST_NUM");
   wwDBLookDepart->setLookup(DataSourceDepart, {{"DEPARTEMEN", "Workgroup", 30}, {"COMPAGNY", "Company", 30}},
                             "DEP_NO_AUT");
+  // A workgroup is known by its number as well as by its name.
+  wwDBLookDepart->lookupModel()->setNumberField(QStringLiteral("DAPART_NUM"));
   wwDBLookupLocation->setLookup(
       DataSourceLocation,
       {{"NO_LOC", "Number", 10}, {"LOCATION", "Workplace", 25}, {"COMPAGNY", "Company", 30}}, "LOC_NO_AUT");
   for (widgets::LookupCombo* p : {wwDBLookCopagny, wwDBLookDepart, wwDBLookupLocation}) {
     p->installEventFilter(this);
     // The pickers show the person's values, not the first column of a row.
-    connect(p->lookupModel(), &QAbstractItemModel::modelReset, this, &TClientFiche::showPickerTexts,
+    connect(p->lookupModel(), &QAbstractItemModel::modelReset, this, [this] { showPickerTexts(); },
             Qt::QueuedConnection);
     connect(p, &widgets::LookupCombo::closeUp, this, [this, p] { pickIfChanged(p); });
   }
@@ -360,19 +362,25 @@ void TClientFiche::FormShow() {
   (isNew ? DBENumb : DBELName)->setFocus();
 }
 
-void TClientFiche::showPickerTexts() {
+void TClientFiche::showPickerTexts(const widgets::LookupCombo* picked) {
   if (!started_) {
     for (widgets::LookupCombo* p : {wwDBLookCopagny, wwDBLookDepart, wwDBLookupLocation}) p->setEditText({});
     return;
   }
+  // A picker left a moment ago is told of its choice once the event loop
+  // runs: the one the user is in may already hold what he types.
+  const auto show = [picked](widgets::LookupCombo* p, const QString& text) {
+    if (p != picked && p->hasFocus()) return;
+    p->setEditText(text);
+  };
   const xbase::Dataset& c = TClient;
-  wwDBLookCopagny->setEditText(xbase::textWithoutPadding(c, "COMPAGNY").isEmpty()
+  show(wwDBLookCopagny, xbase::textWithoutPadding(c, "COMPAGNY").isEmpty()
                                    ? QString()
                                    : companyText(c.text("COMPAGNY"), c.text("ADRESS"), c.text("CITY")));
-  wwDBLookDepart->setEditText(xbase::textWithoutPadding(c, "DEPARTEMEN").isEmpty()
+  show(wwDBLookDepart, xbase::textWithoutPadding(c, "DEPARTEMEN").isEmpty()
                                   ? QString()
                                   : workgroupText(c.text("DEPARTEMEN"), c.text("DEP_COMP")));
-  wwDBLookupLocation->setEditText(xbase::textWithoutPadding(c, "OFFICE_NUM").isEmpty() &&
+  show(wwDBLookupLocation, xbase::textWithoutPadding(c, "OFFICE_NUM").isEmpty() &&
                                           xbase::textWithoutPadding(c, "OFFICE_NAM").isEmpty()
                                       ? QString()
                                       : workplaceText(xbase::textWithoutPadding(c, "OFFICE_NUM"),
@@ -404,7 +412,7 @@ void TClientFiche::reloadPickers() {
 void TClientFiche::pickIfChanged(widgets::LookupCombo* p) {
   const QString value = p->value();
   if (!started_ || value.isEmpty() || picked_.value(p) == value) {
-    showPickerTexts();
+    showPickerTexts(p);
     return;
   }
   picked_[p] = value;
@@ -422,7 +430,7 @@ void TClientFiche::pickIfChanged(widgets::LookupCombo* p) {
 void TClientFiche::wwDBLookCopagnyCloseUp() {
   CompanyPick pick;
   if (!shell::succeeded(schema::attempt([&] { pick = pickCompany(TClient, TCompagny); }))) return;
-  showPickerTexts();
+  showPickerTexts(wwDBLookCopagny);
   if (pick.hidePickers) {
     showPlacePickers(false);
     return;
@@ -431,17 +439,17 @@ void TClientFiche::wwDBLookCopagnyCloseUp() {
   if (pick.askAddress && platform::dialogs().question(QString::fromLatin1(kAddressQuestion), {}))
     shell::succeeded(schema::attempt([&] { copyCompanyAddress(TClient, TCompagny); }));
   refilterPlaces();
-  showPickerTexts();
+  showPickerTexts(wwDBLookCopagny);
 }
 
 void TClientFiche::wwDBLookDepartCloseUp() {
   shell::succeeded(schema::attempt([&] { pickWorkgroup(TClient, TDepart); }));
-  showPickerTexts();
+  showPickerTexts(wwDBLookDepart);
 }
 
 void TClientFiche::wwDBLookupLocationCloseUp() {
   shell::succeeded(schema::attempt([&] { pickWorkplace(TClient, TLocation); }));
-  showPickerTexts();
+  showPickerTexts(wwDBLookupLocation);
 }
 
 void TClientFiche::wwCheckLocationClick() {

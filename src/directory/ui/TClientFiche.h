@@ -120,7 +120,9 @@ class TClientFiche : public QWidget,
   bool mayClose();
   void FormClose();
   void showPlacePickers(bool shown);
-  void showPickerTexts();
+  // The pickers show the person's values; the one the user is in keeps his
+  // text, unless it is `picked`, the picker whose choice was just taken.
+  void showPickerTexts(const widgets::LookupCombo* picked = nullptr);
   void refilterPlaces();
   void reloadPickers();
   void printCard(bool preview);

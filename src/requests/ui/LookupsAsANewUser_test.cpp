@@ -8,11 +8,14 @@
 #include <QApplication>
 #include <QLabel>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QToolButton>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "directory/ui/DirectoryWindows.h"
@@ -438,11 +441,250 @@ TEST_F(LookupsAsANewUser, KeysReachEveryRowOfEachBox) {
   EXPECT_FALSE(list->isVisible()) << "Enter opens the person's card";
 }
 
+// The login's open list, End pressed (its last screen read), then Escape:
+// the box holds again what it held before the list opened, and shows
+// nothing else meanwhile; OK logs in that person, or nobody.
+TEST_F(LookupsAsANewUser, EscapeInTheOpenListPutsBackWhatTheBoxHeld) {
+  start(300);
+  const People order = byName();
+  widgets::LookupCombo* names = login->ComboClient;
+  const auto shownPerson = [&] {
+    const auto p = login->currentPerson();
+    return p.ok() && p.value() ? num(p.value()->CLIENT_NUM) : std::string();
+  };
+  const auto highlighted = [&] {
+    return num(names->lookupModel()->fieldValue(names->view()->currentIndex().row(), "CLIENT_NUM"));
+  };
+  // Opens the list by keys, presses `keys` in it, then Escape.
+  const auto escapeAfter = [&](std::initializer_list<Qt::Key> keys) {
+    QTest::mouseClick(names->lineEdit(), Qt::LeftButton);
+    const QString before = names->currentText();
+    QTest::keyClick(names, Qt::Key_Down, Qt::AltModifier);
+    ASSERT_TRUE(names->view()->isVisible());
+    for (Qt::Key k : keys) {
+      QTest::keyClick(names->view(), k);
+      EXPECT_EQ(names->currentText(), before) << "the box shows a row nobody picked";
+    }
+    QTest::keyClick(names->view(), Qt::Key_Escape);
+    QTest::qWait(0);
+    EXPECT_FALSE(names->view()->isVisible());
+  };
+
+  // Nobody picked yet.
+  escapeAfter({Qt::Key_End});
+  EXPECT_EQ(names->currentText(), "");
+  EXPECT_EQ(shownPerson(), "");
+  QTest::keyClicks(login->EPassword, "demo");
+  QTest::mouseClick(login->btOK, Qt::LeftButton);
+  EXPECT_EQ(dialogs.lastText(), "Select your name in the list!");
+  EXPECT_FALSE(menu->isVisible());
+
+  // Tremblay Marie picked: End, Home, a page down, then Escape, each time.
+  names->setFocus();
+  typeText(names, "Tremblay Marie");
+  QTest::keyClick(names, Qt::Key_Return);
+  ASSERT_EQ(shownPerson(), "00000006");
+  const QString marie = names->currentText();
+  for (auto keys : {std::initializer_list<Qt::Key>{Qt::Key_End}, {Qt::Key_Home}, {Qt::Key_End, Qt::Key_PageUp},
+                    {Qt::Key_Down, Qt::Key_Down}}) {
+    escapeAfter(keys);
+    EXPECT_EQ(names->currentText(), marie);
+    EXPECT_EQ(shownPerson(), "00000006");
+    EXPECT_EQ(num(appState().NoClientChoisi), "00000006");
+  }
+  // Enter in the list picks the row it shows.
+  QTest::keyClick(names, Qt::Key_Down, Qt::AltModifier);
+  QTest::keyClick(names->view(), Qt::Key_End);
+  EXPECT_EQ(highlighted(), order.back());
+  QTest::keyClick(names->view(), Qt::Key_Return);
+  QTest::qWait(0);
+  EXPECT_EQ(shownPerson(), order.back());
+  EXPECT_EQ(num(appState().NoClientChoisi), order.back());
+  escapeAfter({Qt::Key_Home});
+  EXPECT_EQ(shownPerson(), order.back());
+
+  // The director again, her password: OK opens her session.
+  names->setFocus();
+  QTest::keyClick(names, Qt::Key_Escape);
+  typeText(names, "Tremblay Marie");
+  QTest::keyClick(names, Qt::Key_Return);
+  escapeAfter({Qt::Key_End});
+  login->EPassword->clear();
+  QTest::keyClicks(login->EPassword, "demo");
+  QTest::mouseClick(login->btOK, Qt::LeftButton);
+  ASSERT_TRUE(menu->isVisible()) << dialogs.lastText().toStdString();
+  EXPECT_EQ(appState().NoClient, "00000006");
+}
+
+// The new request's Client box, list closed: Down and Up show the whole line
+// of the row moved to, from the first row of the list when the box is empty,
+// and Tab picks that row.
+TEST_F(LookupsAsANewUser, TheClosedClientBoxShowsTheWholeLineOfTheRowItMovesTo) {
+  start(300);
+  const People order = byName();
+  logInAsDirector();
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(1);
+  auto* w = windows().get<TClientRequestNew>(windowName::ClientRequestNew);
+  ASSERT_TRUE(w && w->isVisible());
+  widgets::LookupCombo* client = w->DBLookupClient;
+  widgets::DatasetModel* m = client->lookupModel();
+  const auto lineOf = [&](const std::string& person) {
+    auto t = xbase::Table::open(schema::fileIn(data, "clients.dbf"));
+    xbase::Row r(*t);
+    for (std::uint32_t recno = 1; recno <= t->recordCount(); ++recno) {
+      t->readRecord(recno, r);
+      if (num(r.text(t->requireField("CLIENT_NUM"))) == person) return m->lineOf(r);
+    }
+    return QString();
+  };
+  // A pick in the middle first: the list is read around it.
+  client->setFocus();
+  typeText(client, "Roy Sylvie");
+  QTest::keyClick(client, Qt::Key_Return);
+  QTest::qWait(0);
+  ASSERT_EQ(num(w->requester().clientNum), "00000028");
+  for (int run = 0; run < 2; ++run) {
+    client->setFocus();
+    client->lineEdit()->selectAll();
+    QTest::keyClick(client->lineEdit(), Qt::Key_Backspace);
+    ASSERT_EQ(client->currentText(), "");
+    QTest::keyClick(client, Qt::Key_Down);
+    EXPECT_EQ(client->currentText(), lineOf(order[0]));
+    QTest::keyClick(client, Qt::Key_Down);
+    EXPECT_EQ(client->currentText(), lineOf(order[1]));
+    QTest::keyClick(client, Qt::Key_Down);
+    QTest::keyClick(client, Qt::Key_Up);
+    EXPECT_EQ(client->currentText(), lineOf(order[1]));
+    QTest::keyClick(client, Qt::Key_Tab);
+    QTest::qWait(0);
+    EXPECT_EQ(num(client->value()), order[1]);
+    EXPECT_EQ(num(w->requester().clientNum), order[1]);
+  }
+  // A page down then Tab: the row shown is the one picked.
+  client->setFocus();
+  QTest::keyClick(client, Qt::Key_PageDown);
+  const QString shown = client->currentText();
+  QTest::keyClick(client, Qt::Key_Tab);
+  QTest::qWait(0);
+  EXPECT_NE(num(w->requester().clientNum), order[1]);
+  EXPECT_EQ(lineOf(num(w->requester().clientNum)), shown);
+  dialogs.answerYes();
+  w->close();
+}
+
+// A name left in the Client box, however it came there, is decided by Send as
+// Enter decides it: one person is the requester saved, several open the list,
+// none marks the box; nothing is written but for the one person.
+TEST_F(LookupsAsANewUser, SendTakesTheNameInTheClientBoxAsEnterWould) {
+  start();
+  logInAsDirector();
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(1);
+  auto* w = windows().get<TClientRequestNew>(windowName::ClientRequestNew);
+  ASSERT_TRUE(w && w->isVisible());
+  widgets::LookupCombo* client = w->DBLookupClient;
+  const auto lastSavedClient = [&] {
+    auto t = xbase::Table::open(schema::fileIn(data, (appState().CodeServiceSaisie + "REQ.dbf").toStdString()));
+    xbase::Row r(*t);
+    t->readRecord(t->recordCount(), r);
+    return num(r.text(t->requireField("CLIENT_NUM")));
+  };
+  // The service, the workplace and the object first, the client last.
+  const auto fillAllButTheClient = [&] {
+    ASSERT_TRUE(testing::pick(w->DBLookupService, "CODE_SER", appState().CodeService));
+    if (!w->wwCheckLocation->isChecked()) QTest::mouseClick(w->wwCheckLocation, Qt::LeftButton);
+    ASSERT_TRUE(testing::pick(w->wwDBLookupCombo1));
+    QApplication::setActiveWindow(w);  // back from the drop-downs
+    w->MObjet->setFocus();
+    QTest::keyClicks(w->MObjet, "leak");
+    client->setFocus();
+    client->lineEdit()->selectAll();
+    QTest::keyClick(client->lineEdit(), Qt::Key_Backspace);
+  };
+  QApplication::setActiveWindow(w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  const auto send = [&] { QTest::mouseClick(w->TB_Expedition, Qt::LeftButton); };
+
+  struct Way {
+    const char* how;
+    std::function<void(const QString&)> put;
+  };
+  const Way ways[] = {
+      {"typed", [&](const QString& name) { typeText(client->lineEdit(), name); }},
+      {"pasted",
+       [&](const QString& name) {
+         QApplication::clipboard()->setText(name);
+         QTest::keyClick(client->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+       }},
+      {"set by an assistive tool",
+       [&](const QString& name) { ASSERT_TRUE(testing::setTextAsAssistiveTool(client->lineEdit(), name)); }},
+  };
+  const std::pair<const char*, const char*> names[] = {
+      {"Roy Sylvie", "00000028"}, {"Gagnon Pierre", "00000027"}, {"Tremblay Marie", "00000006"}};
+  for (const Way& way : ways) {
+    for (const auto& [name, person] : names) {
+      SCOPED_TRACE(std::string(way.how) + ": " + name);
+      fillAllButTheClient();
+      way.put(QString::fromUtf8(name));
+      const QString saved = w->lastSaved();
+      send();
+      ASSERT_NE(w->lastSaved(), saved) << dialogs.lastText().toStdString() << " / the box shows "
+                                       << client->currentText().toStdString() << ", marked: client "
+                                       << w->XClient->isVisible() << ", workplace " << w->XLieu->isVisible();
+      EXPECT_EQ(lastSavedClient(), person);
+    }
+  }
+
+  // A pick replaced by an assistive tool: a name that is nobody is marked,
+  // one that names several opens the list; nothing is written.
+  for (const auto& [text, several] : {std::pair{"Zzz", false}, std::pair{"Roy", true}}) {
+    SCOPED_TRACE(text);
+    w->XClient->hide();
+    fillAllButTheClient();
+    typeText(client->lineEdit(), "Gagnon Pierre");
+    ASSERT_EQ(QApplication::focusWidget(), client);
+    QTest::keyClick(client, Qt::Key_Return);
+    QTest::qWait(0);
+    ASSERT_EQ(num(w->requester().clientNum), "00000027");
+    ASSERT_TRUE(testing::setTextAsAssistiveTool(client->lineEdit(), text));
+    const QString saved = w->lastSaved();
+    const auto shown = dialogs.shown().size();
+    w->FileSendItem->trigger();
+    EXPECT_EQ(w->lastSaved(), saved) << "sent for Gagnon Pierre";
+    EXPECT_EQ(client->view()->isVisible(), several);
+    EXPECT_EQ(w->XClient->isVisible(), !several);
+    EXPECT_EQ(dialogs.shown().size(), shown + (several ? 0 : 1));
+    closeList(client);
+  }
+  dialogs.answerYes();
+  w->close();
+}
+
 // Ctrl+End and the scroll bar's thumb dragged to the bottom reach the last of
 // fifty thousand people at once.
 TEST_F(LookupsAsANewUser, CtrlEndAndTheScrollBarReachTheLastOfFiftyThousandPeople) {
   start(50000);
   const People order = byName();
+  // The login's list, its last screen read by End, then Escape: the box
+  // shows the person picked before and nobody else.
+  widgets::LookupCombo* names = login->ComboClient;
+  names->setFocus();
+  typeText(names, "Tremblay Marie");
+  QTest::keyClick(names, Qt::Key_Return);
+  const QString marie = names->currentText();
+  QTest::keyClick(names, Qt::Key_Down, Qt::AltModifier);
+  QTest::keyClick(names->view(), Qt::Key_End);
+  EXPECT_EQ(num(names->lookupModel()->fieldValue(names->view()->currentIndex().row(), "CLIENT_NUM")), order.back());
+  EXPECT_EQ(names->currentText(), marie);
+  QTest::keyClick(names->view(), Qt::Key_Escape);
+  QTest::qWait(0);
+  EXPECT_EQ(names->currentText(), marie);
+  const auto person = login->currentPerson();
+  ASSERT_TRUE(person.ok() && person.value());
+  EXPECT_EQ(num(person.value()->CLIENT_NUM), "00000006");
+  names->setFocus();
+  QTest::keyClick(names, Qt::Key_Escape);
   logInAsDirector();
   auto* list = openPeopleList();
   ASSERT_TRUE(list);

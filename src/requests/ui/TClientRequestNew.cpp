@@ -557,9 +557,12 @@ void TClientRequestNew::chooseClient(const xbase::Dataset& list) {
   requester_ = requesterOf(list);
   s.NoClientDemande = requester_.clientNum;
   s.NoCompagnieClient = requester_.compNumb;
-  empty(wwDBLookupCombo1);
   showHeader();
   filterWorkplaces();
+  // A workplace chosen before the client stays when the client's list still
+  // offers it (all workplaces listed, or one of his company's): a client
+  // typed last and taken by Send keeps the request whole.
+  if (!takeWorkplace()) empty(wwDBLookupCombo1);
   DBLookupService->setFocus();
 }
 
@@ -608,7 +611,11 @@ void TClientRequestNew::CheckLocalisationClick() {
 }
 
 void TClientRequestNew::wwDBLookupCombo1CloseUp() {
-  if (!follow(wwDBLookupCombo1, TLocation, "LOC_NO_AUT")) return;
+  if (takeWorkplace()) MObjet->setFocus();
+}
+
+bool TClientRequestNew::takeWorkplace() {
+  if (!follow(wwDBLookupCombo1, TLocation, "LOC_NO_AUT")) return false;
   const ChosenWorkplace w = workplaceOf(TLocation);
   shell::succeeded(schema::attempt([&] {
     TableReqTmp.setText("LOCATION", w.location);
@@ -619,7 +626,7 @@ void TClientRequestNew::wwDBLookupCombo1CloseUp() {
   }));
   wwDBLookupCombo1->setEditText(w.noLoc + QStringLiteral("  ( ") + w.location + QStringLiteral(" )  ") +
                                 w.company);
-  MObjet->setFocus();
+  return true;
 }
 
 void TClientRequestNew::DBComboPriorityCloseUp() {

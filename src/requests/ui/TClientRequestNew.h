@@ -121,6 +121,9 @@ class TClientRequestNew : public QDialog,
   bool byName() const;
   widgets::LookupCombo* activeClientField() const;
   void chooseClient(const xbase::Dataset& list);
+  // The workplace the box shows taken into the request and shown whole;
+  // false when it shows none.
+  bool takeWorkplace();
   void showHeader();
   // The red X marks of the empty mandatory fields; true when one shows.
   bool markEmptyFields();
