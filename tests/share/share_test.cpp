@@ -6,11 +6,69 @@
 // is a page more per seek; a table that outgrows its open's first block
 // asks for its size).
 #include <gtest/gtest.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
 
 #include "ShareWindows.h"
+#include "testing/ShareFolder.h"
 
 namespace velm::share {
 namespace {
+
+// Whatever asks the folder, the counting sees it: the engine, Qt's file and
+// folder classes, the C library's calls by name and by descriptor (probes,
+// the file system's size, closes); a name outside the folder costs nothing.
+TEST(ShareCalls, EveryCallOnTheFolderIsCounted) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + "/share/", outside = dir.path() + "/local/";
+  for (const QString& f : {folder, outside}) {
+    ASSERT_TRUE(QDir().mkpath(f));
+    QFile file(f + "a.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+  }
+  testing::ShareFolder share(folder);
+  const struct {
+    const char* what;
+    std::function<void(const QString& f)> act;
+    long testing::ShareFolder::Counts::*counted;
+  } cases[] = {
+      {"stat", [](const QString& f) { QFileInfo(f + "a.txt").size(); }, &testing::ShareFolder::Counts::probes},
+      {"statfs",
+       [](const QString& f) {
+         struct statfs st;
+         ::statfs(QFile::encodeName(f).constData(), &st);
+       },
+       &testing::ShareFolder::Counts::probes},
+      {"statvfs",
+       [](const QString& f) {
+         struct statvfs st;
+         ::statvfs(QFile::encodeName(f).constData(), &st);
+       },
+       &testing::ShareFolder::Counts::probes},
+      {"readlink", [](const QString& f) { QFileInfo(f + "a.txt").symLinkTarget(); },
+       &testing::ShareFolder::Counts::probes},
+      {"close", [](const QString& f) { QFile(f + "a.txt").open(QIODevice::ReadOnly); },
+       &testing::ShareFolder::Counts::closes},
+      {"read", [](const QString& f) { QFile file(f + "a.txt"); file.open(QIODevice::ReadOnly); file.readAll(); },
+       &testing::ShareFolder::Counts::reads},
+      {"listing", [](const QString& f) { QDir(f).entryList(); }, &testing::ShareFolder::Counts::listings},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    share.reset();
+    c.act(outside);
+    EXPECT_EQ(share.calls(), 0);
+    c.act(folder);
+    EXPECT_GT(share.counts().*c.counted, 0);
+  }
+}
 
 TEST(ShareCalls, EachStepOfTheDayStaysUnderItsGoalAndFlatInTheTablesSize) {
   Day small({.people = 40, .requests = 300, .workplaces = 200, .otherWorkplaces = 100});
