@@ -71,8 +71,19 @@ TEST(ShareCalls, EveryCallOnTheFolderIsCounted) {
 }
 
 TEST(ShareCalls, EachStepOfTheDayStaysUnderItsGoalAndFlatInTheTablesSize) {
-  Day small({.people = 40, .requests = 300, .workplaces = 200, .otherWorkplaces = 100});
-  Day large({.people = 400, .requests = 3000, .workplaces = 2000, .otherWorkplaces = 1000});
+  // The grown organisation of bench/share_bench (50,000 people with
+  // numbered last names, 100,000 requests, 20,000 workplaces, 10,000
+  // e-mails, 1,000 schedules), and a tenth of it.
+  const auto grown = [](int tenths) {
+    return Sizes{.people = 5000 * tenths,
+                 .requests = 10000 * tenths,
+                 .workplaces = 1000 * tenths,
+                 .otherWorkplaces = 1000 * tenths,
+                 .emails = 1000 * tenths,
+                 .schedules = 100 * tenths};
+  };
+  Day small(grown(1));
+  Day large(grown(10));
   Calls calls[2];
   Times times;
   QString why;
