@@ -40,17 +40,17 @@ namespace windowName = shell::windowName;
 using shell::windows;
 
 constexpr StepInfo kStepInfo[kSteps] = {
-    // The login list's screen around the preselected person, and the first
-    // screen read before it: a read per row where 50,000 names scatter them.
-    {"start-up to the login window", 150, 221},
+    // The login list's first screen and the screen around the preselected
+    // person: a read per row where 50,000 names scatter them.
+    {"start-up to the login window", 150, 155},
     {"login (pick, password, menu shown)", 100},
     // Five tables opened, each some sixteen calls on a share.
     {"new-request window open", 150},
-    {"client lookup, per keystroke", 10, 12},
+    {"client lookup, per keystroke", 10},
     // The service's request table opened, the request appended.
     {"Send", 100},
     // The client lookup's first screen and the screen around the client.
-    {"staff list by a client with no requests", 60, 131},
+    {"staff list by a client with no requests", 60, 65},
     {"staff detail, first showing", 100},
     {"person card of a company with every workplace", 150},
     {"e-mail log", 100},
