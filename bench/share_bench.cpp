@@ -1,10 +1,10 @@
 // A working day through the program's real windows (offscreen) on a data
 // folder that is a network share: testing::ShareFolder counts every system
 // call the program makes on the share and waits `delay` before each, as a
-// file server that far away would. Two organisations: 1,000 requests among
-// 500 people and 100,000 among 50,000, each with a company of 2,000
-// workplaces among as many other workplaces as requests (written in bulk
-// once per run). For each step of the day: its calls at both sizes, its
+// file server that far away would. The practice organisation grown to
+// 50,000 people with numbered last names, 10,000 e-mails, 1,000 schedules
+// and 20,000 workplaces, with 1,000 and then 100,000 requests (written in
+// bulk once per run). For each step of the day: its calls at both sizes, its
 // time at 0 and 1 ms a call, and its goal. Every step costs the same calls
 // at both sizes, give or take an index level.
 //
@@ -12,7 +12,7 @@
 // SQLite file of the same rows, through a VFS that waits the same delay
 // before each call (bench/sqlite_share.h), each opening the file as a
 // window opens its table.
-//   share_bench [--quick]   (--quick: 100 and 10,000 requests)
+//   share_bench [--quick]   (--quick: a tenth of every table)
 #include <QApplication>
 #include <QByteArray>
 #include <QStandardPaths>
@@ -88,11 +88,20 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   widgets::showLabelsAsPlainText();
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-  const int scale = quick ? 10 : 1000;
-  std::fprintf(stderr, "writing the organisations...\n");
-  share::Day small({.people = scale / 2, .requests = scale, .workplaces = 2000, .otherWorkplaces = scale});
-  share::Day large(
-      {.people = scale * 50, .requests = scale * 100, .workplaces = 2000, .otherWorkplaces = scale * 100});
+  // The grown organisation: 50,000 people, 10,000 e-mails, 1,000 schedules,
+  // 20,000 workplaces (2,000 of the card's company), and 1,000 or 100,000
+  // requests; --quick a tenth of each.
+  const int tenth = quick ? 10 : 1;
+  const auto grown = [&](int requests) {
+    return share::Sizes{.people = 50000 / tenth,
+                        .requests = requests / tenth,
+                        .workplaces = 2000,
+                        .otherWorkplaces = 18000 / tenth,
+                        .emails = 10000 / tenth,
+                        .schedules = 1000 / tenth};
+  };
+  share::Day small(grown(1000));
+  share::Day large(grown(100000));
   share::Day* const days[2] = {&small, &large};
   Measured m[2];
   for (int s = 0; s < 2; ++s)

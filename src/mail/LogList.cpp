@@ -1,6 +1,9 @@
 #include "mail/LogList.h"
 
+#include <algorithm>
+
 #include "schema/datafolder.h"
+#include "xbase/block_scan.h"
 #include "xbase/cdx_index.h"
 #include "xbase/tag_ordering.h"
 
@@ -42,31 +45,46 @@ void LogList::scan() {
   }
 }
 
-bool LogList::matches(std::uint32_t recno, xbase::Row& row) {
-  // A mail stored since the table was read whole is read as it comes.
-  if (scanned_ && recno < kept_.size() && !kept_[recno]) return false;
-  table_->readRecord(recno, row);
-  row.setRecno(recno);
-  if (!row.deleted() && condition_.matches(row)) return true;
-  if (!scanned_ && ++misses_ >= kMissesBeforeScan) scan();
-  return false;
-}
-
 std::vector<std::unique_ptr<xbase::Row>> LogList::next(int count) {
   std::vector<std::unique_ptr<xbase::Row>> out;
   if (end_ || !order_) return out;
   xbase::IndexReadLock lock(*table_);
-  auto row = std::make_unique<xbase::Row>(*table_);
-  while (static_cast<int>(out.size()) < count) {
-    const std::uint32_t r = started_ ? order_->next() : order_->first();
-    started_ = true;
-    if (r == 0) {
-      end_ = true;
-      break;
+  const auto len = static_cast<std::size_t>(table_->recordLength());
+  while (static_cast<int>(out.size()) < count && !end_) {
+    // The entries still wanted, read together: mails logged one after the
+    // other lie side by side in the file and cost one read, not one each.
+    std::vector<std::uint32_t> entries;
+    while (entries.size() < static_cast<std::size_t>(count) - out.size()) {
+      const std::uint32_t r = started_ ? order_->next() : order_->first();
+      started_ = true;
+      if (r == 0) {
+        end_ = true;
+        break;
+      }
+      // A mail stored since the table was read whole is read as it comes.
+      if (scanned_ && r < kept_.size() && !kept_[r]) continue;
+      entries.push_back(r);
     }
-    if (!matches(r, *row)) continue;
-    out.push_back(std::move(row));
-    row = std::make_unique<xbase::Row>(*table_);
+    if (entries.empty()) break;
+    std::vector<std::uint32_t> sorted = entries;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    const xbase::ScanBuffer bytes(sorted.size() * len);
+    std::vector<bool> gone;
+    xbase::readRecords(*table_, sorted, bytes.data(), &gone);
+    for (const std::uint32_t recno : entries) {
+      const auto at = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), recno) - sorted.begin());
+      const char* record = bytes.data() + at * len;
+      const xbase::RowView view(table_.get(), record, recno);
+      if (!gone[at] && !view.deleted() && condition_.matches(view)) {
+        auto row = std::make_unique<xbase::Row>(*table_);
+        row->load(record);
+        row->setRecno(recno);
+        out.push_back(std::move(row));
+      } else if (!scanned_ && ++misses_ >= kMissesBeforeScan) {
+        scan();
+      }
+    }
   }
   return out;
 }

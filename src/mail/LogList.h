@@ -41,7 +41,6 @@ class LogList {
   static constexpr int kMissesBeforeScan = 2048;
 
  private:
-  bool matches(std::uint32_t recno, xbase::Row& row);
   void scan();
 
   std::unique_ptr<xbase::Table> table_;

@@ -9,8 +9,10 @@
 
 #include "mail/LogList.h"
 #include "schema/datafolder.h"
+#include "testing/BulkRows.h"
 #include "testing/MemoReads.h"
 #include "testing/MemoryRows.h"
+#include "xbase/share_env.h"
 
 namespace velm::mail {
 namespace {
@@ -209,6 +211,33 @@ TEST(MailLogList, BatchesInOrderWithoutReadingThePages) {
   list.apply(LogOrder::SendDate, logConditions({u'A', "", ""}, LogOrder::SendDate));
   EXPECT_EQ(list.next(1).front()->text(no), "000000149");
   EXPECT_EQ(list.next(200).size(), 149u);
+}
+
+// Mails are logged as they are sent, so a screen of the newest lies side by
+// side in the file: on a share it costs a read or two of the table, not a
+// read per mail, and a mail of another service among them is still left out.
+TEST(MailLogList, AScreenOfMailsLoggedInTurnCostsAFewReads) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + "/";
+  schema::createTable(folder, *schema::findTable("email"));
+  testing::appendInBulk(folder + "email.dbf", 3000, [](xbase::Table& t, xbase::Row& r, int i) {
+    r.setText(t.requireField("NO_EMAIL"), QString("%1").arg(i, 9, 10, QChar('0')));
+    r.setText(t.requireField("SERVICE_NU"), i % 10 == 3 ? "B01" : "A01");
+  });
+  xbase::ShareEnv share;
+  xbase::OpenOptions options;
+  options.env = &share;
+  LogList list;
+  list.open(folder, options);
+  list.apply(LogOrder::SendDate, logConditions({u'D', "A01", "00000031"}, LogOrder::SendDate));
+  share.reset();
+  const auto rows = list.next(32);
+  ASSERT_EQ(rows.size(), 32u);
+  EXPECT_EQ(rows.front()->text(list.table().requireField("NO_EMAIL")), "000002999");
+  EXPECT_EQ(rows.back()->text(list.table().requireField("NO_EMAIL")), "000002965");
+  // The index's change count and leaves, two runs of records: far fewer
+  // than the 35 records walked.
+  EXPECT_LE(share.counts().reads, 6);
 }
 
 // A condition that keeps a few mails among thousands: the table is read

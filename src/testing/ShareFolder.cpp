@@ -14,6 +14,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -224,6 +225,9 @@ VELM_ON_FD(off64_t, lseek64, Other, (int fd, off64_t off, int whence), (fd, off,
 VELM_ON_FD(int, fstat, Other, (int fd, struct stat* st), (fd, st))
 VELM_ON_FD(int, fstat64, Other, (int fd, struct stat64* st), (fd, st))
 VELM_ON_FD(int, fstatfs, Other, (int fd, struct statfs* st), (fd, st))
+VELM_ON_FD(int, fstatfs64, Other, (int fd, struct statfs64* st), (fd, st))
+VELM_ON_FD(int, fstatvfs, Other, (int fd, struct statvfs* st), (fd, st))
+VELM_ON_FD(int, fstatvfs64, Other, (int fd, struct statvfs64* st), (fd, st))
 VELM_ON_FD(int, flock, Lock, (int fd, int op), (fd, op))
 VELM_ON_FD(int, fsync, Sync, (int fd), (fd))
 VELM_ON_FD(int, fdatasync, Sync, (int fd), (fd))
@@ -236,6 +240,11 @@ VELM_ON_NAME(int, lstat64, Probe, (const char* path, struct stat64* st), (path, 
 VELM_ON_NAME(int, access, Probe, (const char* path, int mode), (path, mode))
 VELM_ON_NAME(int, faccessat, Probe, (int dirfd, const char* path, int mode, int flags), (dirfd, path, mode, flags))
 VELM_ON_NAME(char*, realpath, Probe, (const char* path, char* resolved), (path, resolved))
+VELM_ON_NAME(int, statfs, Probe, (const char* path, struct statfs* st), (path, st))
+VELM_ON_NAME(int, statfs64, Probe, (const char* path, struct statfs64* st), (path, st))
+VELM_ON_NAME(int, statvfs, Probe, (const char* path, struct statvfs* st), (path, st))
+VELM_ON_NAME(int, statvfs64, Probe, (const char* path, struct statvfs64* st), (path, st))
+VELM_ON_NAME(ssize_t, readlink, Probe, (const char* path, char* buf, size_t n), (path, buf, n))
 VELM_ON_NAME(int, unlink, Other, (const char* path), (path))
 VELM_ON_NAME(int, mkdir, Other, (const char* path, mode_t mode), (path, mode))
 VELM_ON_NAME(int, rmdir, Other, (const char* path), (path))

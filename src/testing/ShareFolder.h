@@ -21,8 +21,8 @@ class ShareFolder {
     long writes = 0;    // write, pwrite
     long locks = 0;     // fcntl, flock
     long syncs = 0;     // fsync, fdatasync
-    long probes = 0;    // stat, access, statx, realpath on a name
-    long other = 0;     // fstat, lseek, truncate, rename, remove, mkdir...
+    long probes = 0;    // stat, access, statx, statfs, readlink, realpath on a name
+    long other = 0;     // fstat, fstatfs, lseek, truncate, rename, remove, mkdir...
     long listings = 0;  // folders listed (their calls are counted above)
     long total() const { return opens + closes + reads + writes + locks + syncs + probes + other; }
   };

@@ -37,11 +37,11 @@ bool browsing(const DataLink* link) {
 
 // ------------------------------------------------------------ DatasetModel
 
-DatasetModel::DatasetModel(DataLink* link, QList<GridColumn> columns, QObject* parent)
+DatasetModel::DatasetModel(DataLink* link, QList<GridColumn> columns, QObject* parent, int batch)
     : BatchRowModel(parent), link_(link), columns_(std::move(columns)) {
-  // About a screen of a list window at a time: the view asks for more as
-  // long as its rows do not fill it.
-  setBatchSize(32);
+  // A screen at a time: the view asks for more as long as its rows do not
+  // fill it.
+  setBatchSize(batch);
   connect(link, &DataLink::rowsChanged, this, [this] {
     // A dataset closed: its table is gone, and the rows listed go with it now.
     if (link_ && !link_->active() && (walk_ || rowCount() > 0)) {
@@ -680,6 +680,7 @@ void DataGrid::keyPressEvent(QKeyEvent* event) {
 // ------------------------------------------------------------- LookupCombo
 
 LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), grid_(new QTableView) {
+  setMaxVisibleItems(kScreenRows);
   setEditable(true);
   setInsertPolicy(QComboBox::NoInsert);
   setCompleter(nullptr);
@@ -706,7 +707,7 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), grid_(new QTableV
 }
 
 void LookupCombo::setLookup(DataLink* lookup, const QList<GridColumn>& columns, const QString& valueField) {
-  setLookup(new DatasetModel(lookup, columns), valueField);
+  setLookup(new DatasetModel(lookup, columns, nullptr, kScreenRows), valueField);
 }
 
 void LookupCombo::setLookup(DatasetModel* model, const QString& valueField) {
@@ -716,6 +717,7 @@ void LookupCombo::setLookup(DatasetModel* model, const QString& valueField) {
   QPointer<DatasetModel> old = model_;
   model_ = model;
   model_->setParent(this);
+  model_->setBatchSize(kScreenRows);
   setModel(model_);
   if (old != model_) delete old.data();
   setModelColumn(0);

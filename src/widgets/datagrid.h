@@ -41,7 +41,10 @@ using RowColourHook = std::function<RowColours(const xbase::RowView& row)>;
 class DatasetModel : public BatchRowModel {
   Q_OBJECT
  public:
-  DatasetModel(DataLink* link, QList<GridColumn> columns, QObject* parent = nullptr);
+  // About a screen of a list window at a time; a drop-down passes its own
+  // screen (LookupCombo::kScreenRows).
+  static constexpr int kListBatch = 32;
+  DatasetModel(DataLink* link, QList<GridColumn> columns, QObject* parent = nullptr, int batch = kListBatch);
   ~DatasetModel() override;
 
   int columnCount(const QModelIndex& parent = {}) const override;
@@ -197,11 +200,17 @@ class LookupCombo : public QComboBox {
  public:
   explicit LookupCombo(QWidget* parent = nullptr);
 
+  // The rows the drop-down shows, and the rows its model reads at a time: on
+  // a share each row of a large table, scattered by the order, is a read of
+  // its own, so a box reads a screen of its drop-down, not of a list window.
+  static constexpr int kScreenRows = 10;
+
   // The lookup table, the columns of the drop-down (the first one is shown in
   // the box) and the field whose value a choice stands for.
   void setLookup(DataLink* lookup, const QList<GridColumn>& columns, const QString& valueField);
   // The same over a model of the lookup table's rows made by the window (one
-  // that shows its rows its own way); the combo box takes it over.
+  // that shows its rows its own way, made with a batch of kScreenRows); the
+  // combo box takes it over.
   void setLookup(DatasetModel* model, const QString& valueField);
   // Stores the value of each choice in a field of the window's dataset, and
   // shows the lookup row of that field's value.

@@ -3,14 +3,18 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <cstdio>
+#include <iterator>
 
 #include "directory/ui/TAdminClient1er.h"
 #include "directory/ui/TClientFiche.h"
 #include "mail/ui/TAdminEmail.h"
+#include "planning/Generation.h"
+#include "planning/Periodicity.h"
 #include "requests/ui/RequestGrid.h"
 #include "requests/ui/TAdminReqtSee.h"
 #include "requests/ui/TAdminSeeRequestDet.h"
@@ -18,6 +22,7 @@
 #include "schema/RequestRules.h"
 #include "schema/datafolder.h"
 #include "shell/core/AppState.h"
+#include "shell/core/DailyTrigger.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/TMain.h"
@@ -35,14 +40,17 @@ namespace windowName = shell::windowName;
 using shell::windows;
 
 constexpr StepInfo kStepInfo[kSteps] = {
-    {"start-up to the login window", 150},
+    // The login list's first screen and the screen around the preselected
+    // person: a read per row where 50,000 names scatter them.
+    {"start-up to the login window", 150, 155},
     {"login (pick, password, menu shown)", 100},
     // Five tables opened, each some sixteen calls on a share.
     {"new-request window open", 150},
     {"client lookup, per keystroke", 10},
     // The service's request table opened, the request appended.
     {"Send", 100},
-    {"staff list by a client with no requests", 60},
+    // The client lookup's first screen and the screen around the client.
+    {"staff list by a client with no requests", 60, 65},
     {"staff detail, first showing", 100},
     {"person card of a company with every workplace", 150},
     {"e-mail log", 100},
@@ -74,7 +82,13 @@ Day::Day(Sizes s) : sizes(s) {
   bigCompany_ = digits(9000, 8);
   const QString companyName = QStringLiteral("Big Works");
   const auto person = [](int i) { return digits(20000000 + i, 8); };
-  const auto lastName = [](int i) { return QStringLiteral("Zarr%1").arg(i, 6, 10, QChar(u'0')); };
+  // Common last names, numbered: a name's first letters are shared by thousands.
+  static const char* const kLastNames[] = {"Gauthier", "Lavoie",   "Fortin", "Gagne",  "Ouellet",  "Pelletier",
+                                           "Levesque", "Leblanc",  "Girard", "Simard", "Boucher",  "Caron",
+                                           "Beaulieu", "Cloutier", "Dube",   "Poirier", "Fournier", "Lapointe"};
+  const auto lastName = [](int i) {
+    return QString::fromLatin1(kLastNames[i % std::size(kLastNames)]) + QString::number(i);
+  };
   cardPerson_ = person(0);
   idleClient_ = person(sizes.people - 1);
   typedName_ = lastName(0);
@@ -107,21 +121,55 @@ Day::Day(Sizes s) : sizes(s) {
     set(t, r, "PHONE_OFFI", QStringLiteral("514555%1").arg(i % 10000, 4, 10, QChar(u'0')));
     set(t, r, "USER_TYPE", QStringLiteral("C"));
   });
-  // After the practice's own: every bulk person but the idle one asks.
-  const int askers = std::max(1, sizes.people - 1);
-  fill(data_, "A01REQ", sizes.requests, [&](xbase::Table& t, xbase::Row& r, int i) {
-    const int who = static_cast<int>((static_cast<long long>(i) * 7919) % askers);
-    set(t, r, "NO1", QString::fromStdString(schema::formatRequestNumber(121 + i)));
+  // Who asks the service, in a request or a schedule (their fields are named alike).
+  const auto asking = [&](xbase::Table& t, xbase::Row& r, int who) {
     set(t, r, "CLIENT_NUM", person(who));
     set(t, r, "L_NAME", lastName(who));
     set(t, r, "CODE_SERV", kService);
     set(t, r, "SERVICE_NU", kService);
     set(t, r, "COMPAGNY", companyName);
     set(t, r, "NO_COMPAGN", bigCompany_);
+  };
+  // After the practice's own: every bulk person but the idle one asks.
+  const int askers = std::max(1, sizes.people - 1);
+  fill(data_, "A01REQ", sizes.requests, [&](xbase::Table& t, xbase::Row& r, int i) {
+    set(t, r, "NO1", QString::fromStdString(schema::formatRequestNumber(121 + i)));
+    asking(t, r, static_cast<int>((static_cast<long long>(i) * 7919) % askers));
     set(t, r, "OBJET", QStringLiteral("Request %1 about the pump of room %2").arg(i).arg(i % 300));
     r.setDate(t.requireField("DATEREQ"), QDate::currentDate().addDays(-(i % 365)));
     r.setNumber(t.requireField("SEE_REQ"), i % 10 == 0 ? 1 : 7);
     r.setNumber(t.requireField("PRIORITY"), i % 4);
+  });
+  // Logged as they were sent, the oldest first.
+  const QDateTime firstMail = QDateTime(QDate::currentDate().addDays(-365), QTime(8, 0));
+  fill(data_, "email", sizes.emails, [&](xbase::Table& t, xbase::Row& r, int i) {
+    const int who = i % std::max(1, sizes.people);
+    set(t, r, "NO_EMAIL", digits(1000 + i, 9));
+    set(t, r, "CLIENT_NUM", person(who));
+    set(t, r, "L_NAME", lastName(who));
+    set(t, r, "F_NAME", QStringLiteral("First%1").arg(who % 97));
+    set(t, r, "COMPAGNY", companyName);
+    set(t, r, "COMP_NUMB", bigCompany_);
+    set(t, r, "ADR_EMAIL", QStringLiteral("person%1@example.org").arg(who));
+    set(t, r, "SERVICE_NU", kService);
+    set(t, r, "CLI_NUM_DE", kDirector);
+    set(t, r, "NO_DEMANDE", kService + digits(121 + i, 6));
+    set(t, r, "OBJET", QStringLiteral("Request %1 received").arg(i));
+    r.setDateTime(t.requireField("DATE"), firstMail.addSecs(i * 365LL * 86400 / std::max(1, sizes.emails)));
+  });
+  // Planned from next year on: the day's generation finds none due.
+  const QDate planned = QDate::currentDate().addYears(1);
+  fill(data_, "A01SCH", sizes.schedules, [&](xbase::Table& t, xbase::Row& r, int i) {
+    set(t, r, "NO1", digits(100 + i, 6));
+    asking(t, r, (i * 37) % askers);
+    set(t, r, "OBJET", QStringLiteral("Planned visit %1").arg(i));
+    r.setNumber(t.requireField("DIF_SCHED"), planning::Daily);
+    r.setNumber(t.requireField("NB_AV_GENE"), 1);
+    r.setNumber(t.requireField("SCH_JOUR"), 1);
+    r.setNumber(t.requireField("SH_DATE"), 1);
+    r.setDate(t.requireField("DATEREQDEB"), planned);
+    r.setDate(t.requireField("DATEREQFIN"), QDate(3000, 1, 1));
+    r.setDate(t.requireField("SH_D_COMP"), planned);
   });
   TearDown();
 }
@@ -133,6 +181,9 @@ bool Day::run(std::chrono::microseconds delay, Calls& calls, Times& times, QStri
   times.fill({});
   SetUp();
   bool ok = true;
+  // The program's own default, not the test suites': every save synced.
+  const QByteArray suiteSync = qgetenv("VELM_SYNC_WRITES");
+  qunsetenv("VELM_SYNC_WRITES");
   {
     testing::ShareFolder share(base_ + "share/");
     const auto step = [&](Step s, const std::function<bool()>& act, int per = 1) {
@@ -156,6 +207,7 @@ bool Day::run(std::chrono::microseconds delay, Calls& calls, Times& times, QStri
 
     step(Step::StartUp, [&] {
       testing::registerProgramWindows();
+      planning::installPlannedRequestGeneration();
       return bool(startProgram(base_));
     });
     step(Step::LogIn, [&] { return logIn(kDirector) && shell::appState().CodeService == kService; });
@@ -254,6 +306,8 @@ bool Day::run(std::chrono::microseconds delay, Calls& calls, Times& times, QStri
     if (ok) windows().get<mail::TAdminEmail>(windowName::AdminEmail)->BExit->click();
     TearDown();
   }
+  shell::plannedRequestGeneration() = {};
+  if (!suiteSync.isNull()) qputenv("VELM_SYNC_WRITES", suiteSync);
   return ok;
 }
 

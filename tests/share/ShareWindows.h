@@ -37,10 +37,12 @@ struct StepInfo {
 const StepInfo& infoOf(Step step);
 
 struct Sizes {
-  int people = 0;      // added to the practice organisation's
+  int people = 0;      // added to the practice organisation's, with numbered last names
   int requests = 0;    // added to the director's service
   int workplaces = 0;  // of one company, the card's person's
   int otherWorkplaces = 0;  // of a thousand other companies
+  int emails = 0;      // sent for the director's service, in its e-mail log
+  int schedules = 0;   // planned requests of the director's service, none due
 };
 
 using Calls = std::array<long, kSteps>;

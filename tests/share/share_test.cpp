@@ -6,15 +6,84 @@
 // is a page more per seek; a table that outgrows its open's first block
 // asks for its size).
 #include <gtest/gtest.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <functional>
 
 #include "ShareWindows.h"
+#include "testing/ShareFolder.h"
 
 namespace velm::share {
 namespace {
 
+// Whatever asks the folder, the counting sees it: the engine, Qt's file and
+// folder classes, the C library's calls by name and by descriptor (probes,
+// the file system's size, closes); a name outside the folder costs nothing.
+TEST(ShareCalls, EveryCallOnTheFolderIsCounted) {
+  QTemporaryDir dir;
+  const QString folder = dir.path() + "/share/", outside = dir.path() + "/local/";
+  for (const QString& f : {folder, outside}) {
+    ASSERT_TRUE(QDir().mkpath(f));
+    QFile file(f + "a.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+  }
+  testing::ShareFolder share(folder);
+  const struct {
+    const char* what;
+    std::function<void(const QString& f)> act;
+    long testing::ShareFolder::Counts::*counted;
+  } cases[] = {
+      {"stat", [](const QString& f) { QFileInfo(f + "a.txt").size(); }, &testing::ShareFolder::Counts::probes},
+      {"statfs",
+       [](const QString& f) {
+         struct statfs st;
+         ::statfs(QFile::encodeName(f).constData(), &st);
+       },
+       &testing::ShareFolder::Counts::probes},
+      {"statvfs",
+       [](const QString& f) {
+         struct statvfs st;
+         ::statvfs(QFile::encodeName(f).constData(), &st);
+       },
+       &testing::ShareFolder::Counts::probes},
+      {"readlink", [](const QString& f) { QFileInfo(f + "a.txt").symLinkTarget(); },
+       &testing::ShareFolder::Counts::probes},
+      {"close", [](const QString& f) { QFile(f + "a.txt").open(QIODevice::ReadOnly); },
+       &testing::ShareFolder::Counts::closes},
+      {"read", [](const QString& f) { QFile file(f + "a.txt"); file.open(QIODevice::ReadOnly); file.readAll(); },
+       &testing::ShareFolder::Counts::reads},
+      {"listing", [](const QString& f) { QDir(f).entryList(); }, &testing::ShareFolder::Counts::listings},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    share.reset();
+    c.act(outside);
+    EXPECT_EQ(share.calls(), 0);
+    c.act(folder);
+    EXPECT_GT(share.counts().*c.counted, 0);
+  }
+}
+
 TEST(ShareCalls, EachStepOfTheDayStaysUnderItsGoalAndFlatInTheTablesSize) {
-  Day small({.people = 40, .requests = 300, .workplaces = 200, .otherWorkplaces = 100});
-  Day large({.people = 400, .requests = 3000, .workplaces = 2000, .otherWorkplaces = 1000});
+  // The grown organisation of bench/share_bench (50,000 people with
+  // numbered last names, 100,000 requests, 20,000 workplaces, 10,000
+  // e-mails, 1,000 schedules), and a tenth of it.
+  const auto grown = [](int tenths) {
+    return Sizes{.people = 5000 * tenths,
+                 .requests = 10000 * tenths,
+                 .workplaces = 1000 * tenths,
+                 .otherWorkplaces = 1000 * tenths,
+                 .emails = 1000 * tenths,
+                 .schedules = 100 * tenths};
+  };
+  Day small(grown(1));
+  Day large(grown(10));
   Calls calls[2];
   Times times;
   QString why;

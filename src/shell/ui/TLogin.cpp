@@ -49,7 +49,8 @@ TMain* mainWindow() { return windows().get<TMain>(windowName::Main); }
 class PeopleModel : public widgets::DatasetModel {
  public:
   PeopleModel(widgets::DataLink* link, bool byName)
-      : DatasetModel(link, {{QString::fromLatin1(byName ? "L_NAME" : "COMPAGNY"), QStringLiteral("User"), 60}}),
+      : DatasetModel(link, {{QString::fromLatin1(byName ? "L_NAME" : "COMPAGNY"), QStringLiteral("User"), 60}},
+                     nullptr, widgets::LookupCombo::kScreenRows),
         byName_(byName) {
     setLineFields(byName ? QStringList{"L_NAME", "F_NAME", "COMPAGNY"} : QStringList{"COMPAGNY", "F_NAME", "L_NAME"});
   }
