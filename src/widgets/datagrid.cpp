@@ -13,6 +13,7 @@
 #include "widgets/linematch.h"
 #include "platform/dialogs.h"
 #include "widgets/windowkeys.h"
+#include "widgets/faulttext.h"
 #include "xbase/tag_ordering.h"
 
 namespace velm::widgets {
@@ -71,7 +72,7 @@ void DatasetModel::scheduleReload() {
       reload();
     } catch (const std::exception& e) {
       // Nobody waits for this reload: the list stays empty and says why.
-      platform::dialogs().error(QString::fromUtf8(e.what()));
+      platform::dialogs().error(faultText(e));
     }
   });
 }
@@ -580,7 +581,7 @@ void DataGrid::moveDataset(const QModelIndex& current) {
     link->updateRecord();
     if (!ds.gotoBookmark(recno)) model_->scheduleReload();
   } catch (const std::exception& e) {
-    platform::dialogs().error(QString::fromUtf8(e.what()));
+    platform::dialogs().error(faultText(e));
     QTimer::singleShot(0, this, [this] { followDataset(); });
   }
 }
@@ -606,7 +607,7 @@ DataGrid::Found DataGrid::search(const QString& typed) {
       model_->link()->updateRecord();
       if (ds.recno() != found.front()) ds.gotoBookmark(found.front());
     } catch (const std::exception& e) {
-      platform::dialogs().error(QString::fromUtf8(e.what()));
+      platform::dialogs().error(faultText(e));
     }
     followDataset();
     return Found::One;
@@ -911,7 +912,7 @@ bool LookupCombo::uncommit() {
         writeFieldText(ds, field, {});
       }
     } catch (const std::exception& e) {
-      platform::dialogs().error(QString::fromUtf8(e.what()));
+      platform::dialogs().error(faultText(e));
     }
   }
   return had;
@@ -1062,7 +1063,7 @@ bool LookupCombo::commit(int row) {
       }
     }
   } catch (const std::exception& e) {
-    platform::dialogs().error(QString::fromUtf8(e.what()));
+    platform::dialogs().error(faultText(e));
   }
   return true;
 }

@@ -1,5 +1,6 @@
 #include "xbase/cdx_pager.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -676,6 +677,7 @@ void CdxPager::lock(bool write, bool journalDue) {
 void CdxPager::replayBatch() {
   batchLost_ = false;
   if (!replay_) return;
+  batchReplayed_ = true;
   const bool wasWrite = lockWrite_;
   lockWrite_ = true;  // the batch's own pages, made again under its lock
   try {
@@ -689,10 +691,19 @@ void CdxPager::replayBatch() {
   lockWrite_ = wasWrite;
 }
 
+void CdxPager::announce(Work work) {
+  if (access_ != Access::Shared || work == work_) return;
+  if (work_ != Work::Unknown) file_->unlock(kWorkLockOffset + static_cast<std::uint64_t>(work_), 1);
+  work_ = Work::Unknown;
+  if (work != Work::Unknown && file_->tryLock(kWorkLockOffset + static_cast<std::uint64_t>(work), 1, LockKind::Shared))
+    work_ = work;
+}
+
 void CdxPager::beginBatch(std::function<void()> replay) {
   if (access_ != Access::Shared || readOnly_ || batch_) return;
   batch_ = true;
   batchLost_ = false;
+  batchReplayed_ = false;
   replay_ = std::move(replay);
 }
 
@@ -743,7 +754,8 @@ void CdxPager::waitLock(File& file, LockKind kind) {
   int wait = 1;
   while (!file.tryLock(kLockOffset, 1, kind)) {
     if (std::chrono::steady_clock::now() >= deadline)
-      throw Error(ErrorCode::Locked, "index in use by another user: " + path_.toStdString());
+      throw Error(ErrorCode::Locked, "index " + QFileInfo(path_).fileName().toStdString() + " is in use by another user",
+                  workHolding(file, work_));
     env_.sleepMs(wait);
     wait = std::min(wait * 2, 20);
   }

@@ -656,12 +656,14 @@ void Table::announceWork(Work work) {
   withdrawWork();
   if (work == Work::Unknown) return;
   if (file_->tryLock(kWorkLockOffset + static_cast<std::uint64_t>(work), 1, LockKind::Shared)) work_ = work;
+  if (StructuralIndex* index = StructuralIndex::of(*this)) index->file().pager().announce(work_);
 }
 
 void Table::withdrawWork() {
   if (work_ == Work::Unknown || !file_) return;
   file_->unlock(kWorkLockOffset + static_cast<std::uint64_t>(work_), 1);
   work_ = Work::Unknown;
+  if (StructuralIndex* index = StructuralIndex::of(*this)) index->file().pager().announce(work_);
 }
 
 void Table::lockRecord(std::uint32_t recno) {
@@ -994,6 +996,10 @@ bool Table::batchDue() {
   if (!batching_) return false;
   const auto now = std::chrono::steady_clock::now();
   if (now - batchStart_ >= std::chrono::milliseconds(kBatchHoldMs)) return true;
+  // Made again over another station's change of the index: each step after
+  // another such change would make the whole batch again.
+  if (StructuralIndex* index = StructuralIndex::of(*this); index && index->file().pager().batchReplayed())
+    return true;
   if (ignoreWaiters_ || now < nextPoll_) return false;
   nextPoll_ = now + std::chrono::milliseconds(kWaitPollMs);
   if (!othersWaiting(*file_)) return false;

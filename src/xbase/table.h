@@ -319,9 +319,10 @@ class Table : public Schema {
   void commitBatch();
   void abandonBatch();
   bool batching() const { return batching_; }
-  // True once the batch in hand has held its locks for kBatchHoldMs, or
-  // when another station waits for a lock of this table (its wait byte,
-  // looked at every kWaitPollMs): then the next beginBatch() first lets the
+  // True once the batch in hand has held its locks for kBatchHoldMs, when
+  // another station changed the index meanwhile (the batch was made again
+  // over it), or when another station waits for a lock of this table (its
+  // wait byte, looked at every kWaitPollMs): then the next beginBatch() first lets the
   // waiters in, for up to kYieldMs, before it takes the locks again.
   bool batchDue();
   static constexpr int kBatchHoldMs = 200;
