@@ -124,6 +124,9 @@ TEST_F(BatchBeside, AWaitingStationMakesTheBatchDueAndLearnsWhatHoldsIt) {
   batcher_->withdrawWork();
   other_->setLockSettings({1, 0});
   batcher_->beginBatch();
+  EXPECT_NO_THROW(other_->lockAppend()) << "a batch holds the append lock from its first append on";
+  other_->unlockAppend();
+  append(*batcher_, "H", "batch");
   try {
     other_->lockAppend();
     FAIL();

@@ -706,10 +706,18 @@ void Table::lockAppend() {
     unlockAppend();
     throw;
   }
+  if (batching_ && !batchRewritesOnly_) {
+    // The batch's first append: the lock is the batch's from here to its
+    // commit, and its appends follow the count as it is now.
+    batchAppendLock_ = true;
+    head_.read(1, batchHead_, sizeof batchHead_);
+    count_ = le32(batchHead_ + 3);
+    batchFirst_ = count_ + 1;
+  }
 }
 
 void Table::unlockAppend() {
-  if (!appendLocked_) return;
+  if (!appendLocked_ || (batching_ && batchAppendLock_)) return;
   file_->unlock(kHeaderLockOffset, 1);
   appendLocked_ = false;
 }
@@ -772,7 +780,9 @@ std::uint32_t Table::readCountFromDisk() {
 }
 
 std::uint32_t Table::recordCount() {
-  if (!exclusive_ && file_ && !batching_) count_ = readCountFromDisk();
+  // A batch that appends holds the count; before its first append others
+  // may still add records.
+  if (!exclusive_ && file_ && (!batching_ || !appendLockedHere())) count_ = readCountFromDisk();
   return count_;
 }
 
@@ -975,17 +985,15 @@ void Table::beginBatch(bool rewritesOnly) {
   if (exclusive_ || readOnly_ || !syncJournal_ || batching_) return;
   yieldToWaiters();
   batchRewritesOnly_ = rewritesOnly;
-  batchAppendLock_ = !rewritesOnly && !appendLockedHere();
-  if (batchAppendLock_) lockAppend();
-  try {
-    if (structural_) StructuralIndex::of(*this)->beginBatch(*this);
-  } catch (...) {
-    if (batchAppendLock_) unlockAppend();
-    throw;
-  }
+  // The append lock is taken at the batch's first append (lockAppend):
+  // what the work reads before it, and a batch that appends nothing, keep
+  // nobody out. Held by the caller already, it stays the caller's.
+  batchAppendLock_ = false;
+  if (structural_) StructuralIndex::of(*this)->beginBatch(*this);
   head_.read(1, batchHead_, sizeof batchHead_);
   count_ = le32(batchHead_ + 3);
-  batchFirst_ = count_ + 1;
+  // No record of the batch's own before its first append.
+  batchFirst_ = appendLockedHere() ? count_ + 1 : std::numeric_limits<std::uint32_t>::max();
   pending_.clear();
   batching_ = true;
   batchStart_ = std::chrono::steady_clock::now();
@@ -1000,7 +1008,8 @@ bool Table::batchDue() {
   // another such change would make the whole batch again.
   if (StructuralIndex* index = StructuralIndex::of(*this); index && index->file().pager().batchReplayed())
     return true;
-  if (ignoreWaiters_ || now < nextPoll_) return false;
+  // Only a batch holding a lock can keep a station waiting.
+  if (ignoreWaiters_ || now < nextPoll_ || (!appendLockedHere() && batchLocks_.empty())) return false;
   nextPoll_ = now + std::chrono::milliseconds(kWaitPollMs);
   if (!othersWaiting(*file_)) return false;
   yieldNext_ = true;
@@ -1024,7 +1033,8 @@ void Table::commitBatch() {
   static const char kEof = '\x1A';
   std::vector<BeforeImage> images;
   char date[3];
-  if (batchRewritesOnly_) {
+  const bool datedOnly = pending_.empty();  // no append: the count is not the batch's to write
+  if (datedOnly) {
     stampDate(date, today());
     images.push_back({JournalFile::Table, 1, batchHead_, 3});
   } else {
@@ -1033,9 +1043,9 @@ void Table::commitBatch() {
   }
   for (const auto& [recno, old] : batchOld_)
     images.push_back({JournalFile::Table, recordOffset(recno), old.data(), old.size()});
-  const auto write = [this, &date] {
+  const auto write = [this, &date, datedOnly] {
     for (const auto& [recno, bytes] : batchNew_) file_->writeAt(recordOffset(recno), bytes.data(), bytes.size());
-    if (batchRewritesOnly_) {
+    if (datedOnly) {
       head_.write(1, date, 3);
     } else {
       headerDirty_ = true;  // the date, with the count

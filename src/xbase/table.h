@@ -302,8 +302,9 @@ class Table : public Schema {
   // Bulk work (an import, a transfer, a generation) in shared mode: the
   // appends, updates and deletions between beginBatch() and commitBatch()
   // reach the disk together, as one change of the journal, for the cost of
-  // one save. Meanwhile the table's append lock stays held, the records
-  // wait in memory, and so do the rewritten ones, whose record locks are
+  // one save. From its first append on the table's append lock stays held
+  // (what the work reads before it keeps nobody out), the records wait in
+  // memory, and so do the rewritten ones, whose record locks are
   // held until the commit (a change that rewrites a memo in place commits
   // what came before it and is made alone). The index is changed in this
   // process under read locks, so readers of the index never wait for a

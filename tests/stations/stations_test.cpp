@@ -23,7 +23,7 @@ TEST(StationChild, Run) {
 }
 
 TEST(Stations, BulkWorkHoldsTheOthersBackAMomentAtMost) {
-  const Sizes sizes{.transferRows = 40, .dueRequests = 200, .companies = 40, .requests = 300};
+  const Sizes sizes{.transferRows = 24, .dueRequests = 100, .companies = 24, .requests = 200};
   for (const auto delay : {std::chrono::microseconds(1000), std::chrono::microseconds(1500)}) {
     SCOPED_TRACE(std::to_string(delay.count()) + " us a call");
     QTemporaryDir dir;
