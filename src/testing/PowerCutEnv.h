@@ -67,6 +67,15 @@ class PowerCutEnv : private detail::MemoryEnvHolder, public xbase::EnvWrapper {
     dirOps_.clear();
   }
   int cuts_made() const { return cuts_; }
+  // Over the real file system: the files already in `dir` (not its
+  // subfolders) taken as on the disk now, so that crash states hold the ones
+  // the code never touches too.
+  void adoptFolder(const QString& dir) {
+    for (const QString& name : QDir(dir).entryList(QDir::Files, QDir::Name)) {
+      const QString path = QDir(dir).filePath(name);
+      if (!names_.count(path)) adopt(path);
+    }
+  }
 
   std::unique_ptr<xbase::File> open(const QString& path, xbase::OpenMode mode) override {
     auto f = target().open(path, mode);

@@ -18,6 +18,7 @@
 
 #include "platform/vlmfonctions.h"
 #include "testing/PowerCutEnv.h"
+#include "testing/SyncWrites.h"
 #include "xbase/cdx_index.h"
 #include "xbase/cdx_pager.h"
 #include "xbase/coding.h"
@@ -627,6 +628,46 @@ TEST(Crash, ATableClosedInsideABatchDropsTheBatchWhole) {
   EXPECT_EQ(other->recordCount(), 3u);
 }
 
+// A memo rewritten in place cannot wait in memory with a batch: the change
+// is refused, and nothing of the batch reaches the file before its commit
+// (a BatchGroup commits its tables in order).
+TEST(Crash, ABatchRefusesAMemoRewrittenInPlaceAndCommitsNothingEarly) {
+  QTemporaryDir dir;
+  const QString path = makeTable(dir.filePath("cut.dbf"));
+  OpenOptions o;
+  o.locks.attempts = 1;
+  o.syncJournal = true;
+  auto t = Table::open(path, o);
+  Row r(*t);
+  fill(r, "A", 0);
+  t->append(r);
+  const auto countOnDisk = [&] {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray head = f.read(8);
+    return le32(reinterpret_cast<const std::uint8_t*>(head.constData()) + 4);
+  };
+  {
+    Table::Batch batch(*t);
+    r.clear();
+    fill(r, "B", 0);
+    t->append(r);
+    t->readRecord(1, r);
+    fill(r, "A", 0);  // the same memo: it fits its blocks
+    try {
+      t->update(1, r);
+      ADD_FAILURE() << "the update went through";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), ErrorCode::Invalid) << e.what();
+    }
+    EXPECT_EQ(countOnDisk(), 1u);
+    batch.commit();
+  }
+  EXPECT_EQ(countOnDisk(), 2u);
+  t.reset();
+  EXPECT_EQ(expectSound(path, nullptr, "after the commit"), (std::map<std::string, int>{{"A", 0}, {"B", 0}}));
+}
+
 // A user who opened the table while there was no journal (read-only: he
 // cannot make one) still finds the one a writer makes afterwards: what that
 // writer left half-done when killed is put back before the index is read.
@@ -859,20 +900,7 @@ void expectSurvives(const PowerCutEnv::Files& files, const Returned& r, const st
 // else the shared settings' SyncWrites =0. Returns the states checked.
 int cutEverywhere(bool sync,
                   const std::function<void(const PowerCutEnv::Files&, const Returned&, const std::string&)>& check) {
-  const QByteArray syncSetting = qgetenv("VELM_SYNC_WRITES");
-  if (sync)
-    qunsetenv("VELM_SYNC_WRITES");
-  else
-    qputenv("VELM_SYNC_WRITES", "0");
-  struct Restore {
-    QByteArray v;
-    ~Restore() {
-      if (v.isNull())
-        qunsetenv("VELM_SYNC_WRITES");
-      else
-        qputenv("VELM_SYNC_WRITES", v);
-    }
-  } restore{syncSetting};
+  const velm::testing::ScopedSyncWrites syncSetting(sync);
 #if defined(__SANITIZE_ADDRESS__)
   constexpr int kOps = 24;  // every cut is checked: fewer under the sanitizers
 #elif defined(__has_feature)
@@ -930,7 +958,15 @@ int cutEverywhere(bool sync,
       r.doing = edited;
       r.doingVer = r.rows[edited] + 1;
       fill(row, edited, r.doingVer);
-      t->update(recno, row);
+      // A memo that fits its blocks would be rewritten in place, which a
+      // batch refuses: that edit is saved on its own after the commit.
+      bool inPlace = false;
+      try {
+        t->update(recno, row);
+      } catch (const Error& e) {
+        if (e.code() != ErrorCode::Invalid) throw;
+        inPlace = true;
+      }
       for (int k = 0; k < 3; ++k) {
         const std::string id = "B" + std::to_string(op) + "_" + std::to_string(k);
         r.batch.insert(id);
@@ -939,6 +975,11 @@ int cutEverywhere(bool sync,
         t->append(row);
       }
       batch.commit();
+      if (inPlace) {
+        t->readRecord(recno, row);
+        fill(row, edited, r.doingVer);
+        t->update(recno, row);
+      }
       r.rows[edited] = r.doingVer;
       for (const std::string& done : r.batch) r.rows[done] = 0, live.push_back(done);
       r.batch.clear();

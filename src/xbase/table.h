@@ -46,6 +46,7 @@
 #include "xbase/field.h"
 #include "xbase/journal.h"
 #include "xbase/memo.h"
+#include "xbase/tag_def.h"
 
 namespace velm::xbase {
 
@@ -296,6 +297,10 @@ class Table : public Schema {
   // cut short leaves either the old files in use, or the new ones for the
   // next open to finish (see table.cpp).
   void pack();
+  // The same for a table opened without its index: the structural index is
+  // made anew from `tags` over the packed records before the pack counts as
+  // done, so a cut before that leaves the pack for the next open to finish.
+  void pack(const std::vector<TagDef>& tags);
   // Writes buffered appends and the header.
   void flush();
 
@@ -304,9 +309,9 @@ class Table : public Schema {
   // reach the disk together, as one change of the journal, for the cost of
   // one save. From its first append on the table's append lock stays held
   // (what the work reads before it keeps nobody out), the records wait in
-  // memory, and so do the rewritten ones, whose record locks are
-  // held until the commit (a change that rewrites a memo in place commits
-  // what came before it and is made alone). The index is changed in this
+  // memory, and so do the rewritten ones, whose record locks are held until
+  // the commit (a change that would rewrite a memo in place is refused with
+  // Error(Invalid): it cannot wait in memory). The index is changed in this
   // process under read locks, so readers of the index never wait for a
   // batch; its write lock is taken for the commit alone. abandonBatch()
   // drops what was not committed. Nothing in exclusive mode or without
@@ -446,6 +451,7 @@ class Table : public Schema {
   // hands the old bytes to `write`.
   void withRecordLock(std::uint32_t recno, const std::function<void(const char* old)>& write);
   // Writes the packed copy under temporary names: files and record count.
+  void packWith(const std::vector<TagDef>* tags);
   std::tuple<std::unique_ptr<File>, std::unique_ptr<MemoFile>, std::uint32_t> writePacked(
       const QString& tmp, const QString& memoTmp);
   void rewriteRecord(std::uint32_t recno, const char* oldRec, const char* newRec, ChangeKind kind);

@@ -124,6 +124,8 @@ class TMain : public QWidget, public DataFolderClient, public MenuResetTarget, p
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  // Sizes and places the service box so its whole text shows.
+  void fitServiceChoice();
   // GenerationProgress: the bar under the menu.
   bool menuVisible() const override;
   void begin(int maximum, const QString& text) override;
