@@ -76,8 +76,9 @@ std::pair<QString, std::uint32_t> appendKeyed(Table& t, xbase::Row& row, Allocat
   }
 }
 
-// The imported rows reach the disk a few hundred at a time, each table's
-// batch committed in the order given (a company before its workgroup,
+// The imported rows reach the disk a batch at a time (ended when others
+// have waited long enough, Table::batchDue), each table's batch committed
+// in the order given (a company before its workgroup,
 // workplace and contact), and only whole rows: a row cut short by an error
 // goes with the rows of its batch not yet committed, and the log forgets
 // what did not reach the disk, so that cancelling deletes only what exists.
@@ -85,6 +86,7 @@ class RowBatches {
  public:
   RowBatches(std::vector<std::pair<const char*, Table*>> tables, ImportLog& log)
       : tables_(std::move(tables)), group_(tablesOf(tables_)), log_(log) {
+    for (const auto& [name, t] : tables_) t->announceWork(xbase::Work::Import);
     mark();
     begin();
   }
@@ -94,7 +96,7 @@ class RowBatches {
   }
   // After each whole row.
   void rowDone() {
-    if (++rows_ >= kRows) commit();
+    if (group_.due()) commit();
   }
   void commit() {
     commitAll();
@@ -105,7 +107,6 @@ class RowBatches {
   RowBatches& operator=(const RowBatches&) = delete;
 
  private:
-  static constexpr int kRows = 500;  // others wait for the append locks meanwhile
   void commitAll() {
     committed_.clear();
     group_.commit([&](std::size_t i) { committed_.insert(tables_[i].first); });
@@ -118,7 +119,6 @@ class RowBatches {
       batched_ = tables_.front().second->batching();
       firstNew_ = tables_.front().second->recordCount() + 1;
     }
-    rows_ = 0;
   }
   void mark() {
     created_ = log_.created.size();
@@ -156,7 +156,6 @@ class RowBatches {
   std::size_t created_ = 0, marked_ = 0, duplicates_ = 0;
   bool batched_ = false;
   std::uint32_t firstNew_ = 0;  // the first record the batch in hand appends to the first table
-  int rows_ = 0;
 };
 
 void set(Table& t, xbase::Row& row, const char* field, const QString& value) {

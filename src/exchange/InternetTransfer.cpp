@@ -1,7 +1,9 @@
 #include "exchange/InternetTransfer.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "directory/People.h"
@@ -146,6 +148,35 @@ struct Transfer {
   Seeker byPhone, byName, byNumber, byCompanyPhone, byCompanyName, placesOf, groupsOf, requestsByNumber;
   std::unique_ptr<Row> service;
   Row in, client, company;
+  // The clients under each office telephone met so far, by their names as
+  // compared (cleanUpper), in record order: a telephone's clients are read
+  // once, at its first request, and the people this transfer adds join
+  // them, so the newcomers of one company are not read again and again.
+  std::map<QByteArray, QHash<QByteArray, std::vector<std::uint32_t>>> phoneBook;
+
+  const std::vector<std::uint32_t>& underPhone(const QByteArray& phone, const QByteArray& names) {
+    auto it = phoneBook.find(phone);
+    if (it == phoneBook.end()) {
+      it = phoneBook.emplace(phone, QHash<QByteArray, std::vector<std::uint32_t>>()).first;
+      auto& known = it->second;
+      Row& probe = byPhone.probe();
+      put(probe, "PHONE_OFFI", phone);
+      byPhone.find(
+          probe, [&](const RowView& r) { return get(r, "PHONE_OFFI") == phone; },
+          [&](const RowView& r) {
+            known[cleanUpper(get(r, "L_NAME") + get(r, "F_NAME"))].push_back(r.recno());
+            return false;
+          });
+    }
+    static const std::vector<std::uint32_t> none;
+    const auto found = it->second.constFind(names);
+    return found == it->second.constEnd() ? none : *found;
+  }
+  void joined(const Row& person) {
+    const auto it = phoneBook.find(get(person, "PHONE_OFFI"));
+    if (it != phoneBook.end())
+      it->second[cleanUpper(get(person, "L_NAME") + get(person, "F_NAME"))].push_back(person.recno());
+  }
 };
 
 // The company's own place (" 0000X", or `number` first when given) of
@@ -251,6 +282,7 @@ void addInternetClient(Transfer& t, const Telephone& phone, const QDateTime& now
     c.setMemo(t.clients->requireField("NOTE_G"), platform::memoWithLines({}, writtenAs));
   put(c, "CLIENT_NUM", QByteArray::fromStdString(directory::appendPerson(*t.clients, c)));
   t.client = c;
+  t.joined(c);
 }
 
 // Appends the request of the client in hand, under the receipt of the
@@ -385,15 +417,37 @@ QString transferRow(Transfer& t, const QDateTime& when, const Telephone& telepho
   };
   bool clientFound = false;
   if (namesKnown) {
-    Row& probe = t.byPhone.probe();
-    put(probe, "PHONE_OFFI", phone);
+    // The first client in record order with the telephone and the names:
+    // among the clients of the telephone as first read and those added
+    // since (underPhone), and those another station added since with the
+    // very names (the names' tag).
     const QByteArray names = cleanUpper(lastName + firstName);
-    clientFound = t.byPhone.find(
-        probe, [&](const RowView& r) { return get(r, "PHONE_OFFI") == phone; },
+    auto accept = [&](const RowView& r) {
+      return get(r, "PHONE_OFFI") == phone && cleanUpper(get(r, "L_NAME") + get(r, "F_NAME")) == names &&
+             sameWritten(r);
+    };
+    Row& probe = t.byName.probe();
+    put(probe, "L_NAME", lastName);
+    put(probe, "F_NAME", firstName);
+    const QByteArray ln = cp1252::upper(lastName), fn = cp1252::upper(firstName);
+    std::uint32_t first = t.byName.find(
+        probe,
         [&](const RowView& r) {
-          return cleanUpper(get(r, "L_NAME") + get(r, "F_NAME")) == names && sameWritten(r);
-        });
-    if (clientFound) t.client.load(t.byPhone.row().data());
+          return cp1252::upper(get(r, "L_NAME")) == ln && cp1252::upper(get(r, "F_NAME")) == fn;
+        },
+        accept);
+    if (first) t.client.load(t.byName.row().data());
+    Row candidate(*t.clients);
+    for (const std::uint32_t n : t.underPhone(phone, names)) {
+      if (first && n >= first) break;
+      t.clients->readRecord(n, candidate);
+      if (!candidate.deleted() && accept(candidate)) {
+        first = n;
+        t.client.load(candidate.data());
+        break;
+      }
+    }
+    clientFound = first != 0;
   }
   if (!clientFound && namesKnown) {
     Row& probe = t.byName.probe();
@@ -480,12 +534,13 @@ QString requestMadeBefore(Transfer& t, const QByteArray& code) {
   return n ? cp1252::toUnicode(number) : QString();
 }
 
-// The rows of a transfer reach the disk a few hundred at a time: the
-// companies, places and people first, then the Import rows marked with the
-// numbers of their requests, then the requests that name them, then the
-// deletions from Import, so that a cut between two commits never loses a
-// request (its Import row is still there) nor makes one twice (the row's
-// mark finds its request under the row's receipt). Each Import row stays
+// The rows of a transfer reach the disk a batch at a time (ended when
+// others have waited long enough, Table::batchDue): the companies, places
+// and people first, then the Import rows marked with the numbers of their
+// requests, then the requests that name them, then the deletions from
+// Import, so that a cut between two commits never loses a request (its
+// Import row is still there) nor makes one twice (the row's mark finds its
+// request under the row's receipt). Each Import row stays
 // locked until its deletion is committed: another station transferring the
 // same rows waits, then finds it gone, and never writes its request again.
 // An error abandons the batch not yet committed, whole rows at a time, and
@@ -494,9 +549,14 @@ class TransferBatches {
  public:
   TransferBatches(Transfer& t, TransferReport& report)
       : group_({t.companies.get(), t.workplaces.get(), t.workgroups.get(), t.clients.get(), t.imports.get(),
-                t.requests.get()}),
+                t.requests.get()},
+               // Import rows are only marked and deleted here: the messenger keeps appending meanwhile.
+               {t.imports.get()}),
         imports_(*t.imports),
         report_(report) {
+    for (Table* table : {t.companies.get(), t.workplaces.get(), t.workgroups.get(), t.clients.get(),
+                         t.requests.get(), t.imports.get()})
+      table->announceWork(xbase::Work::Transfer);
     mark();
     begin();
   }
@@ -528,7 +588,7 @@ class TransferBatches {
       return;
     }
     held_.push_back(recno);
-    if (held_.size() >= kRows) {
+    if (group_.due()) {
       commitAll();
       begin();
     }
@@ -538,9 +598,6 @@ class TransferBatches {
   TransferBatches& operator=(const TransferBatches&) = delete;
 
  private:
-  // Others wait for the append locks and these rows meanwhile: well under
-  // the seconds a lock is waited for.
-  static constexpr std::size_t kRows = 200;
   void begin() {
     group_.begin();
     batched_ = imports_.batching();
@@ -549,7 +606,7 @@ class TransferBatches {
     requestsCommitted_ = false;
     group_.commit([&](std::size_t i) { requestsCommitted_ = requestsCommitted_ || i == kRequests; });
     if (!held_.empty()) {
-      Table::Batch deletions(imports_);
+      Table::Batch deletions(imports_, true);
       for (std::uint32_t recno : held_) imports_.setDeleted(recno, true);
       deletions.commit();
     }

@@ -694,7 +694,7 @@ void transferAll(const QString& folder) {
   EXPECT_TRUE(done.ok()) << done.message().toStdString();
 }
 
-// The transfer of 1,000 waiting rows (five batches) cut at its sync points
+// The transfer of 1,000 waiting rows (a batch or a few) cut at its sync points
 // and before random writes, by power cuts of each kind or a kill.
 TEST(TransferCuts, EveryCutLeavesEachRequestOnceAfterTheNextTransfer) {
   const auto cutDir = testing::cutRunFolder();
@@ -711,7 +711,10 @@ TEST(TransferCuts, EveryCutLeavesEachRequestOnceAfterTheNextTransfer) {
   const auto count = testing::cutAndRunAgain(work, cutDir->path() + "/state", options,
                                              [&] { transferAll(work); }, expectEachRequestOnceAfterTheNextTransfer);
   std::printf("cut points %d, crash states run again %d\n", count.points, count.states);
-  EXPECT_GT(count.points, 100);
+  // Batches end after a time, not a row count: how many commits (and so
+  // cut points) the transfer makes depends on the machine's speed; a
+  // single batch still gives each table's commit and the writes before it.
+  EXPECT_GT(count.points, 10);
 }
 
 // The same transfer killed (kill -9) at random writes, syncs, renames and

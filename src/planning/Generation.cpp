@@ -136,19 +136,10 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
         xbase::Table::open(schema::fileIn(folder, (code + QStringLiteral("REQ.dbf")).toStdString()), options);
     std::set<Occurrence> done = generatedOccurrences(*requests);
     PeriodicityWorkingSet& ws = periodicityWorkingSet();
-    // Requests and schedule rows reach the disk in batches, the requests
-    // first: a cut between the two leaves rows still due whose requests
-    // exist, which the next generation finds written and skips.
-    xbase::Table::Batch requestBatch(*requests);
-    xbase::Table::Batch scheduleBatch(*schedules);
-    constexpr int kBatchRows = 2000;  // a few hundred milliseconds of others waiting
-    int batched = 0;
-    const auto commitBatches = [&] {
-      requestBatch.commit();
-      scheduleBatch.commit();
-      batched = 0;
-    };
+    requests->announceWork(xbase::Work::Generation);
+    schedules->announceWork(xbase::Work::Generation);
 
+    // Counted before any batch holds a lock: it only reads.
     if (progress.menuVisible()) {
       int total = 0;
       for (const DueRow& d : rows) {
@@ -160,12 +151,21 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
       if (total > 2) bar.begin(total);
     }
 
+    // Requests and schedule rows reach the disk in batches, the requests
+    // first: a cut between the two leaves rows still due whose requests
+    // exist, which the next generation finds written and skips. A batch
+    // ends when others have waited long enough (Table::batchDue).
+    xbase::Table::BatchGroup batches({requests.get(), schedules.get()});
+    batches.begin();
+    const auto commitBatches = [&] { batches.commit([](std::size_t) {}); };
+    const auto nextBatchIfDue = [&] {
+      if (!batches.due()) return;
+      commitBatches();
+      batches.begin();
+    };
+
     for (const DueRow& d : rows) {
-      if (batched >= kBatchRows) {
-        commitBatches();
-        requests->beginBatch();
-        schedules->beginBatch();
-      }
+      nextBatchIfDue();
       // Another workstation may have changed the row since the snapshot.
       schedules->readRecord(d.recno, row);
       if (row.deleted() || !due.matches(row)) continue;
@@ -201,7 +201,9 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
             fillGeneratedRequest(view, requestView, next, now);
             schema::appendRequest(*requests, request);
             ++result.written;
-            ++batched;
+            // A row of many occurrences may span batches: a cut between
+            // them leaves the row due, and its requests written are skipped.
+            nextBatchIfDue();
           }
           last = next;
           bar.step();
@@ -224,7 +226,6 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
       }
       if (next == kNoMoreOccurrence) last = kNoMoreOccurrence;
       writeRow(last, dueDate(next, now, ws.daysAhead));
-      ++batched;
     }
     commitBatches();
     requests->flush();

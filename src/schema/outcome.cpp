@@ -15,6 +15,30 @@ QString fileNamed(const QString& message) {
   return m.hasMatch() ? m.captured(1) : QString();
 }
 
+QString lockedText(const QString& who, xbase::Work holder) {
+  const char* by = "another workstation";
+  const char* when = "in a moment";
+  switch (holder) {
+    case xbase::Work::Maintenance:
+      by = "the database maintenance";
+      when = "once it has ended";
+      break;
+    case xbase::Work::Transfer:
+      by = "another workstation's transfer of Internet requests";
+      break;
+    case xbase::Work::Import:
+      by = "another workstation's import";
+      break;
+    case xbase::Work::Generation:
+      by = "another workstation's generation of planned requests";
+      break;
+    case xbase::Work::Unknown:
+      break;
+  }
+  return QStringLiteral("%1 is in use by %2.\r\n\r\nTry again %3.")
+      .arg(who, QString::fromLatin1(by), QString::fromLatin1(when));
+}
+
 QString subject(const QString& file) {
   return file.isEmpty() ? QStringLiteral("A shared table") : QStringLiteral("The shared table %1").arg(file);
 }
@@ -35,10 +59,11 @@ Fault faultOf(const xbase::Error& e) {
   const QString who = subject(f.file);
   switch (e.code()) {
     case xbase::ErrorCode::Locked:
-      f.text = QStringLiteral(
-                   "%1 is in use by another workstation:\r\n%2\r\n\r\nTry again in a moment. While the "
-                   "database maintenance works on the shared files, wait until it has ended.")
-                   .arg(who, detail);
+      // One situation, one text: what holds the table, never the engine's
+      // words or a path.
+      if (f.file.endsWith(QStringLiteral(".cdx"), Qt::CaseInsensitive))
+        f.file = f.file.chopped(4) + (f.file.endsWith(QStringLiteral(".CDX")) ? ".DBF" : ".dbf");
+      f.text = lockedText(subject(f.file), e.holder());
       break;
     case xbase::ErrorCode::Corrupt:
       f.text = QStringLiteral("%1 is damaged:\r\n%2\r\n\r\n%3").arg(who, detail, kRepair);

@@ -16,6 +16,7 @@
 #include "widgets/editmask.h"
 #include "widgets/richmemo.h"
 #include "widgets/windowkeys.h"
+#include "widgets/faulttext.h"
 
 namespace velm::widgets {
 
@@ -170,7 +171,7 @@ void telling(F&& f) {
   try {
     f();
   } catch (const std::exception& e) {
-    platform::dialogs().error(QString::fromUtf8(e.what()));
+    platform::dialogs().error(faultText(e));
   }
 }
 }  // namespace

@@ -15,6 +15,7 @@
 #include "widgets/linematch.h"
 #include "platform/dialogs.h"
 #include "widgets/windowkeys.h"
+#include "widgets/faulttext.h"
 #include "xbase/tag_ordering.h"
 
 namespace velm::widgets {
@@ -73,7 +74,7 @@ void DatasetModel::scheduleReload() {
       reload();
     } catch (const std::exception& e) {
       // Nobody waits for this reload: the list stays empty and says why.
-      platform::dialogs().error(QString::fromUtf8(e.what()));
+      platform::dialogs().error(faultText(e));
     }
   });
 }
@@ -595,7 +596,7 @@ void DataGrid::moveDataset(const QModelIndex& current) {
     link->updateRecord();
     if (!ds.gotoBookmark(recno)) model_->scheduleReload();
   } catch (const std::exception& e) {
-    platform::dialogs().error(QString::fromUtf8(e.what()));
+    platform::dialogs().error(faultText(e));
     QTimer::singleShot(0, this, [this] { followDataset(); });
   }
 }
@@ -621,7 +622,7 @@ DataGrid::Found DataGrid::search(const QString& typed) {
       model_->link()->updateRecord();
       if (ds.recno() != found.front()) ds.gotoBookmark(found.front());
     } catch (const std::exception& e) {
-      platform::dialogs().error(QString::fromUtf8(e.what()));
+      platform::dialogs().error(faultText(e));
     }
     followDataset();
     return Found::One;
@@ -990,7 +991,7 @@ bool LookupCombo::uncommit() {
         writeFieldText(ds, field, {});
       }
     } catch (const std::exception& e) {
-      platform::dialogs().error(QString::fromUtf8(e.what()));
+      platform::dialogs().error(faultText(e));
     }
   }
   return had;
@@ -1174,7 +1175,7 @@ bool LookupCombo::commit(int row) {
       }
     }
   } catch (const std::exception& e) {
-    platform::dialogs().error(QString::fromUtf8(e.what()));
+    platform::dialogs().error(faultText(e));
   }
   return true;
 }

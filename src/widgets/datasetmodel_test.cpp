@@ -349,3 +349,29 @@ TEST(DatasetModel, ADatasetOpenedAgainShowsNothingOfTheOldTableUntilItsRowsAreLi
   QApplication::processEvents();
   EXPECT_EQ(model->text(0, 0), nameOf(0));
 }
+
+// Another station holds the index past the wait limit while the person moves
+// to a row: the grid tells him what holds the table, in the words of the
+// rules (no engine text, no folder), stays where it was and moves once the
+// index is free.
+TEST(DatasetModel, MovingToARowWhileTheIndexIsHeldTellsAndStaysUsable) {
+  ShownGrid g(64);
+  DataGrid* grid = g.grid;
+  grid->setDataLink(g.link, {{"NAME", "Name", 20}});
+  DatasetModel* model = grid->datasetModel();
+  g.p.ds.table().setLockSettings({1, 0});  // gives up at once
+  auto other = velm::xbase::Table::open(g.p.dir.filePath("people.dbf"));
+  auto& index = velm::xbase::StructuralIndex::of(*other)->file();
+  index.lock(true);
+  grid->setFocus();
+  grid->setCurrentIndex(model->index(5, 0));
+  QApplication::processEvents();
+  ASSERT_EQ(g.s.dialogs.shown().size(), 1);
+  EXPECT_EQ(g.s.dialogs.lastText().toStdString(),
+            "The shared table people.dbf is in use by another workstation.\r\n\r\nTry again in a moment.");
+  index.unlock();
+  grid->setCurrentIndex(model->index(7, 0));
+  QApplication::processEvents();
+  EXPECT_EQ(g.s.dialogs.shown().size(), 1);
+  EXPECT_EQ(g.p.ds.text("NAME"), nameOf(7));
+}

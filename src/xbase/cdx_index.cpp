@@ -369,13 +369,10 @@ void StructuralIndex::deleteTag(Table& table, const std::string& name) {
   file_->flush();
 }
 
-void StructuralIndex::prepare(Table& table, const RecordChange& c) {
-  if (!file_) return;
-  auto& done = undo_;
-  done.clear();
-  undoKeys_.clear();
+void StructuralIndex::apply(Table& table, const RecordChange& c, bool keepUndo) {
   auto record = [&](CdxTag& tag, bool inserted, const std::vector<std::uint8_t>& key, std::uint32_t recno) {
-    done.push_back({&tag, inserted, undoKeys_.size(), recno});
+    if (!keepUndo) return;
+    undo_.push_back({&tag, inserted, undoKeys_.size(), recno});
     undoKeys_.insert(undoKeys_.end(), key.begin(), key.end());
   };
   auto insert = [&](CdxTag& tag, const std::vector<std::uint8_t>& key, std::uint32_t recno) {
@@ -385,46 +382,55 @@ void StructuralIndex::prepare(Table& table, const RecordChange& c) {
   auto remove = [&](CdxTag& tag, const std::vector<std::uint8_t>& key, std::uint32_t recno) {
     if (tag.remove(key.data(), recno)) record(tag, false, key, recno);
   };
-  // Shared mode: the lock is held until the table has written the record
-  // (writeWith), so one journal covers the index and the table.
-  file_->lock(true);
-  try {
-    const RowView now(&table, c.newRecord, c.recno);
-    std::vector<std::uint8_t>& oldKey = oldKey_;
-    std::vector<std::uint8_t>& newKey = newKey_;
-    for (const auto& t : tags_) {
-      oldKey.resize(static_cast<std::size_t>(t->keyLen()));
-      newKey.resize(static_cast<std::size_t>(t->keyLen()));
-      const bool inNew = t->keyOf(now, newKey.data());
-      bool inOld = false;
-      if (c.oldRecord) {
-        inOld = t->keyOf(RowView(&table, c.oldRecord, c.recno), oldKey.data());
-        if (inOld == inNew && (!inNew || oldKey == newKey)) continue;
-      }
-      CdxTag& cdx = t->cdx();
-      if (!t->info().unique) {
-        if (inOld) remove(cdx, oldKey, c.recno);
-        if (inNew) insert(cdx, newKey, c.recno);
-        continue;
-      }
-      // A UNIQUE tag holds each key once, under the lowest record number
-      // that has it: what a rebuild over the records gives.
-      const bool held = inOld && cdx.findKey(oldKey.data()) == c.recno;
-      if (held) remove(cdx, oldKey, c.recno);
-      if (inNew) {
-        const std::uint32_t holder = cdx.findKey(newKey.data());
-        if (holder == 0 || holder > c.recno) {
-          if (holder) remove(cdx, newKey, holder);
-          insert(cdx, newKey, c.recno);
-        }
-      }
-      if (held) {
-        if (const std::uint32_t next = nextHolder(table, *t, oldKey, c.recno)) insert(cdx, oldKey, next);
+  const RowView now(&table, c.newRecord, c.recno);
+  std::vector<std::uint8_t>& oldKey = oldKey_;
+  std::vector<std::uint8_t>& newKey = newKey_;
+  for (const auto& t : tags_) {
+    oldKey.resize(static_cast<std::size_t>(t->keyLen()));
+    newKey.resize(static_cast<std::size_t>(t->keyLen()));
+    const bool inNew = t->keyOf(now, newKey.data());
+    bool inOld = false;
+    if (c.oldRecord) {
+      inOld = t->keyOf(RowView(&table, c.oldRecord, c.recno), oldKey.data());
+      if (inOld == inNew && (!inNew || oldKey == newKey)) continue;
+    }
+    CdxTag& cdx = t->cdx();
+    if (!t->info().unique) {
+      if (inOld) remove(cdx, oldKey, c.recno);
+      if (inNew) insert(cdx, newKey, c.recno);
+      continue;
+    }
+    // A UNIQUE tag holds each key once, under the lowest record number
+    // that has it: what a rebuild over the records gives.
+    const bool held = inOld && cdx.findKey(oldKey.data()) == c.recno;
+    if (held) remove(cdx, oldKey, c.recno);
+    if (inNew) {
+      const std::uint32_t holder = cdx.findKey(newKey.data());
+      if (holder == 0 || holder > c.recno) {
+        if (holder) remove(cdx, newKey, holder);
+        insert(cdx, newKey, c.recno);
       }
     }
+    if (held) {
+      if (const std::uint32_t next = nextHolder(table, *t, oldKey, c.recno)) insert(cdx, oldKey, next);
+    }
+  }
+}
+
+void StructuralIndex::prepare(Table& table, const RecordChange& c) {
+  if (!file_) return;
+  undo_.clear();
+  undoKeys_.clear();
+  // Shared mode: the lock is held until the table has written the record
+  // (writeWith), so one journal covers the index and the table. In a batch
+  // it is a read lock, and the change waits in this process for the
+  // batch's commit.
+  file_->lock(true);
+  try {
+    apply(table, c, true);
   } catch (...) {
     // The record is not written; take back what this change did.
-    for (auto it = done.rbegin(); it != done.rend(); ++it) {
+    for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
       try {
         const std::uint8_t* key = undoKeys_.data() + it->keyAt;
         if (it->inserted)
@@ -442,6 +448,11 @@ void StructuralIndex::prepare(Table& table, const RecordChange& c) {
   }
   if (file_->access() == CdxFile::Access::Shared) {
     held_ = true;
+    if (file_->pager().inBatch())
+      batchLog_.push_back({c.kind, c.recno, c.oldRecord != nullptr,
+                           c.oldRecord ? std::string(c.oldRecord, static_cast<std::size_t>(table.recordLength()))
+                                       : std::string(),
+                           std::string(c.newRecord, static_cast<std::size_t>(table.recordLength()))});
   } else {
     file_->unlock();
   }
@@ -458,7 +469,30 @@ bool StructuralIndex::writeWith(Table&, const std::vector<BeforeImage>& before,
 void StructuralIndex::abandon(Table&) {
   if (!held_) return;
   held_ = false;
+  if (file_->pager().inBatch() && !batchLog_.empty()) batchLog_.pop_back();
   file_->discard();
+}
+
+void StructuralIndex::beginBatch(Table& table) {
+  if (!file_ || file_->access() != CdxFile::Access::Shared) return;
+  batchLog_.clear();
+  file_->pager().beginBatch([this, &table] {
+    for (const Logged& l : batchLog_)
+      apply(table, {l.kind, l.recno, l.hasOld ? l.oldRecord.data() : nullptr, l.newRecord.data()}, false);
+  });
+}
+
+void StructuralIndex::commitBatch(const std::vector<BeforeImage>& before, const std::function<void()>& write) {
+  struct Clear {
+    std::vector<Logged>& log;
+    ~Clear() { log.clear(); }
+  } clear{batchLog_};
+  file_->pager().commitBatch(before, write);
+}
+
+void StructuralIndex::abandonBatch() {
+  batchLog_.clear();
+  if (file_) file_->pager().discardBatch();
 }
 
 void StructuralIndex::locked(Table&) {

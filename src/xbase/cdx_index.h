@@ -92,6 +92,12 @@ class StructuralIndex : public IndexHook {
   std::string check(Table& table);
 
   void prepare(Table& table, const RecordChange& change) override;
+  // Table::beginBatch and its end: the batch's changes are made in this
+  // process under read locks, kept with the records they came from, and
+  // written under the write lock at the commit.
+  void beginBatch(Table& table);
+  void commitBatch(const std::vector<BeforeImage>& before, const std::function<void()>& write);
+  void abandonBatch();
   bool writeWith(Table& table, const std::vector<BeforeImage>& before,
                  const std::function<void()>& write) override;
   void abandon(Table& table) override;
@@ -110,6 +116,9 @@ class StructuralIndex : public IndexHook {
                                   std::uint32_t skip);
   static std::unique_ptr<CdxFile> writeFile(Table& table, const QString& path,
                                             const std::vector<TagDef>& defs);
+  // The tree changes of one record change; with `keepUndo` what they did is
+  // noted in undo_ to be taken back should a later one fail.
+  void apply(Table& table, const RecordChange& change, bool keepUndo);
 
   QString path_;
   std::unique_ptr<CdxFile> file_;
@@ -124,6 +133,15 @@ class StructuralIndex : public IndexHook {
   std::vector<std::uint8_t> undoKeys_;
   std::vector<std::uint8_t> oldKey_, newKey_;
   bool held_ = false;  // shared mode: prepare()'s change waits for the table's writes
+  // The changes of the batch in hand, made again should another user's
+  // change leave the pages they were made on stale.
+  struct Logged {
+    ChangeKind kind;
+    std::uint32_t recno;
+    bool hasOld;
+    std::string oldRecord, newRecord;
+  };
+  std::vector<Logged> batchLog_;
   std::vector<std::unique_ptr<IndexTag>> tags_;
 };
 

@@ -1,5 +1,6 @@
 #include "xbase/cdx_pager.h"
 
+#include <QFileInfo>
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -129,7 +130,8 @@ void CdxPager::checkState() const {
   // (pages to write, header fields, before-images) is gone once it ends.
   VELM_INVARIANT(lockDepth_ >= 0, "the lock released more often than taken");
   VELM_INVARIANT(cached_ <= cache_.size(), "the cache counts more pages than it has slots");
-  if (access_ != Access::Shared) return;
+  // A batch keeps its change between its steps, by design.
+  if (access_ != Access::Shared || batch_) return;
   if (lockDepth_ == 0) {
     VELM_INVARIANT(dirty_.empty(), "a page waits to be written while the index is not locked");
     VELM_INVARIANT(held_.empty(), "a header field or freed page waits while the index is not locked");
@@ -388,7 +390,10 @@ void CdxPager::touch(Node* n) {
   dirty_.push_back(n->offset);
 }
 
-void CdxPager::flush() { flushPages(false); }
+void CdxPager::flush() {
+  if (batch_) return;  // a batch's pages go out with its journal at the commit
+  flushPages(false);
+}
 
 std::uint8_t* CdxPager::saveUndo(std::uint32_t off, std::size_t n) {
   undo_.push_back({off, undoBytes_.size(), n});
@@ -562,6 +567,14 @@ void CdxPager::refreshAfterLock(const std::uint8_t* head) {
   endChecked_ = true;
   knownSize_ = size;
   dropCache();
+  if (batch_) {
+    // Another user changed the index since the batch's last step: what it
+    // held was made on pages that are no longer the file's.
+    held_.clear();
+    undo_.clear();
+    undoBytes_.clear();
+    batchLost_ = true;
+  }
   seenCounter_ = counter;
   cacheValid_ = true;
   fileEnd_ = size / kPageSize * kPageSize;
@@ -608,7 +621,11 @@ void CdxPager::lock(bool write, bool journalDue) {
     ++lockDepth_;
     return;
   }
-  waitLock(*file_, write ? LockKind::Exclusive : LockKind::Shared);
+  // A batch's steps change pages of this process only: a read lock keeps
+  // writers out while they read, and readers come in meanwhile. Only its
+  // commit writes, under the write lock.
+  const bool real = write && (!batch_ || batchCommit_);
+  waitLock(*file_, real ? LockKind::Exclusive : LockKind::Shared);
   lockWrite_ = write;
   std::uint8_t head[kMappedHead];
   bool trusted = false;
@@ -620,13 +637,13 @@ void CdxPager::lock(bool write, bool journalDue) {
       // Writers look at the journal all the same: they must not build on a
       // change another left half-done behind a count that looks whole.
       bool headRead = false;
-      if (!write && !journalDue && client_ && cacheValid_) {
+      if (!real && !journalDue && client_ && cacheValid_) {
         readRaw(0, head, sizeof head);
         headRead = true;
         const std::uint32_t counter = be32(head + 8);
         trusted = counter % 2 == 0 && counter == seenCounter_;
       }
-      if (!trusted && recoverLocked(write)) headRead = false;
+      if (!trusted && recoverLocked(real)) headRead = false;
       if (!trusted && headRead) {
         refreshAfterLock(head);
         trusted = true;
@@ -642,9 +659,94 @@ void CdxPager::lock(bool write, bool journalDue) {
     else
       refreshAfterLock();
     // The cache outlives the lock while nobody else writes: bounded as in
-    // exclusive mode (nothing is waiting to be written here).
-    if (cached_ > kCacheLimit) evict();
+    // exclusive mode (nothing is waiting to be written here; a batch's
+    // pages wait for its commit and stay).
+    if (cached_ > kCacheLimit && !batch_) evict();
+    if (batchLost_) {
+      try {
+        replayBatch();
+      } catch (...) {
+        lockDepth_ = 0;
+        file_->unlock(kLockOffset, 1);
+        throw;
+      }
+    }
   }
+}
+
+void CdxPager::replayBatch() {
+  batchLost_ = false;
+  if (!replay_) return;
+  batchReplayed_ = true;
+  const bool wasWrite = lockWrite_;
+  lockWrite_ = true;  // the batch's own pages, made again under its lock
+  try {
+    replay_();
+  } catch (...) {
+    lockWrite_ = wasWrite;
+    forgetChange();
+    batchLost_ = true;
+    throw;
+  }
+  lockWrite_ = wasWrite;
+}
+
+void CdxPager::announce(Work work) {
+  if (access_ != Access::Shared || work == work_) return;
+  if (work_ != Work::Unknown) file_->unlock(kWorkLockOffset + static_cast<std::uint64_t>(work_), 1);
+  work_ = Work::Unknown;
+  if (work != Work::Unknown && file_->tryLock(kWorkLockOffset + static_cast<std::uint64_t>(work), 1, LockKind::Shared))
+    work_ = work;
+}
+
+void CdxPager::beginBatch(std::function<void()> replay) {
+  if (access_ != Access::Shared || readOnly_ || batch_) return;
+  batch_ = true;
+  batchLost_ = false;
+  batchReplayed_ = false;
+  replay_ = std::move(replay);
+}
+
+void CdxPager::commitBatch(const std::vector<BeforeImage>& before, const std::function<void()>& write) {
+  if (!batch_) {
+    write();
+    return;
+  }
+  struct End {
+    CdxPager& p;
+    ~End() {
+      p.batch_ = false;
+      p.batchCommit_ = false;
+      p.batchLost_ = false;
+      p.replay_ = {};
+    }
+  } end{*this};
+  batchCommit_ = true;
+  try {
+    lock(true);  // the batch made again first, should another user have written since its last step
+    checkEnd();  // the file's size before the change, for the journal
+  } catch (...) {
+    if (lockDepth_ > 0) {
+      lockDepth_ = 1;
+      sessionWrote_ = false;
+      forgetChange();
+      unlock();
+    } else {
+      forgetChange();
+    }
+    throw;
+  }
+  commit(before, write);
+}
+
+void CdxPager::discardBatch() {
+  if (!batch_) return;
+  batch_ = false;
+  batchCommit_ = false;
+  batchLost_ = false;
+  replay_ = {};
+  forgetChange();
+  dirty_.clear();
 }
 
 void CdxPager::waitLock(File& file, LockKind kind) {
@@ -652,7 +754,8 @@ void CdxPager::waitLock(File& file, LockKind kind) {
   int wait = 1;
   while (!file.tryLock(kLockOffset, 1, kind)) {
     if (std::chrono::steady_clock::now() >= deadline)
-      throw Error(ErrorCode::Locked, "index in use by another user: " + path_.toStdString());
+      throw Error(ErrorCode::Locked, "index " + QFileInfo(path_).fileName().toStdString() + " is in use by another user",
+                  workHolding(file, work_));
     env_.sleepMs(wait);
     wait = std::min(wait * 2, 20);
   }
@@ -758,6 +861,12 @@ void CdxPager::setJournal(std::string tableFile, std::string memoFile, bool sync
 void CdxPager::unlock() {
   if (lockDepth_ == 0) return;
   if (--lockDepth_ > 0 || access_ == Access::Exclusive) return;
+  if (batch_ && !batchCommit_) {
+    // The batch's step ends: its pages wait in this process for the commit.
+    sessionWrote_ = false;
+    file_->unlock(kLockOffset, 1);
+    return;
+  }
   try {
     if (sessionWrote_) {
       sessionWrote_ = false;
@@ -787,7 +896,7 @@ void CdxPager::forgetIfWroteAside() {
 }
 
 void CdxPager::commit(const std::vector<BeforeImage>& before, const std::function<void()>& write) {
-  if (access_ != Access::Shared || lockDepth_ != 1 || !lockWrite_) {
+  if (access_ != Access::Shared || lockDepth_ != 1 || !lockWrite_ || (batch_ && !batchCommit_)) {
     write();
     unlock();
     return;
@@ -835,6 +944,7 @@ void CdxPager::discard() {
   if (access_ == Access::Shared && lockDepth_ == 1) {
     forgetChange();
     sessionWrote_ = false;
+    batchLost_ = batch_;  // the batch's earlier steps are made again at its next lock
   }
   unlock();
 }

@@ -141,6 +141,20 @@ class CdxPager {
   void setJournal(std::string tableFile, std::string memoFile, bool sync);
   void commit(const std::vector<BeforeImage>& before, const std::function<void()>& write);
   void discard();
+  // A batch of changes held in this process until commitBatch(), with no
+  // lock between its steps (see CdxFile::beginBatch). `replay` makes the
+  // batch's changes again on the pages as the file has them; the pager
+  // calls it under a lock when what it held went stale.
+  void beginBatch(std::function<void()> replay);
+  void commitBatch(const std::vector<BeforeImage>& before, const std::function<void()>& write);
+  void discardBatch();
+  bool inBatch() const { return batch_; }
+  // The batch in hand was made again over another user's change: better
+  // committed soon, before the next one makes it again.
+  bool batchReplayed() const { return batchReplayed_; }
+  // The work the table announced (Table::announceWork), said on the index's
+  // own byte too: a wait for the index that gives up names it.
+  void announce(Work work);
   void wipeJournal();
   void recover();
   static void rollBackJournal(Env& env, const QString& path);
@@ -268,9 +282,21 @@ class CdxPager {
   bool wroteAside_ = false;  // pages written outside the journal under this lock
   bool countedExclusive_ = false;
   bool endChecked_ = false;
-  int lockTimeoutMs_ = 10000;
+  int lockTimeoutMs_ = 4000;  // as long as a table's lock under the engine's settings
   std::uint32_t rollbacks_ = 0;
   bool recover_ = true;
+  Work work_ = Work::Unknown;
+  // A batch: its pages, header fields and before-images stay in this
+  // process between its steps, each of which holds only a read lock (the
+  // write lock is taken for the commit alone). Another user's change in
+  // between moves the change count: what the batch held is dropped and
+  // `replay_` makes its changes again on the pages as they now are.
+  bool batch_ = false;
+  bool batchCommit_ = false;  // the commit takes the write lock
+  bool batchLost_ = false;    // dropped since the last step: replay at the next lock
+  bool batchReplayed_ = false;
+  std::function<void()> replay_;
+  void replayBatch();
 };
 
 }  // namespace velm::xbase

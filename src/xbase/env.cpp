@@ -447,4 +447,21 @@ Env* Env::posixUnmapped() {
 
 std::unique_ptr<Env> newMemoryEnv() { return std::make_unique<MemEnv>(); }
 
+bool othersWaiting(File& f) {
+  if (!f.tryLock(kWaitLockOffset, 1, LockKind::Exclusive)) return true;
+  f.unlock(kWaitLockOffset, 1);
+  return false;
+}
+
+Work workHolding(File& f, Work own) {
+  for (const Work w : {Work::Maintenance, Work::Generation, Work::Import, Work::Transfer}) {
+    if (w == own) continue;
+    const std::uint64_t off = kWorkLockOffset + static_cast<std::uint64_t>(w);
+    if (!f.tryLock(off, 1, LockKind::Exclusive)) return w;
+    f.unlock(off, 1);
+  }
+  return Work::Unknown;
+}
+
 }  // namespace velm::xbase
+

@@ -20,13 +20,22 @@ enum class ErrorCode {
   Overflow,  // a value does not fit its field
 };
 
+// Work that holds a table's locks for a while, said by lock bytes of its
+// own (see kWorkLockOffset), so a station that gives up waiting can tell
+// the user what it waited for.
+enum class Work : std::uint8_t { Unknown = 0, Transfer = 1, Import = 2, Generation = 3, Maintenance = 4 };
+
 class Error : public std::runtime_error {
  public:
-  Error(ErrorCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+  Error(ErrorCode code, const std::string& message, Work holder = Work::Unknown)
+      : std::runtime_error(message), code_(code), holder_(holder) {}
   ErrorCode code() const { return code_; }
+  // Error(Locked): the work found holding what was waited for.
+  Work holder() const { return holder_; }
 
  private:
   ErrorCode code_;
+  Work holder_;
 };
 
 enum class LockKind { Shared, Exclusive };
@@ -191,6 +200,44 @@ class FaultEnv : public Env {
  private:
   Env& inner_;
   int failWrite_ = 0, failRename_ = 0, writes_ = 0, renames_ = 0;
+};
+
+// Lock bytes of a table's .dbf and of its index, beyond the data and past
+// the bytes other engines lock (records, header, open mode), so they meet
+// nothing else; on a share they are byte-range locks the server keeps,
+// seen by every station at one round trip per call.
+//   kWaitLockOffset          a station waiting for a lock of the file holds
+//                            a read lock here while it retries; bulk work
+//                            holding the file's locks looks (a try of a
+//                            write lock, given back at once) between rows
+//                            and lets go at its next row when it is taken.
+//   kWorkLockOffset + work   bulk work holds a read lock here while it runs
+//                            (Table::announceWork); a station that gives up
+//                            waiting tries each and names the one it finds.
+inline constexpr std::uint64_t kWaitLockOffset = 0x80000000;
+inline constexpr std::uint64_t kWorkLockOffset = 0x80000001;
+// True when another station holds the wait byte of `f`.
+bool othersWaiting(File& f);
+// The work whose byte of `f` another station holds; Unknown when none.
+// `own`: the work this very file announced, whose byte it holds itself.
+Work workHolding(File& f, Work own = Work::Unknown);
+// The read lock of the wait byte for a scope (nothing when taken already by
+// this file, or refused).
+class WaitSignal {
+ public:
+  explicit WaitSignal(File& f) : f_(f), held_(f.tryLock(kWaitLockOffset, 1, LockKind::Shared)) {}
+  ~WaitSignal() {
+    try {
+      if (held_) f_.unlock(kWaitLockOffset, 1);
+    } catch (...) {
+    }
+  }
+  WaitSignal(const WaitSignal&) = delete;
+  WaitSignal& operator=(const WaitSignal&) = delete;
+
+ private:
+  File& f_;
+  bool held_;
 };
 
 }  // namespace velm::xbase

@@ -412,6 +412,7 @@ std::unique_ptr<Table> Table::openTable(const QString& path, const OpenOptions& 
   }
   if (options.structuralIndex) {
     t->structural_ = StructuralIndex::openSound(*t);
+    t->setLockSettings(t->locks_);
     if (StructuralIndex* index = StructuralIndex::of(*t)) putBack = index->file().rollbacks() > 0;
   } else if (!t->readOnly_ && t->env_->exists(Journal::pathFor(StructuralIndex::pathFor(*t)))) {
     // Without the index, a change a writer left half-done still goes back
@@ -466,9 +467,10 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
   // or the open starts again on the file that has it now.
   for (int reopened = 0;; ++reopened) {
     if (!retry([&] { return file_->tryLock(kOpenModeLockOffset, 1, mode); }))
-      throw Error(ErrorCode::Locked, exclusive_
-                                         ? "table " + name(path) + " is in use by another user"
-                                         : "table " + name(path) + " is opened exclusively by another user");
+      throw Error(ErrorCode::Locked,
+                  exclusive_ ? "table " + name(path) + " is in use by another user"
+                             : "table " + name(path) + " is opened exclusively by another user",
+                  exclusive_ ? workHolding(*file_) : Work::Maintenance);
     if (file_->namedBy(path)) {
       std::lock_guard g(heldMutex());
       heldTables().push_back(this);
@@ -596,6 +598,7 @@ void Table::close() {
     std::erase(heldTables(), this);
   }
   flush();
+  withdrawWork();
   for (IndexHook* h : hooks_) h->close(*this);
   if (structural_) structural_->close(*this);
   structural_.reset();
@@ -638,8 +641,45 @@ bool Table::retry(const std::function<bool()>& attempt) {
 void Table::lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string& what) {
   // Usually free at once: no waiting machinery for that.
   if (file_->tryLock(off, len, LockKind::Exclusive)) return;
-  if (!retry([&] { return file_->tryLock(off, len, LockKind::Exclusive); }))
-    throw Error(ErrorCode::Locked, what + " of table " + name(path_) + " is locked by another user");
+  bool got = false;
+  {
+    const WaitSignal waiting(*file_);  // bulk work holding the lock lets go
+    got = retry([&] { return file_->tryLock(off, len, LockKind::Exclusive); });
+  }
+  if (!got)
+    throw Error(ErrorCode::Locked, what + " of table " + name(path_) + " is locked by another user",
+                workHolding(*file_, work_));
+}
+
+namespace {
+// How long a lock is waited for under these settings; -1: for ever.
+int waitLimitMs(const LockSettings& s) {
+  if (s.attempts < 0) return -1;
+  return std::max(0, s.attempts - 1) * std::max(0, s.delay) * 10;
+}
+}  // namespace
+
+void Table::setLockSettings(const LockSettings& s) {
+  locks_ = s;
+  if (StructuralIndex* index = StructuralIndex::of(*this)) {
+    const int ms = waitLimitMs(s);
+    index->file().setLockTimeoutMs(ms < 0 ? std::numeric_limits<int>::max() : ms);
+  }
+}
+
+void Table::announceWork(Work work) {
+  if (exclusive_ || work == work_) return;
+  withdrawWork();
+  if (work == Work::Unknown) return;
+  if (file_->tryLock(kWorkLockOffset + static_cast<std::uint64_t>(work), 1, LockKind::Shared)) work_ = work;
+  if (StructuralIndex* index = StructuralIndex::of(*this)) index->file().pager().announce(work_);
+}
+
+void Table::withdrawWork() {
+  if (work_ == Work::Unknown || !file_) return;
+  file_->unlock(kWorkLockOffset + static_cast<std::uint64_t>(work_), 1);
+  work_ = Work::Unknown;
+  if (StructuralIndex* index = StructuralIndex::of(*this)) index->file().pager().announce(work_);
 }
 
 void Table::lockRecord(std::uint32_t recno) {
@@ -682,10 +722,18 @@ void Table::lockAppend() {
     unlockAppend();
     throw;
   }
+  if (batching_ && !batchRewritesOnly_) {
+    // The batch's first append: the lock is the batch's from here to its
+    // commit, and its appends follow the count as it is now.
+    batchAppendLock_ = true;
+    head_.read(1, batchHead_, sizeof batchHead_);
+    count_ = le32(batchHead_ + 3);
+    batchFirst_ = count_ + 1;
+  }
 }
 
 void Table::unlockAppend() {
-  if (!appendLocked_) return;
+  if (!appendLocked_ || (batching_ && batchAppendLock_)) return;
   file_->unlock(kHeaderLockOffset, 1);
   appendLocked_ = false;
 }
@@ -748,7 +796,9 @@ std::uint32_t Table::readCountFromDisk() {
 }
 
 std::uint32_t Table::recordCount() {
-  if (!exclusive_ && file_ && !batching_) count_ = readCountFromDisk();
+  // A batch that appends holds the count; before its first append others
+  // may still add records.
+  if (!exclusive_ && file_ && (!batching_ || !appendLockedHere())) count_ = readCountFromDisk();
   return count_;
 }
 
@@ -867,6 +917,8 @@ void Table::writeMemos(Row& rec, const char* oldRecord) {
 
 std::uint32_t Table::append(Row& rec) {
   if (readOnly_) throw Error(ErrorCode::Invalid, "table " + name(path_) + " is open read-only");
+  if (batching_ && batchRewritesOnly_)
+    throw Error(ErrorCode::Invalid, "table " + name(path_) + " is in a batch of rewrites: no append");
   const bool autoLock = !appendLockedHere();
   if (autoLock) lockAppend();
   try {
@@ -928,44 +980,98 @@ std::uint32_t Table::append(Row& rec) {
   }
 }
 
-void Table::beginBatch() {
-  if (exclusive_ || readOnly_ || !syncJournal_ || batching_) return;
-  batchAppendLock_ = !appendLockedHere();
-  if (batchAppendLock_) lockAppend();
-  try {
-    if (structural_) StructuralIndex::of(*this)->file().lock(true);
-  } catch (...) {
-    if (batchAppendLock_) unlockAppend();
-    throw;
+void Table::yieldToWaiters() {
+  if (!yieldNext_) return;
+  yieldNext_ = false;
+  // The waiter that cut the last batch short takes the lock within a few
+  // milliseconds and then lets go of the wait byte.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kYieldMs);
+  while (othersWaiting(*file_)) {
+    if (std::chrono::steady_clock::now() >= until) {
+      // Waiting for something else (a record another user holds): a whole
+      // batch first, or the work would crawl.
+      ignoreWaiters_ = true;
+      return;
+    }
+    env_->sleepMs(2);
   }
+}
+
+void Table::beginBatch(bool rewritesOnly) {
+  if (exclusive_ || readOnly_ || !syncJournal_ || batching_) return;
+  yieldToWaiters();
+  batchRewritesOnly_ = rewritesOnly;
+  // The append lock is taken at the batch's first append (lockAppend):
+  // what the work reads before it, and a batch that appends nothing, keep
+  // nobody out. Held by the caller already, it stays the caller's.
+  batchAppendLock_ = false;
+  if (structural_) StructuralIndex::of(*this)->beginBatch(*this);
   head_.read(1, batchHead_, sizeof batchHead_);
   count_ = le32(batchHead_ + 3);
-  batchFirst_ = count_ + 1;
+  // No record of the batch's own before its first append.
+  batchFirst_ = appendLockedHere() ? count_ + 1 : std::numeric_limits<std::uint32_t>::max();
   pending_.clear();
   batching_ = true;
+  batchStart_ = std::chrono::steady_clock::now();
+  nextPoll_ = batchStart_;  // a station that waited for the locks is let in at the first row
+}
+
+bool Table::batchDue() {
+  if (!batching_) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - batchStart_ >= std::chrono::milliseconds(kBatchHoldMs)) return true;
+  // Made again over another station's change of the index: each step after
+  // another such change would make the whole batch again.
+  if (StructuralIndex* index = StructuralIndex::of(*this); index && index->file().pager().batchReplayed())
+    return true;
+  // Only a batch holding a lock can keep a station waiting.
+  if (ignoreWaiters_ || now < nextPoll_ || (!appendLockedHere() && batchLocks_.empty())) return false;
+  nextPoll_ = now + std::chrono::milliseconds(kWaitPollMs);
+  if (!othersWaiting(*file_)) return false;
+  yieldNext_ = true;
+  return true;
 }
 
 void Table::commitBatch() {
   if (!batching_) return;
   batching_ = false;
+  if (pending_.empty() && batchNew_.empty()) {
+    // Nothing written: nothing to journal or sync.
+    if (structural_) StructuralIndex::of(*this)->abandonBatch();
+    endBatch();
+    return;
+  }
   // One change: what the appends overwrite is the header and the
   // end-of-file mark where they begin; the records, the count and the
-  // index's pages go out behind one journal.
+  // index's pages go out behind one journal. A batch of rewrites alone
+  // writes the date of the header, never the count, which belongs to
+  // whoever holds the append lock.
   static const char kEof = '\x1A';
-  const std::vector<BeforeImage> before = {{JournalFile::Table, 1, batchHead_, sizeof batchHead_},
-                                           {JournalFile::Table, recordOffset(batchFirst_), &kEof, 1}};
-  std::vector<BeforeImage> images = before;
+  std::vector<BeforeImage> images;
+  char date[3];
+  const bool datedOnly = pending_.empty();  // no append: the count is not the batch's to write
+  if (datedOnly) {
+    stampDate(date, today());
+    images.push_back({JournalFile::Table, 1, batchHead_, 3});
+  } else {
+    images.push_back({JournalFile::Table, 1, batchHead_, sizeof batchHead_});
+    images.push_back({JournalFile::Table, recordOffset(batchFirst_), &kEof, 1});
+  }
   for (const auto& [recno, old] : batchOld_)
     images.push_back({JournalFile::Table, recordOffset(recno), old.data(), old.size()});
-  const auto write = [this] {
+  const auto write = [this, &date, datedOnly] {
     for (const auto& [recno, bytes] : batchNew_) file_->writeAt(recordOffset(recno), bytes.data(), bytes.size());
-    headerDirty_ = true;  // the date, with the count
-    flushAppends();
+    if (datedOnly) {
+      head_.write(1, date, 3);
+    } else {
+      headerDirty_ = true;  // the date, with the count
+      flushAppends();
+    }
     syncFiles();
   };
   try {
     if (structural_)
-      StructuralIndex::of(*this)->file().commit(images, write);
+      StructuralIndex::of(*this)->commitBatch(images, write);
     else
       write();
   } catch (...) {
@@ -984,6 +1090,9 @@ void Table::endBatch() {
   for (std::uint32_t recno : batchLocks_) unlockRecord(recno);
   batchLocks_.clear();
   if (batchAppendLock_) unlockAppend();
+  batchAppendLock_ = false;
+  batchRewritesOnly_ = false;
+  ignoreWaiters_ = false;
 }
 
 void Table::abandonBatch() {
@@ -993,7 +1102,7 @@ void Table::abandonBatch() {
   headerDirty_ = false;
   count_ = le32(batchHead_ + 3);
   try {
-    if (structural_) StructuralIndex::of(*this)->file().discard();
+    if (structural_) StructuralIndex::of(*this)->abandonBatch();
   } catch (...) {
     endBatch();
     throw;

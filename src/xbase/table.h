@@ -16,8 +16,11 @@
 //   whole file    kFileLockOffset..0x7FFFFFFE (every record lock and the header byte)
 // A lock is tried `attempts` times `delay` hundredths of a second apart (the
 // engine's settings: 5 and 100); while waiting it is retried every few
-// milliseconds, so a lock freed early is taken early. A refused lock throws
-// Error(Locked) with a message a window can show.
+// milliseconds, so a lock freed early is taken early, and the waiter holds
+// the file's wait byte (kWaitLockOffset, env.h), by which bulk work holding
+// the lock knows to let go. The index's lock is waited for as long. A
+// refused lock throws Error(Locked) naming the work found holding the table
+// (Error::holder) and with a message a window can show.
 //
 // Every append re-reads the record count from the header under the append
 // lock, so two processes appending never write the same record.
@@ -25,6 +28,8 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -251,7 +256,8 @@ class Table : public Schema {
   MemoFile* memoFile() { return memo_.get(); }
   std::uint32_t memoBlockSize() const { return memo_ ? memo_->blockSize() : 0; }
   const LockSettings& lockSettings() const { return locks_; }
-  void setLockSettings(const LockSettings& s) { locks_ = s; }
+  // Also how long the index's lock is waited for.
+  void setLockSettings(const LockSettings& s);
   bool syncJournal() const { return syncJournal_; }
   // Opened with OpenOptions::inspect: changes nothing, not even what a
   // writer that stopped left half-done.
@@ -301,22 +307,43 @@ class Table : public Schema {
   // Bulk work (an import, a transfer, a generation) in shared mode: the
   // appends, updates and deletions between beginBatch() and commitBatch()
   // reach the disk together, as one change of the journal, for the cost of
-  // one save. Meanwhile the table's append lock and its index's write lock
-  // stay held (others wait: commit every few hundred rows), the records wait
-  // in memory, and so do the rewritten ones, whose record locks are held
-  // until the commit (a change that would rewrite a memo in place is refused
-  // with Error(Invalid): it cannot wait in memory). abandonBatch() drops what was not
-  // committed. Nothing in exclusive mode or without syncing, where changes
-  // are cheap already.
-  void beginBatch();
+  // one save. From its first append on the table's append lock stays held
+  // (what the work reads before it keeps nobody out), the records wait in
+  // memory, and so do the rewritten ones, whose record locks are held until
+  // the commit (a change that would rewrite a memo in place is refused with
+  // Error(Invalid): it cannot wait in memory). The index is changed in this
+  // process under read locks, so readers of the index never wait for a
+  // batch; its write lock is taken for the commit alone. abandonBatch()
+  // drops what was not committed. Nothing in exclusive mode or without
+  // syncing, where changes are cheap already.
+  // `rewritesOnly`: the batch only rewrites and deletes records, and takes
+  // no append lock (others keep appending; an append in it is refused).
+  //
+  // Others wait for the locks a batch holds: the work commits when
+  // batchDue() says, and begins the next batch.
+  void beginBatch(bool rewritesOnly = false);
   void commitBatch();
   void abandonBatch();
   bool batching() const { return batching_; }
+  // True once the batch in hand has held its locks for kBatchHoldMs, when
+  // another station changed the index meanwhile (the batch was made again
+  // over it), or when another station waits for a lock of this table (its
+  // wait byte, looked at every kWaitPollMs): then the next beginBatch() first lets the
+  // waiters in, for up to kYieldMs, before it takes the locks again.
+  bool batchDue();
+  static constexpr int kBatchHoldMs = 200;
+  static constexpr int kWaitPollMs = 40;
+  static constexpr int kYieldMs = 300;
+  // Bulk work says what it is while it runs (a read lock on its byte of
+  // the table, kWorkLockOffset): a station that gives up waiting for the
+  // table names it. Until withdrawWork() or the table is closed.
+  void announceWork(Work work);
+  void withdrawWork();
   // beginBatch() for a scope: committed by commit(), abandoned when the
   // scope ends without it (an exception on its way).
   class Batch {
    public:
-    explicit Batch(Table& t) : t_(t) { t_.beginBatch(); }
+    explicit Batch(Table& t, bool rewritesOnly = false) : t_(t) { t_.beginBatch(rewritesOnly); }
     ~Batch() {
       try {
         t_.abandonBatch();
@@ -333,12 +360,21 @@ class Table : public Schema {
   // The batches of several tables written together: begun together,
   // committed in the given order (a cut between two commits keeps the tables
   // before it), and dropped in the reverse order when left uncommitted.
+  // The tables of `rewritesOnly` begin batches without appends.
   class BatchGroup {
    public:
-    explicit BatchGroup(std::vector<Table*> tables) : tables_(std::move(tables)) {}
+    explicit BatchGroup(std::vector<Table*> tables, std::vector<Table*> rewritesOnly = {})
+        : tables_(std::move(tables)), rewritesOnly_(std::move(rewritesOnly)) {}
     ~BatchGroup() { abandon(); }
     void begin() {
-      for (Table* t : tables_) t->beginBatch();
+      for (Table* t : tables_)
+        t->beginBatch(std::find(rewritesOnly_.begin(), rewritesOnly_.end(), t) != rewritesOnly_.end());
+    }
+    // Some table's batchDue().
+    bool due() {
+      bool any = false;
+      for (Table* t : tables_) any = t->batchDue() || any;  // each looks, so each knows to let waiters in
+      return any;
     }
     // `committed(i)` once the batch of the i-th table has reached the disk.
     template <class F>
@@ -360,7 +396,7 @@ class Table : public Schema {
     BatchGroup& operator=(const BatchGroup&) = delete;
 
    private:
-    std::vector<Table*> tables_;
+    std::vector<Table*> tables_, rewritesOnly_;
   };
   // The journal keeps the bytes of the last changes' records until later
   // changes cover them; this wipes them. For a change that overwrote a
@@ -439,6 +475,12 @@ class Table : public Schema {
   char batchHead_[7] = {};  // the header's date and count when the batch began
   std::uint32_t batchFirst_ = 0;
   bool batchAppendLock_ = false;
+  bool batchRewritesOnly_ = false;
+  std::chrono::steady_clock::time_point batchStart_, nextPoll_;
+  bool yieldNext_ = false;      // a waiter cut the last batch short: let it in first
+  bool ignoreWaiters_ = false;  // a waiter that letting go did not help: a whole batch first
+  void yieldToWaiters();
+  Work work_ = Work::Unknown;
   // Records a batch rewrites: their new bytes, what the file holds, and the
   // record locks taken for them.
   std::map<std::uint32_t, std::string> batchNew_, batchOld_;

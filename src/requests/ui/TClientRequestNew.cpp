@@ -824,6 +824,33 @@ void TClientRequestNew::clearFields() {
   descriptionModified_ = false;
 }
 
+namespace {
+// The save may wait for the request table while another station's bulk
+// work holds it (a moment, at most the wait limit): the person sees that
+// it waits. The wait runs on this thread and takes no events, so nothing
+// clicked meanwhile reaches the window; Send is off all the same.
+class SendingShown {
+ public:
+  explicit SendingShown(TClientRequestNew& w) : w_(w), enabled_(w.FileSendItem->isEnabled()) {
+    w_.FileSendItem->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    w_.StatusBar1->showMessage(QStringLiteral("Sending the request..."));
+    w_.StatusBar1->repaint();
+  }
+  ~SendingShown() {
+    w_.StatusBar1->clearMessage();
+    QApplication::restoreOverrideCursor();
+    w_.FileSendItem->setEnabled(enabled_);
+  }
+  SendingShown(const SendingShown&) = delete;
+  SendingShown& operator=(const SendingShown&) = delete;
+
+ private:
+  TClientRequestNew& w_;
+  bool enabled_;
+};
+}  // namespace
+
 void TClientRequestNew::TB_ExpeditionClick() {
   shell::AppState& s = appState();
   s.EmailOrigin = QStringLiteral("NY");
@@ -844,7 +871,12 @@ void TClientRequestNew::TB_ExpeditionClick() {
     widgets::tellRedXMarks(marks_);
     return;
   }
-  if (!saveRequest()) return;
+  bool saved = false;
+  {
+    const SendingShown sending(*this);
+    saved = saveRequest();
+  }
+  if (!saved) return;
   appendScratch();
   confirmSaved();
   const QChar role = s.role();

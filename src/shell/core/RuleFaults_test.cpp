@@ -238,7 +238,9 @@ TEST(RuleFaults, EveryEntryPointGivesTheErrorBackAsAMessage) {
       ASSERT_FALSE(r);
       EXPECT_TRUE(r.message().startsWith(QString("The shared table ") + c.file + " " + words))
           << r.message().toStdString();
-      EXPECT_TRUE(r.message().contains("fails as asked"));
+      // A table held by others is one situation with one text: the engine's
+      // words (which may name a folder) stay out of it.
+      EXPECT_EQ(r.message().contains("fails as asked"), code != ErrorCode::Locked);
       if (c.rowsKept) {
         EXPECT_EQ(w.store.hashes, rowsBefore.hashes);
         for (std::size_t i = 0; i < rowsBefore.clientRows.size(); ++i)

@@ -96,7 +96,7 @@ TEST_F(StartFaults, ATableThatCannotBeUsedIsAMessageAndNothingIsWritten) {
          o.exclusive = true;
          held = xbase::Table::open(data + "clients.dbf", o);
        },
-       "The shared table clients.dbf is in use by another workstation:", false},
+       "The shared table clients.dbf is in use by the database maintenance", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,7 +154,7 @@ TEST_F(StartFaults, ARefusedRecordLockDuringThePasswordMigration) {
 
   ASSERT_TRUE(start());
   logInAs("00000006");
-  EXPECT_TRUE(dialogs.lastText().startsWith("The shared table clients.dbf is in use by another workstation:"))
+  EXPECT_TRUE(dialogs.lastText().startsWith("The shared table clients.dbf is in use by another workstation"))
       << dialogs.lastText().toStdString();
   EXPECT_TRUE(login()->isVisible());
   EXPECT_FALSE(mainWindow()->isVisible());

@@ -429,7 +429,7 @@ TEST_F(MainMenuWindow, DailyTriggerFailureIsShownOverTheMenu) {
   enterAs('D', "A01");
   ASSERT_EQ(dialogs.shown().size(), 1);
   EXPECT_EQ(dialogs.lastKind(), platform::DialogKind::Warning);
-  EXPECT_TRUE(dialogs.lastText().startsWith("The shared table A01SCH.dbf is in use by another workstation:"));
+  EXPECT_TRUE(dialogs.lastText().startsWith("The shared table A01SCH.dbf is in use by another workstation"));
   EXPECT_TRUE(menu->btGroupe[0].E->isVisible());
 }
 

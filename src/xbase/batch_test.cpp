@@ -1,0 +1,171 @@
+// Batches beside other users of the table: what the others may do while a
+// batch runs, and when a batch lets them in.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "xbase/cdx_index.h"
+#include "xbase/table.h"
+#include "xbase/tag_ordering.h"
+
+namespace velm::xbase {
+namespace {
+
+constexpr int kIdField = 0, kNameField = 1;
+
+class BatchBeside : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.filePath("held.dbf");
+    auto t = Table::create(path_, {FieldDef("ID", 'C', 8), FieldDef("NAME", 'C', 12), FieldDef("NOTE", 'M', 4)});
+    StructuralIndex::create(*t, {{"ID", "ID", "", false, false}, {"NAME", "NAME+ID", "", false, false}});
+    t->close();
+    batcher_ = open();
+    other_ = open();
+    for (const char* id : {"A", "B", "C"}) append(*batcher_, id, "first");
+  }
+  // A second station, as far as locks go: its own open of the files. It
+  // waits for no lock, so a lock it cannot have fails at once.
+  std::unique_ptr<Table> open() {
+    OpenOptions o;
+    o.syncJournal = true;
+    o.locks.attempts = 1;
+    return Table::open(path_, o);
+  }
+  static std::uint32_t append(Table& t, const char* id, const char* name) {
+    Row r(t);
+    r.setText(kIdField, QString::fromLatin1(id));
+    r.setText(kNameField, QString::fromLatin1(name));
+    return t.append(r);
+  }
+  // The record the ID tag finds under `id`, read by a fresh open.
+  std::uint32_t seek(const std::string& id) {
+    auto t = open();
+    TagOrdering order(*t, *StructuralIndex::of(*t)->tag("ID"));
+    return order.seek(id);
+  }
+  // The index against the records, read by a fresh open: empty when sound.
+  std::string check() {
+    auto t = open();
+    return StructuralIndex::of(*t)->check(*t);
+  }
+
+  QTemporaryDir dir_;
+  QString path_;
+  std::unique_ptr<Table> batcher_, other_;
+};
+
+// Readers and writers of the index go on while a batch runs: the batch's
+// index changes wait in its process, made again over the others' changes
+// at its next step, and none of its rows shows before its commit.
+TEST_F(BatchBeside, OthersReadAndWriteTheIndexWhileABatchRuns) {
+  batcher_->beginBatch();
+  append(*batcher_, "D", "batch");
+  append(*batcher_, "E", "batch");
+  EXPECT_EQ(seek("D"), 0u) << "a row of the batch shows before its commit";
+  EXPECT_EQ(seek("B"), 2u);
+  Row r(*other_);
+  other_->readRecord(2, r);
+  r.setText(kIdField, QStringLiteral("Q"));
+  ASSERT_NO_THROW(other_->update(2, r)) << "an edit waits for the whole batch";
+  append(*batcher_, "F", "batch");
+  // The batch sees its own rows and the other's change alike.
+  TagOrdering own(*batcher_, *StructuralIndex::of(*batcher_)->tag("ID"));
+  EXPECT_EQ(own.seek("D"), 4u);
+  EXPECT_EQ(own.seek("Q"), 2u);
+  batcher_->commitBatch();
+  EXPECT_EQ(check(), "");
+  EXPECT_EQ(seek("Q"), 2u);
+  EXPECT_EQ(seek("B"), 0u);
+  for (const auto& [id, recno] : {std::pair{"D", 4u}, {"E", 5u}, {"F", 6u}}) EXPECT_EQ(seek(id), recno) << id;
+}
+
+// Another user's change between the batch's last step and its commit is
+// met at the commit: the batch is made again over it there.
+TEST_F(BatchBeside, AChangeJustBeforeTheCommitIsKept) {
+  batcher_->beginBatch();
+  append(*batcher_, "D", "batch");
+  Row r(*other_);
+  other_->readRecord(1, r);
+  r.setText(kNameField, QStringLiteral("edited"));
+  other_->update(1, r);
+  other_->setDeleted(3, true);
+  batcher_->commitBatch();
+  EXPECT_EQ(check(), "");
+  EXPECT_EQ(seek("D"), 4u);
+  auto t = open();
+  TagOrdering byName(*t, *StructuralIndex::of(*t)->tag("NAME"));
+  EXPECT_EQ(byName.seek("edited"), 1u);
+}
+
+// A station waiting for a lock the batch holds says so through the wait
+// byte: the batch is due at once, and the waiter learns what holds the
+// table when it gives up.
+TEST_F(BatchBeside, AWaitingStationMakesTheBatchDueAndLearnsWhatHoldsIt) {
+  batcher_->announceWork(Work::Transfer);
+  batcher_->beginBatch();
+  append(*batcher_, "D", "batch");
+  EXPECT_FALSE(batcher_->batchDue()) << "nobody waits, and the batch is young";
+  try {
+    other_->lockAppend();
+    FAIL() << "the append lock of a batch was taken";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), ErrorCode::Locked);
+    EXPECT_EQ(e.holder(), Work::Transfer);
+  }
+  {
+    const WaitSignal waiting(other_->file());
+    // The next look (every few tens of milliseconds) sees the waiter.
+    while (!batcher_->batchDue()) {
+    }
+  }
+  batcher_->commitBatch();
+  EXPECT_NO_THROW(append(*other_, "G", "other"));
+  batcher_->withdrawWork();
+  other_->setLockSettings({1, 0});
+  batcher_->beginBatch();
+  EXPECT_NO_THROW(other_->lockAppend()) << "a batch holds the append lock from its first append on";
+  other_->unlockAppend();
+  append(*batcher_, "H", "batch");
+  try {
+    other_->lockAppend();
+    FAIL();
+  } catch (const Error& e) {
+    EXPECT_EQ(e.holder(), Work::Unknown) << "the work said it had ended";
+  }
+  batcher_->abandonBatch();
+}
+
+// Nobody waiting: a batch is due once it has held its locks a moment,
+// whatever its row count.
+TEST_F(BatchBeside, ABatchIsDueAfterAMomentWithoutWaiters) {
+  batcher_->beginBatch();
+  append(*batcher_, "D", "batch");
+  const auto start = std::chrono::steady_clock::now();
+  while (!batcher_->batchDue()) {
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(Table::kBatchHoldMs / 2));
+  batcher_->commitBatch();
+  EXPECT_FALSE(batcher_->batchDue()) << "no batch";
+}
+
+// A batch that only deletes and rewrites leaves the append lock to others,
+// and its commit never writes the record count back over their appends.
+TEST_F(BatchBeside, ABatchOfRewritesLetsOthersAppend) {
+  batcher_->beginBatch(true);
+  batcher_->setDeleted(1, true);
+  EXPECT_EQ(append(*other_, "D", "other"), 4u);
+  Row r(*batcher_);
+  r.setText(kIdField, QStringLiteral("X"));
+  EXPECT_THROW(batcher_->append(r), Error);
+  batcher_->commitBatch();
+  EXPECT_EQ(check(), "");
+  auto t = open();
+  EXPECT_EQ(t->recordCount(), 4u);
+  t->readRecord(1, r);
+  EXPECT_TRUE(r.deleted());
+  EXPECT_EQ(seek("D"), 4u);
+}
+
+}  // namespace
+}  // namespace velm::xbase

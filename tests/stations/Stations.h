@@ -1,0 +1,52 @@
+#pragma once
+// An organisation's day on one data folder on a share, in real processes:
+// one station runs the bulk work (an Internet transfer whose newcomers share
+// their company's telephone, the generation of planned requests, an import
+// of companies) while others save new requests, edit requests and open the
+// staff list through the rules their windows use. Each process reaches the
+// folder through a ShareEnv that waits before every call, syncs its saves
+// as the programs do, and reports what it did and how long it waited.
+//
+// The program that runs a day (a test or a benchmark) calls
+// runStationIfAsked() first: started as a station, it does the station's
+// work and exits.
+#include <QString>
+#include <QStringList>
+#include <chrono>
+
+namespace velm::stations {
+
+struct Sizes {
+  int transferRows = 600;    // newcomers of one new company, one telephone
+  int dueRequests = 10000;   // planned requests made due
+  int companies = 1200;      // companies imported
+  int requests = 2000;       // requests already in the table
+};
+
+struct DayResult {
+  QString problem;  // empty when every process ran and reported
+  // Bulk work: rows written and the longest the request table's append or
+  // index lock was held at a time.
+  int transferred = 0, generated = 0, imported = 0;
+  std::chrono::milliseconds longestHold{0};
+  std::chrono::milliseconds transferTime{0}, generationTime{0}, importTime{0};
+  // The other stations: their steps, those refused, and the longest a
+  // step waited (the step's whole time).
+  int saves = 0, edits = 0, listings = 0, failures = 0;
+  QString firstFailure;
+  std::chrono::milliseconds longestSave{0}, longestEdit{0}, longestListing{0};
+  // What the tables hold after the day, against what was done.
+  QString lostOrTwice;
+};
+
+// Lays out a data folder for `sizes` in `folder` and runs the day on it,
+// every call on the folder delayed by `delay`. The stations are this very
+// program started again with `stationArgs`.
+DayResult runDay(const QString& folder, const Sizes& sizes, std::chrono::microseconds delay,
+                 const QStringList& stationArgs);
+
+// In a process started by runDay: the station's work, then exit. Returns
+// when the process is not a station.
+void runStationIfAsked();
+
+}  // namespace velm::stations

@@ -1,0 +1,54 @@
+// Bulk work never holds the other stations back for more than a moment: on
+// a share 1 ms and 1.5 ms a call away, while one station transfers
+// newcomers sharing a telephone, generates planned requests and imports
+// companies, the saves, edits and staff lists of the others all go through,
+// none waits 2 s, no batch holds the request table's locks 1 s, and every
+// row is there once. Sizes are small here; bench/stations_bench runs the
+// full ones.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <iostream>
+
+#include "Stations.h"
+
+namespace velm::stations {
+namespace {
+
+// The station side: does nothing in a normal run.
+TEST(StationChild, Run) {
+  runStationIfAsked();
+  GTEST_SKIP() << "started by the day's test only";
+}
+
+TEST(Stations, BulkWorkHoldsTheOthersBackAMomentAtMost) {
+  const Sizes sizes{.transferRows = 24, .dueRequests = 100, .companies = 24, .requests = 200};
+  for (const auto delay : {std::chrono::microseconds(1000), std::chrono::microseconds(1500)}) {
+    SCOPED_TRACE(std::to_string(delay.count()) + " us a call");
+    QTemporaryDir dir;
+    const DayResult r = runDay(dir.path() + "/", sizes, delay, {"--gtest_filter=StationChild.Run"});
+    ASSERT_TRUE(r.problem.isEmpty()) << r.problem.toStdString();
+    EXPECT_EQ(r.transferred, sizes.transferRows);
+    EXPECT_EQ(r.generated, sizes.dueRequests);
+    EXPECT_EQ(r.imported, sizes.companies);
+    EXPECT_GT(r.saves, 0);
+    EXPECT_GT(r.edits, 0);
+    EXPECT_GT(r.listings, 0);
+    EXPECT_EQ(r.failures, 0) << r.firstFailure.toStdString();
+    // Wide margins: a batch lets go after 200 ms or when a station waits.
+    EXPECT_LT(r.longestSave.count(), 2000);
+    EXPECT_LT(r.longestEdit.count(), 2000);
+    EXPECT_LT(r.longestListing.count(), 2000);
+    EXPECT_LT(r.longestHold.count(), 1000);
+    EXPECT_TRUE(r.lostOrTwice.isEmpty()) << r.lostOrTwice.toStdString();
+    std::cout << delay.count() << " us a call: transfer " << r.transferTime.count() << " ms, generation "
+              << r.generationTime.count() << " ms, import " << r.importTime.count() << " ms; longest hold "
+              << r.longestHold.count() << " ms; " << r.saves << " saves (longest " << r.longestSave.count()
+              << " ms), " << r.edits << " edits (" << r.longestEdit.count() << " ms), " << r.listings
+              << " staff lists (" << r.longestListing.count() << " ms)\n";
+  }
+}
+
+}  // namespace
+}  // namespace velm::stations
