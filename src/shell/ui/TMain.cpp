@@ -36,6 +36,7 @@
 #include "shell/ui/Startup.h"
 #include "widgets/look.h"
 #include "widgets/mailhelp.h"
+#include "widgets/windowkeys.h"
 
 namespace velm::shell {
 
@@ -393,6 +394,8 @@ TMain::TMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindow
   Boutons4Vertical();
   ButtonsEfface();
   setWindowTitle("Main menu");
+  // Closing the menu ends the program, which Escape never asks for.
+  widgets::setWindowEscape(this, {});
 }
 
 TMain::~TMain() = default;
