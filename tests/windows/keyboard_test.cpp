@@ -265,6 +265,37 @@ TEST_F(KeyboardAlone, EscapeInTheRequestDetailWithNoControlAtWorkBringsTheListBa
   EXPECT_TRUE(menu->isVisible());
 }
 
+// In the staff detail, an employee picked by his typed name and Tab: the
+// focus goes on to the control after the picker, as Tab does from it
+// empty, not to the billable box further down.
+TEST_F(KeyboardAlone, TabAfterAnEmployeePickedByNameGoesToTheNextControl) {
+  requests::registerRequestWindows();
+  ASSERT_TRUE(startPracticeAndLogIn("00000006"));
+  auto* list = openStaffList(windows().get<shell::TMain>(windowName::Main));
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(tabTo(list->DBGridReq));
+  testing::onModal([&](QWidget* shown) {
+    auto* detail = qobject_cast<requests::TAdminSeeRequestDet*>(shown);
+    ASSERT_TRUE(detail);
+    activate(detail);
+    ASSERT_TRUE(tabTo(detail->DBComboFourInt));
+    press(Qt::Key_Tab);
+    QWidget* next = control();
+    ASSERT_NE(next, detail->DBComboFourInt);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(control(), detail->DBComboFourInt);
+    const int row = oneOfAKind(detail->DBComboFourInt);
+    ASSERT_GE(row, 0);
+    type(detail->DBComboFourInt->shownText(row).trimmed());
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(detail->DBL_NAME->isVisible()) << "nobody picked";
+    EXPECT_EQ(control(), next) << "went to " << (control() ? control()->objectName().toStdString() : "nothing")
+                               << " instead of " << next->objectName().toStdString();
+    detail->reject();
+  });
+  press(Qt::Key_Return);
+}
+
 // What has the focus in the menu: an action by its dispatch key (a
 // requester's groups are his actions), a group by its number, another
 // control by its name.
