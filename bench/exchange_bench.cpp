@@ -1,6 +1,6 @@
 // The export of 100,000 clients in each format, the reading of 10,000-row
-// workbooks into the import list, and the import of 10,000 new clients into
-// 50,000, in shared mode. Saves are synced unless VELM_SYNC_WRITES=0; the
+// workbooks into the import list, the import of 10,000 new clients into
+// 50,000 and of 1,200 companies (new, then again), in shared mode. Saves are synced unless VELM_SYNC_WRITES=0; the
 // import commits in batches, so synced it costs about what it did unsynced
 // row by row (local disk: 470 ms synced, 743 ms unsynced, 16.8 s synced
 // row by row).
@@ -115,8 +115,40 @@ void BM_Import10000Into50000(benchmark::State& state) {
   }
 }
 
+// 1,200 companies imported into a folder of 50,000 clients: the first time
+// (each with its workgroup, workplace and contact), and the same rows again
+// (each found, and looked at for what it lacks).
+void BM_ImportCompanies(benchmark::State& state) {
+  const bool again = state.range(0) != 0;
+  std::vector<ImportRow> rows;
+  for (int i = 0; i < 1200; ++i) {
+    ImportRow r;
+    for (int k = 0; k < kSetRows; ++k) {
+      const char* field = setFields(Kind::Companies)[static_cast<std::size_t>(k)];
+      if (field && std::string_view(field) == "CUST_NAME") r.values[static_cast<std::size_t>(k)] = QString("Co%1").arg(i);
+      if (field && std::string_view(field) == "ADRESS") r.values[static_cast<std::size_t>(k)] = QString("%1 Rue").arg(i);
+    }
+    rows.push_back(r);
+  }
+  const ImportStamp stamp{"bench", "PC", QDateTime::currentDateTime()};
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto f = std::make_unique<bench::DataFolder>();
+    fillClients(*f, 50000);
+    ImportLog log;
+    if (again) importRows(f->path, Kind::Companies, rows, nullptr, stamp, log);
+    state.ResumeTiming();
+    const auto r = importRows(f->path, Kind::Companies, rows, nullptr, stamp, log);
+    if (!r.ok()) state.SkipWithError(r.message().toStdString().c_str());
+    state.PauseTiming();
+    f.reset();
+    state.ResumeTiming();
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ImportCompanies)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_Export, text, Format::Text)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Export, html, Format::Html)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Export, xml, Format::Xml)->Unit(benchmark::kMillisecond);

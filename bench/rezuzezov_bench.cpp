@@ -1,7 +1,8 @@
 // The messenger's mailbox check on loopback: dovecot (started here with the
 // tests' fixture script) holds 1,000 request mails of two requests each; one
 // check reads, imports and deletes them all. Counters: mails, rows imported,
-// and the peak resident memory of the process.
+// and the peak resident memory of the process. Then the import of
+// request.txt alone.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -78,6 +79,13 @@ QByteArray requestLine(int n, int k) {
   return f.join(u'|').toUtf8();
 }
 
+// A new data folder in `data`.
+QString freshFolder(const QTemporaryDir& data) {
+  const QString folder = data.path() + "/";
+  schema::buildDataFolder(folder);
+  return folder;
+}
+
 qint64 peakResidentKb() {
   QFile f("/proc/self/status");
   if (!f.open(QIODevice::ReadOnly)) return 0;
@@ -98,8 +106,7 @@ void BM_CheckThousandRequestMails(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     QTemporaryDir data;
-    const QString folder = data.path() + "/";
-    schema::buildDataFolder(folder);
+    const QString folder = freshFolder(data);
     for (int i = 0; i < mails; ++i) {
       const QByteArray msg = "From: Web form <form@example.org>\r\nSubject: Request\r\nMessage-ID: <" +
                              QByteArray::number(i) + "." +
@@ -145,6 +152,36 @@ void BM_CheckThousandRequestMails(benchmark::State& state) {
   state.counters["peak_rss_MB"] = double(peakResidentKb()) / 1024.0;
 }
 BENCHMARK(BM_CheckThousandRequestMails)->Arg(1000)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The import of request.txt alone, into an empty Import: `mails` mails of
+// two lines each, with the marker line naming each mail ("#mail uid:...")
+// or without (a file an older program wrote), synced unless
+// VELM_SYNC_WRITES=0.
+void BM_ImportRequestFile(benchmark::State& state) {
+  const int mails = int(state.range(0));
+  const bool marked = state.range(1) != 0;
+  QByteArray text;
+  for (int i = 0; i < mails; ++i) {
+    if (marked) text += "#mail uid:U" + QByteArray::number(i) + "\r\n";
+    text += requestLine(i, 1) + "\r\n" + requestLine(i, 2) + "\r\n";
+  }
+  int rows = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    QTemporaryDir data;
+    const QString folder = freshFolder(data);
+    QFile f(folder + "request.txt");
+    if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) {
+      state.SkipWithError("cannot write request.txt");
+      return;
+    }
+    f.close();
+    state.ResumeTiming();
+    rows = rezuzezov::importRequestFile(folder).imported;
+  }
+  state.counters["rows"] = rows;
+}
+BENCHMARK(BM_ImportRequestFile)->Args({500, 0})->Args({500, 1})->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

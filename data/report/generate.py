@@ -544,9 +544,14 @@ REQUESTER_DETAILS = (("Coordonnées du demandeur", "Requester's details"), [
     (("Courriel", "E-mail"), F("clients", "EMAIL"), "wide"),
 ])
 # Who printed a work order.
+def sender_phone(variable):
+    # Stored as typed digits; written as the requester's telephone is.
+    return lambda c: "[%s|%s] [%sEXT]" % (variable, c.phone, variable)
+
+
 ISSUED_BY = (("Émis par", "Issued by"), [
     (("Nom", "Name"), raw("[USER_F_NAME] [USER_L_NAME]")),
-    (("Téléphone", "Telephone"), raw("[USER_PHONE] [USER_PHONEEXT]")),
+    (("Téléphone", "Telephone"), sender_phone("USER_PHONE")),
 ])
 PRIORITY_LABEL = (("Priorité", "Priority"), raw("[VPRIOR]"))
 STATE = {
@@ -583,7 +588,13 @@ def request_sections(src, staff_condition):
         (("Exécution", "Execution"), [
             (("Employé assigné", "Assigned employee"),
              raw('[TRIM(%s."ASSIGN_F_N") + " " + TRIM(%s."ASSIGN_L_N")]' % (src, src))),
-            (("Fournisseur", "Supplier"), F(src, "SUPLI_NAME")),
+            # SUPLI_NAME holds the assignee's company: the supplier's name,
+            # or for an employee the company of his staff row.
+            (("Compagnie", "Company"),
+             raw('[IIF(EMPTY(%s."ASS_LF_NUM") OR NOT EMPTY(%s."SUPPLI_NUM"), "", TRIM(%s."SUPLI_NAME"))]'
+                 % (src, src, src))),
+            (("Fournisseur", "Supplier"),
+             raw('[IIF(EMPTY(%s."SUPPLI_NUM"), "", TRIM(%s."SUPLI_NAME"))]' % (src, src))),
             (("Assignée le", "Assigned on"), F(src, "DATE_ASSIG", "datetime")),
             (("Exécutée le", "Executed on"), F(src, "DATE_EXEC", "datetime")),
             (("Temps de travail", "Work time"), hours("TIME_DO", "TIME_DO_M")),
@@ -737,7 +748,7 @@ REPORTS = [
 def mail_work_order(stem, external, phone):
     issued = (("Émis par", "Issued by"), [
         (("Nom", "Name"), raw("[USER_F_NAME] [USER_L_NAME]")),
-        (("Téléphone", "Telephone"), raw("[%s] [%sEXT]" % (phone, phone))),
+        (("Téléphone", "Telephone"), sender_phone(phone)),
     ])
     supplier = [(("Fournisseur", "Supplier"), [
         (("Nom", "Name"), F("supplier", "SUPPL_NAME"), "wide"),

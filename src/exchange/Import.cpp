@@ -4,6 +4,7 @@
 #include <QSet>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "directory/People.h"
@@ -265,6 +266,34 @@ void importClients(const QString& folder, const std::vector<ImportRow>& rows, co
   batches.finish();
 }
 
+// What the companies of the folder own of what an import gives each new
+// company: its reserved workgroup (by its automatic number), its reserved
+// workplace and a contact; read once, at the first company found existing.
+struct CompanyParts {
+  QHash<QString, QString> workgroup;  // company number -> DEP_NO_AUT of its reserved workgroup
+  QSet<QString> workplace, contact;   // company numbers
+};
+
+CompanyParts readCompanyParts(Table& workgroups, Table& workplaces, Table& people) {
+  CompanyParts parts;
+  const auto reserved = [](Table& t, const directory::PlaceTable& kind, auto&& take) {
+    const int number = t.requireField(kind.numberField), company = t.requireField("COMP_NUMB"),
+              autoNumber = t.requireField(kind.autoField);
+    for (xbase::Scanner s(t); s.next();) {
+      const xbase::RowView r = s.view();
+      if (!r.deleted() && directory::isReservedPlace(r.text(number)))
+        take(r.text(company).trimmed(), r.text(autoNumber).trimmed());
+    }
+  };
+  reserved(workgroups, directory::kWorkgroupTable,
+           [&](const QString& c, const QString& a) { parts.workgroup.insert(c, a); });
+  reserved(workplaces, directory::kWorkplaceTable, [&](const QString& c, const QString&) { parts.workplace.insert(c); });
+  const int company = people.requireField("COMP_NUMB");
+  for (xbase::Scanner s(people); s.next();)
+    if (!s.view().deleted()) parts.contact.insert(s.view().text(company).trimmed());
+  return parts;
+}
+
 void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, const ImportStamp& stamp,
                      ImportLog& log) {
   auto t = directory::openShared(folder, "comp_cli");
@@ -278,6 +307,63 @@ void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, 
                       {directory::kWorkplaceTable.table, workplaces.get()},
                       {"clients", c.get()}},
                      log);
+  std::optional<CompanyParts> parts;
+
+  // The company's reserved workgroup and workplace, each under its automatic
+  // number, and its contact, those of them it lacks; returns what it got.
+  auto addParts = [&](const ImportRow& in, const QString& number, const QString& name, bool group, bool place,
+                      bool contact, QString depAuto) {
+    QStringList added;
+    for (const directory::PlaceTable* kind : {&directory::kWorkgroupTable, &directory::kWorkplaceTable}) {
+      const bool isGroup = kind == &directory::kWorkgroupTable;
+      if (!(isGroup ? group : place)) continue;
+      Table* p = isGroup ? workgroups.get() : workplaces.get();
+      xbase::Row r(*p);
+      r.setText(p->requireField(kind->numberField), QLatin1String(schema::kOtherNumber));
+      r.setText(p->requireField(kind->nameField), QLatin1String(schema::kOtherName));
+      r.setText(p->requireField("COMPAGNY"), name);
+      r.setText(p->requireField("COMP_NUMB"), number);
+      const QString autoNumber = QString::fromStdString(directory::appendPlace(*p, *kind, r));
+      log.created.push_back({kind->table, kind->autoField, autoNumber});
+      if (isGroup) {
+        depAuto = autoNumber;
+        if (parts) parts->workgroup.insert(number, autoNumber);
+      } else if (parts) {
+        parts->workplace.insert(number);
+      }
+      added << (isGroup ? QStringLiteral("workgroup") : QStringLiteral("workplace"));
+    }
+    if (!contact) return added;
+    xbase::Row person(*c);
+    auto put = [&](const char* f, const QString& v) { person.setText(c->requireField(f), v); };
+    const QString undefined = QString::fromUtf8(kUndefinedName);
+    put("EMAIL", in.value(k, "EMAIL"));
+    put("F_NAME", in.value(k, "F_NAME").isEmpty() ? undefined : in.value(k, "F_NAME"));
+    put("L_NAME", in.value(k, "L_NAME").isEmpty() ? undefined : in.value(k, "L_NAME"));
+    put("COMP_NUMB", number);
+    put("COMPAGNY", name);
+    if (const QStringList lines = writtenLines(in, {"L_NAME", "F_NAME"}); !lines.isEmpty())
+      person.setMemo(c->requireField("NOTE_G"), platform::memoWithLines({}, lines));
+    for (const char* f :
+         {"ADRESS", "CITY", "ETAT", "COUNTRY", "CP", "PHONE_FAX", "PHONE_EXT", "PHONE_CEL", "PHONE_HOME"})
+      put(f, in.value(k, f));
+    put("PHONE_OFFI", in.value(k, "PHONE_OFF"));
+    for (const char* f : {"DEPART_NUM", "OFFICE_NUM"}) put(f, QLatin1String(schema::kOtherNumber));
+    for (const char* f : {"DEPARTEMEN", "OFFICE_NAM"}) put(f, QLatin1String(schema::kOtherName));
+    for (const char* f : {"DEP_COMP", "OFFICE_COM"}) put(f, name);
+    for (const char* f : {"DEP_CONO", "OFFIC_CONO"}) put(f, number);
+    put("DEP_AUTO", depAuto);
+    put("LOG_NAME", stamp.user);
+    put("LOG_COMPUT", stamp.computer);
+    person.setDateTime(c->requireField("LOG_DATE"), stamp.now);
+    const auto made = appendKeyed(
+        *c, person, [&](xbase::Row& r) { return directory::appendPerson(*c, r); }, "NUMB");
+    log.created.push_back({"clients", "CLIENT_NUM", made.first});
+    if (parts) parts->contact.insert(number);
+    added << QStringLiteral("contact");
+    return added;
+  };
+
   for (const ImportRow& in : rows) {
     const QString name = in.value(k, "CUST_NAME"), adress = in.value(k, "ADRESS");
     const QByteArray key = matchKey({name, adress});
@@ -286,6 +372,21 @@ void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, 
         it != seen.constEnd() && sameAsWritten(*t, *it, "NOTE", writtenLines(in, {"CUST_NAME", "ADRESS"}))) {
       log.marked.push_back(*it);
       log.duplicates.push_back(*it);
+      // An import cut between its tables' commits left the company without
+      // some of its parts: this one completes it.
+      if (!parts) parts = readCompanyParts(*workgroups, *workplaces, *c);
+      xbase::Row found(*t);
+      t->readRecord(*it, found);
+      const QString number = found.text(t->requireField("CUST_NUM")).trimmed();
+      const QString depAuto = parts->workgroup.value(number);
+      const bool group = !parts->workgroup.contains(number), place = !parts->workplace.contains(number),
+                 contact = !parts->contact.contains(number);
+      if (number.isEmpty() || !(group || place || contact)) continue;
+      const QString foundName = found.text(t->requireField("CUST_NAME")).trimmed();
+      const QStringList added = addParts(in, number, foundName, group, place, contact, depAuto);
+      log.completed.push_back(QString::fromLatin1(kCompanyCompletedMessage)
+                                  .arg(foundName, number, added.join(QStringLiteral(", "))));
+      batches.rowDone();
       continue;
     }
     if (name.isEmpty() || adress.isEmpty()) {
@@ -310,47 +411,7 @@ void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, 
     log.created.push_back({"comp_cli", "CUST_NUM", number});
     log.marked.push_back(recno);
     seen.insert(key, recno);
-
-    // Its reserved workgroup and workplace, each under its automatic number.
-    QString depAuto;
-    for (const directory::PlaceTable* place : {&directory::kWorkgroupTable, &directory::kWorkplaceTable}) {
-      Table* p = place == &directory::kWorkgroupTable ? workgroups.get() : workplaces.get();
-      xbase::Row r(*p);
-      r.setText(p->requireField(place->numberField), QLatin1String(schema::kOtherNumber));
-      r.setText(p->requireField(place->nameField), QLatin1String(schema::kOtherName));
-      r.setText(p->requireField("COMPAGNY"), name);
-      r.setText(p->requireField("COMP_NUMB"), number);
-      const QString autoNumber = QString::fromStdString(directory::appendPlace(*p, *place, r));
-      log.created.push_back({place->table, place->autoField, autoNumber});
-      if (place == &directory::kWorkgroupTable) depAuto = autoNumber;
-    }
-
-    // Its contact.
-    xbase::Row person(*c);
-    auto put = [&](const char* f, const QString& v) { person.setText(c->requireField(f), v); };
-    const QString undefined = QString::fromUtf8(kUndefinedName);
-    put("EMAIL", in.value(k, "EMAIL"));
-    put("F_NAME", in.value(k, "F_NAME").isEmpty() ? undefined : in.value(k, "F_NAME"));
-    put("L_NAME", in.value(k, "L_NAME").isEmpty() ? undefined : in.value(k, "L_NAME"));
-    put("COMP_NUMB", number);
-    put("COMPAGNY", name);
-    if (const QStringList lines = writtenLines(in, {"L_NAME", "F_NAME"}); !lines.isEmpty())
-      person.setMemo(c->requireField("NOTE_G"), platform::memoWithLines({}, lines));
-    for (const char* f :
-         {"ADRESS", "CITY", "ETAT", "COUNTRY", "CP", "PHONE_FAX", "PHONE_EXT", "PHONE_CEL", "PHONE_HOME"})
-      put(f, in.value(k, f));
-    put("PHONE_OFFI", in.value(k, "PHONE_OFF"));
-    for (const char* f : {"DEPART_NUM", "OFFICE_NUM"}) put(f, QLatin1String(schema::kOtherNumber));
-    for (const char* f : {"DEPARTEMEN", "OFFICE_NAM"}) put(f, QLatin1String(schema::kOtherName));
-    for (const char* f : {"DEP_COMP", "OFFICE_COM"}) put(f, name);
-    for (const char* f : {"DEP_CONO", "OFFIC_CONO"}) put(f, number);
-    put("DEP_AUTO", depAuto);
-    put("LOG_NAME", stamp.user);
-    put("LOG_COMPUT", stamp.computer);
-    person.setDateTime(c->requireField("LOG_DATE"), stamp.now);
-    const auto contact = appendKeyed(
-        *c, person, [&](xbase::Row& r) { return directory::appendPerson(*c, r); }, "NUMB");
-    log.created.push_back({"clients", "CLIENT_NUM", contact.first});
+    addParts(in, number, name, true, true, true, {});
     batches.rowDone();
   }
   batches.finish();

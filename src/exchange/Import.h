@@ -31,6 +31,7 @@ inline constexpr char kRowRefusedMessage[] = "Row %1 is not imported: %2.";
 inline constexpr char kRowNotWholeMessage[] =
     "Row %1 is imported, but not as written: %2.\r\nAs written, it is kept in the note.";
 inline constexpr char kUndefinedName[] = "Non défini / No define";
+inline constexpr char kCompanyCompletedMessage[] = "The company \"%1\" (%2) was completed: %3 added.";
 
 // A row an import wrote, found again by its key.
 struct CreatedRow {
@@ -53,6 +54,10 @@ struct ImportLog {
   // Windows-1252 lacks, a cell longer than its field): the text as written
   // is kept in the row's note.
   std::vector<QString> warnings;
+  // Messages for the companies found existing without their reserved
+  // workgroup, workplace or contact (an import cut short): the import gave
+  // them what they lacked.
+  std::vector<QString> completed;
 };
 
 // Imports `rows` (the ticked ones, in tick order) into the kind's table of

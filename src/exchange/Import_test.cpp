@@ -5,12 +5,14 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <cstdio>
 #include <map>
 #include <set>
 
 #include "directory/Places.h"
 #include "platform/writtenas.h"
 #include "schema/datafolder.h"
+#include "testing/CutRuns.h"
 #include "testing/TableRows.h"
 #include "xbase/table.h"
 
@@ -452,6 +454,116 @@ TEST_F(Importing, TwoProcessesImportingGiveNoDuplicateKey) {
     ++imported;
   }
   EXPECT_EQ(imported, 80);
+}
+
+// What `companies` left in `folder`: a text per company named "Co<i>" that
+// is not there once with exactly one reserved workgroup, one reserved
+// workplace and one contact (the first five).
+std::vector<std::string> incompleteCompanies(const QString& folder, int companies) {
+  std::map<QString, QString> numberOf;
+  std::vector<std::string> faults;
+  for (const Values& c : testing::tableRows(*directory::openShared(folder, "comp_cli")))
+    if (c.at("CUST_NAME").startsWith("Co") && !numberOf.emplace(c.at("CUST_NAME"), c.at("CUST_NUM")).second)
+      faults.push_back(c.at("CUST_NAME").toStdString() + " twice");
+  std::map<QString, std::array<int, 3>> parts;
+  for (const Values& w : testing::tableRows(*directory::openShared(folder, "departe")))
+    if (directory::isReservedPlace(w.at("DAPART_NUM"))) ++parts[w.at("COMP_NUMB")][0];
+  for (const Values& w : testing::tableRows(*directory::openShared(folder, "location")))
+    if (directory::isReservedPlace(w.at("NO_LOC"))) ++parts[w.at("COMP_NUMB")][1];
+  for (const Values& p : testing::tableRows(*directory::openShared(folder, "clients"))) ++parts[p.at("COMP_NUMB")][2];
+  for (int i = 0; i < companies && faults.size() < 5; ++i) {
+    const QString name = QString("Co%1").arg(i);
+    const auto it = numberOf.find(name);
+    if (it == numberOf.end()) {
+      faults.push_back(name.toStdString() + " lost");
+      continue;
+    }
+    if (parts[it->second] != std::array<int, 3>{1, 1, 1})
+      faults.push_back(name.toStdString() + " has " + std::to_string(parts[it->second][0]) + " workgroups, " +
+                       std::to_string(parts[it->second][1]) + " workplaces, " +
+                       std::to_string(parts[it->second][2]) + " contacts");
+  }
+  return faults;
+}
+
+// A company found existing without its reserved workgroup, workplace or
+// contact gets what it lacks, and the log says so; one that has them all is
+// only marked.
+TEST_F(Importing, ACompanyFoundIncompleteIsCompleted) {
+  const Kind k = Kind::Companies;
+  std::vector<ImportRow> in;
+  for (int i = 0; i < 4; ++i)
+    in.push_back(row(k, {{"CUST_NAME", QString("Co%1").arg(i)}, {"ADRESS", "1 Rue"}, {"L_NAME", "Roy"}}));
+  ImportLog first;
+  ASSERT_TRUE(importRows(folder, k, in, nullptr, stamp, first).ok());
+  const QString co1 = where("comp_cli", "CUST_NAME", "Co1")[0].at("CUST_NUM"),
+                co2 = where("comp_cli", "CUST_NAME", "Co2")[0].at("CUST_NUM");
+  // As a cut between the tables' commits leaves them.
+  for (const auto& [table, number] : {std::pair{"departe", co1}, {"location", co1}, {"clients", co1}, {"clients", co2}}) {
+    auto t = directory::openShared(folder, table);
+    for (const Values& r : testing::tableRows(*t))
+      if (r.at("COMP_NUMB") == number) t->setDeleted(r.at("#recno").toUInt(), true);
+  }
+  ImportLog again;
+  ASSERT_TRUE(importRows(folder, k, in, nullptr, stamp, again).ok());
+  EXPECT_EQ(again.duplicates.size(), 4u);
+  EXPECT_EQ(again.completed, (std::vector<QString>{
+                                 QString("The company \"Co1\" (%1) was completed: workgroup, workplace, contact added.").arg(co1),
+                                 QString("The company \"Co2\" (%1) was completed: contact added.").arg(co2)}));
+  EXPECT_EQ(incompleteCompanies(folder, 4), std::vector<std::string>{});
+  const Values contact = where("clients", "COMP_NUMB", co1).at(0);
+  EXPECT_EQ(contact.at("L_NAME"), "Roy");
+  EXPECT_EQ(contact.at("DEP_AUTO"), where("departe", "COMP_NUMB", co1).at(0).at("DEP_NO_AUT"));
+  EXPECT_EQ(where("clients", "COMP_NUMB", co2).at(0).at("DEP_AUTO"),
+            where("departe", "COMP_NUMB", co2).at(0).at("DEP_NO_AUT"));
+}
+
+constexpr int kCompanies = 1200;
+
+std::vector<ImportRow> companyRows() {
+  std::vector<ImportRow> in;
+  for (int i = 0; i < kCompanies; ++i)
+    in.push_back(row(Kind::Companies, {{"CUST_NAME", QString("Co%1").arg(i)}, {"ADRESS", "1 Rue"}}));
+  return in;
+}
+
+void importCompanyRows(const QString& folder) {
+  ImportLog log;
+  const auto done = importRows(folder, Kind::Companies, companyRows(), nullptr, {"jdoe", "PC-12", {}}, log);
+  EXPECT_TRUE(done.ok()) << done.message().toStdString();
+}
+
+// Running the import of companyRows again where it was cut short: every
+// company once, each with its workgroup, workplace and contact.
+void expectEachCompanyOnceAndWhole(const QString& next, const std::string& cut) {
+  importCompanyRows(next);
+  EXPECT_EQ(incompleteCompanies(next, kCompanies), std::vector<std::string>{}) << cut;
+}
+
+// The import of 1,200 companies (three batches) cut at each of its sync
+// points and before random writes, by power cuts of each kind or a kill.
+TEST(CompanyImportCuts, EveryCutLeavesEachCompanyOnceAndWholeAfterTheNextRun) {
+  const auto cutDir = testing::cutRunFolder();
+  const QString work = cutDir->path() + "/work";
+  schema::buildDataFolder(work + "/");
+  testing::CutRunOptions options;
+  options.cutWritesOneIn = 4000;
+  options.oneWayAPoint = true;  // every point, each in one of the four ways in turn
+  const auto count = testing::cutAndRunAgain(work, cutDir->path() + "/state", options,
+                                             [&] { importCompanyRows(work); }, expectEachCompanyOnceAndWhole);
+  std::printf("cut points %d, crash states run again %d\n", count.points, count.states);
+  EXPECT_GT(count.points, 20);
+}
+
+// The same import killed (kill -9) at random writes, syncs, renames and
+// removals of a child process.
+TEST(CompanyImportCuts, EveryKillLeavesEachCompanyOnceAndWholeAfterTheNextRun) {
+  const auto killDir = testing::cutRunFolder();
+  const QString work = killDir->path() + "/work";
+  schema::buildDataFolder(work + "/");
+  EXPECT_GT(testing::killAndRunAgain(work, killDir->path() + "/run", 12, 4, importCompanyRows,
+                                     expectEachCompanyOnceAndWhole),
+            0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/writtenas.h"
 #include "schema/RequestTable.h"
 #include "schema/datafolder.h"
+#include "schema/receipt.h"
 #include "schema/seed.h"
 #include "xbase/cdx_index.h"
 #include "xbase/keyalloc.h"
@@ -131,6 +132,7 @@ struct Transfer {
         byCompanyName(*companies, "CUST_NAME"),
         placesOf(*workplaces, "COMP_NUMB"),
         groupsOf(*workgroups, "COMP_NUMB"),
+        requestsByNumber(*requests, "NO_DESC"),
         in(*imports),
         client(*clients),
         company(*companies) {
@@ -141,7 +143,7 @@ struct Transfer {
 
   const DescriptionWriter& description;
   std::unique_ptr<Table> imports, requests, clients, companies, workplaces, workgroups, services;
-  Seeker byPhone, byName, byNumber, byCompanyPhone, byCompanyName, placesOf, groupsOf;
+  Seeker byPhone, byName, byNumber, byCompanyPhone, byCompanyName, placesOf, groupsOf, requestsByNumber;
   std::unique_ptr<Row> service;
   Row in, client, company;
 };
@@ -251,8 +253,9 @@ void addInternetClient(Transfer& t, const Telephone& phone, const QDateTime& now
   t.client = c;
 }
 
-// Appends the request of the client in hand; returns its number.
-QString addInternetRequest(Transfer& t, const QDateTime& when) {
+// Appends the request of the client in hand, under the receipt of the
+// Import row; returns its number.
+QString addInternetRequest(Transfer& t, const QDateTime& when, const QByteArray& receipt) {
   const Row& cl = t.client;
   const Row& sv = *t.service;
   Table& rt = *t.requests;
@@ -283,6 +286,7 @@ QString addInternetRequest(Transfer& t, const QDateTime& when) {
   r.setDate(rt.requireField("DATEREQ"), when.date());
   r.setDateTime(rt.requireField("DATEREQTIM"), when.date(), when.time());
   put(r, "OBJET", get(t.in, "OBJET"));
+  if (rt.fieldIndex(schema::kRequestReceiptField) >= 0) put(r, schema::kRequestReceiptField, receipt);
   const Row& in = t.in;
   // The messenger stores as RTF a description Windows-1252 cannot hold: it
   // goes over as it is.
@@ -338,7 +342,7 @@ std::pair<Telephone, QString> telephoneOf(Transfer& t) {
 
 // Steps 5 to 10 for the Import row in hand, whose date is valid.
 QString transferRow(Transfer& t, const QDateTime& when, const Telephone& telephone, const QDateTime& now,
-                    TransferReport& report) {
+                    const QByteArray& receipt, TransferReport& report) {
   const Row& in = t.in;
   const QByteArray lastName = get(in, "L_NAME"), firstName = get(in, "F_NAME"), email = get(in, "EMAIL");
   const QByteArray& phone = telephone.number;
@@ -434,13 +438,39 @@ QString transferRow(Transfer& t, const QDateTime& when, const Telephone& telepho
     addInternetClient(t, telephone, now, writtenAs);
     ++report.clientsCreated;
   }
-  return addInternetRequest(t, when);
+  return addInternetRequest(t, when, receipt);
+}
+
+// What an Import row says of the request made from it: "<code> <number>",
+// written with the row's receipt before that request is committed.
+QByteArray madeMark(const QByteArray& code, const QString& number) { return code + ' ' + bytesOf(number); }
+
+// The number of the request an earlier transfer made from the Import row
+// in hand, when that request is there under the row's receipt (a transfer
+// cut after its requests reached the disk and before the deletions did);
+// empty otherwise.
+QString requestMadeBefore(Transfer& t, const QByteArray& code) {
+  const Table& imports = *t.imports;
+  if (imports.fieldIndex(schema::kImportMadeField) < 0 || imports.fieldIndex(schema::kImportReceiptField) < 0 ||
+      t.requests->fieldIndex(schema::kRequestReceiptField) < 0)
+    return {};
+  const QByteArray made = get(t.in, schema::kImportMadeField), receipt = get(t.in, schema::kImportReceiptField);
+  if (receipt.isEmpty() || !made.startsWith(code + ' ')) return {};
+  const QByteArray number = made.mid(code.size() + 1).trimmed();
+  Row& probe = t.requestsByNumber.probe();
+  put(probe, "NO1", number);
+  const std::uint32_t n = t.requestsByNumber.find(
+      probe, [&](const RowView& r) { return get(r, "NO1").trimmed() == number; },
+      [&](const RowView& r) { return get(r, schema::kRequestReceiptField) == receipt; });
+  return n ? cp1252::toUnicode(number) : QString();
 }
 
 // The rows of a transfer reach the disk a few hundred at a time: the
-// companies, places and people first, then the requests that name them,
-// then the deletions from Import, so that a cut between two commits never
-// loses a request (its Import row is still there). Each Import row stays
+// companies, places and people first, then the Import rows marked with the
+// numbers of their requests, then the requests that name them, then the
+// deletions from Import, so that a cut between two commits never loses a
+// request (its Import row is still there) nor makes one twice (the row's
+// mark finds its request under the row's receipt). Each Import row stays
 // locked until its deletion is committed: another station transferring the
 // same rows waits, then finds it gone, and never writes its request again.
 // An error abandons the batch not yet committed, whole rows at a time, and
@@ -448,8 +478,8 @@ QString transferRow(Transfer& t, const QDateTime& when, const Telephone& telepho
 class TransferBatches {
  public:
   TransferBatches(Transfer& t, TransferReport& report)
-      : group_({t.companies.get(), t.workplaces.get(), t.workgroups.get(), t.clients.get(), t.requests.get(),
-                t.imports.get()}),
+      : group_({t.companies.get(), t.workplaces.get(), t.workgroups.get(), t.clients.get(), t.imports.get(),
+                t.requests.get()}),
         imports_(*t.imports),
         report_(report) {
     mark();
@@ -466,10 +496,19 @@ class TransferBatches {
       report_.clientsCreated = clients_;
     }
     report_.transferred.resize(transferred_);
+    report_.alreadyMade.resize(alreadyMade_);
+    report_.numbersMadeBefore.resize(alreadyMade_);
   }
-  // After each row transferred, whose Import row `recno` is locked.
+  // After each row transferred (or found made already), whose Import row
+  // `recno` is locked: the row is deleted once its request is committed.
   void rowDone(std::uint32_t recno) {
     if (!imports_.batching()) {
+      try {
+        imports_.setDeleted(recno, true);
+      } catch (...) {
+        imports_.unlockRecord(recno);
+        throw;
+      }
       imports_.unlockRecord(recno);
       return;
     }
@@ -494,6 +533,11 @@ class TransferBatches {
   void commitAll() {
     requestsCommitted_ = false;
     group_.commit([&](std::size_t i) { requestsCommitted_ = requestsCommitted_ || i == kRequests; });
+    if (!held_.empty()) {
+      Table::Batch deletions(imports_);
+      for (std::uint32_t recno : held_) imports_.setDeleted(recno, true);
+      deletions.commit();
+    }
     unlockHeld();
     mark();
   }
@@ -501,6 +545,7 @@ class TransferBatches {
     requestsCommitted_ = false;
     numbers_ = static_cast<std::size_t>(report_.numbers.size());
     transferred_ = report_.transferred.size();
+    alreadyMade_ = report_.alreadyMade.size();
     companies_ = report_.companiesCreated;
     clients_ = report_.clientsCreated;
   }
@@ -509,13 +554,13 @@ class TransferBatches {
     held_.clear();
   }
 
-  static constexpr std::size_t kRequests = 4;  // the requests' place in the order of the commits
+  static constexpr std::size_t kRequests = 5;  // the requests' place in the order of the commits
   Table::BatchGroup group_;
   Table& imports_;
   TransferReport& report_;
   std::vector<std::uint32_t> held_;
   bool batched_ = false, requestsCommitted_ = false;
-  std::size_t numbers_ = 0, transferred_ = 0;
+  std::size_t numbers_ = 0, transferred_ = 0, alreadyMade_ = 0;
   int companies_ = 0, clients_ = 0;
 };
 
@@ -585,6 +630,10 @@ schema::Outcome transferRequests(const QString& folder, const QString& codeServi
         imports.readRecord(recno, t.in);
         if (t.in.deleted() || cp1252::upper(get(t.in, "CODE_SERV")) != code) {
           report.gone.push_back(recno);
+        } else if (const QString before = requestMadeBefore(t, code); !before.isEmpty()) {
+          report.alreadyMade.push_back(recno);
+          report.numbersMadeBefore.push_back(before);
+          written = true;
         } else if (const QDateTime when = importDateTime(t.in.text(imports.requireField("DATE")));
                    !when.isValid()) {
           report.refusals.push_back(
@@ -595,8 +644,17 @@ schema::Outcome transferRequests(const QString& folder, const QString& codeServi
           report.refusals.push_back(problem);
           report.kept.push_back(recno);
         } else {
-          report.numbers.push_back(transferRow(t, when, telephone, now, report));
-          imports.setDeleted(recno, true);
+          QByteArray receipt;
+          if (imports.fieldIndex(schema::kImportReceiptField) >= 0)
+            receipt = get(t.in, schema::kImportReceiptField);
+          if (receipt.isEmpty()) receipt = schema::newReceipt();
+          const QString number = transferRow(t, when, telephone, now, receipt, report);
+          report.numbers.push_back(number);
+          if (imports.fieldIndex(schema::kImportMadeField) >= 0 && imports.fieldIndex(schema::kImportReceiptField) >= 0) {
+            put(t.in, schema::kImportReceiptField, receipt);
+            put(t.in, schema::kImportMadeField, madeMark(code, number));
+            imports.update(recno, t.in);
+          }
           report.transferred.push_back(recno);
           written = true;
         }

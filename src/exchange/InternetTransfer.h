@@ -9,7 +9,9 @@
 // saves are synced, a few hundred rows at a time, the requests before the
 // deletions), so two workstations transferring the same rows write each
 // request once, and a transfer stopped half-way leaves the rows it did not
-// write. A row whose DATE is not a valid date and time is refused
+// write. The request keeps the receipt of its Import row (schema/receipt.h),
+// and the row the number of its request until it is deleted: a row whose
+// request a transfer cut short had made already is deleted, not made again. A row whose DATE is not a valid date and time is refused
 // before anything is created for it, and stays in Import to be corrected.
 #include <QByteArray>
 #include <QDateTime>
@@ -40,6 +42,10 @@ struct TransferReport {
   QStringList refusals;                    // the message of each refused row
   std::vector<std::uint32_t> kept;         // Import records refused (still there)
   std::vector<std::uint32_t> gone;         // selected records another station took
+  // Records whose request an earlier transfer, cut short, had made: deleted
+  // from Import, not made again; and the numbers of those requests.
+  std::vector<std::uint32_t> alreadyMade;
+  QStringList numbersMadeBefore;
   int companiesCreated = 0, clientsCreated = 0;
 };
 

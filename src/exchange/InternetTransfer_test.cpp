@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -12,6 +13,8 @@
 #include "platform/richtext.h"
 #include "platform/writtenas.h"
 #include "schema/datafolder.h"
+#include "schema/receipt.h"
+#include "testing/CutRuns.h"
 #include "testing/TableRows.h"
 #include "xbase/table.h"
 
@@ -530,6 +533,112 @@ TEST_F(Transferring, TwoProcessesTransferringTheSameRowsWriteEachRequestOnce) {
   EXPECT_EQ(*numbers.rbegin(), "000040");
   std::set<QString> clientNumbers;
   for (const Values& c : rows("clients")) EXPECT_TRUE(clientNumbers.insert(c.at("CLIENT_NUM")).second);
+}
+
+// A transfer cut after its requests reached the disk and before the
+// deletions did leaves the rows in Import, each with the number of its
+// request and its receipt: the next transfer deletes the row whose request
+// is there under that receipt, and makes again the one whose number went to
+// another request (the cut came before its own was committed).
+TEST_F(Transferring, ARowWhoseRequestWasMadeIsDeletedNotMadeAgain) {
+  const std::uint32_t sent = request({{"L_NAME", "Roy"}, {"ORDER", "abcDEF1234"}});
+  const std::uint32_t typed = request({{"L_NAME", "Lee"}});  // no receipt: the transfer gives it one
+  ASSERT_EQ(transfer({sent, typed}).numbers, (QStringList{"000001", "000002"}));
+  auto requests = rows("A01REQ");
+  EXPECT_EQ(requests[0].at("INT_NO_REQ"), "abcDEF1234");
+  EXPECT_EQ(requests[1].at("INT_NO_REQ").size(), schema::kReceiptLength);
+  {
+    auto imports = directory::openShared(folder, "Import");
+    for (std::uint32_t recno : {sent, typed}) imports->setDeleted(recno, false);
+    auto req = directory::openShared(folder, "A01REQ");
+    xbase::Row r(*req);
+    req->readRecord(2, r);
+    r.setText(req->requireField("INT_NO_REQ"), "other");
+    req->update(2, r);
+  }
+  const TransferReport again = transfer({sent, typed});
+  EXPECT_EQ(again.alreadyMade, std::vector<std::uint32_t>{sent});
+  EXPECT_EQ(again.numbersMadeBefore, QStringList{"000001"});
+  EXPECT_EQ(again.numbers, QStringList{"000003"});
+  EXPECT_TRUE(rows("Import").empty());
+  requests = rows("A01REQ");
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(requests[2].at("L_NAME"), "Lee");
+}
+
+constexpr int kWaiting = 1000;
+
+// A data folder at `folder` whose Import holds kWaiting rows for A01, half
+// of them with the receipts the messenger gives.
+void waitingRows(const QString& folder) {
+  schema::buildDataFolder(folder + "/");
+  auto imports = directory::openShared(folder, "Import");
+  for (int i = 0; i < kWaiting; ++i) {
+    xbase::Row r(*imports);
+    const Values v{{"CODE_SERV", "A01"},
+                   {"DATE", "2004-05-12 14:30"},
+                   {"L_NAME", QString("Person%1").arg(i % 150)},
+                   {"COMPAGNY", QString("Company %1").arg(i % 30)},
+                   {"ADRESS", QString("%1 Bank St").arg(i % 30)},
+                   {"OBJET", QString("Request %1").arg(i)},
+                   {"ORDER", i % 2 ? QString::fromLatin1(schema::lineReceipt("uid:U", i)) : QString()}};
+    for (const auto& [f, x] : v) r.setText(imports->requireField(f), x);
+    imports->append(r);
+  }
+}
+
+// The next transfer of a folder whose transfer of waitingRows was cut
+// short: each row's request once, none lost, and Import empty.
+void expectEachRequestOnceAfterTheNextTransfer(const QString& next, const std::string& cut) {
+  const auto done = transferAllRequests(next, "A01", marked);
+  ASSERT_TRUE(done.ok()) << cut << ": " << done.message().toStdString();
+  EXPECT_TRUE(testing::tableRows(*directory::openShared(next, "Import")).empty()) << cut;
+  std::map<QString, int> times;
+  std::set<QString> numbers;
+  for (const Values& r : testing::tableRows(*directory::openShared(next, "A01REQ"))) {
+    ++times[r.at("OBJET")];
+    EXPECT_TRUE(numbers.insert(r.at("NO1")).second) << cut;
+  }
+  EXPECT_EQ(times.size(), std::size_t(kWaiting)) << cut;
+  int twice = 0;
+  for (const auto& [objet, n] : times) twice += n > 1;
+  EXPECT_EQ(twice, 0) << cut;
+}
+
+void transferAll(const QString& folder) {
+  const auto done = transferAllRequests(folder, "A01", marked);
+  EXPECT_TRUE(done.ok()) << done.message().toStdString();
+}
+
+// The transfer of 1,000 waiting rows (five batches) cut at its sync points
+// and before random writes, by power cuts of each kind or a kill.
+TEST(TransferCuts, EveryCutLeavesEachRequestOnceAfterTheNextTransfer) {
+  const auto cutDir = testing::cutRunFolder();
+  const QString work = cutDir->path() + "/work";
+  waitingRows(work);
+  testing::CutRunOptions options;
+  // A cut point in three (each of them a batch's commit, the cuts before
+  // writes among them), each in one of the four ways in turn, so that the
+  // states stay a few dozen.
+  options.cutWritesOneIn = 6000;
+  options.take = [](int n, const std::string&) { return n % 3 == 0; };
+  options.sparserBy = 3;
+  options.oneWayAPoint = true;
+  const auto count = testing::cutAndRunAgain(work, cutDir->path() + "/state", options,
+                                             [&] { transferAll(work); }, expectEachRequestOnceAfterTheNextTransfer);
+  std::printf("cut points %d, crash states run again %d\n", count.points, count.states);
+  EXPECT_GT(count.points, 100);
+}
+
+// The same transfer killed (kill -9) at random writes, syncs, renames and
+// removals of a child process.
+TEST(TransferCuts, EveryKillLeavesEachRequestOnceAfterTheNextTransfer) {
+  const auto killDir = testing::cutRunFolder();
+  const QString work = killDir->path() + "/work";
+  waitingRows(work);
+  EXPECT_GT(testing::killAndRunAgain(work, killDir->path() + "/run", 12, 3, transferAll,
+                                     expectEachRequestOnceAfterTheNextTransfer),
+            0);
 }
 
 }  // namespace

@@ -110,7 +110,8 @@ QString mailShortDateFormat(bool french) {
 }
 
 QString mailLongTimeFormat(bool french) {
-  return french ? QStringLiteral("' \u00e0  'hh'H:'nn") : QStringLiteral("' at  'hh'H:'nn");
+  // French writes the hour "20 h 33", never with a colon after an H.
+  return french ? QStringLiteral("' \u00e0 'hh' h 'nn") : QStringLiteral("' at  'hh'H:'nn");
 }
 
 const QStringList& placeholderWords(Form form) {

@@ -142,7 +142,7 @@ TEST_F(WorkOrderTest, FourVariantsInBothLanguagesOnBothPapers) {
         EXPECT_TRUE(h.contains(letter ? "size: letter" : "size: A4"));
         EXPECT_TRUE(h.contains(french ? "Bon de travail" : "work order", Qt::CaseInsensitive));
         // Footer: the language's sentence, date and time in its formats.
-        EXPECT_TRUE(h.contains(french ? "Velmorant :  13/12/2026   \u00e0  20H:33"
+        EXPECT_TRUE(h.contains(french ? "Velmorant :  13/12/2026   \u00e0 20 h 33"
                                       : "software : 12/13/2026   at  20H:33"))
             << h.toStdString();
         EXPECT_TRUE(h.contains("<p>The left leg is loose</p>"));

@@ -126,7 +126,7 @@ void loadNewPeriodicity(PeriodicityWorkingSet& ws, DayCount now) {
   ws.last = 0;
   ws.due = 0;
   ws.snapshot = {ws.p, ws.daysAhead};
-  ws.modified = ws.saved = false;
+  ws.modified = ws.saved = ws.written = false;
   ws.keepLastDate = true;
 }
 
@@ -134,7 +134,7 @@ void loadStoredPeriodicity(PeriodicityWorkingSet& ws, const schema::RequestRow& 
   VarForNewReq(ws, schedule, now);
   if (!ws.p.hasEnd) ws.p.end = kNoMoreOccurrence;
   ws.snapshot = {ws.p, ws.daysAhead};
-  ws.modified = ws.saved = false;
+  ws.modified = ws.saved = ws.written = false;
   ws.keepLastDate = true;
 }
 
@@ -221,7 +221,8 @@ CloseSteps closeEditor(PeriodicityWorkingSet& ws, ScheduleMode mode, int languag
   }
   c.save = saveSchedule(ws, mode, ask);
   c.closeTable = mode == ScheduleMode::New;
-  c.generate = ws.saved;
+  // A row stored by Save is generated even when a later change is declined.
+  c.generate = ws.saved || ws.written;
   c.refreshList = refreshList;
   return c;
 }

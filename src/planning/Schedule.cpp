@@ -99,7 +99,7 @@ void SiSchModifier(PeriodicityWorkingSet& ws, ScheduleMode mode) {
     ws.modified = true;
     if (value < before) ws.keepLastDate = false;
   }
-  if (mode != ScheduleMode::Modify) ws.modified = true;
+  if (mode != ScheduleMode::Modify && !ws.written) ws.modified = true;
 }
 
 void fillGeneratedRequest(const schema::RequestRow& schedule, schema::RequestRow& request,

@@ -25,6 +25,9 @@ struct PeriodicityWorkingSet {
   bool modified = false;
   bool keepLastDate = false;
   bool saved = false;  // a save was confirmed since the editor opened
+  // The row was stored since the editor opened: from then on a new
+  // periodicity is asked about again only when it changed after the save.
+  bool written = false;
 };
 
 // The set shared by the editor, the generation, the calendar and the

@@ -76,6 +76,7 @@ DateFormats DateFormats::french() {
                       u"septembre"_qs, u"octobre"_qs, u"novembre"_qs, u"décembre"_qs};
   f.shortDayNames = {"dim.", "lun.", "mar.", "mer.", "jeu.", "ven.", "sam."};
   f.longDayNames = {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"};
+  f.language = QLocale::French;
   return f;
 }
 
@@ -83,6 +84,8 @@ DateFormats& currentDateFormats() {
   static DateFormats formats = DateFormats::english();
   return formats;
 }
+
+QLocale shownLocale() { return QLocale(currentDateFormats().language); }
 
 namespace {
 

@@ -7,6 +7,7 @@
 // formats that windows switch while they are open.
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringView>
 #include <QTime>
@@ -51,13 +52,17 @@ struct DateFormats {
   std::array<QString, 12> longMonthNames;
   std::array<QString, 7> shortDayNames;
   std::array<QString, 7> longDayNames;
+  // The language of the names, for the controls that name months themselves.
+  QLocale::Language language = QLocale::English;
 
   static DateFormats english();
   static DateFormats french();
 };
 
-// The formats of this program; English until something sets them.
+// The formats of this program; English until the working language sets them.
 DateFormats& currentDateFormats();
+// The locale of the current formats' names.
+QLocale shownLocale();
 
 // Keeps the current formats and puts them back when it goes, so a window
 // or a report can switch formats for as long as it runs.

@@ -87,7 +87,17 @@ bool SharedSettings::writeLanguage(const LanguageValues& values) {
 namespace {
 
 QByteArray versionIn(const IniFile& ini) { return ini.readString(kInstallation, kVersion, kProgramVersion); }
-bool syncWritesIn(const IniFile& ini) { return ini.readString(kInstallation, kSyncWrites, "1").trimmed() != "0"; }
+// The key as written by hand too: "SyncWrites=0" or "SyncWrites = 0" turn
+// syncing off as "SyncWrites =0" does.
+bool syncWritesIn(const IniFile& ini) {
+  if (ini.hasKey(kInstallation, kSyncWrites))
+    return ini.readString(kInstallation, kSyncWrites, "1").trimmed() != "0";
+  const QByteArray wanted = QByteArray(kSyncWrites).trimmed();
+  for (const QByteArray& key : ini.keys(kInstallation))
+    if (key.trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+      return ini.readString(kInstallation, key, "1").trimmed() != "0";
+  return true;
+}
 
 }  // namespace
 

@@ -10,7 +10,14 @@
 namespace velm::requests {
 
 bool transferAsksFirst(const schema::RequestRow& request) {
-  return schema::isTransferred(request) || schema::state(request) == schema::RequestState::Finished;
+  return !schema::isTransferred(request) && schema::state(request) == schema::RequestState::Finished;
+}
+
+QString transferRefusal(const schema::RequestRow& request) {
+  if (!schema::isTransferred(request)) return {};
+  return QString::fromLatin1(kAlreadyTransferredMessage)
+      .arg(cp1252::toUnicode(std::string_view(request.text("TR_NO_SERV"))),
+           cp1252::toUnicode(std::string_view(request.text("TR_NUM_REQ"))));
 }
 
 namespace {
@@ -43,6 +50,20 @@ schema::RuleResult<QString> transferRequest(xbase::Dataset& request, const QStri
   if (!QFileInfo::exists(path))
     return schema::Fault{std::nullopt, path,
                          QString::fromLatin1(kNoTargetTableMessage).arg(to.code.trimmed())};
+  // Transferred already, here or by another workstation since the row was
+  // read: a second copy would leave two live requests for one.
+  const auto refusal = schema::attempt([&] {
+    QString why = transferRefusal(DatasetRow(request));
+    if (why.isEmpty() && request.recno() > 0) {
+      xbase::Table& t = request.table();
+      xbase::Row stored(t);
+      t.readRecord(request.recno(), stored);
+      why = transferRefusal(schema::TableRow(stored));
+    }
+    return why;
+  });
+  if (!refusal.ok()) return refusal.fault();
+  if (!refusal.value().isEmpty()) return schema::Fault{std::nullopt, QString(), refusal.value()};
   // The copy first: a request is never marked towards a copy that is not there.
   const auto copied = schema::attempt([&] {
     auto target = xbase::Table::open(path);

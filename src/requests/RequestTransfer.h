@@ -19,8 +19,11 @@ struct TargetService {
   QString suppliNum;  // SUPPLI_NUM
 };
 
-inline constexpr char kTransferAgainQuestion[] =
-    "This work order has already been transferred or finished.\r\n\r\nWould you like to transfer it again?";
+inline constexpr char kTransferFinishedQuestion[] =
+    "This work order is finished.\r\n\r\nWould you like to transfer it?";
+inline constexpr char kAlreadyTransferredMessage[] =
+    "This work order has already been transferred to the service %1 (request %2).\r\n"
+    "It cannot be transferred again.";
 inline constexpr char kNoTargetTableMessage[] =
     "The service %1 has no table of requests.\r\nThe work order has not been transferred.";
 inline constexpr char kCopyNotMarkedMessage[] =
@@ -32,13 +35,19 @@ inline constexpr char kCopyNotMarkedMessage[] =
 schema::RuleResult<std::optional<TargetService>> findTargetService(const QString& dataFolder,
                                                                    const QString& code);
 
-// A request already transferred or finished is transferred again only once
-// the user confirms it.
+// A request finished here is transferred only once the user confirms it.
 bool transferAsksFirst(const schema::RequestRow& request);
 
+// A request already transferred, as shown or as stored (another workstation
+// may have transferred it since it was read), is never transferred again:
+// the refusal names the service and the request it went to; empty when the
+// request may go.
+QString transferRefusal(const schema::RequestRow& request);
+
 // Writes the copy into the target's request table (which must exist: nothing
-// is written otherwise), then marks `request` (the current row, any state)
-// transferred at `now` and posts it. Returns the copy's number. When the
+// is written otherwise), then marks `request` (the current row, any state
+// but transferred: refused with kAlreadyTransferredMessage, nothing
+// written) transferred at `now` and posts it. Returns the copy's number. When the
 // mark cannot be written the fault says so and names the copy.
 schema::RuleResult<QString> transferRequest(xbase::Dataset& request, const QString& dataFolder,
                                             const TargetService& to, xbase::DateTime now);

@@ -48,6 +48,7 @@ class RequestTransfer : public ::testing::Test {
     d.setIndexTag("NO_DESC");
     d.first();
   }
+  void transferTwice(bool elsewhere);
   QTemporaryDir dir;
   QString folder;
   xbase::Dataset request;
@@ -100,13 +101,45 @@ TEST_F(RequestTransfer, TheCopyStartsAfreshAndTheRequestNamesIt) {
   EXPECT_EQ(s.number("SEE_REQ"), 7);
   EXPECT_EQ(s.moment("DATE_EXEC"), now);
   EXPECT_EQ(s.number("TIME_REQ"), 3600);  // seconds
-  EXPECT_TRUE(transferAsksFirst(s));
+  EXPECT_FALSE(transferAsksFirst(s));  // refused, not asked: see below
+  EXPECT_EQ(transferRefusal(s), QString::fromLatin1(kAlreadyTransferredMessage).arg("B02", "000001"));
 }
 
 TEST_F(RequestTransfer, ANewRequestTransfersWithoutAQuestion) {
   const DatasetRow row(request);
   EXPECT_FALSE(transferAsksFirst(row));  // assigned, open, never transferred
+  EXPECT_TRUE(transferRefusal(row).isEmpty());
+  schema::MemoryRow finished;
+  finished.setNumber("SEE_REQ", 7);
+  EXPECT_TRUE(transferAsksFirst(finished));
+  EXPECT_TRUE(transferRefusal(finished).isEmpty());
 }
+
+// A request transferred already, through this dataset or by another
+// workstation behind it, is refused whole: no second copy, no new mark.
+void RequestTransfer::transferTwice(bool elsewhere) {
+  if (elsewhere) {
+    xbase::Dataset other;
+    open(other, "A01REQ");
+    ASSERT_TRUE(transferRequest(other, folder, computers, now).ok());
+    ASSERT_TRUE(DatasetRow(request).text("TR_NO_SERV").empty());  // not read again here
+  } else {
+    ASSERT_TRUE(transferRequest(request, folder, computers, now).ok());
+  }
+  const TargetService own{"A01", "Buildings", "Velmorant Inc.", ""};
+  const auto again = transferRequest(request, folder, own, {kToday, 10 * 3600 * 1000});
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.message(), QString::fromLatin1(kAlreadyTransferredMessage).arg("B02", "000001"));
+  xbase::Dataset source, copies;
+  open(source, "A01REQ");
+  open(copies, "B02REQ");
+  EXPECT_EQ(source.recordCount(), 1u);
+  EXPECT_EQ(copies.recordCount(), 1u);
+  EXPECT_EQ(DatasetRow(source).moment("DATE_EXEC"), now);
+}
+
+TEST_F(RequestTransfer, ATransferredRequestIsNotTransferredAgain) { transferTwice(false); }
+TEST_F(RequestTransfer, ARequestTransferredByAnotherWorkstationIsNotTransferredAgain) { transferTwice(true); }
 
 TEST_F(RequestTransfer, IntoItsOwnServiceTheCopyTakesTheNextNumber) {
   const TargetService own{"A01", "Buildings", "Velmorant Inc.", ""};

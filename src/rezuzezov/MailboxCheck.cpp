@@ -94,9 +94,7 @@ bool MailboxCheck::start(const QString& dataFolder, net::Pop3Settings settings) 
   try {
     seen_->load();
     // Lines of an earlier check go in before anything new is written.
-    report_.lines = importRequestFile(folder_);
-    QString error;
-    if (!seen_->commitPending(&error)) throw std::runtime_error(error.toStdString());
+    report_.lines = importRequestFile(folder_, [this] { commitSeen(); });
   } catch (const std::exception& e) {
     report_.outcome = CheckReport::Outcome::Failed;
     report_.error = QString::fromUtf8(e.what());
@@ -171,7 +169,8 @@ void MailboxCheck::afterRetr(int n, const net::Pop3Reply& r) {
     ++report_.alreadyImported;
   } else if (isRequestMail(m.bodyText)) {
     QString error;
-    if (!writer_->writeLines(splitLines(m.bodyText), &error)) return fail(error);
+    if (!writer_->writeLines(mailKey(uids_.value(n), m.messageId, hash), splitLines(m.bodyText), &error))
+      return fail(error);
     const MailKey key{uids_.value(n), m.messageId, hash};
     pending_.append(key);
     seen_->note(key);
@@ -216,7 +215,7 @@ void MailboxCheck::afterRetrieval() {
   bool holdsRows = false;
   emit importing();
   try {
-    const ImportCount c = importRequestFile(folder_);
+    const ImportCount c = importRequestFile(folder_, [this] { commitSeen(); });
     report_.lines.imported += c.imported;
     report_.lines.rejected += c.rejected;
     report_.lines.keptWhole += c.keptWhole;
@@ -225,9 +224,15 @@ void MailboxCheck::afterRetrieval() {
     return fail(QString::fromUtf8(e.what()));
   }
   emit imported();
-  if (!seen_->commitPending(&error)) return fail(error);
   emit disconnecting(holdsRows);
   deleteNext();
+}
+
+void MailboxCheck::commitSeen() {
+  // Before request.txt goes: without it, the pending mails would be taken
+  // for a check that never wrote their lines.
+  QString error;
+  if (!seen_->commitPending(&error)) throw std::runtime_error(error.toStdString());
 }
 
 void MailboxCheck::deleteNext() {

@@ -8,8 +8,8 @@
 //                 deleted unread; else RETR, read, its lines streamed to the
 //                 new request.txt when it is a request mail
 //   the mails deleted unread for their size: noted in request.deleted.txt
-//   request.pending, then request.txt (committed whole), imported,
-//   the pending mails recorded as seen
+//   request.pending, then request.txt (committed whole), imported, the
+//   pending mails recorded as seen, request.txt deleted and the folder synced
 //   DELE every message, QUIT
 //   "LastRead " of the shared settings written, whatever the end
 //
@@ -117,6 +117,8 @@ class MailboxCheck : public QObject {
   void afterRetr(int number, const net::Pop3Reply& r);
   void afterTop(int number, const net::Pop3Reply& r);
   void afterRetrieval();
+  // The pending mails joined to the seen ones (throws on failure).
+  void commitSeen();
   void deleteNext();
   void quit();
   void fail(const QString& error);

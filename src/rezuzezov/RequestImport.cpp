@@ -1,23 +1,21 @@
 #include "rezuzezov/RequestImport.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QStringDecoder>
 #include <stdexcept>
 
 #include "platform/cp1252.h"
 #include "platform/richtext.h"
+#include "platform/vlmfonctions.h"
 #include "platform/writtenas.h"
 #include "schema/datafolder.h"
+#include "schema/receipt.h"
+#include "xbase/share_env.h"
 #include "xbase/table.h"
 
 namespace velm::rezuzezov {
 
 namespace {
-
-std::runtime_error fileError(const QFileDevice& f) {
-  return std::runtime_error(QStringLiteral("%1: %2").arg(f.fileName(), f.errorString()).toStdString());
-}
 
 QString positionPath(const QString& dataFolder) {
   return requestFilePath(dataFolder) + QStringLiteral(".pos");
@@ -32,11 +30,30 @@ QString decodeFile(QByteArrayView bytes) {
 
 constexpr int kPositionDigits = 20;
 
-qint64 readPosition(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return 0;
+// A file of the data folder written through the engine's Env, so that what
+// it says is on the disk when sync() returns.
+class DurableFile {
+ public:
+  DurableFile(xbase::Env& env, const QString& path)
+      : file_(env.exists(path) ? env.open(path, xbase::OpenMode::ReadWrite) : env.create(path)) {}
+  QByteArray readAll() {
+    QByteArray b(static_cast<qsizetype>(file_->size()), '\0');
+    b.resize(static_cast<qsizetype>(file_->readAt(0, b.data(), static_cast<std::size_t>(b.size()))));
+    return b;
+  }
+  void put(std::uint64_t off, const QByteArray& bytes) {
+    file_->writeAt(off, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    file_->sync();
+  }
+  void append(const QByteArray& bytes) { put(file_->size(), bytes); }
+
+ private:
+  std::unique_ptr<xbase::File> file_;
+};
+
+qint64 positionIn(const QByteArray& text) {
   bool ok = false;
-  const qint64 pos = f.readAll().trimmed().toLongLong(&ok);
+  const qint64 pos = text.trimmed().toLongLong(&ok);
   return ok && pos > 0 ? pos : 0;
 }
 
@@ -88,6 +105,27 @@ ImportWriter::ImportWriter(const QString& dataFolder) {
     fields_[static_cast<std::size_t>(i)] =
         table_->requireField(kImportFieldOfColumn[static_cast<std::size_t>(i)]);
   originalsField_ = table_->requireField(platform::kImportOriginalsField);
+  receiptField_ = table_->fieldIndex(schema::kImportReceiptField);
+}
+
+QSet<QByteArray> ImportWriter::receipts() const {
+  QSet<QByteArray> out;
+  if (receiptField_ < 0) return out;
+  for (xbase::Scanner s(*table_); s.next();) {
+    const xbase::RowView r = s.view();
+    if (r.deleted()) continue;
+    const QByteArray receipt = platform::withoutTrailingBlanks(r.bytes(receiptField_));
+    if (!receipt.isEmpty()) out.insert(receipt);
+  }
+  return out;
+}
+
+QByteArray mailKey(const QByteArray& uid, const QByteArray& messageId, const QByteArray& bodyHash) {
+  QByteArray key = !uid.isEmpty() ? "uid:" + uid : !messageId.isEmpty() ? "mid:" + messageId : "body:" + bodyHash;
+  // One line, whatever the server or the sender put in it.
+  for (char& c : key)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return key;
 }
 
 ImportWriter::~ImportWriter() = default;
@@ -114,7 +152,7 @@ QStringList ImportWriter::losses(const RequestLine& line) const {
   return out;
 }
 
-void ImportWriter::append(const RequestLine& line) {
+void ImportWriter::append(const RequestLine& line, const QByteArray& receipt) {
   xbase::Row row(*table_);
   for (int i = 0; i < kRequestFieldCount; ++i) {
     const int f = fields_[static_cast<std::size_t>(i)];
@@ -139,42 +177,75 @@ void ImportWriter::append(const RequestLine& line) {
   if (const QByteArray packed = platform::packOriginals(originals);
       !packed.isEmpty() && packed.size() <= table_->field(originalsField_).width)
     row.setBytes(originalsField_, packed.toStdString());
+  if (receiptField_ >= 0 && !receipt.isEmpty()) row.setBytes(receiptField_, receipt.toStdString());
   table_->append(row);
 }
 
-RequestFileWriter::RequestFileWriter(const QString& dataFolder) : file_(requestFilePath(dataFolder)) {}
+RequestFileWriter::RequestFileWriter(const QString& dataFolder)
+    : path_(requestFilePath(dataFolder)), temporary_(path_ + QStringLiteral(".new")) {}
 
-bool RequestFileWriter::open(QString* error) {
-  if (file_.open(QIODevice::WriteOnly)) return true;
-  *error = QStringLiteral("%1: %2").arg(file_.fileName(), file_.errorString());
+RequestFileWriter::~RequestFileWriter() = default;
+
+bool RequestFileWriter::failed(const std::exception& e, QString* error) {
+  *error = QStringLiteral("%1: %2").arg(path_, QString::fromUtf8(e.what()));
   return false;
 }
 
-bool RequestFileWriter::writeLines(const QStringList& lines, QString* error) {
-  for (const QString& line : lines) {
-    if (file_.write(line.toUtf8() + "\r\n") < 0) {
-      *error = QStringLiteral("%1: %2").arg(file_.fileName(), file_.errorString());
-      return false;
-    }
+bool RequestFileWriter::open(QString* error) {
+  try {
+    file_ = xbase::standardEnv()->create(temporary_);
+    size_ = 0;
+    return true;
+  } catch (const std::exception& e) {
+    return failed(e, error);
   }
-  return true;
+}
+
+bool RequestFileWriter::writeLines(const QByteArray& mailKey, const QStringList& lines, QString* error) {
+  QByteArray text = kMailMarker + mailKey + "\r\n";
+  for (const QString& line : lines) {
+    // A sender's line never reads as a marker: it could give the lines after
+    // it another mail's receipts.
+    if (line.startsWith(QLatin1String(kMailMarker))) text += ' ';
+    text += line.toUtf8() + "\r\n";
+  }
+  try {
+    file_->writeAt(size_, text.constData(), static_cast<std::size_t>(text.size()));
+    size_ += static_cast<std::uint64_t>(text.size());
+    return true;
+  } catch (const std::exception& e) {
+    return failed(e, error);
+  }
 }
 
 bool RequestFileWriter::commit(QString* error) {
-  if (file_.commit()) return true;
-  *error = QStringLiteral("%1: %2").arg(file_.fileName(), file_.errorString());
-  return false;
+  try {
+    xbase::Env& env = *xbase::standardEnv();
+    file_->sync();
+    file_.reset();
+    env.rename(temporary_, path_);
+    env.syncDir(path_);
+    return true;
+  } catch (const std::exception& e) {
+    return failed(e, error);
+  }
 }
 
-void RequestFileWriter::cancel() { file_.cancelWriting(); }
+void RequestFileWriter::cancel() {
+  if (!file_) return;
+  file_.reset();
+  try {
+    xbase::standardEnv()->remove(temporary_);
+  } catch (const std::exception&) {
+  }
+}
 
-ImportCount importRequestFile(const QString& dataFolder) {
+ImportCount importRequestFile(const QString& dataFolder, const std::function<void()>& whenImported) {
   ImportCount count;
-  QFile source(requestFilePath(dataFolder));
-  if (!source.exists()) return count;
-  if (!source.open(QIODevice::ReadOnly)) throw fileError(source);
-  const QByteArray bytes = source.readAll();
-  source.close();
+  xbase::Env& env = *xbase::standardEnv();
+  const QString sourcePath = requestFilePath(dataFolder);
+  if (!env.exists(sourcePath)) return count;
+  const QByteArray bytes = DurableFile(env, sourcePath).readAll();
   const bool utf8 = [&] {
     QStringDecoder d(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = d.decode(bytes);
@@ -182,34 +253,46 @@ ImportCount importRequestFile(const QString& dataFolder) {
   }();
 
   const QString posPath = positionPath(dataFolder);
-  qint64 pos = std::min<qint64>(readPosition(posPath), bytes.size());
-  QFile posFile(posPath);
-  if (!posFile.open(QIODevice::ReadWrite)) throw fileError(posFile);
-  QFile rejected(rejectedFilePath(dataFolder));
+  const bool posThere = env.exists(posPath);
+  DurableFile posFile(env, posPath);
+  // Its name on the disk too: a position lost with it would import the
+  // lines before it again.
+  if (!posThere) env.syncDir(posPath);
+  const qint64 pos0 = std::min<qint64>(positionIn(posFile.readAll()), bytes.size());
+  std::unique_ptr<DurableFile> rejected;
   std::unique_ptr<ImportWriter> writer;
   QSet<QString> codes;
   bool codesRead = false;
+  QSet<QByteArray> stored;  // the receipts Import holds, read at the first line that has one
+  bool storedRead = false;
   auto setAside = [&](const QString& reason, const QString& line) {
-    if (!rejected.isOpen() && !rejected.open(QIODevice::Append)) throw fileError(rejected);
+    if (!rejected) rejected = std::make_unique<DurableFile>(env, rejectedFilePath(dataFolder));
     const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
-    const QByteArray entry =
-        QStringLiteral("# %1 %2\r\n").arg(stamp, reason).toUtf8() + line.toUtf8() + "\r\n";
-    if (rejected.write(entry) < 0 || !rejected.flush()) throw fileError(rejected);
+    rejected->append(QStringLiteral("# %1 %2\r\n").arg(stamp, reason).toUtf8() + line.toUtf8() + "\r\n");
   };
-  auto keep = [&](qint64 next) {
-    posFile.seek(0);
-    if (posFile.write(QByteArray::number(next).rightJustified(kPositionDigits, ' ')) < 0)
-      throw fileError(posFile);
-    posFile.flush();
-  };
+  auto keep = [&](qint64 next) { posFile.put(0, QByteArray::number(next).rightJustified(kPositionDigits, ' ')); };
 
-  while (pos < bytes.size()) {
+  // The lines before the kept position are read too, for the mail and the
+  // line number each line after it belongs to.
+  QByteArray mail;
+  int lineOfMail = 0;
+  for (qint64 pos = 0; pos < bytes.size();) {
     qsizetype nl = bytes.indexOf('\n', pos);
     const qint64 next = nl < 0 ? bytes.size() : nl + 1;
     qsizetype end = nl < 0 ? bytes.size() : nl;
     if (end > pos && bytes[end - 1] == '\r') --end;
     const QByteArrayView raw = QByteArrayView(bytes).sliced(pos, end - pos);
+    const bool imported = pos < pos0;
+    pos = next;
+    if (raw.startsWith(kMailMarker)) {
+      mail = raw.sliced(qsizetype(sizeof kMailMarker) - 1).toByteArray();
+      lineOfMail = 0;
+      continue;
+    }
+    ++lineOfMail;
+    if (imported) continue;
     const QString line = utf8 ? QString::fromUtf8(raw) : decodeFile(raw);
+    // A blank line moves no position: read again, it does nothing.
     if (!isBlankLine(line)) {
       if (!codesRead) {
         codes = readServiceCodes(dataFolder);
@@ -218,26 +301,35 @@ ImportCount importRequestFile(const QString& dataFolder) {
       const auto read = readRequestLine(line, codes);
       if (const auto* good = std::get_if<RequestLine>(&read)) {
         if (!writer) writer = std::make_unique<ImportWriter>(dataFolder);
-        // The line as received is kept before its row is written: the mail
-        // it came in is deleted after this import.
-        if (const QStringList lost = writer->losses(*good); !lost.isEmpty()) {
-          setAside(QStringLiteral("imported, but not whole: ") + lost.join(QStringLiteral("; ")), line);
-          ++count.keptWhole;
+        const QByteArray receipt = mail.isEmpty() ? QByteArray() : schema::lineReceipt(mail, lineOfMail);
+        if (!receipt.isEmpty() && !storedRead) {
+          stored = writer->receipts();
+          storedRead = true;
         }
-        writer->append(*good);
-        ++count.imported;
+        if (receipt.isEmpty() || !stored.contains(receipt)) {
+          // The line as received is kept before its row is written: the
+          // mail it came in is deleted after this import.
+          if (const QStringList lost = writer->losses(*good); !lost.isEmpty()) {
+            setAside(QStringLiteral("imported, but not whole: ") + lost.join(QStringLiteral("; ")), line);
+            ++count.keptWhole;
+          }
+          writer->append(*good, receipt);
+          stored.insert(receipt);
+          ++count.imported;
+        }
       } else {
         setAside(std::get<RejectedLine>(read).reason, line);
         ++count.rejected;
       }
+      keep(next);
     }
-    keep(next);
-    pos = next;
   }
   writer.reset();
-  posFile.close();
-  if (!QFile::remove(requestFilePath(dataFolder))) throw fileError(source);
-  QFile::remove(posPath);
+  if (whenImported) whenImported();
+  env.remove(sourcePath);
+  env.remove(posPath);
+  // Gone from the disk before any mail goes from the server.
+  env.syncDir(sourcePath);
   return count;
 }
 

@@ -5,18 +5,23 @@
 // request.
 //
 // A line leaves request.txt once imported: the position reached is kept in
-// request.txt.pos after every line, so an import that stops (a locked table,
-// a crash) goes on from there and writes no row twice. The file is deleted
-// once every line is through.
-#include <QSaveFile>
+// request.txt.pos, on the disk before the next line is read, so an import
+// that stops (a locked table, a crash, a power cut) goes on from there. Each
+// mail's lines follow a line "#mail <key>" naming the mail (its unique id,
+// else its Message-ID or body hash): a line's receipt, made of that key and
+// its line number, goes with its Import row, and a line whose receipt Import
+// already holds is not imported again. The file is deleted once every line
+// is through, and the deletion is on the disk before the import returns.
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 #include "rezuzezov/RequestLine.h"
 
 namespace velm::xbase {
+class File;
 class Table;
 }
 
@@ -39,13 +44,23 @@ class ImportWriter {
   ~ImportWriter();
   // What the row will not hold as sent, one text a field (empty: all of it).
   QStringList losses(const RequestLine& line) const;
-  void append(const RequestLine& line);
+  // `receipt`: the line's receipt (empty for a line that came without one).
+  void append(const RequestLine& line, const QByteArray& receipt = {});
+  // The receipts of the rows not deleted.
+  QSet<QByteArray> receipts() const;
 
  private:
   std::unique_ptr<xbase::Table> table_;
   std::array<int, kRequestFieldCount> fields_{};
   int originalsField_ = -1;
+  int receiptField_ = -1;
 };
+
+// The line before a mail's lines in request.txt, naming the mail.
+inline constexpr char kMailMarker[] = "#mail ";
+// The key a mail is known by in its marker: its unique id, else its
+// Message-ID, else the hash of its body, each with its kind.
+QByteArray mailKey(const QByteArray& uid, const QByteArray& messageId, const QByteArray& bodyHash);
 
 // Field text without its control characters.
 QString withoutControls(const QString& text);
@@ -54,18 +69,23 @@ QString withoutControls(const QString& text);
 QByteArray storedText(const QString& text, int width);
 
 // request.txt being written: lines are streamed to a temporary file, which
-// only replaces request.txt when committed.
+// only replaces request.txt when committed (through the engine's Env).
 class RequestFileWriter {
  public:
   explicit RequestFileWriter(const QString& dataFolder);
+  ~RequestFileWriter();
   bool open(QString* error);
-  bool writeLines(const QStringList& lines, QString* error);
+  // The lines of the mail known by `mailKey` (see mailKey), after its marker.
+  bool writeLines(const QByteArray& mailKey, const QStringList& lines, QString* error);
   // Flushed to the disk and renamed to request.txt.
   bool commit(QString* error);
   void cancel();
 
  private:
-  QSaveFile file_;
+  bool failed(const std::exception& e, QString* error);
+  QString path_, temporary_;
+  std::unique_ptr<xbase::File> file_;
+  std::uint64_t size_ = 0;
 };
 
 struct ImportCount {
@@ -79,10 +99,13 @@ struct ImportCount {
 // reason, blank lines skipped. A good line that Import cannot hold whole (a
 // short field with characters Windows-1252 lacks, or longer than its field)
 // is imported and also kept, as received, in request.rejected.txt with what
-// was lost, before its row is written. Deletes the file when done. A missing file
-// imports nothing. Throws (xbase::Error, std::runtime_error) when the table
-// or a file cannot be written; what was imported stays imported.
-ImportCount importRequestFile(const QString& dataFolder);
+// was lost, before its row is written. Once every line is through, calls
+// `whenImported` (the mails noted as seen), then deletes the file and its
+// position and syncs the folder. A missing file imports nothing. Throws
+// (xbase::Error, std::runtime_error) when the table or a file cannot be
+// written; what was imported stays imported. Its files go through the
+// standard Env of the table engine.
+ImportCount importRequestFile(const QString& dataFolder, const std::function<void()>& whenImported = {});
 
 // True when Import holds a row not deleted. Throws like the import.
 bool importHoldsRows(const QString& dataFolder);

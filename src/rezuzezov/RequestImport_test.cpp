@@ -4,9 +4,13 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <map>
 
 #include "platform/richtext.h"
 #include "schema/datafolder.h"
+#include "schema/receipt.h"
+#include "testing/CutRuns.h"
 #include "testing/testutil.h"
 #include "xbase/table.h"
 
@@ -127,6 +131,103 @@ TEST_F(RequestImportTest, AnImportCutShortGoesOnWhereItStopped) {
   ASSERT_EQ(r.size(), 1);
   EXPECT_EQ(r[0]["L_NAME"], "Two");
   EXPECT_FALSE(QFile::exists(requestFilePath(folder()) + ".pos"));
+}
+
+// A line of a mail's body that looks like the marker naming a mail gives
+// the lines after it no other mail's receipts.
+TEST_F(RequestImportTest, ASendersLineNeverReadsAsAMarker) {
+  RequestFileWriter writer(folder());
+  QString error;
+  ASSERT_TRUE(writer.open(&error)) << error.toStdString();
+  ASSERT_TRUE(writer.writeLines("uid:U1", {"#mail uid:U0", QString::fromUtf8(line("2026-12-01 10:00", "A01", "Forged"))},
+                                &error));
+  ASSERT_TRUE(writer.commit(&error)) << error.toStdString();
+  const ImportCount c = importRequestFile(folder());
+  EXPECT_EQ(c.imported, 1);
+  EXPECT_EQ(c.rejected, 1);
+  EXPECT_EQ(rows().value(0)["ORDER"], QString::fromLatin1(schema::lineReceipt("uid:U1", 2)));
+}
+
+// Two mails: their lines, each after the marker naming its mail, a blank
+// line and a line that is no request among them.
+QByteArray twoMails(int linesEach) {
+  QByteArray text;
+  for (int m = 0; m < 2; ++m) {
+    text += QByteArray(kMailMarker) + mailKey("UID" + QByteArray::number(m), "<m@x>", "h") + "\r\n";
+    for (int i = 0; i < linesEach; ++i) {
+      if (i == 3) text += "\r\n";
+      if (i == 5) text += "\"not a request\"\r\n";
+      text += line("2026-12-01 10:00", "A01", QStringLiteral("M%1L%2").arg(m).arg(i)) + "\r\n";
+    }
+  }
+  return text;
+}
+
+// Each line's receipt is its mail's key and its line number, counted from
+// the mail's first line whatever position the import resumes at; a line
+// whose receipt Import holds is not imported again, one without (an older
+// program's file) is imported as ever.
+TEST_F(RequestImportTest, AReceiptKeepsALineReadAgainOut) {
+  const QByteArray text = twoMails(8);
+  testing::writeFile(requestFilePath(folder()), text);
+  // Stopped after the first mail's fourth line: the rest imported from there.
+  const qsizetype fourth = text.indexOf(line("2026-12-01 10:00", "A01", "M0L4"));
+  testing::writeFile(requestFilePath(folder()) + ".pos", QByteArray::number(fourth).rightJustified(20, ' '));
+  EXPECT_EQ(importRequestFile(folder()).imported, 12);
+  // The whole file again, as a check that read the mails again would write it.
+  testing::writeFile(requestFilePath(folder()), line("2026-12-01 10:00", "A01", "Old") + "\r\n" + text);
+  EXPECT_EQ(importRequestFile(folder()).imported, 4 + 0 + 1);  // the four lines before the stop, and "Old"
+  std::map<QString, QString> receiptOf;
+  for (const auto& r : rows()) EXPECT_TRUE(receiptOf.emplace(r["L_NAME"], r["ORDER"]).second) << r["L_NAME"].toStdString();
+  ASSERT_EQ(receiptOf.size(), 17u);
+  EXPECT_EQ(receiptOf.at("Old"), "");
+  // Line 6 of the first mail: the blank line counts, the marker does not.
+  EXPECT_EQ(receiptOf.at("M0L4"), QString::fromLatin1(schema::lineReceipt(mailKey("UID0", "", ""), 6)));
+  EXPECT_EQ(receiptOf.at("M1L7"), QString::fromLatin1(schema::lineReceipt("uid:UID1", 10)));
+  EXPECT_EQ(mailKey("", "<m@x>", "h"), "mid:<m@x>");
+  EXPECT_EQ(mailKey("", "", "h"), "body:h");
+}
+
+// The next import of a folder whose import of twoMails(25) was cut short:
+// every line of the file in Import once, and the file gone.
+void expectEachLineOnceAfterTheNextRun(const QString& next, const std::string& cut) {
+  ASSERT_NO_THROW(importRequestFile(next)) << cut;
+  EXPECT_FALSE(QFile::exists(requestFilePath(next))) << cut;
+  std::map<QString, int> times;
+  auto t = xbase::Table::open(schema::fileIn(next, "Import.dbf"));
+  for (xbase::Scanner s(*t); s.next();)
+    if (!s.view().deleted()) ++times[s.view().text(t->requireField("L_NAME")).trimmed()];
+  EXPECT_EQ(times.size(), 50u) << cut;
+  for (const auto& [name, n] : times) EXPECT_EQ(n, 1) << cut << ": " << name.toStdString();
+}
+
+// The import of request.txt cut at every sync and before random writes, by
+// a power cut (nothing, some or all of what was not synced kept, the last
+// write torn) or a kill.
+TEST_F(RequestImportTest, EveryCutLeavesEachLineOnceAfterTheNextRun) {
+  const auto cutDir = testing::cutRunFolder();
+  const QString work = cutDir->path() + "/work", state = cutDir->path() + "/state";
+  schema::buildDataFolder(work + "/");
+  testing::writeFile(requestFilePath(work), twoMails(25));
+  testing::CutRunOptions options;
+  options.cutWritesOneIn = 40;
+  const auto count = testing::cutAndRunAgain(work, state, options, [&] { importRequestFile(work); },
+                                             expectEachLineOnceAfterTheNextRun);
+  std::printf("cut points %d, crash states run again %d\n", count.points, count.states);
+  EXPECT_GT(count.points, 100);
+}
+
+// The same import killed (kill -9) at random writes, syncs, renames and
+// removals of a child process.
+TEST_F(RequestImportTest, EveryKillLeavesEachLineOnceAfterTheNextRun) {
+  const auto killDir = testing::cutRunFolder();
+  const QString work = killDir->path() + "/work";
+  schema::buildDataFolder(work + "/");
+  testing::writeFile(requestFilePath(work), twoMails(25));
+  const int killed = testing::killAndRunAgain(work, killDir->path() + "/run", 20, 5,
+                                              [](const QString& f) { importRequestFile(f); },
+                                              expectEachLineOnceAfterTheNextRun);
+  EXPECT_GT(killed, 0);
 }
 
 TEST_F(RequestImportTest, NoFileImportsNothing) {

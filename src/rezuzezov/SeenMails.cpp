@@ -2,10 +2,10 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QSaveFile>
 
 #include "rezuzezov/RequestImport.h"
 #include "schema/datafolder.h"
+#include "xbase/share_env.h"
 
 namespace velm::rezuzezov {
 
@@ -32,15 +32,34 @@ QByteArray clean(QByteArray v) {
   return v.trimmed();
 }
 
+// Written whole beside, synced and renamed in, through the engine's Env; the
+// rename reaches the disk with the folder's next sync.
 bool writeKeys(const QString& path, const QList<MailKey>& keys, QString* error) {
-  QSaveFile f(path);
-  if (f.open(QIODevice::WriteOnly)) {
-    for (const MailKey& k : keys)
-      f.write(clean(k.uid) + '\t' + clean(k.messageId) + '\t' + clean(k.bodyHash) + '\n');
-    if (f.commit()) return true;
+  QByteArray text;
+  for (const MailKey& k : keys) text += clean(k.uid) + '\t' + clean(k.messageId) + '\t' + clean(k.bodyHash) + '\n';
+  try {
+    xbase::Env& env = *xbase::standardEnv();
+    const QString temporary = path + QStringLiteral(".new");
+    {
+      auto f = env.create(temporary);
+      f->writeAt(0, text.constData(), static_cast<std::size_t>(text.size()));
+      f->sync();
+    }
+    env.rename(temporary, path);
+    return true;
+  } catch (const std::exception& e) {
+    *error = QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what()));
+    return false;
   }
-  *error = QStringLiteral("%1: %2").arg(path, f.errorString());
-  return false;
+}
+
+// As QFile::remove: a file that cannot be removed stays.
+void removeFile(const QString& path) {
+  try {
+    xbase::Env& env = *xbase::standardEnv();
+    if (env.exists(path)) env.remove(path);
+  } catch (const std::exception&) {
+  }
 }
 
 }  // namespace
@@ -59,7 +78,7 @@ void SeenMails::load() {
   if (QFile::exists(requestFilePath(folder_)))
     keys_ += readKeys(pendingPath());
   else
-    QFile::remove(pendingPath());
+    removeFile(pendingPath());
 }
 
 bool SeenMails::seenUid(const QByteArray& uid) const {
@@ -78,7 +97,10 @@ bool SeenMails::seenContent(const QByteArray& messageId, const QByteArray& hash)
 }
 
 bool SeenMails::writePending(const QList<MailKey>& keys, QString* error) {
-  return writeKeys(pendingPath(), keys, error);
+  if (!writeKeys(pendingPath(), keys, error)) return false;
+  // On the disk before request.txt can be.
+  xbase::standardEnv()->syncDir(pendingPath());
+  return true;
 }
 
 bool SeenMails::commitPending(QString* error) {
@@ -86,7 +108,7 @@ bool SeenMails::commitPending(QString* error) {
   QList<MailKey> all = readKeys(seenPath());
   all += readKeys(pendingPath());
   if (!writeKeys(seenPath(), all, error)) return false;
-  QFile::remove(pendingPath());
+  removeFile(pendingPath());
   keys_ = all;
   return true;
 }
@@ -99,7 +121,11 @@ void SeenMails::forgetUids() {
   if (kept.size() > kRememberedMails) kept = kept.mid(kept.size() - kRememberedMails);
   QString error;
   // Unique ids left behind could match a new mail: without the file, none are.
-  if (!writeKeys(seenPath(), kept, &error)) QFile::remove(seenPath());
+  if (!writeKeys(seenPath(), kept, &error)) removeFile(seenPath());
+  try {
+    xbase::standardEnv()->syncDir(seenPath());
+  } catch (const std::exception&) {
+  }
   keys_ = readKeys(seenPath());
 }
 

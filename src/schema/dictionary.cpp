@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <set>
 
 #include "platform/vlmfonctions.h"
 #include "schema/datafolder.h"
@@ -11,6 +12,8 @@
 #include "schema/structure_plan.h"
 #include "xbase/field.h"
 #include "xbase/heldhere.h"
+#include "xbase/share_env.h"
+#include "xbase/swap.h"
 
 namespace velm::schema {
 
@@ -64,68 +67,114 @@ std::unique_ptr<xbase::Table> openExclusive(const QString& path, const std::stri
 }
 
 QString withExt(const QString& dbfPath, const char* ext) {
-  QString base = dbfPath;
-  base.chop(4);  // ".dbf" in any case
-  return base + ext;
+  return xbase::swapSibling(dbfPath, QString::fromLatin1(ext));
 }
 
-// A rewrite swaps its new files in under this marker: the old memo file's
-// name on the first line, then the new files there are. Written once the
-// new files are complete, removed once they have their names.
-QString swapMarker(const QString& dbfPath) { return withExt(dbfPath, "__NEW.swap"); }
+// What a power cut leaves in a table whose writes were not synced, and
+// which nothing but the maintenance mends: records inside the header's
+// count that never reached the disk (all zero bytes), and memo pointers the
+// memo file cannot serve (the memo never got there).
+struct Damage {
+  std::vector<std::uint32_t> unwritten;
+  std::vector<std::pair<std::uint32_t, int>> memos;  // record, field
+  std::string first() const {
+    if (!unwritten.empty())
+      return std::to_string(unwritten.size()) +
+             " record(s) never written (all zero bytes), the first record " +
+             std::to_string(unwritten.front());
+    if (!memos.empty())
+      return "record " + std::to_string(memos.front().first) +
+             ": its memo lies past the end of the memo file";
+    return {};
+  }
+};
 
-// Moves the old files aside and the new ones in, as far as not done yet:
-// the old ones move only while every new file still waits under its __NEW
-// name (the renames that follow come after all of those moves).
-void swapIn(const QString& path, const QString& oldMemo, const QStringList& fresh) {
-  const bool movedAside = std::any_of(fresh.begin(), fresh.end(), [&](const QString& ext) {
-    return !QFile::exists(withExt(path, ("__NEW" + ext.toStdString()).c_str()));
-  });
-  if (!movedAside) {
-    // Old files become the backups the database tools have always left.
-    struct Move {
-      QString from, to;
-    };
-    std::vector<Move> moves = {{path, withExt(path, ".BAK")}};
-    if (!oldMemo.isEmpty()) moves.push_back({oldMemo, withExt(path, ".TBK")});
-    for (const auto& m : moves) {
-      if (!QFile::exists(m.from)) continue;
-      QFile::remove(m.to);
-      if (!QFile::rename(m.from, m.to))
-        throw Error(ErrorCode::Io, "cannot move " + m.from.toStdString() + " aside; the table is unchanged");
+// With `thorough`, every memo is read (a repair copies them all anyway).
+// Otherwise (the check) pointers are held against the memo file's size and
+// only the memo that starts last is read: a cut leaves a memo short only at
+// the end of the file, and on a share every read is a round trip.
+Damage findDamage(xbase::Table& t, bool thorough) {
+  Damage d;
+  std::vector<int> memoFields;
+  for (int f = 0; f < t.fieldCount(); ++f)
+    if (xbase::isMemoKind(t.kind(f))) memoFields.push_back(f);
+  std::uint64_t memoSize = 0, blockSize = 0;
+  if (!thorough && !memoFields.empty() && t.hasMemoFile()) {
+    memoSize = t.memoFile()->file().size();
+    blockSize = t.memoBlockSize();
+  }
+  const auto len = static_cast<std::size_t>(t.recordLength());
+  const auto unreadable = [&](const char* rec, int f) {
+    try {
+      t.readMemo(rec, f);
+      return false;
+    } catch (const Error& e) {
+      if (e.code() != ErrorCode::Corrupt) throw;
+      return true;
     }
-    QFile::remove(withExt(path, ".cdx"));
+  };
+  std::pair<std::uint32_t, int> last{0, 0};
+  std::uint32_t lastBlock = 0;
+  std::string lastRecord;
+  for (xbase::Scanner s(t); s.next();) {
+    const char* rec = s.record();
+    if (std::all_of(rec, rec + len, [](char c) { return c == '\0'; })) {
+      d.unwritten.push_back(s.recno());
+      continue;
+    }
+    for (int f : memoFields) {
+      if (thorough) {
+        if (unreadable(rec, f)) d.memos.push_back({s.recno(), f});
+        continue;
+      }
+      const std::uint32_t block = xbase::field::memoBlock(rec + t.field(f).offset, t.field(f).width);
+      if (block == 0) continue;
+      if (!t.hasMemoFile() || std::uint64_t(block) * blockSize + 8 > memoSize) {
+        d.memos.push_back({s.recno(), f});
+      } else if (block > lastBlock) {
+        lastBlock = block;
+        last = {s.recno(), f};
+        lastRecord.assign(rec, len);
+      }
+    }
   }
-  for (const QString& ext : fresh) {
-    const QString from = withExt(path, ("__NEW" + ext.toStdString()).c_str());
-    if (QFile::exists(from) && !QFile::rename(from, withExt(path, ext.toStdString().c_str())))
-      throw Error(ErrorCode::Io,
-                  "cannot rename " + from.toStdString() + ": the old table is in the .BAK files");
+  if (lastBlock && unreadable(lastRecord.data(), last.second)) {
+    d.memos.push_back(last);
+    std::sort(d.memos.begin(), d.memos.end());
   }
-  QFile::remove(swapMarker(path));
+  return d;
 }
 
-// Finishes the swap of a rewrite that died after its new files were
-// complete; without a marker, __NEW files are leftovers of one that died
-// before, and go.
-void finishRewrite(const QString& path) {
-  const QString marker = swapMarker(path);
-  QFile f(marker);
-  if (!f.open(QIODevice::ReadOnly)) {
-    // Without the table they may be all that is left of it.
-    if (!QFile::exists(path)) return;
-    for (const char* ext : {"__NEW.dbf", "__NEW.fpt", "__NEW.cdx", "__NEW.cdx-journal"})
-      QFile::remove(withExt(path, ext));
-    return;
+void say(std::string& message, const std::string& what) { message += (message.empty() ? "" : "; ") + what; }
+
+void sayUnwritten(std::string& message, const Damage& d, bool dropped) {
+  if (!d.unwritten.empty())
+    say(message, std::to_string(d.unwritten.size()) +
+                     " record(s) were never written (all zero bytes, a power cut): " +
+                     (dropped ? "dropped" : "marked deleted; Pack removes them"));
+}
+
+void sayBlanked(std::string& message, const xbase::Table& t, const Damage& d) {
+  for (auto [recno, f] : d.memos)
+    say(message, "record " + std::to_string(recno) + ": field " + t.field(f).name +
+                     " pointed past the end of the memo file (a power cut): blanked");
+}
+
+// Before a repair in place: records never written marked deleted (a pack
+// drops them) and, with `memos`, memo pointers that lead nowhere blanked,
+// each said in `message`.
+void mendDamage(xbase::Table& t, std::string& message, bool memos) {
+  Damage d = findDamage(t, true);
+  for (std::uint32_t recno : d.unwritten) t.setDeleted(recno, true);
+  sayUnwritten(message, d, memos);
+  if (!memos) return;
+  xbase::Row row(t);
+  for (auto [recno, f] : d.memos) {
+    t.readRecord(recno, row);
+    row.setBlank(f);
+    t.update(recno, row);
   }
-  const QStringList lines = QString::fromUtf8(f.readAll()).split('\n');
-  f.close();
-  // A marker cut short (the last line ends it) came before any move.
-  if (lines.size() < 2 || lines.back() != QStringLiteral("end")) {
-    QFile::remove(marker);
-    return finishRewrite(path);
-  }
-  swapIn(path, lines.front(), lines.mid(1, lines.size() - 2));
+  sayBlanked(message, t, d);
 }
 
 // The stored text of a field as a character field receives it.
@@ -263,7 +312,8 @@ TableStatus DataDictionary::inspect(const std::string& table) const {
   const TableDef* d = def(table);
   if (!d) return {table, TableState::Missing, "not in the structure file"};
   const QString path = fileIn(folder_, d->name + ".dbf");
-  if (!QFile::exists(path))
+  const bool swapCut = QFile::exists(xbase::swapMarkerFor(path));
+  if (!QFile::exists(path) && !swapCut)
     return {d->name, TableState::Missing, "file " + path.toStdString() + " is missing"};
   std::unique_ptr<xbase::Table> t;
   try {
@@ -272,6 +322,16 @@ TableStatus DataDictionary::inspect(const std::string& table) const {
     return {d->name, TableState::CannotOpen, e.what()};
   }
   if (!t->pendingRepair().empty()) return {d->name, TableState::IndexNeedsRepair, t->pendingRepair()};
+  try {
+    // A memo that cannot be read stops the program at that request and
+    // every pack: Pack or Rebuild blank its pointer. Records never written
+    // go with any repair.
+    const Damage damage = findDamage(*t, false);
+    if (!damage.memos.empty()) return {d->name, TableState::CannotOpen, damage.first()};
+    if (!damage.unwritten.empty()) return {d->name, TableState::IndexNeedsRepair, damage.first()};
+  } catch (const std::exception& e) {
+    return {d->name, TableState::CannotOpen, e.what()};
+  }
   const std::vector<FieldDef> fields = fieldsOf(*t);
   StructurePlan plan = planStructure(fields, fitToVersion(d->fields, fields, t->version(), nullptr));
   for (const auto& s : plan.steps) {
@@ -330,7 +390,10 @@ Report DataDictionary::each(const std::vector<std::string>& names, const char* w
     } else {
       o.table = d->name;
       try {
-        finishRewrite(fileIn(folder_, d->name + ".dbf"));
+        const QString path = fileIn(folder_, d->name + ".dbf");
+        xbase::Env& env = *xbase::standardEnv();
+        xbase::finishSwap(env, path, xbase::LockSettings{1, 0});
+        xbase::removeSwapLeftovers(env, path);
         (this->*op)(*d, o.message);
         o.ok = true;
         if (o.message.empty()) o.message = std::string(what) + " done";
@@ -358,26 +421,36 @@ Report DataDictionary::updateStructure(const std::vector<std::string>& names) co
 
 void DataDictionary::reindexOne(const TableDef& d, std::string& message) const {
   auto t = openExclusive(fileIn(folder_, d.name + ".dbf"), d.name, message);
+  mendDamage(*t, message, false);
   createStructuralIndex(*t, d.tags);
   t->close();
 }
 
 void DataDictionary::packOne(const TableDef& d, std::string& message) const {
   auto t = openExclusive(fileIn(folder_, d.name + ".dbf"), d.name, message);
-  t->pack();
-  createStructuralIndex(*t, d.tags);
+  mendDamage(*t, message, true);
+  // The index comes with the pack: until it is there, the pack's marker
+  // sends the next open to finish it.
+  t->pack(d.tags);
   t->close();
 }
 
 void DataDictionary::rebuildOne(const TableDef& d, std::string& message) const {
-  if (!QFile::exists(fileIn(folder_, d.name + ".dbf"))) {
+  const QString path = fileIn(folder_, d.name + ".dbf");
+  if (!QFile::exists(path)) {
     // A rewrite that stopped before its marker leaves the table only in
-    // its backup or its new files: an empty table there would hide it.
-    for (const char* ext : {".BAK", "__NEW.dbf"})
-      if (QFile::exists(fileIn(folder_, d.name + ext)))
-        throw Error(ErrorCode::NotFound, "table " + d.name + " is missing; its records are in " +
-                                             fileIn(folder_, d.name + ext).toStdString() +
-                                             ": put that file back under the name " + d.name + ".dbf");
+    // its backup (the memo file in the .TBK) or its new files: an empty
+    // table there would hide it.
+    for (const auto& [table, memo] : {std::pair{".BAK", ".TBK"}, std::pair{"__NEW.dbf", "__NEW.fpt"}}) {
+      const QString records = withExt(path, table), memos = withExt(path, memo);
+      if (!QFile::exists(records)) continue;
+      throw Error(
+          ErrorCode::NotFound,
+          "table " + d.name + " is missing; its records are in " + records.toStdString() +
+              ": put that file back under the name " + d.name + ".dbf" +
+              (QFile::exists(memos) ? " and " + memos.toStdString() + " under the name " + d.name + ".fpt"
+                                    : std::string()));
+    }
     // Memo and index files left without their table describe nothing.
     for (const char* ext : {".fpt", ".cdx"}) QFile::remove(fileIn(folder_, d.name + ext));
     createTable(folder_, d);
@@ -391,7 +464,8 @@ void DataDictionary::updateOne(const TableDef& d, std::string& message) const {
   rewrite(d, &d.fields, message);
 }
 
-// Writes the table anew beside the old files and swaps the new ones in.
+// Writes the table anew beside the old files and swaps the new ones in
+// (xbase/swap.h); the old files stay as they are, as the backups.
 void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wanted,
                              std::string& message) const {
   const QString path = fileIn(folder_, d.name + ".dbf");
@@ -402,9 +476,11 @@ void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wan
     StructurePlan plan = planStructure(fields, fitToVersion(*wanted, fields, old->version(), &notes));
     for (const auto& s : plan.steps)
       if (s.action == FieldAction::Refused) notes.push_back(s.note);
-    for (const auto& n : notes) message += (message.empty() ? "" : "; ") + n;
+    for (const auto& n : notes) say(message, n);
     fields = plan.result;
   }
+  // What a power cut left in the old table stays out of the new one.
+  const Damage damage = findDamage(*old, true);
   const QString fresh = withExt(path, "__NEW.dbf");
   {
     std::vector<xbase::FieldDef> defs;
@@ -415,39 +491,30 @@ void DataDictionary::rewrite(const TableDef& d, const std::vector<FieldDef>* wan
       if (int j = old->fieldIndex(neu->field(i).name); j >= 0) map.push_back({j, i});
     xbase::Row src(*old), dst(*neu);
     const std::uint32_t n = old->recordCount();
+    const std::set<std::uint32_t> unwritten(damage.unwritten.begin(), damage.unwritten.end());
+    const std::set<std::pair<std::uint32_t, int>> badMemos(damage.memos.begin(), damage.memos.end());
     for (std::uint32_t r = 1; r <= n; ++r) {
+      if (unwritten.count(r)) continue;
       old->readRecord(r, src);
       dst.clear();
-      for (auto [j, i] : map) copyValue(src, j, dst, i);
+      for (auto [j, i] : map)
+        if (!badMemos.count({r, j})) copyValue(src, j, dst, i);
       std::uint32_t at = neu->append(dst);
       if (src.deleted()) neu->setDeleted(at, true);
     }
     createStructuralIndex(*neu, d.tags);
     neu->close();
   }
-  // The new index's journal keeps the name it was made under: the table's
-  // own journal serves the table under its name.
-  QFile::remove(withExt(path, "__NEW.cdx-journal"));
+  sayUnwritten(message, damage, true);
+  sayBlanked(message, *old, damage);
+  xbase::Env& env = *xbase::standardEnv();
   // The old table stays open, and so locked, until the new files have its
   // name: a workstation opening it meanwhile is refused instead of writing
   // into what becomes the backup.
-  const QString oldMemo = old->hasMemoFile() ? old->memoPath() : QString();
-
-  // From the marker on the new files are the table: a run that dies
-  // during the moves is finished by the next one (finishRewrite).
   QStringList newFiles;
   for (const char* ext : {".dbf", ".fpt", ".cdx"})
-    if (QFile::exists(withExt(path, (std::string("__NEW") + ext).c_str()))) newFiles << ext;
-  {
-    const QByteArray list =
-        (QStringList{oldMemo} + newFiles + QStringList{QStringLiteral("end")}).join('\n').toUtf8();
-    QFile marker(swapMarker(path));
-    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) || marker.write(list) != list.size() ||
-        !marker.flush())
-      throw Error(ErrorCode::Io,
-                  "cannot write " + swapMarker(path).toStdString() + "; the table is unchanged");
-  }
-  swapIn(path, oldMemo, newFiles);
+    if (env.exists(withExt(path, (std::string("__NEW") + ext).c_str()))) newFiles << ext;
+  xbase::swapFilesIn(env, path, old->hasMemoFile() ? old->memoPath() : QString(), newFiles);
   old->close();
 }
 

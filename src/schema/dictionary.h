@@ -49,6 +49,9 @@ class DataDictionary {
   std::vector<std::string> tableNames() const;
 
   // Reads the table (shared, read-only) and compares it with its definition.
+  // What a power cut may leave with syncing off is found too: a memo
+  // pointer past the end of the memo file (CannotOpen: Pack or Rebuild
+  // mend it) and records never written, all zero bytes (IndexNeedsRepair).
   TableStatus inspect(const std::string& table) const;
   std::vector<TableStatus> inspectAll() const;
   // What a maintenance window ticks when it loads: the tables that cannot be
@@ -57,13 +60,18 @@ class DataDictionary {
   // The tables whose fields differ from their definitions.
   std::vector<std::string> structureDiffers() const;
 
-  // The structural index rebuilt from the definition's tags.
+  // The structural index rebuilt from the definition's tags; records never
+  // written are marked deleted.
   Report reindex(const std::vector<std::string>& names) const;
-  // Deleted records and unused memo blocks dropped, index rebuilt.
+  // Deleted records, records never written and unused memo blocks dropped,
+  // memo pointers past the end of the memo file blanked, index rebuilt
+  // within the pack (a cut before it is finished by the next open).
   Report pack(const std::vector<std::string>& names) const;
   // New files written from the records (deleted ones kept) with the table's
   // own fields and the definition's tags, swapped in for the old ones, which
-  // stay as NAME.BAK and NAME.TBK. Version, code page and memo block size
+  // stay as NAME.BAK and NAME.TBK (xbase/swap.h: a cut is finished or
+  // rolled back by the next open). Records never written are dropped and
+  // memo pointers past the memo file blanked. Version, code page and memo block size
   // stay the table's. The old table stays locked until the new files have
   // its name. A missing table is created empty, unless its backup or new
   // files lie there: then a message names them.

@@ -3,6 +3,8 @@
 // from the main menu of a practice database, as its user would.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "requests/RequestList.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TAdminReqtSee.h"
@@ -18,11 +20,13 @@ class RequestListOnThePractice : public testing::WindowTest {
  protected:
   // Logs `clientNum` in, checks his role letter, and opens the request list
   // (list_) from the menu; the practice data folder in `data`.
-  ::testing::AssertionResult openRequestList(const QString& clientNum, const QString& role,
-                                             QString* data = nullptr) {
+  ::testing::AssertionResult openRequestList(
+      const QString& clientNum, const QString& role, QString* data = nullptr,
+      const std::function<void(const QString& folder)>& beforeLogIn = {}) {
     registerRequestWindows();
     requestListFilter() = RequestListFilter{};
-    if (::testing::AssertionResult started = startPracticeAndLogIn(clientNum, data); !started) return started;
+    if (::testing::AssertionResult started = startPracticeAndLogIn(clientNum, data, beforeLogIn); !started)
+      return started;
     if (shell::appState().StatutUsager != role)
       return ::testing::AssertionFailure() << "logged in as " << shell::appState().StatutUsager.toStdString()
                                            << ", not " << role.toStdString();

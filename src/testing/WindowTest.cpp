@@ -13,6 +13,7 @@
 #include "widgets/mailhelp.h"
 #include "schema/datafolder.h"
 #include "schema/demo.h"
+#include "platform/dates.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
@@ -33,6 +34,7 @@ QString withSlash(const QString& folder) { return folder.endsWith('/') ? folder 
 void WindowTest::SetUp() {
   ASSERT_TRUE(dir.isValid());
   shell::appState() = shell::AppState{};
+  platform::currentDateFormats() = platform::DateFormats::english();
   shell::destroyWindows();
   platform::setDialogs(&dialogs);
   widgets::installAccessibleNames();
@@ -111,6 +113,24 @@ void WindowTest::useDeliveredReports(std::initializer_list<const char*> names) {
   if (auto started = startProgram(base); !started) return started;
   if (beforeLogIn) beforeLogIn(folder);
   return logIn(clientNum);
+}
+
+std::function<void(const QString& folder)> WindowTest::withLanguage(int noLang) {
+  return [noLang](const QString& folder) {
+    platform::settings::UserCloseValues v;
+    v.top = v.left = 40;
+    v.height = 600;
+    v.width = 800;
+    v.language.noLang = noLang;
+    v.language.vlmLang = noLang >= 6 ? QStringLiteral("EN") : QStringLiteral("FR");
+    v.language.telFormat = noLang == 1 || noLang == 6 ? QStringLiteral("A") : QStringLiteral("E");
+    ASSERT_TRUE(platform::settings::UserSettings(folder, shell::appState().UsagerWindows).writeOnClose(v));
+    // The login reads them when it shows, as after a new start.
+    auto* login = shell::windows().get<shell::TLogin>(shell::windowName::Login);
+    ASSERT_TRUE(login);
+    login->hide();
+    login->show();
+  };
 }
 
 QString WindowTest::layOutPractice(const QString& base) {

@@ -51,6 +51,10 @@ class WindowTest : public ::testing::Test {
   ::testing::AssertionResult startPracticeAndLogIn(
       const QString& clientNum, QString* data = nullptr,
       const std::function<void(const QString& folder)>& beforeLogIn = {});
+  // The working language `noLang` (0 to 7) in the settings of the user of
+  // this computer, as the language chooser leaves them, read as at a new
+  // start: give it to startPracticeAndLogIn as `beforeLogIn`.
+  static std::function<void(const QString& folder)> withLanguage(int noLang);
   // The same under a folder of its own, so that one test can start the
   // program again for another user.
   ::testing::AssertionResult startPracticeAndLogInUnder(

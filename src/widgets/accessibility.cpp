@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLineEdit>
+#include <algorithm>
+#include <iterator>
 
 namespace velm::widgets {
 
@@ -67,8 +69,9 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
   return nullptr;
 }
 
-// The text field of an editable combo box takes the box's name once the box
-// shows, when its window has named it.
+// The text field of an editable combo box and its open list take the box's
+// name once the box shows, when its window has named it and they have no
+// name of their own.
 class ComboEditNames : public QObject {
  public:
   using QObject::QObject;
@@ -77,11 +80,16 @@ class ComboEditNames : public QObject {
   bool eventFilter(QObject* o, QEvent* e) override {
     if (e->type() != QEvent::Show) return false;
     auto* box = qobject_cast<QComboBox*>(o);
-    if (!box || !box->lineEdit() || !box->lineEdit()->accessibleName().isEmpty()) return false;
-    if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box)) {
-      const QString name = a->text(QAccessible::Name);
-      if (!name.isEmpty()) box->lineEdit()->setAccessibleName(name);
-    }
+    if (!box) return false;
+    QWidget* parts[] = {box->lineEdit(), box->view()};
+    const bool unnamed = std::any_of(std::begin(parts), std::end(parts),
+                                     [](QWidget* w) { return w && w->accessibleName().isEmpty(); });
+    if (!unnamed) return false;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+    const QString name = a ? a->text(QAccessible::Name) : QString();
+    if (name.isEmpty()) return false;
+    for (QWidget* w : parts)
+      if (w && w->accessibleName().isEmpty()) w->setAccessibleName(name);
     return false;
   }
 };

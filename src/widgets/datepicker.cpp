@@ -4,6 +4,8 @@
 #include <QFocusEvent>
 #include <QSignalBlocker>
 
+#include "platform/dates.h"
+
 namespace velm::widgets {
 
 namespace {
@@ -19,6 +21,9 @@ void silently(bool& flag, F&& f) {
 
 DatePicker::DatePicker(QWidget* parent) : QDateEdit(parent) {
   setCalendarPopup(true);
+  // Day, month name and year: one form in every language, as the lists
+  // write their dates with the month's name.
+  setDisplayFormat(QStringLiteral("d MMM yyyy"));
   // A blank text, not an empty one: Qt takes an empty text for "no special value".
   setSpecialValueText(QStringLiteral(" "));
   setFirstDate(defaultFirstDate());
@@ -63,6 +68,15 @@ void DatePicker::calendarClicked() {
   if (!offered_) return;  // a change of date has told it already
   offered_ = false;
   emit picked(value());
+}
+
+void DatePicker::showEvent(QShowEvent* event) {
+  const QLocale shown = platform::shownLocale();
+  if (locale() != shown) {
+    setLocale(shown);
+    calendarWidget()->setLocale(shown);
+  }
+  QDateEdit::showEvent(event);
 }
 
 void DatePicker::focusInEvent(QFocusEvent* event) {

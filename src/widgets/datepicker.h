@@ -5,7 +5,9 @@
 //     key, the wheel) starts it at today, shown but not yet chosen; leaving
 //     it without a choice leaves it empty;
 //   - no date before the first plausible one is ever given: the day before
-//     it stands for the empty date.
+//     it stands for the empty date;
+//   - its month names are those of the working language, taken each time it
+//     is shown (the language is chosen after the windows are made).
 #include <QDate>
 #include <QDateEdit>
 
@@ -34,6 +36,7 @@ class DatePicker : public QDateEdit {
   void picked(const QDate& date);
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

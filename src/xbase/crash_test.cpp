@@ -17,6 +17,8 @@
 #include <set>
 
 #include "platform/vlmfonctions.h"
+#include "testing/PowerCutEnv.h"
+#include "testing/SyncWrites.h"
 #include "xbase/cdx_index.h"
 #include "xbase/cdx_pager.h"
 #include "xbase/coding.h"
@@ -626,6 +628,46 @@ TEST(Crash, ATableClosedInsideABatchDropsTheBatchWhole) {
   EXPECT_EQ(other->recordCount(), 3u);
 }
 
+// A memo rewritten in place cannot wait in memory with a batch: the change
+// is refused, and nothing of the batch reaches the file before its commit
+// (a BatchGroup commits its tables in order).
+TEST(Crash, ABatchRefusesAMemoRewrittenInPlaceAndCommitsNothingEarly) {
+  QTemporaryDir dir;
+  const QString path = makeTable(dir.filePath("cut.dbf"));
+  OpenOptions o;
+  o.locks.attempts = 1;
+  o.syncJournal = true;
+  auto t = Table::open(path, o);
+  Row r(*t);
+  fill(r, "A", 0);
+  t->append(r);
+  const auto countOnDisk = [&] {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    const QByteArray head = f.read(8);
+    return le32(reinterpret_cast<const std::uint8_t*>(head.constData()) + 4);
+  };
+  {
+    Table::Batch batch(*t);
+    r.clear();
+    fill(r, "B", 0);
+    t->append(r);
+    t->readRecord(1, r);
+    fill(r, "A", 0);  // the same memo: it fits its blocks
+    try {
+      t->update(1, r);
+      ADD_FAILURE() << "the update went through";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), ErrorCode::Invalid) << e.what();
+    }
+    EXPECT_EQ(countOnDisk(), 1u);
+    batch.commit();
+  }
+  EXPECT_EQ(countOnDisk(), 2u);
+  t.reset();
+  EXPECT_EQ(expectSound(path, nullptr, "after the commit"), (std::map<std::string, int>{{"A", 0}, {"B", 0}}));
+}
+
 // A user who opened the table while there was no journal (read-only: he
 // cannot make one) still finds the one a writer makes afterwards: what that
 // writer left half-done when killed is put back before the index is read.
@@ -788,192 +830,7 @@ TEST(Crash, PackOrReindexKilledHalfWayLeavesAUsableTable) {
 
 // ------------------------------------------------------------ power cuts
 
-// An Env over memory that knows what a power cut would leave: each file's
-// bytes as of its last sync and the folder's names as of its last syncDir,
-// plus the writes and name changes made since. At each sync point (and at
-// the writes a test picks) it hands a crash state to `onCut`: the files as
-// the disk may hold them after the cut, in one of three ways, as LevelDB's
-// fault-injection Env and the block-level crash studies build them.
-struct MemoryHolder {
-  std::unique_ptr<Env> mem = newMemoryEnv();
-};
-
-class PowerCutEnv : private MemoryHolder, public EnvWrapper {
- public:
-  enum class Cut {
-    ForgetAll,     // nothing unsynced reached the disk
-    RandomSubset,  // any of the unsynced writes did, and a prefix of the name changes
-    TearLast,      // all did, but the last write only up to a 512-byte boundary
-  };
-  using Files = std::map<QString, QByteArray>;
-  std::function<void(const Files&, Cut, const std::string& where)> onCut;
-  // A cut before each write as well, one write in `n` (0: none).
-  int cutWritesOneIn = 0;
-
-  PowerCutEnv() : EnvWrapper(*mem), rng_(7) {}
-
-  // Everything written so far is on the disk (the state a test starts from).
-  void settle() {
-    for (auto& [id, node] : nodes_) node.pending.clear(), node.durable = current(id);
-    durableNames_ = names_;
-    dirOps_.clear();
-  }
-  int cuts() const { return cuts_; }
-
-  std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
-    auto f = target().open(path, mode);
-    return std::make_unique<CutFile>(std::move(f), *this, names_.at(path));
-  }
-  std::unique_ptr<File> create(const QString& path) override {
-    auto f = target().create(path);
-    int id;
-    if (auto it = names_.find(path); it != names_.end()) {
-      id = it->second;
-      nodes_[id].pending.push_back({Op::Truncate, 0, {}});
-    } else {
-      id = nextId_++;
-      nodes_[id];
-      names_[path] = id;
-      dirOps_.push_back({DirOp::Create, path, {}, id});
-    }
-    return std::make_unique<CutFile>(std::move(f), *this, id);
-  }
-  void remove(const QString& path) override {
-    target().remove(path);
-    if (names_.erase(path)) dirOps_.push_back({DirOp::Remove, path, {}, 0});
-  }
-  void rename(const QString& from, const QString& to) override {
-    target().rename(from, to);
-    const int id = names_.at(from);
-    names_.erase(from);
-    names_[to] = id;
-    dirOps_.push_back({DirOp::Rename, from, to, id});
-  }
-  void syncDir(const QString& path) override {
-    cutHere("syncDir " + path.toStdString());
-    durableNames_ = names_;
-    dirOps_.clear();
-  }
-
- private:
-  enum class Op { Write, Truncate };
-  struct Pending {
-    Op op;
-    std::uint64_t off;
-    QByteArray bytes;
-  };
-  struct Node {
-    QByteArray durable;
-    std::vector<Pending> pending;
-  };
-  struct DirOp {
-    enum Kind { Create, Remove, Rename } kind;
-    QString a, b;
-    int id;
-  };
-
-  class CutFile : public File {
-   public:
-    CutFile(std::unique_ptr<File> f, PowerCutEnv& env, int id) : f_(std::move(f)), env_(env), id_(id) {}
-    std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override { return f_->readAt(off, buf, n); }
-    void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
-      if (env_.cutWritesOneIn > 0 && env_.rng_() % env_.cutWritesOneIn == 0)
-        env_.cutHere("before a write of " + path().toStdString());
-      f_->writeAt(off, buf, n);
-      env_.nodes_[id_].pending.push_back(
-          {Op::Write, off, QByteArray(static_cast<const char*>(buf), static_cast<qsizetype>(n))});
-    }
-    std::uint64_t size() override { return f_->size(); }
-    void truncate(std::uint64_t size) override {
-      f_->truncate(size);
-      env_.nodes_[id_].pending.push_back({Op::Truncate, size, {}});
-    }
-    void sync() override {
-      env_.cutHere("sync " + path().toStdString());
-      Node& n = env_.nodes_[id_];
-      n.pending.clear();
-      n.durable = env_.current(id_);
-    }
-    bool tryLock(std::uint64_t off, std::uint64_t len, LockKind k) override { return f_->tryLock(off, len, k); }
-    void unlock(std::uint64_t off, std::uint64_t len) override { f_->unlock(off, len); }
-    const QString& path() const override { return f_->path(); }
-    bool namedBy(const QString& p) override { return f_->namedBy(p); }
-
-   private:
-    std::unique_ptr<File> f_;
-    PowerCutEnv& env_;
-    int id_;
-  };
-
-  QByteArray current(int id) {
-    for (const auto& [name, n] : names_)
-      if (n == id) {
-        auto f = target().open(name, OpenMode::ReadOnly);
-        QByteArray b(static_cast<qsizetype>(f->size()), '\0');
-        f->readExact(0, b.data(), static_cast<std::size_t>(b.size()));
-        return b;
-      }
-    return nodes_[id].durable;  // no longer named: what it had
-  }
-
-  static void apply(QByteArray& b, const Pending& p, std::size_t keep) {
-    if (p.op == Op::Truncate) {
-      b.resize(static_cast<qsizetype>(p.off));
-      return;
-    }
-    const auto end = static_cast<qsizetype>(p.off + keep);
-    if (b.size() < end) b.resize(end, '\0');
-    std::memcpy(b.data() + p.off, p.bytes.constData(), keep);
-  }
-
-  QByteArray image(int id, Cut cut) {
-    const Node& n = nodes_[id];
-    QByteArray b = n.durable;
-    for (std::size_t i = 0; i < n.pending.size(); ++i) {
-      const Pending& p = n.pending[i];
-      if (cut == Cut::ForgetAll) break;
-      if (cut == Cut::RandomSubset && rng_() % 2) continue;
-      std::size_t keep = static_cast<std::size_t>(p.bytes.size());
-      if (cut == Cut::TearLast && i + 1 == n.pending.size() && p.op == Op::Write) {
-        // Up to the first 512-byte boundary the write crosses.
-        const std::uint64_t boundary = (p.off / 512 + 1) * 512;
-        keep = static_cast<std::size_t>(std::min<std::uint64_t>(keep, boundary - p.off));
-        if (keep == static_cast<std::size_t>(p.bytes.size())) keep = 0;  // within one sector: lost whole
-      }
-      apply(b, p, keep);
-    }
-    return b;
-  }
-
-  void cutHere(const std::string& where) {
-    if (!onCut) return;
-    for (Cut cut : {Cut::ForgetAll, Cut::RandomSubset, Cut::TearLast}) {
-      std::map<QString, int> names = durableNames_;
-      const std::size_t kept = cut == Cut::ForgetAll      ? 0
-                               : cut == Cut::RandomSubset ? rng_() % (dirOps_.size() + 1)
-                                                          : dirOps_.size();
-      for (std::size_t i = 0; i < kept; ++i) {
-        const DirOp& d = dirOps_[i];
-        if (d.kind == DirOp::Create) names[d.a] = d.id;
-        if (d.kind == DirOp::Remove) names.erase(d.a);
-        if (d.kind == DirOp::Rename) names.erase(d.a), names[d.b] = d.id;
-      }
-      Files files;
-      for (const auto& [name, id] : names) files[name] = image(id, cut);
-      ++cuts_;
-      auto hook = std::move(onCut);  // the check writes nothing here, but may not cut again
-      hook(files, cut, where);
-      onCut = std::move(hook);
-    }
-  }
-
-  std::mt19937 rng_;
-  std::map<int, Node> nodes_;
-  std::map<QString, int> names_, durableNames_;
-  std::vector<DirOp> dirOps_;
-  int nextId_ = 1;
-  int cuts_ = 0;
-};
+using velm::testing::PowerCutEnv;
 
 // What the workload had been told, when a cut came: the rows of saves that
 // had returned (id to version), the deletions that had returned, and the one
@@ -991,8 +848,7 @@ struct Returned {
 // it: the table and index sound, no returned save lost, no returned
 // deletion undone, nothing but the change under way differing.
 void expectSurvives(const PowerCutEnv::Files& files, const Returned& r, const std::string& when) {
-  auto env = newMemoryEnv();
-  for (const auto& [name, bytes] : files) env->create(name)->writeAt(0, bytes.constData(), bytes.size());
+  auto env = PowerCutEnv::memoryState(files);
   std::unique_ptr<Table> t;
   try {
     t = openShared("cut.dbf", env.get());
@@ -1028,10 +884,13 @@ void expectSurvives(const PowerCutEnv::Files& files, const Returned& r, const st
     ofBatch += r.batch.count(id);
     EXPECT_TRUE(r.rows.count(id) || id == r.doing || r.batch.count(id)) << when << ": " << id << " was never saved";
   }
-  EXPECT_TRUE(ofBatch == 0 || ofBatch == r.batch.size()) << when << ": " << ofBatch << " of a batch's appends";  // Readers that read to the end-of-file mark find no record past the count.
+  EXPECT_TRUE(ofBatch == 0 || ofBatch == r.batch.size()) << when << ": " << ofBatch << " of a batch's appends";
+  // Readers that read to the end-of-file mark find no record past the count.
   char mark = 0;
   const std::uint64_t end = t->headerLength() + std::uint64_t(t->recordCount()) * t->recordLength();
-  if (t->file().readAt(end, &mark, 1) == 1) EXPECT_EQ(mark, '\x1A') << when << ": no end-of-file mark";
+  if (t->file().readAt(end, &mark, 1) == 1) {
+    EXPECT_EQ(mark, '\x1A') << when << ": no end-of-file mark";
+  }
 }
 
 // The crash tests' workload (saves, edits with memos growing past their
@@ -1041,20 +900,7 @@ void expectSurvives(const PowerCutEnv::Files& files, const Returned& r, const st
 // else the shared settings' SyncWrites =0. Returns the states checked.
 int cutEverywhere(bool sync,
                   const std::function<void(const PowerCutEnv::Files&, const Returned&, const std::string&)>& check) {
-  const QByteArray syncSetting = qgetenv("VELM_SYNC_WRITES");
-  if (sync)
-    qunsetenv("VELM_SYNC_WRITES");
-  else
-    qputenv("VELM_SYNC_WRITES", "0");
-  struct Restore {
-    QByteArray v;
-    ~Restore() {
-      if (v.isNull())
-        qunsetenv("VELM_SYNC_WRITES");
-      else
-        qputenv("VELM_SYNC_WRITES", v);
-    }
-  } restore{syncSetting};
+  const velm::testing::ScopedSyncWrites syncSetting(sync);
 #if defined(__SANITIZE_ADDRESS__)
   constexpr int kOps = 24;  // every cut is checked: fewer under the sanitizers
 #elif defined(__has_feature)
@@ -1112,7 +958,15 @@ int cutEverywhere(bool sync,
       r.doing = edited;
       r.doingVer = r.rows[edited] + 1;
       fill(row, edited, r.doingVer);
-      t->update(recno, row);
+      // A memo that fits its blocks would be rewritten in place, which a
+      // batch refuses: that edit is saved on its own after the commit.
+      bool inPlace = false;
+      try {
+        t->update(recno, row);
+      } catch (const Error& e) {
+        if (e.code() != ErrorCode::Invalid) throw;
+        inPlace = true;
+      }
       for (int k = 0; k < 3; ++k) {
         const std::string id = "B" + std::to_string(op) + "_" + std::to_string(k);
         r.batch.insert(id);
@@ -1121,6 +975,11 @@ int cutEverywhere(bool sync,
         t->append(row);
       }
       batch.commit();
+      if (inPlace) {
+        t->readRecord(recno, row);
+        fill(row, edited, r.doingVer);
+        t->update(recno, row);
+      }
       r.rows[edited] = r.doingVer;
       for (const std::string& done : r.batch) r.rows[done] = 0, live.push_back(done);
       r.batch.clear();
@@ -1179,8 +1038,7 @@ TEST(PowerCut, EveryCutLeavesEverySaveThatReturnedAndASoundTable) {
 TEST(PowerCut, WithoutSyncingTheMaintenanceRepairsWhatACutLeaves) {
   int damaged = 0;
   cutEverywhere(false, [&](const PowerCutEnv::Files& files, const Returned&, const std::string& when) {
-    auto env = newMemoryEnv();
-    for (const auto& [name, bytes] : files) env->create(name)->writeAt(0, bytes.constData(), bytes.size());
+    auto env = PowerCutEnv::memoryState(files);
     const auto fault = [&]() -> std::string {
       try {
         auto t = openShared("cut.dbf", env.get());
@@ -1307,12 +1165,6 @@ std::string cutAt(int n, PowerCutEnv::Cut cut, const std::string& where) {
   return "cut " + std::to_string(n) + " (" + std::to_string(static_cast<int>(cut)) + ") at " + where;
 }
 
-std::unique_ptr<Env> envOf(const PowerCutEnv::Files& files) {
-  auto env = newMemoryEnv();
-  for (const auto& [name, bytes] : files) env->create(name)->writeAt(0, bytes.constData(), bytes.size());
-  return env;
-}
-
 // A power cut anywhere in the pager's changes (pages taken, freed and
 // rewritten, header fields) leaves one round whole: the last that
 // returned, or the one under way.
@@ -1325,7 +1177,7 @@ TEST(PagerPowerCut, EveryCutLeavesTheLastRoundOrTheNextWhole) {
   int checked = 0;
   env.onCut = [&](const PowerCutEnv::Files& files, PowerCutEnv::Cut cut, const std::string& where) {
     const std::string when = cutAt(++checked, cut, where) + " in round " + std::to_string(done + 1);
-    auto mem = envOf(files);
+    auto mem = PowerCutEnv::memoryState(files);
     const std::uint32_t r = roundOf(*mem, when);
     EXPECT_TRUE(r == done || r == done + 1) << when << ": round " << r;
   };
@@ -1405,7 +1257,7 @@ TEST(TreePowerCut, EveryCutLeavesTheEntriesOfOneGroup) {
   int checked = 0;
   env.onCut = [&](const PowerCutEnv::Files& files, PowerCutEnv::Cut cut, const std::string& where) {
     const std::string when = cutAt(++checked, cut, where);
-    auto mem = envOf(files);
+    auto mem = PowerCutEnv::memoryState(files);
     auto f = CdxFile::open(*mem, "t.cdx", CdxFile::Access::Shared);
     CdxTag* t = f->tag("K");
     ASSERT_NE(t, nullptr) << when;

@@ -15,6 +15,7 @@
 #include "xbase/cdx_index.h"
 #include "xbase/heldhere.h"
 #include "xbase/share_env.h"
+#include "xbase/swap.h"
 
 namespace velm::xbase {
 
@@ -364,22 +365,37 @@ QString Table::memoPath() const { return memo_ ? memo_->file().path() : memoPath
 std::unique_ptr<Table> Table::open(const QString& path, const OpenOptions& options) {
   Env& env = options.env ? *options.env : *standardEnv();
   const bool readOnly = options.readOnly && !options.exclusive;
-  bool packCut = false;
-  if (env.exists(path + kPackMarker)) {
-    // Finishing a pack rebuilds the index; a reader neither writes nor may
-    // read the files half-swapped through an index of the old ones.
-    if (!readOnly)
-      finishPack(path, options);
-    else if (options.inspect)
-      packCut = true;
-    else
-      throw Error(ErrorCode::Locked, "table " + name(path) +
-                                         " was being packed when its writer stopped: the next user who opens it "
-                                         "to write, or the maintenance, finishes that");
+  // A pack or a rewrite cut short: finishing it moves files and rebuilds
+  // the index; a reader neither writes nor may read the files half-swapped.
+  std::string cutShort;
+  for (const bool pack : {true, false}) {
+    if (!env.exists(pack ? path + kPackMarker : swapMarkerFor(path))) continue;
+    if (!readOnly) {
+      if (pack)
+        finishPack(path, options);
+      else
+        finishSwap(env, path, options.locks);
+    } else if (options.inspect) {
+      cutShort = std::string(pack ? "a pack" : "a rebuild") +
+                 " was cut short: the next user who opens the table to write finishes it";
+    } else {
+      throw Error(ErrorCode::Locked,
+                  "table " + name(path) + (pack ? " was being packed" : " was being rebuilt") +
+                      " when its writer stopped: the next user who opens it to write, or the "
+                      "maintenance, finishes that");
+    }
   }
-  auto t = openTable(path, options);
-  if (packCut)
-    t->pendingRepair_ = "a pack was cut short: the next user who opens the table to write finishes it";
+  if (cutShort.empty()) return openTable(path, options);
+  std::unique_ptr<Table> t;
+  try {
+    t = openTable(path, options);
+  } catch (const Error& e) {
+    if (e.code() == ErrorCode::Locked) throw;
+    // Half-swapped files (a memo file or the table moved aside) say
+    // nothing the marker does not say better.
+    throw Error(ErrorCode::Corrupt, "table " + name(path) + ": " + cutShort);
+  }
+  t->pendingRepair_ = cutShort;
   return t;
 }
 
@@ -988,11 +1004,13 @@ void Table::abandonBatch() {
 void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* newRec, ChangeKind kind) {
   if (batching_ && !memoWrites_.empty()) {
     // Memo blocks rewritten in place would have to be read back through the
-    // batch: what came before goes first, this change alone.
-    commitBatch();
-    rewriteRecord(recno, oldRec, newRec, kind);
-    beginBatch();
-    return;
+    // batch, and committing what came before early would break the order in
+    // which a BatchGroup commits its tables.
+    memoWrites_.clear();
+    throw Error(ErrorCode::Invalid,
+                "table " + name(path_) +
+                    ": a memo rewritten in place cannot be part of a batch; save it outside the "
+                    "batch");
   }
   const RecordChange c{kind, recno, oldRec, newRec};
   if (batching_) {
@@ -1135,7 +1153,10 @@ void Table::zap() {
 // the marker leaves the old files in use and the new ones as leftovers,
 // which the next pack removes; one that dies after it is finished by
 // whoever opens the table next (finishPack).
-void Table::pack() {
+void Table::pack() { packWith(nullptr); }
+void Table::pack(const std::vector<TagDef>& tags) { packWith(&tags); }
+
+void Table::packWith(const std::vector<TagDef>* tags) {
   if (!exclusive_) throw Error(ErrorCode::Invalid, "pack needs table " + name(path_) + " opened exclusively");
   flush();
   const QString tmp = path_ + kPackTemp;
@@ -1205,7 +1226,10 @@ void Table::pack() {
   header_.recordCount = kept;
   count_ = kept;
   cacheCount_ = 0;
-  if (structural_) structural_->rebuilt(*this);
+  if (tags)
+    StructuralIndex::create(*this, *tags);
+  else if (structural_)
+    structural_->rebuilt(*this);
   for (IndexHook* h : hooks_) h->rebuilt(*this);
   env_->remove(marker);
   syncFolder();

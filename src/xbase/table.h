@@ -41,6 +41,7 @@
 #include "xbase/field.h"
 #include "xbase/journal.h"
 #include "xbase/memo.h"
+#include "xbase/tag_def.h"
 
 namespace velm::xbase {
 
@@ -290,6 +291,10 @@ class Table : public Schema {
   // cut short leaves either the old files in use, or the new ones for the
   // next open to finish (see table.cpp).
   void pack();
+  // The same for a table opened without its index: the structural index is
+  // made anew from `tags` over the packed records before the pack counts as
+  // done, so a cut before that leaves the pack for the next open to finish.
+  void pack(const std::vector<TagDef>& tags);
   // Writes buffered appends and the header.
   void flush();
 
@@ -299,8 +304,8 @@ class Table : public Schema {
   // one save. Meanwhile the table's append lock and its index's write lock
   // stay held (others wait: commit every few hundred rows), the records wait
   // in memory, and so do the rewritten ones, whose record locks are held
-  // until the commit (a change that rewrites a memo in place commits what
-  // came before it and is made alone). abandonBatch() drops what was not
+  // until the commit (a change that would rewrite a memo in place is refused
+  // with Error(Invalid): it cannot wait in memory). abandonBatch() drops what was not
   // committed. Nothing in exclusive mode or without syncing, where changes
   // are cheap already.
   void beginBatch();
@@ -410,6 +415,7 @@ class Table : public Schema {
   // hands the old bytes to `write`.
   void withRecordLock(std::uint32_t recno, const std::function<void(const char* old)>& write);
   // Writes the packed copy under temporary names: files and record count.
+  void packWith(const std::vector<TagDef>* tags);
   std::tuple<std::unique_ptr<File>, std::unique_ptr<MemoFile>, std::uint32_t> writePacked(
       const QString& tmp, const QString& memoTmp);
   void rewriteRecord(std::uint32_t recno, const char* oldRec, const char* newRec, ChangeKind kind);

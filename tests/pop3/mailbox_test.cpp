@@ -4,6 +4,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +21,7 @@
 #include "platform/writtenas.h"
 #include "rezuzezov/MailboxCheck.h"
 #include "schema/datafolder.h"
+#include "testing/CutRuns.h"
 #include "testing/testutil.h"
 #include "xbase/table.h"
 
@@ -559,6 +561,46 @@ TEST_F(CutTest, ACutAfterQuitLeavesNothingToImportAgain) {
   EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
   EXPECT_EQ(rows(), (QStringList{"Once", "Later"}));
   EXPECT_EQ(inMailbox(), 0);
+}
+
+// A check whose session is cut at its first DELE, and whose data folder
+// loses power at any moment of its import before that: the seen mails'
+// record, the position in request.txt or the file itself may be lost. The
+// next check reads the same mails (the same unique ids) again and imports
+// none of their lines twice.
+TEST_F(CutTest, APowerCutBeforeTheMailsAreDeletedImportsNothingTwice) {
+  ASSERT_NE(proxyPort(), 0);
+  deliver(requestLine("First") + "\r\n");
+  deliver("other mail\r\n");
+  deliver(requestLine("Third") + "\r\n" + requestLine("Fourth") + "\r\n");
+  cutAfter("DELE 1");
+  const QString folder = QDir::cleanPath(folder_);
+  std::vector<std::pair<testing::PowerCutEnv::Files, std::string>> states;
+  {
+    testing::PowerCutEnv env(*xbase::Env::posixUnmapped());
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
+      env.open(QDir::cleanPath(it.next()), xbase::OpenMode::ReadOnly);
+    env.cuts.push_back(testing::PowerCutEnv::Cut::KeepAll);
+    env.onCut = [&](const testing::PowerCutEnv::Files& files, testing::PowerCutEnv::Cut cut, const std::string& where) {
+      states.emplace_back(files, std::string(testing::PowerCutEnv::name(cut)) + " at " + where);
+    };
+    xbase::ScopedStandardEnv cutting(&env);
+    testing::ScopedSyncSetting synced(nullptr);
+    EXPECT_NE(check(settings(proxyPort())).outcome, CheckReport::Outcome::Done);
+  }
+  EXPECT_EQ(inMailbox(), 3);
+  ASSERT_GT(states.size(), 20u);
+  const auto stateDir = testing::cutRunFolder();
+  for (const auto& [files, cut] : states) {
+    SCOPED_TRACE(cut);
+    testing::PowerCutEnv::writeState(files, folder, stateDir->path());
+    folder_ = stateDir->path() + "/";
+    check(settings(proxyPort()));
+    QStringList imported = rows();
+    imported.sort();
+    EXPECT_EQ(imported.join(u',').toStdString(), "First,Fourth,Third");
+  }
+  EXPECT_EQ(inMailbox(), 3);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QHeaderView>
 #include <QTest>
 
 #include "directory/Places.h"
@@ -185,6 +186,40 @@ TEST_F(AsANewUser, ImportsClientsIntoACompanyCancelsAndImportsAgain) {
 
   QTest::mouseClick(w->TBExit, Qt::LeftButton);
   EXPECT_TRUE(menu->isVisible());
+}
+
+// Long values at the last steps: the rows to import and the rows imported
+// use the list's whole width, so no text of theirs is cut while room is left.
+TEST_F(AsANewUser, TheLastStepsShowLongValuesWhole) {
+  auto* w = open<TImportClient>(1, windowName::ImportClient);
+  ASSERT_TRUE(w);
+  QFile csv(root() + "long.csv");
+  ASSERT_TRUE(csv.open(QIODevice::WriteOnly));
+  csv.write(
+      "Nom,Prénom,No,Fonction,Compagnie,No "
+      "comp,Adresse,Lieu,Ville,Province,Pays,CP,Tél,Poste,Fax,Cell,Dom,Courriel\n"
+      "Lévesque,Marie-Ève,,,,,1234 Boulevard René-Lévesque Ouest,,Québec € ;,QC,Canada,G1R 2B5,,,,,,"
+      "marie-eve.levesque@example.com\n");
+  csv.close();
+  run("ssconvert", {"-T", "Gnumeric_Excel:excel_biff8", root() + "long.csv", root() + "long.xls"});
+  ASSERT_TRUE(testing::pick(w->ComboImportComp));
+  dialogs.chooseFile(root() + "long.xls");
+  QTest::mouseClick(w->B_Open, Qt::LeftButton);
+  QTest::mouseClick(w->B_Next, Qt::LeftButton);
+  QTest::mouseClick(w->B_Next, Qt::LeftButton);
+  ASSERT_EQ(w->step(), 2);
+  const auto wholeAndFilled = [&](const char* step) {
+    SCOPED_TRACE(step);
+    EXPECT_TRUE(testing::windowFaults(w).cut.isEmpty()) << testing::windowFaults(w).cut.join("\n").toStdString();
+    QHeaderView* header = w->DBGridImport->horizontalHeader();
+    EXPECT_GE(header->length(), w->DBGridImport->viewport()->width() - 1);
+  };
+  wholeAndFilled("the rows to import");
+  QTest::mouseClick(w->B_SelClientImpot, Qt::LeftButton);
+  QTest::mouseClick(w->B_Next, Qt::LeftButton);
+  ASSERT_EQ(w->step(), 3);
+  wholeAndFilled("the rows imported");
+  QTest::mouseClick(w->TBExit, Qt::LeftButton);
 }
 
 // A SYLK file LibreOffice wrote (UTF-8) previews as typed, as it will be stored.

@@ -143,6 +143,55 @@ TEST_F(InternetRequestsOnThePracticeDatabase, OpenWithoutStartingTheMessengerFir
   EXPECT_GT(w->ListImport->rowCount(), 0) << "the requests the messenger left";
 }
 
+// The heading's last reading and the lists' dates are written in one form,
+// the working language's, whatever form they were stored in.
+class InternetRequestsInALanguage : public testing::WindowTest {
+ protected:
+  void expectDatesShownAs(int noLang, const QString& lastRead, const QString& received) {
+    registerExchangeWindows();
+    QString data;
+    const auto language = withLanguage(noLang);
+    ASSERT_TRUE(startPracticeAndLogIn("00000006", &data, [&](const QString& folder) {
+      language(folder);
+      platform::settings::SharedSettings(folder).writeRezuzezovStart("5.3.3", "SERVER-7");
+      platform::settings::SharedSettings(folder).writeRezuzezovLastRead("2026-12-14 09:30");
+    }));
+    {
+      auto t = directory::openShared(data, "Import");
+      xbase::Row r(*t);
+      r.setText(t->requireField("CODE_SERV"), shell::appState().CodeService);
+      r.setText(t->requireField("L_NAME"), "Zyxland");
+      r.setText(t->requireField("DATE"), "2026-12-14 09:15");
+      t->append(r);
+    }
+    auto* menu = windows().get<shell::TMain>(windowName::Main);
+    menu->GroupeMouseMove(1);
+    menu->ActionClick(7);
+    auto* w = windows().get<TFTPForm>(windowName::FTPForm);
+    ASSERT_TRUE(w && w->isVisible());
+    EXPECT_TRUE(w->LaDemInternet->text().endsWith("(SERVER-7) at " + lastRead))
+        << w->LaDemInternet->text().toStdString();
+    QAbstractItemModel* m = w->DBGridImport->model();
+    int row = -1;
+    for (int r = 0; r < m->rowCount(); ++r)
+      for (int c = 0; c < m->columnCount(); ++c)
+        if (m->index(r, c).data().toString() == "Zyxland") row = r;
+    ASSERT_GE(row, 0);
+    QStringList cells;
+    for (int c = 0; c < m->columnCount(); ++c) cells << m->index(row, c).data().toString();
+    EXPECT_TRUE(cells.contains(received)) << cells.join(" | ").toStdString();
+    w->close();
+  }
+};
+
+TEST_F(InternetRequestsInALanguage, FrenchCanadaWritesTheDayFirst) {
+  expectDatesShownAs(1, "14/12/2026 09:30", "14/12/2026 09:15");
+}
+
+TEST_F(InternetRequestsInALanguage, EnglishUsaWritesTheMonthFirst) {
+  expectDatesShownAs(6, "12/14/2026 9:30 AM", "12/14/2026 9:15 AM");
+}
+
 TEST_F(InternetRequestsAsANewDirector, EditsDeletesAndTransfersTheServicesRequests) {
   const std::uint32_t edited = received("Kowalski", "2004-05-12 14:30");
   const std::uint32_t doomed = received("Spam", "2004-05-12 14:35");
@@ -153,9 +202,10 @@ TEST_F(InternetRequestsAsANewDirector, EditsDeletesAndTransfersTheServicesReques
   TFTPForm* w = openFromMenu();
   ASSERT_TRUE(w);
   EXPECT_TRUE(w->P_Serv->text().startsWith("Service :  " + shell::appState().NomService));
+  // The reading stored as "2004-05-12 14:31", written as the lists write dates.
   EXPECT_EQ(w->LaDemInternet->text(),
             "Last requests provided in the online forms reading  by:\nVelmorant Rezuzezov (SERVER-7) at "
-            "2004-05-12 14:31");
+            "5/12/2004 2:31 PM");
   EXPECT_FALSE(w->ProgressBar1->isVisible());
   EXPECT_TRUE(w->B_Select->isVisible());
   EXPECT_TRUE(testing::textsFit(w));

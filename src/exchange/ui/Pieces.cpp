@@ -2,9 +2,12 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTableView>
+#include <numeric>
+#include <vector>
 
 #include "exchange/ui/TickList.h"
 #include "widgets/datagrid.h"
@@ -45,6 +48,57 @@ QTableView* listView(QWidget* parent, const char* name, const QString& accessibl
   return v;
 }
 
+namespace {
+
+// The room a list's viewport has beyond its columns' own widths goes first
+// to the columns whose texts in sight are cut, as far as they need, then
+// what is left to the last column; again at every resize, so a list laid
+// out wider later (a step that hides its neighbours) uses its width.
+class ColumnRoom : public QObject {
+ public:
+  explicit ColumnRoom(QTableView* view) : QObject(view), view_(view) {
+    view->viewport()->installEventFilter(this);
+  }
+  void setBase(std::vector<int> base) {
+    base_ = std::move(base);
+    fit();
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Resize || e->type() == QEvent::Show) fit();
+    return false;
+  }
+
+ private:
+  void fit() {
+    const int n = static_cast<int>(base_.size());
+    if (fitting_ || n == 0 || !view_->model() || view_->model()->columnCount() != n) return;
+    fitting_ = true;
+    std::vector<int> widths = base_;
+    int room = view_->viewport()->width() - std::accumulate(base_.begin(), base_.end(), 0);
+    if (room > 0) {
+      std::vector<int> need(static_cast<std::size_t>(n));
+      for (int c = 0; c < n; ++c)
+        need[static_cast<std::size_t>(c)] =
+            std::max(0, static_cast<QAbstractItemView*>(view_)->sizeHintForColumn(c) - base_[static_cast<std::size_t>(c)]);
+      const int wanted = std::accumulate(need.begin(), need.end(), 0);
+      for (int c = 0; c < n && wanted > 0; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        widths[i] += wanted <= room ? need[i] : static_cast<int>(qint64(need[i]) * room / wanted);
+      }
+      room -= std::min(room, wanted);
+      widths.back() += room;
+    }
+    for (int c = 0; c < n; ++c) view_->setColumnWidth(c, widths[static_cast<std::size_t>(c)]);
+    fitting_ = false;
+  }
+
+  QTableView* view_;
+  std::vector<int> base_;
+  bool fitting_ = false;
+};
+
+}  // namespace
+
 void sizeColumns(QTableView* view) {
   auto* model = qobject_cast<TickList*>(view->model());
   if (!model) return;
@@ -61,6 +115,13 @@ void sizeColumns(QTableView* view) {
   // The rows just listed laid out now, not at the next turn of the event
   // loop: the scroll bar that reaches them is there as the window shows.
   view->doItemsLayout();
+  std::vector<int> base;
+  for (int c = 0; c < model->columnCount(); ++c) base.push_back(view->columnWidth(c));
+  ColumnRoom* room = nullptr;
+  for (QObject* o : view->children())
+    if (auto* r = dynamic_cast<ColumnRoom*>(o)) room = r;
+  if (!room) room = new ColumnRoom(view);
+  room->setBase(std::move(base));
 }
 
 void tickOnClicks(QTableView* view, std::function<void()> toggleCurrent) {

@@ -15,6 +15,7 @@
 #include "exchange/ui/Pieces.h"
 #include "exchange/ui/TReqInt.h"
 #include "exchange/ui/TickList.h"
+#include "platform/dates.h"
 #include "platform/dialogs.h"
 #include "platform/settings.h"
 #include "rtf/rtf.h"
@@ -147,7 +148,7 @@ void TFTPForm::FormShow() {
   LaDemInternet->setText(
       QStringLiteral(
           "Last requests provided in the online forms reading  by:\nVelmorant Rezuzezov (%1) at %2")
-          .arg(messenger.computer, messenger.lastRead));
+          .arg(messenger.computer, platform::shownStoredDate(messenger.lastRead)));
   Commands->windowShown();
   setBusy(false);
   Timer1.stop();
@@ -245,6 +246,7 @@ void TFTPForm::B_ImpDataClick() {
     // beside them are not read again, so the cost follows the rows moved.
     std::vector<std::uint32_t> gone = report.gone;
     gone.insert(gone.end(), report.transferred.begin(), report.transferred.end());
+    gone.insert(gone.end(), report.alreadyMade.begin(), report.alreadyMade.end());
     ListImport->removeRecnos(gone);
     readOrderList();
     showListCommands();

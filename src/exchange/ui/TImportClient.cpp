@@ -487,6 +487,7 @@ void TImportClient::ProcedeAImportClient() {
   const auto done = importRows(appState().CheminData, k, ticked, company ? &*company : nullptr, stamp, log_);
   for (const QString& refusal : log_.refusals) platform::dialogs().information(refusal);
   for (const QString& warning : log_.warnings) platform::dialogs().warning(warning);
+  for (const QString& done : log_.completed) platform::dialogs().information(done);
   shell::succeeded(done);
   openExisting();
   QSet<int> marks;

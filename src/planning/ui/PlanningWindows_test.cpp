@@ -137,6 +137,8 @@ class AsStaff : public testing::WindowTest {
     return list->Grid_Schedule1->datasetModel()->rowCount();
   }
   QString today() const { return QDate::currentDate().toString(Qt::ISODate); }
+  QString openUnplannedRequestAsDirector();
+  void saveThenClose(bool changedAfterSave);
 
   QString data;
   shell::TMain* menu = nullptr;
@@ -384,23 +386,31 @@ TEST_F(AsStaff, AnEmptiedStartOrEndDateIsAskedForNeverStored) {
 // A director plans a request of his staff list from its detail: only the
 // confirmed save marks the request with the new schedule's number, and the
 // detail then opens that planned request.
-TEST_F(AsStaff, ADirectorPlansARequestFromItsDetail) {
+// A director's staff detail opened on an open request not yet planned;
+// returns its number.
+QString AsStaff::openUnplannedRequestAsDirector() {
   logIn("00000006");
-  const QString service = appState().CodeService;
   menu->GroupeMouseMove(1);
   menu->ActionClick(2);
   auto* staffList = windows().get<requests::TAdminReqtSee>(windowName::AdminReqtSee);
-  ASSERT_TRUE(staffList && staffList->isVisible());
+  if (!staffList || !staffList->isVisible()) return {};
   requests::RequestGridModel* m = staffList->gridModel();
   int row = -1;
   for (int r = 0; r < m->rowCount() && row < 0; ++r)
     if (m->text(r, "SCHEDU_NO").isEmpty() && m->text(r, "SEE_REQ") != "7") row = r;
-  ASSERT_GE(row, 0);
-  const QString number = m->text(row, "NO1");
+  if (row < 0) return {};
   staffList->DBGridReq->setCurrentIndex(m->index(row, 0));
   QTest::mouseClick(staffList->B_See_Request, Qt::LeftButton);
   auto* staffDetail = windows().get<requests::TAdminSeeRequestDet>(windowName::AdminSeeRequestDet);
-  ASSERT_TRUE(staffDetail && staffDetail->isVisible());
+  if (!staffDetail || !staffDetail->isVisible()) return {};
+  return m->text(row, "NO1");
+}
+
+TEST_F(AsStaff, ADirectorPlansARequestFromItsDetail) {
+  const QString number = openUnplannedRequestAsDirector();
+  ASSERT_FALSE(number.isEmpty());
+  const QString service = appState().CodeService;
+  auto* staffDetail = windows().get<requests::TAdminSeeRequestDet>(windowName::AdminSeeRequestDet);
   const auto requestRow = [&] {
     return rowsOf(data, (service + "REQ.dbf").toLatin1().constData(),
                   [&](const StoredRow& r) { return r["NO1"] == number; })
@@ -452,6 +462,44 @@ TEST_F(AsStaff, ADirectorPlansARequestFromItsDetail) {
   EXPECT_EQ(dialogs.shown().size(), shown) << dialogs.lastText().toStdString();
   EXPECT_EQ(requestRow()["SCHEDU_NO"], "000004");
 }
+
+// Saved with the Save button, the periodicity is not asked about again on
+// closing unless it changed after the save; either way one planned request
+// is stored, as last saved.
+void AsStaff::saveThenClose(bool changedAfterSave) {
+  const QString number = openUnplannedRequestAsDirector();
+  ASSERT_FALSE(number.isEmpty());
+  const QString service = appState().CodeService;
+  auto* staffDetail = windows().get<requests::TAdminSeeRequestDet>(windowName::AdminSeeRequestDet);
+  const auto schedules = [&] { return rowsOf(data, (service + "SCH.dbf").toLatin1().constData()).size(); };
+  const std::size_t before = schedules();
+  onModal([&](QWidget* w) {
+    auto* e = qobject_cast<TShc_edDef*>(w);
+    ASSERT_TRUE(e);
+    dialogs.answerYes();
+    e->BSave->click();
+    if (changedAfterSave) {
+      e->FinSemaine->click();
+      dialogs.answerYes();
+    }
+    e->B_OK->click();
+  });
+  dialogs.clear();
+  staffDetail->ScheduleItem->trigger();
+  EXPECT_FALSE(editor->isVisible());
+  EXPECT_EQ(dialogs.texts().filter("periodicity").size(), changedAfterSave ? 2 : 1) << dialogs.texts().join(" | ").toStdString();
+  EXPECT_TRUE(dialogs.allAnswersUsed());
+  EXPECT_EQ(schedules(), before + 1);
+  const QString no1 = rowsOf(data, (service + "REQ.dbf").toLatin1().constData(),
+                             [&](const StoredRow& r) { return r["NO1"] == number; })
+                          .front()["SCHEDU_NO"];
+  ASSERT_FALSE(no1.isEmpty());
+  // The change made after the save was stored by the second one.
+  EXPECT_EQ(scheduleOf(data, service, no1)["SEM_5_7"] == "T", changedAfterSave);
+}
+
+TEST_F(AsStaff, APeriodicitySavedIsNotAskedAboutAgainOnClosing) { saveThenClose(false); }
+TEST_F(AsStaff, APeriodicityChangedAfterItsSaveIsAskedAboutOnClosing) { saveThenClose(true); }
 
 // The detail of a planned request opened from the list: its periodicity
 // read out; the assignee switched and the close answered No leaves the row

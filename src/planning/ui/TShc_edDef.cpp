@@ -519,6 +519,7 @@ bool TShc_edDef::store() {
     CBTSchedule.gotoBookmark(storedRecno_);
   });
   if (!shell::succeeded(stored)) return false;
+  ws.written = true;
   if (!storedNo1_.isEmpty()) L_No->setText(storedNo1_);
   return true;
 }

@@ -13,11 +13,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <array>
 #include <functional>
 
+#include "platform/dates.h"
 #include "report/engine.h"
 #include "testing/testpdf.h"
 #include "requests/ui/RequestGrid.h"
@@ -732,6 +735,52 @@ TEST_F(RequestListAsANewUser, ADirectorNarrowsToATypedCompanyAndFinishesARequest
   EXPECT_EQ(stored.text(t->requireField("NO1")), no1);
   EXPECT_EQ(stored.text(t->requireField("SEE_REQ")), "7");
   EXPECT_EQ(stored.date(t->requireField("DATE_EXEC")), yesterday);
+}
+
+// After a start in a working language, the list's date boxes and its grid
+// name the months in it, in one form (the day and the month's short name).
+class RequestListInALanguage : public RequestListOnThePractice {
+ protected:
+  void expectMonthsNamedIn(int noLang, const std::array<QString, 12>& months,
+                           const std::array<QString, 12>& other) {
+    ASSERT_TRUE(openRequestList("00000006", "D", nullptr, withLanguage(noLang)));
+    const auto monthOf = [](const std::array<QString, 12>& names, const QString& text) {
+      for (int m = 0; m < 12; ++m)
+        if (text.contains(QRegularExpression("(^|[ -])" + QRegularExpression::escape(names[m]) + "($|[ -])")))
+          return m + 1;
+      return 0;
+    };
+    int boxes = 0;
+    for (widgets::DatePicker* box : {list_->DatePickDebut, list_->DateTimePickerEnd}) {
+      if (box->isEmpty()) continue;
+      ++boxes;
+      EXPECT_EQ(monthOf(months, box->text()), box->value().month()) << box->text().toStdString();
+      EXPECT_EQ(monthOf(other, box->text()), 0) << box->text().toStdString();
+    }
+    EXPECT_GT(boxes, 0);
+    RequestGridModel* m = list_->gridModel();
+    int dates = 0;
+    for (int r = 0; r < m->rowCount(); ++r)
+      for (int col = 0; col < m->columnCount(); ++col) {
+        const QString shown = m->index(r, col).data().toString();
+        if (!QRegularExpression("^\\S+-\\d\\d$").match(shown).hasMatch()) continue;
+        ++dates;
+        EXPECT_GT(monthOf(months, shown), 0) << shown.toStdString();
+        EXPECT_EQ(monthOf(other, shown), 0) << shown.toStdString();
+      }
+    EXPECT_GT(dates, 0);
+    list_->close();
+  }
+};
+
+TEST_F(RequestListInALanguage, FrenchCanadaNamesTheMonthsInFrench) {
+  expectMonthsNamedIn(1, platform::DateFormats::french().shortMonthNames,
+                      platform::DateFormats::english().shortMonthNames);
+}
+
+TEST_F(RequestListInALanguage, EnglishUsaNamesTheMonthsInEnglish) {
+  expectMonthsNamedIn(6, platform::DateFormats::english().shortMonthNames,
+                      platform::DateFormats::french().shortMonthNames);
 }
 
 }  // namespace

@@ -1119,8 +1119,12 @@ void TAdminSeeRequestDet::transferRequestTo(const QString& code) {
   const auto target = findTargetService(s.CheminData, code);
   if (!shell::succeeded(target) || !target.value()) return;
   const TargetService to = *target.value();
+  if (const QString refused = transferRefusal(DatasetRow(*request)); !refused.isEmpty()) {
+    platform::dialogs().warning(refused);
+    return;
+  }
   if (transferAsksFirst(DatasetRow(*request)) &&
-      !platform::dialogs().question(QString::fromLatin1(kTransferAgainQuestion), {}))
+      !platform::dialogs().question(QString::fromLatin1(kTransferFinishedQuestion), {}))
     return;
   // What was typed here goes along with the request.
   shell::succeeded(schema::attempt([this] { link_->updateRecord(); }));
@@ -1146,6 +1150,10 @@ void TAdminSeeRequestDet::transferRequestTo(const QString& code) {
        std::initializer_list<QWidget*>{SpinHour, SpinMinute, L_A, DateTimePickExec, DBComboFourEmpl})
     w->hide();
   Exec->show();
+  // Gone to the other service: nothing here is to be transferred or saved
+  // again until the request is opened anew.
+  TransferItem->setVisible(false);
+  FileSaveItem->setEnabled(false);
 }
 
 void TAdminSeeRequestDet::TB_AppImpClick() { workOrder(true); }

@@ -167,6 +167,18 @@ class RequestDetail : public testing::WindowTest {
     list()->DBGridReq->setCurrentIndex(list()->gridModel()->index(0, 0));
     list()->DBGridReqDblClick();
   }
+  // The first request opened by a director of the requester 00000020, to
+  // print with the templates of `reports` (under the sources).
+  void openForPrinting(const char* reports) {
+    shell::AppState& s = appState();
+    s.DisqueLocal = testing::sourceDir() + "/";
+    s.DossierRapports = QString::fromLatin1(reports);
+    s.PrenomUsager = "Marc";
+    s.NomUsager = "Director";
+    s.NoClientDetail = "00000020";
+    openList("D");
+    openFirst();
+  }
   double stored(const char* field) {
     xbase::Dataset d;
     d.setDatabasePath(folder);
@@ -338,14 +350,8 @@ TEST_F(RequestDetail, TheWorkOrderPrintsTheRequestItsRequesterAndItsOwnSupplier)
     t->update(1, r);
   }
   shell::AppState& s = appState();
-  s.DisqueLocal = testing::sourceDir() + "/";
-  s.DossierRapports = "data/report/EN/Letter/";
-  s.PrenomUsager = "Marc";
-  s.NomUsager = "Director";
   s.NomService = "Buildings";
-  s.NoClientDetail = "00000020";
-  openList("D");
-  openFirst();
+  openForPrinting("data/report/EN/Letter/");
   for (bool external : {false, true}) {
     report::Report r;
     ASSERT_TRUE(detail()->prepareWorkOrder(r, external));
@@ -366,6 +372,48 @@ TEST_F(RequestDetail, TheWorkOrderPrintsTheRequestItsRequesterAndItsOwnSupplier)
   report::Report r;
   EXPECT_FALSE(detail()->prepareWorkOrder(r, false));
   EXPECT_TRUE(dialogs.lastText().contains(kInternalWorkOrder)) << dialogs.lastText().toStdString();
+  detail()->close();
+}
+
+// A French work order of a request assigned to an employee: his staff
+// row's company is printed as his company, never as a supplier, and the
+// sender's telephone is written as the requester's is.
+TEST_F(RequestDetail, AFrenchWorkOrderNamesAnEmployeesCompanyAndWritesTheSendersTelephone) {
+  testing::appendTextRow(folder, "clients",
+                         {{"CLIENT_NUM", "00000020"},
+                          {"L_NAME", "Tremblay"},
+                          {"F_NAME", "Anne"},
+                          {"PHONE_OFFI", "4185550517"}});
+  addRequest(folder, 5, "Gagnon");
+  {
+    auto t = xbase::Table::open(schema::fileIn(folder, "A01REQ.dbf"));
+    xbase::Row r(*t);
+    t->readRecord(1, r);
+    r.setText(t->requireField("ASS_LF_NUM"), "00000031");
+    r.setText(t->requireField("ASSIGN_F_N"), "Luc");
+    r.setText(t->requireField("SUPLI_NAME"), QStringLiteral("Services g\u00e9n\u00e9raux d'Outremont"));
+    t->update(1, r);
+  }
+  appState().TelUsager = "4185550547";
+  appState().PosteUsager = "22";
+  openForPrinting("data/report/FR/Letter/");
+  report::Report r;
+  ASSERT_TRUE(detail()->prepareWorkOrder(r, false));
+  const QString pdf = root() + "employee.pdf";
+  QString error;
+  ASSERT_TRUE(r.exportPdf(pdf, &error)) << error.toStdString();
+  const QString text = testing::pdf::text(pdf);
+  EXPECT_TRUE(text.contains("(418) 555-0547 22")) << text.toStdString();
+  EXPECT_TRUE(text.contains("(418) 555-0517")) << text.toStdString();
+  EXPECT_FALSE(text.contains("4185550547")) << text.toStdString();
+  int named = 0;
+  for (const QString& line : text.split(u'\n'))
+    if (line.contains("Outremont")) {
+      ++named;
+      EXPECT_TRUE(line.contains("Compagnie :")) << line.toStdString();
+      EXPECT_FALSE(line.contains("Fournisseur")) << line.toStdString();
+    }
+  EXPECT_EQ(named, 1) << text.toStdString();
   detail()->close();
 }
 
@@ -412,10 +460,9 @@ TEST_F(RequestDetail, ATransferIntoItsOwnServiceShowsBothRowsAndLocksTheRequest)
   EXPECT_EQ(stored("SEE_REQ"), 7);
   EXPECT_TRUE(detail()->BtSeeTrans->isVisible());
   EXPECT_TRUE(detail()->RichComent->isReadOnly());
-  // Transferred already: asked first, and No leaves it.
-  dialogs.answerNo();
+  // Transferred already: refused, nothing asked.
   transfer->transferRequestTo("A01");
-  EXPECT_EQ(dialogs.lastText(), QString::fromLatin1(kTransferAgainQuestion));
+  EXPECT_EQ(dialogs.lastText(), QString::fromLatin1(kAlreadyTransferredMessage).arg("A01", "000002"));
   EXPECT_EQ(list()->gridModel()->rowCount(), 2);
   dialogs.clear();
   detail()->close();
@@ -781,17 +828,20 @@ TEST_F(RequestDetail, ATransferClickedThroughTheServiceList) {
   addRequest(folder, 5, "Gagnon");
   openList("D");
   openFirst();
-  detail()->TB_Transfert->click();
   auto* serviceList = windows().get<services::TServices>(windowName::Services);
-  ASSERT_TRUE(serviceList && serviceList->isVisible());
-  EXPECT_TRUE(serviceList->BtTransert->isVisible());
-  widgets::DatasetModel* m = serviceList->DBGrid1->datasetModel();
-  int grounds = -1;
-  for (int r = 0; r < m->rowCount(); ++r)
-    if (m->fieldValue(r, "CODE_SER").trimmed() == "B02") grounds = r;
-  ASSERT_GE(grounds, 0);
-  serviceList->DBGrid1->setCurrentIndex(m->index(grounds, 0));
-  QTest::mouseClick(serviceList->BtTransert, Qt::LeftButton);
+  const auto transferToGrounds = [&] {
+    detail()->TB_Transfert->click();
+    ASSERT_TRUE(serviceList && serviceList->isVisible());
+    EXPECT_TRUE(serviceList->BtTransert->isVisible());
+    widgets::DatasetModel* m = serviceList->DBGrid1->datasetModel();
+    int grounds = -1;
+    for (int r = 0; r < m->rowCount(); ++r)
+      if (m->fieldValue(r, "CODE_SER").trimmed() == "B02") grounds = r;
+    ASSERT_GE(grounds, 0);
+    serviceList->DBGrid1->setCurrentIndex(m->index(grounds, 0));
+    QTest::mouseClick(serviceList->BtTransert, Qt::LeftButton);
+  };
+  transferToGrounds();
 
   EXPECT_FALSE(serviceList->isVisible());
   EXPECT_TRUE(detail()->isVisible());
@@ -810,8 +860,30 @@ TEST_F(RequestDetail, ATransferClickedThroughTheServiceList) {
   EXPECT_EQ(copy.text("OBJET").trimmed(), "Leaking tap");
   EXPECT_EQ(copy.text("TR_PROVNUR").trimmed(), "000001");
   EXPECT_EQ(copy.text("ASSIGN_L_N").trimmed(), "");
+  // Gone: no second transfer and nothing to save offered here; the model
+  // bank and the planning stay, as for every finished request.
+  EXPECT_TRUE(detail()->TB_Transfert->isHidden());
+  EXPECT_FALSE(detail()->TB_Save->isEnabled());
+  EXPECT_FALSE(detail()->TB_Req_Type->isHidden());
+  EXPECT_FALSE(detail()->BT_Schedule->isHidden());
+  QTest::keyClick(detail(), Qt::Key_S, Qt::ControlModifier);
   detail()->close();
   EXPECT_TRUE(dialogs.shown().isEmpty()) << dialogs.lastText().toStdString();
+
+  // Opened again, it has the layout of a transferred request, whose transfer
+  // button stays; used, it is refused and no second copy is made.
+  openFirst();
+  ASSERT_TRUE(detail()->isVisible());
+  EXPECT_TRUE(detail()->TB_Save->isEnabled());
+  ASSERT_FALSE(detail()->TB_Transfert->isHidden());
+  transferToGrounds();
+  EXPECT_EQ(dialogs.texts(),
+            QStringList{QString::fromLatin1(kAlreadyTransferredMessage).arg("B02", "000001")});
+  EXPECT_EQ(dialogs.lastKind(), platform::DialogKind::Warning);
+  copy.refresh();
+  EXPECT_EQ(copy.recordCount(), 1u);
+  EXPECT_EQ(storedText("TR_NUM_REQ"), "000001");
+  detail()->close();
 }
 
 // A new user on a practice database: a director logs in, opens the list from

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -19,6 +18,7 @@
 #include "mail/WindowContracts.h"
 #include "planning/WindowContracts.h"
 #include "platform/cp1252.h"
+#include "platform/dates.h"
 #include "platform/dialogs.h"
 #include "requests/RequestDetail.h"
 #include "requests/RequesterList.h"
@@ -485,7 +485,7 @@ void TClientRequestNew::FormShow() {
   B_NewSuppl->hide();
   widgets::selectMappedValue(DBComboFourEmpl, QStringLiteral("0"));
   applyLayout(shownLayout(role));
-  L_DATE->setText(QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("d MMMM, yyyy")));
+  L_DATE->setText(platform::formatDateTime(u"d mmmm, yyyy", platform::today()));
   for (QWidget* w : std::initializer_list<QWidget*>{DBLookupClient, LookupCbComp, wwDBLookupCombo1})
     setListColour(w, kLightBlue);
   for (widgets::LookupCombo* c : {DBLookupService, DBComboFouExt, DBComboFourInt, wwDBLookupCombo1}) empty(c);

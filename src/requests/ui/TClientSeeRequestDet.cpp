@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -16,6 +15,7 @@
 #include "directory/WindowContracts.h"
 #include "directory/ui/TFicheFournisDet.h"
 #include "platform/cp1252.h"
+#include "platform/dates.h"
 #include "platform/dialogs.h"
 #include "report/engine.h"
 #include "report/preview.h"
@@ -59,9 +59,7 @@ qint64 number(const xbase::Dataset& d, const char* name) {
 
 // "mmm d yyyy " and "'at 'hh':'nn' Hrs".
 QString shownMoment(const QDateTime& m) {
-  const QLocale english(QLocale::English);
-  return english.toString(m.date(), QStringLiteral("MMM d yyyy ")) +
-         english.toString(m.time(), QStringLiteral("'at 'hh':'mm' Hrs'"));
+  return platform::formatDateTime(u"mmm d yyyy 'at 'hh':'nn' Hrs'", platform::toDayCount(m));
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -13,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "directory/ui/TFicheFournisDet.h"
+#include "platform/dates.h"
 #include "platform/dialogs.h"
 #include "report/engine.h"
 #include "report/preview.h"
@@ -198,7 +198,7 @@ void TResolve_2::fill() {
   // A model executed in an earlier year (or never) shows no date.
   StaticAssign->setText(
       executed.isValid() && executed.date().year() >= QDate::currentDate().year()
-          ? QLocale(QLocale::English).toString(executed.date(), QStringLiteral("d MMMM yyyy"))
+          ? platform::formatDateTime(u"d mmmm yyyy", platform::toDayCount(executed.date()))
           : QString());
   const bool employee = !xbase::textOrEmpty(d, "ASS_LF_NUM").isEmpty(),
              supplier = !xbase::textOrEmpty(d, "SUPPLI_NUM").isEmpty();
@@ -237,7 +237,7 @@ void TResolve_2::fill() {
   LDemandePar->setText(by.isEmpty() ? QString()
                                     : by + QStringLiteral(", ") + xbase::textOrEmpty(d, "OTHE_FNAME"));
   const QDate asked = d.current().date(d.fieldIndex("DATEREQ"));
-  LDate->setText(asked.isValid() ? QLocale(QLocale::English).toString(asked, QStringLiteral("d MMMM yyyy"))
+  LDate->setText(asked.isValid() ? platform::formatDateTime(u"d mmmm yyyy", platform::toDayCount(asked))
                                  : QString());
   ELocal->setText(xbase::textOrEmpty(d, "LOCAT_NUMB") + QStringLiteral("  ( ") +
                   xbase::textOrEmpty(d, "LOCATION") + QStringLiteral(" )"));

@@ -201,7 +201,9 @@ FirstInstallCopy::FirstInstallCopy(const platform::DriveTable& drives) {
 
 QString FirstInstallCopy::targetFor(const QString& root) { return folderUnder(root, u"Velmor\\DATA53"); }
 
-QString FirstInstallCopy::shown(const QString& path) { return path.toUpper(); }
+// As it is: on a file system that tells cases apart, the path upper-cased
+// names another folder.
+QString FirstInstallCopy::shown(const QString& path) { return path; }
 
 FirstInstallCopy::Prepared FirstInstallCopy::prepare(const QString& root) const {
   Prepared p;

@@ -169,7 +169,12 @@ TEST(DataLocation, NewerVersionIsByteOrder) {
 TEST(DataLocation, TheSharedSettingsSayWhetherSavesWaitForTheDisk) {
   const QByteArray suite = qgetenv("VELM_SYNC_WRITES");
   qunsetenv("VELM_SYNC_WRITES");  // the product's default, not the test suite's
-  const std::pair<const char*, bool> cases[] = {{"", true}, {"SyncWrites =0\r\n", false}, {"SyncWrites =1\r\n", true}};
+  const std::pair<const char*, bool> cases[] = {{"", true},
+                                                {"SyncWrites =0\r\n", false},
+                                                {"SyncWrites =1\r\n", true},
+                                                {"SyncWrites=0\r\n", false},
+                                                {"  syncwrites  = 0 \r\n", false},
+                                                {"SyncWrites=1\r\n", true}};
   for (const auto& [line, synced] : cases) {
     Drives d;
     d.file(0, kData);

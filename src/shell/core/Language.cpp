@@ -1,5 +1,6 @@
 #include "shell/core/Language.h"
 
+#include "platform/dates.h"
 #include "shell/core/WindowNames.h"
 
 namespace velm::shell {
@@ -86,6 +87,9 @@ void applyLanguage(AppState& state, int noLangue) {
   state.MasqueTel = v.MasqueTel;
   state.DossierRapports = v.DossierRapports;
   state.FichierAide = state.CheminProgramme + "VELMORANT-" + v.CodeLangue + ".HLP";
+  // Every date shown from now on takes the language's names and forms.
+  platform::currentDateFormats() = v.CodeLangue == QLatin1String("FR") ? platform::DateFormats::french()
+                                                                       : platform::DateFormats::english();
 }
 
 const QStringList& languageEntries() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
@@ -427,6 +428,11 @@ TEST_F(Shell, FirstInstallationCopiesTheDeliveredDatabase) {
     // Next before choosing says so.
     QTest::mouseClick(copy->btSuivant, Qt::LeftButton);
     EXPECT_EQ(dialogs.lastText(), "Select a network drive!\r\n");
+    // The open list of drives is announced by the box's name.
+    copy->DriveComboBox->showPopup();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(copy->DriveComboBox->view());
+    EXPECT_EQ(list ? list->text(QAccessible::Name) : QString(), "Drive");
+    copy->DriveComboBox->hidePopup();
     copy->DriveComboBox->setCurrentIndex(1);
     emit copy->DriveComboBox->activated(1);
     // While the copy runs (it lets the event loop run between files), a
@@ -444,7 +450,11 @@ TEST_F(Shell, FirstInstallationCopiesTheDeliveredDatabase) {
     EXPECT_TRUE(duringCopy);
     EXPECT_EQ(copy->ProgressBarDATA->value(), copy->ProgressBarDATA->maximum());
     copied = copy->BtOk->isVisible();
-    EXPECT_TRUE(copy->LData->text().startsWith("The shared files have been copied to "));
+    // The folder named is the one copied to, as its name is written.
+    const QString done = copy->LData->text();
+    EXPECT_TRUE(done.startsWith("The shared files have been copied to ")) << done.toStdString();
+    const QString to = done.mid(QString("The shared files have been copied to ").size()).trimmed();
+    EXPECT_TRUE(QFileInfo(to + "/clients.dbf").exists()) << to.toStdString();
     QTest::mouseClick(copy->BtOk, Qt::LeftButton);
   });
   poll.start();

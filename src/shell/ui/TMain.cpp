@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 #include "maintenance/Settings.h"
 #include "platform/dialogs.h"
@@ -504,6 +505,22 @@ void TMain::DBLookupServiceExit() {
   const int i = DBLookupService->currentIndex();
   if (i < 0 || i >= int(services_.size())) return;
   DBLookupService->setEditText(serviceChoiceText(services_[std::size_t(i)]));
+  fitServiceChoice();
+}
+
+void TMain::fitServiceChoice() {
+  // The whole choice in sight, from its start: the box grows to its text,
+  // leftwards once it meets the window's edge, its label before it.
+  constexpr int kMargin = 8, kGap = 4;
+  QLineEdit* edit = DBLookupService->lineEdit();
+  const int chrome = DBLookupService->width() - edit->width() + 12;
+  const int wanted = edit->fontMetrics().horizontalAdvance(edit->text()) + chrome;
+  const int room = width() - 2 * kMargin - LService->width() - kGap;
+  const int w = std::clamp(wanted, sx(224), std::max(sx(224), room));
+  const int x = std::max(kMargin + LService->width() + kGap, std::min(sx(500), width() - kMargin - w));
+  DBLookupService->setGeometry(x, DBLookupService->y(), w, DBLookupService->height());
+  LService->move(x - LService->width() - kGap, LService->y());
+  edit->setCursorPosition(0);
 }
 
 QString TMain::CouleurEcran() {

@@ -136,6 +136,8 @@ class TMain : public QWidget, public DataFolderClient, public MenuResetTarget, p
   std::vector<KeyStop> keyStops() const;
   int currentKeyStop(const std::vector<KeyStop>& stops) const;
   void focusKeyStop(const KeyStop& stop, bool next);
+  // Sizes and places the service box so its whole text shows.
+  void fitServiceChoice();
   // GenerationProgress: the bar under the menu.
   bool menuVisible() const override;
   void begin(int maximum, const QString& text) override;

@@ -532,6 +532,28 @@ TEST_F(MainMenuWindow, ShowingPlacesTheMenu) {
   EXPECT_EQ(menu->ProgressBarSchTxt->text(), "Generates the planned requests");
 }
 
+// A long service name and company are shown whole, from their start, inside
+// the window and clear of the box's label.
+TEST_F(MainMenuWindow, TheChosenServiceShowsWhole) {
+  const QString name = QStringLiteral("Services g\u00e9n\u00e9raux d'Outremont");
+  StatusRow a{"00000010", "D", "", name, "", "", name, "", "B02"};
+  StatusRow b{"00000010", "E", "", "Buildings", "", "", "Org", "", "A01"};
+  for (int chosen : {0, 1}) {
+    SCOPED_TRACE(chosen);
+    appState().StatutUsager = "D";
+    menu->opened({a, b}, true);
+    menu->DBLookupService->setCurrentIndex(chosen);
+    emit menu->DBLookupService->activated(chosen);
+    QLineEdit* e = menu->DBLookupService->lineEdit();
+    ASSERT_TRUE(e->text().startsWith(chosen == 0 ? name : "Buildings")) << e->text().toStdString();
+    EXPECT_LE(e->fontMetrics().horizontalAdvance(e->text()) + 8, e->width()) << e->text().toStdString();
+    EXPECT_EQ(e->cursorPosition(), 0);
+    EXPECT_TRUE(menu->rect().contains(menu->DBLookupService->geometry()));
+    EXPECT_GE(menu->LService->x(), 0);
+    EXPECT_LE(menu->LService->geometry().right(), menu->DBLookupService->x());
+  }
+}
+
 TEST_F(MainMenuWindow, PracticeModeReachesTheMenuThroughItsContracts) {
   EXPECT_FALSE(menu->NotePratiquer->isVisible());
   enterAs('R');
