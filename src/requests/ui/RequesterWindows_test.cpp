@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QPointer>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -344,11 +345,12 @@ TEST_F(RequesterAsANewUser, EscapeInTheServiceBoxOrTheGridClosesTheList) {
       QCoreApplication::processEvents();
     };
 
-    TClientSeeReqest1er* list = open();
+    // A new list for each visit, deleted once closed.
+    QPointer<TClientSeeReqest1er> list = open();
     ASSERT_TRUE(list && list->isVisible());
     ASSERT_TRUE(list->DBLookupComboBox1->hasFocus());
     escapeIn(list->DBLookupComboBox1);
-    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(!list || !list->isVisible());
     EXPECT_TRUE(menu->isVisible());
 
     list = open();
@@ -359,7 +361,7 @@ TEST_F(RequesterAsANewUser, EscapeInTheServiceBoxOrTheGridClosesTheList) {
     list->DBLookupComboBox1CloseUp();
     ASSERT_TRUE(list->DBGridReq->hasFocus());
     escapeIn(list->DBGridReq);
-    EXPECT_FALSE(list->isVisible());
+    EXPECT_TRUE(!list || !list->isVisible());
     EXPECT_TRUE(menu->isVisible());
   }
 }

@@ -559,7 +559,9 @@ void TMain::GroupeButtonAffiche() {
   setStatusLine();
   highlightGroup(1);
   highlightAction(1);
-  focusNextChild();
+  // The keyboard starts on the group highlighted, which shows already.
+  focusGroup_ = 1;
+  btGroupe[0].E->setFocus(Qt::TabFocusReason);
   // Told once the menu is up: the menu works without the day's generation.
   // Rows skipped by a run that went on are news, not a failure.
   if (!daily.message.isEmpty()) {
