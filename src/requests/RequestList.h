@@ -164,6 +164,11 @@ class RequestWalk {
   // Up to `count` more rows (fewer at the end). Throws the engine's errors.
   std::vector<std::unique_ptr<xbase::Row>> next(int count) { return walk_->next(count); }
   bool atEnd() const { return walk_->atEnd(); }
+  // Up to `count` rows before the ones given, the nearest first.
+  std::vector<std::unique_ptr<xbase::Row>> prior(int count) { return walk_->prior(count); }
+  bool atStart() const { return walk_->atStart(); }
+  // No rows forward; the prior ones start with the last.
+  void startAtEnd() { walk_->startAtEnd(); }
 
  private:
   std::unique_ptr<xbase::RowWalk> walk_;

@@ -7,6 +7,7 @@
 
 #include "widgets/plaintext.h"
 #include "widgets/taborder.h"
+#include "widgets/windowkeys.h"
 
 int main(int argc, char** argv) {
   // gtest_discover_tests runs the binary without the test's ENVIRONMENT.
@@ -27,6 +28,8 @@ int main(int argc, char** argv) {
   velm::widgets::showLabelsAsPlainText();
   // Tab goes through every window as in the programs.
   velm::widgets::installReadingOrder();
+  // Escape reaching a window closes it as in the main program.
+  velm::widgets::installWindowEscape();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

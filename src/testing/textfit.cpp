@@ -566,7 +566,12 @@ QStringList tabTraps(QWidget* window) {
     // The steps that go back up: a round in reading order goes back up once,
     // from the last control to the first.
     QList<std::pair<QWidget*, QWidget*>> upward;
-    for (int i = 0; i <= stops.size() + 1; ++i) {
+    // A round that passes a control more than once (one picture for an item
+    // of each group) goes item by item, not line by line.
+    bool revisits = false;
+    // A round may pass a control more than once where it stands for
+    // several items (the menu's action pictures, one per group).
+    for (int i = 0; i <= 4 * stops.size() + 1; ++i) {
       pressTab(window->focusWidget() ? window->focusWidget() : at, forward);
       QWidget* next = focusOwner(window->focusWidget(), window);
       if (!next) break;  // the focus left the window
@@ -576,10 +581,11 @@ QStringList tabTraps(QWidget* window) {
       }
       if (forward && againstReading(at, next, window)) upward.push_back({at, next});
       if (next == first) break;
+      revisits = revisits || seen.contains(next);
       seen << next;
       at = next;
     }
-    if (upward.size() > 1) {
+    if (upward.size() > 1 && !revisits) {
       // The return to the top: the step to the highest control, the
       // leftmost of those.
       const auto place = [&](const std::pair<QWidget*, QWidget*>& s) {

@@ -45,7 +45,8 @@ int rowsInSight(const QAbstractItemView* view);
 //   back never reaches, a control that keeps the focus on Tab, and a Tab
 //   that goes back up to a control no further right, against the reading
 //   order, other than the one return from the last control to the first
-//   (tabTraps);
+//   (not asked of a round that passes a control more than once, as the
+//   menu's action pictures stand for an item of each group) (tabTraps);
 // - "raw": a grid cell in sight that shows a date as the table stores it
 //   ("2026-11-19", "2026-11-19T09:45:00.001"), not as a date is written.
 struct WindowFaults {

@@ -1,9 +1,12 @@
 #include "widgets/batchmodel.h"
 
 #include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
+
+#include "platform/dialogs.h"
 
 namespace velm::widgets {
 
@@ -117,6 +120,23 @@ void BatchRowModel::relistAround(int before) {
   endInsertRows();
 }
 
+int BatchRowModel::showFirst() {
+  if (canFetchBefore() && restartAtStart()) relistAround(0);
+  return rowCount() > 0 ? 0 : -1;
+}
+
+int BatchRowModel::showLast() {
+  if (!exhausted()) {
+    if (restartAtEnd()) {
+      // A screen of rows before the last, as a search lists them.
+      relistAround(batchSize());
+    } else {
+      while (canFetchMore({})) fetchMore({});
+    }
+  }
+  return rowCount() - 1;
+}
+
 int BatchRowModel::fetchBefore() {
   if (atStart_) return 0;
   std::vector<std::unique_ptr<xbase::Row>> more;
@@ -161,6 +181,54 @@ void fetchBeforeOnScroll(QAbstractItemView* view, BatchRowModel* model) {
                                           : n * view->sizeHintForRow(0)));
     });
   });
+}
+
+}  // namespace velm::widgets
+
+namespace velm::widgets {
+
+namespace {
+
+class EndsByKeys : public QObject {
+ public:
+  EndsByKeys(QAbstractItemView* view, BatchRowModel* model) : QObject(view), view_(view), model_(model) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || view_->model() != model_) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const int k = key->key();
+    if (mods == Qt::ControlModifier && (k == Qt::Key_Home || k == Qt::Key_End)) {
+      int row = -1;
+      try {
+        row = k == Qt::Key_End ? model_->showLast() : model_->showFirst();
+      } catch (const std::exception& e) {
+        platform::dialogs().error(QString::fromUtf8(e.what()));
+      }
+      if (row >= 0) {
+        view_->setCurrentIndex(model_->index(row, std::max(view_->currentIndex().column(), 0)));
+        view_->scrollTo(view_->currentIndex());
+      }
+      return true;
+    }
+    if (mods == Qt::NoModifier && (k == Qt::Key_Up || k == Qt::Key_PageUp) && model_->canFetchBefore()) {
+      const int rowHeight = std::max(1, view_->sizeHintForRow(0));
+      const int page = k == Qt::Key_PageUp ? std::max(1, view_->viewport()->height() / rowHeight) : 1;
+      if (view_->currentIndex().row() < page) model_->fetchBefore();
+    }
+    return false;
+  }
+
+ private:
+  QAbstractItemView* view_;
+  BatchRowModel* model_;
+};
+
+}  // namespace
+
+void reachEndsByKeys(QAbstractItemView* view, BatchRowModel* model) {
+  view->installEventFilter(new EndsByKeys(view, model));
 }
 
 }  // namespace velm::widgets

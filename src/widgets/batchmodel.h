@@ -46,6 +46,11 @@ class BatchRowModel : public QAbstractTableModel {
   // Shows `record` (as another window saved it) in place of the fetched row
   // of the same record number, if fetched.
   void showRecord(const xbase::Row& record);
+  // The first and the last row of the list, the rows at that end read when
+  // they are not listed (the rows read so far are not the whole list);
+  // -1 when it has none.
+  virtual int showFirst();
+  virtual int showLast();
 
  signals:
   // Around the rows replaced by relistAround: between the two, the rows are
@@ -65,6 +70,11 @@ class BatchRowModel : public QAbstractTableModel {
     atStart = true;
     return {};
   }
+  // A new walk of the same rows from their start, or from their end (no
+  // rows forward, the prior ones from the last); false when the walk cannot
+  // start there: the end is then reached by reading on.
+  virtual bool restartAtStart() { return false; }
+  virtual bool restartAtEnd() { return false; }
   // Between beginResetModel and endResetModel: the walk's first batch in
   // place of the rows. Throws the engine's errors.
   void takeFirstBatch();
@@ -90,5 +100,10 @@ class BatchRowModel : public QAbstractTableModel {
 // Lists the rows before as the user scrolls `view` up to the first row of
 // `model`, keeping in sight the rows it showed.
 void fetchBeforeOnScroll(QAbstractItemView* view, BatchRowModel* model);
+
+// Ctrl+Home and Ctrl+End in `view` go to the first and the last row of
+// `model` in one press, reading that end; Up and Page Up from the first row
+// listed read the rows before it.
+void reachEndsByKeys(QAbstractItemView* view, BatchRowModel* model);
 
 }  // namespace velm::widgets

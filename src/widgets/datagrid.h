@@ -72,11 +72,8 @@ class DatasetModel : public BatchRowModel {
   // The row of a record of the dataset, the rows around it listed when it
   // was not; -1 when the dataset does not show it.
   int showRecord(std::uint32_t recno);
-  // The first and the last row of the list, the rows at that end read when
-  // they are not listed (the rows read so far are not the whole list);
-  // -1 when it has none.
-  int showFirst();
-  int showLast();
+  int showFirst() override;
+  int showLast() override;
 
   // The whole line a row shows, as a typed text is compared with it: its
   // columns' texts one after the other, unless the model shows it its own way.

@@ -89,7 +89,66 @@ void tabLeaves(QPlainTextEdit* edit) {
 
 void capitalizeOnLeave(QLineEdit* edit) { edit->installEventFilter(new CapitalizeOnLeave(edit)); }
 
+namespace {
+
+class WindowEscape : public QObject {
+ public:
+  using QObject::QObject;
+
+  void set(QWidget* window, std::function<void()> action) {
+    if (!actions_.contains(window))
+      connect(window, &QObject::destroyed, this, [this, window] { actions_.remove(window); });
+    actions_.insert(window, std::move(action));
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Escape || (key->modifiers() & ~Qt::KeypadModifier)) return false;
+    auto* window = static_cast<QWidget*>(watched);
+    if (!window->isWindow() || !window->isVisible() || !ownWindow(window)) return false;
+    if (auto it = actions_.find(window); it != actions_.end()) {
+      if (*it) (*it)();
+    } else {
+      window->close();
+    }
+    return true;
+  }
+
+ private:
+  // The program's windows, not Qt's own dialogs nor pop-ups.
+  static bool ownWindow(const QWidget* window) {
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen) return false;
+    return QLatin1String(window->metaObject()->className()).startsWith(QLatin1String("velm::"));
+  }
+
+  QHash<const QWidget*, std::function<void()>> actions_;
+};
+
+WindowEscape* windowEscape() {
+  static WindowEscape* filter = new WindowEscape(qApp);
+  return filter;
+}
+
+}  // namespace
+
+void installWindowEscape() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  qApp->installEventFilter(windowEscape());
+}
+
+void setWindowEscape(QWidget* window, std::function<void()> action) { windowEscape()->set(window, std::move(action)); }
+
 WindowKeys::WindowKeys(QWidget* window) : QObject(window), window_(window) { qApp->installEventFilter(this); }
+
+void WindowKeys::setOnEscape(std::function<void()> action) {
+  onEscape_ = std::move(action);
+  setWindowEscape(window_, onEscape_);
+}
 
 void WindowKeys::setOnEnter(QWidget* control, std::function<void()> action) {
   onEnter_.insert(control, std::move(action));

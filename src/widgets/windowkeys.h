@@ -35,14 +35,29 @@ void tabLeaves(QAbstractItemView* view);
 void tabLeaves(QTextEdit* edit);
 void tabLeaves(QPlainTextEdit* edit);
 
+// Escape that reaches one of the program's windows itself (no control of it
+// has the focus, or the one that has it lets the key by) does what the window
+// says with setWindowEscape, and otherwise closes the window as its close box
+// does. Never QDialog's reject: that hides a dialog without the window's own
+// close handling, so the window it came from would not come back, and Qt
+// would take the hidden program for one whose last window closed. Qt's own
+// dialogs (message boxes, progress notices) keep their Escape. Call once the
+// QApplication exists; calling it again does nothing.
+void installWindowEscape();
+// What Escape reaching `window` itself does in place of closing it (a window
+// whose close ends the program asks first, or does nothing). A window with
+// WindowKeys does what Escape does in its controls.
+void setWindowEscape(QWidget* window, std::function<void()> action);
+
 class WindowKeys : public QObject {
   Q_OBJECT
  public:
   // Watches the key presses of `window`'s controls; lives as long as it.
   explicit WindowKeys(QWidget* window);
 
-  // What Escape does; closes the window unless set.
-  void setOnEscape(std::function<void()> action) { onEscape_ = std::move(action); }
+  // What Escape does, in the controls and in the window itself; closes the
+  // window unless set.
+  void setOnEscape(std::function<void()> action);
   // What Enter does in one control instead of moving to the next.
   void setOnEnter(QWidget* control, std::function<void()> action);
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QSet>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,9 +21,12 @@
 #include "requests/ui/TClientRequestNew.h"
 #include "schema/datafolder.h"
 #include "shell/core/AppState.h"
+#include "shell/core/MenuRules.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/Startup.h"
 #include "shell/ui/TMain.h"
+#include "testing/ProgramWindows.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
 #include "widgets/datagrid.h"
@@ -78,6 +83,35 @@ class KeyboardAlone : public testing::WindowTest {
            << passed.join(", ").toStdString();
   }
 
+  // The staff list opened from the menu by keys: the requests group, then
+  // its staff list. Null when it does not open.
+  static requests::TAdminReqtSee* openStaffList(shell::TMain* menu) {
+    activate(menu);
+    EXPECT_TRUE(tabTo(menu->findChild<QWidget*>("btGroupe1E")));
+    EXPECT_TRUE(tabTo(menu->findChild<QWidget*>("btAction2E")));
+    press(Qt::Key_Return);
+    auto* list = windows().get<requests::TAdminReqtSee>(windowName::AdminReqtSee);
+    if (!list || !list->isVisible()) return nullptr;
+    activate(list);
+    return list;
+  }
+
+  // A key as the window system hands it to `window`: to its control that
+  // has the focus, or to the window itself when none has.
+  static void pressIn(QWidget* window, int key) {
+    QTest::keyClick(window->windowHandle(), Qt::Key(key));
+    QCoreApplication::processEvents();
+  }
+
+  // The program's windows on the screen.
+  static QStringList shownWindows() {
+    QStringList names;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && !w->inherits("QMenu") && !w->inherits("QComboBoxPrivateContainer"))
+        names << w->objectName();
+    return names;
+  }
+
   // Makes `w` the active window, as it is once it shows on a desktop.
   static void activate(QWidget* w) {
     QApplication::setActiveWindow(w);
@@ -105,16 +139,8 @@ TEST_F(KeyboardAlone, ADirectorFilesARequestFindsItInTheStaffListAssignsAndSaves
   QString data;
   ASSERT_TRUE(startPracticeAndLogIn("00000006", &data));  // the first service's director
   ASSERT_EQ(shell::appState().StatutUsager, "D");
-  auto* menu = windows().get<shell::TMain>(windowName::Main);
-  activate(menu);
-
-  // The menu: the requests group, then its staff list.
-  ASSERT_TRUE(tabTo(menu->findChild<QWidget*>("btGroupe1E")));
-  ASSERT_TRUE(tabTo(menu->findChild<QWidget*>("btAction2E")));
-  press(Qt::Key_Return);
-  auto* list = windows().get<requests::TAdminReqtSee>(windowName::AdminReqtSee);
-  ASSERT_TRUE(list && list->isVisible());
-  activate(list);
+  auto* list = openStaffList(windows().get<shell::TMain>(windowName::Main));
+  ASSERT_TRUE(list);
 
   // New request: the client and the service typed and taken by Enter, the
   // workplace from its list by the arrow, the object and the description
@@ -198,6 +224,164 @@ TEST_F(KeyboardAlone, ADirectorFilesARequestFindsItInTheStaffListAssignsAndSaves
     EXPECT_EQ(row.text(t->requireField("ASS_LF_NUM")).trimmed(), employee);
   }
   EXPECT_TRUE(found) << "request " << number.toStdString() << " not stored";
+}
+
+// Work orders management, Show request, then Escape before anything in the
+// new window is clicked: the detail closes as its Close does and the list
+// comes back; the program goes on.
+TEST_F(KeyboardAlone, EscapeInTheRequestDetailWithNoControlAtWorkBringsTheListBack) {
+  requests::registerRequestWindows();
+  ASSERT_TRUE(startPracticeAndLogIn("00000006"));
+  auto* menu = windows().get<shell::TMain>(windowName::Main);
+  auto* list = openStaffList(menu);
+  ASSERT_TRUE(list);
+  ASSERT_GT(list->gridModel()->rowCount(), 0);
+  ASSERT_TRUE(tabTo(list->B_See_Request));
+  press(Qt::Key_Space);
+  auto* detail = windows().get<requests::TAdminSeeRequestDet>(windowName::AdminSeeRequestDet);
+  ASSERT_TRUE(detail && detail->isVisible());
+  QApplication::setActiveWindow(detail);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(detail));
+  if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+  ASSERT_FALSE(QApplication::focusWidget());
+
+  pressIn(detail, Qt::Key_Escape);
+  EXPECT_FALSE(detail->isVisible());
+  EXPECT_TRUE(list->isVisible()) << "shown: " << shownWindows().join(", ").toStdString();
+  EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed()) << "the program would end with its last window";
+
+  // The list's own Escape, with no control at work either, brings the menu.
+  activate(list);
+  if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+  pressIn(list, Qt::Key_Escape);
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_TRUE(menu->isVisible()) << "shown: " << shownWindows().join(", ").toStdString();
+  // Escape in the menu never ends the program, on a control or not.
+  activate(menu);
+  press(Qt::Key_Escape);
+  EXPECT_TRUE(menu->isVisible());
+  if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+  pressIn(menu, Qt::Key_Escape);
+  EXPECT_TRUE(menu->isVisible());
+}
+
+// In the staff detail, an employee picked by his typed name and Tab: the
+// focus goes on to the control after the picker, as Tab does from it
+// empty, not to the billable box further down.
+TEST_F(KeyboardAlone, TabAfterAnEmployeePickedByNameGoesToTheNextControl) {
+  requests::registerRequestWindows();
+  ASSERT_TRUE(startPracticeAndLogIn("00000006"));
+  auto* list = openStaffList(windows().get<shell::TMain>(windowName::Main));
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(tabTo(list->DBGridReq));
+  testing::onModal([&](QWidget* shown) {
+    auto* detail = qobject_cast<requests::TAdminSeeRequestDet*>(shown);
+    ASSERT_TRUE(detail);
+    activate(detail);
+    ASSERT_TRUE(tabTo(detail->DBComboFourInt));
+    press(Qt::Key_Tab);
+    QWidget* next = control();
+    ASSERT_NE(next, detail->DBComboFourInt);
+    press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(control(), detail->DBComboFourInt);
+    const int row = oneOfAKind(detail->DBComboFourInt);
+    ASSERT_GE(row, 0);
+    type(detail->DBComboFourInt->shownText(row).trimmed());
+    press(Qt::Key_Tab);
+    EXPECT_TRUE(detail->DBL_NAME->isVisible()) << "nobody picked";
+    EXPECT_EQ(control(), next) << "went to " << (control() ? control()->objectName().toStdString() : "nothing")
+                               << " instead of " << next->objectName().toStdString();
+    detail->reject();
+  });
+  press(Qt::Key_Return);
+}
+
+// What has the focus in the menu: an action by its dispatch key (a
+// requester's groups are his actions), a group by its number, another
+// control by its name.
+QString menuItem(const shell::TMain* menu) {
+  const QWidget* f = QApplication::focusWidget();
+  if (f && f->parentWidget() == menu->DBLookupService) f = menu->DBLookupService;
+  const bool requester = shell::appState().role() == u'C';
+  for (int g = 0; g < 4; ++g)
+    if (f == menu->btGroupe[g].E)
+      return requester ? QString("action %1").arg((g + 1) * 11) : QString("group %1").arg(g + 1);
+  for (int a = 0; a < 7; ++a)
+    if (f == menu->btAction[a].E)
+      return QString("action %1").arg(shell::appState().GroupeCourant + a + 1);
+  return f ? f->objectName() : QStringLiteral("nothing");
+}
+
+// The menu by Tab and Shift+Tab in every role: both go through the same
+// items in one order, whatever group shows, and reach every action of the
+// role; Return opens the action that has the focus.
+TEST_F(KeyboardAlone, TabAndShiftTabReachEveryActionOfTheMenuInOneOrder) {
+  testing::registerProgramWindows();
+  for (const char* person : {"00000005", "00000006", "00000007", "00000008", "00000018"}) {
+    SCOPED_TRACE(person);
+    shell::destroyWindows();
+    shell::appState() = shell::AppState{};
+    testing::registerProgramWindows();
+    const QString base = root() + person + "/";
+    ASSERT_TRUE(QDir().mkpath(base));
+    ASSERT_TRUE(startPracticeAndLogInUnder(base, person));
+    auto* menu = windows().get<shell::TMain>(windowName::Main);
+    activate(menu);
+    const QChar role = shell::appState().role();
+
+    QStringList forward;
+    const QString first = menuItem(menu);
+    do {
+      ASSERT_LT(forward.size(), 60) << "Tab never came back to " << first.toStdString() << ": "
+                                    << forward.join(", ").toStdString();
+      forward << menuItem(menu);
+      press(Qt::Key_Tab);
+    } while (menuItem(menu) != first);
+    QStringList backward;
+    do {
+      ASSERT_LT(backward.size(), 60) << "Shift+Tab never came back to " << first.toStdString();
+      press(Qt::Key_Tab, Qt::ShiftModifier);
+      backward.prepend(menuItem(menu));
+    } while (menuItem(menu) != first);
+    EXPECT_EQ(backward.join(", ").toStdString(), forward.join(", ").toStdString())
+        << "Shift+Tab, read backwards, and Tab";
+    EXPECT_EQ(QSet<QString>(forward.begin(), forward.end()).size(), forward.size())
+        << forward.join(", ").toStdString();
+    for (const shell::MenuGroup& g : shell::visibleGroups(role)) {
+      if (g.actions.empty())
+        EXPECT_TRUE(forward.contains(QString("action %1").arg(g.group * 11))) << forward.join(", ").toStdString();
+      for (const shell::MenuAction& a : g.actions)
+        EXPECT_TRUE(forward.contains(QString("action %1").arg(shell::dispatchKey(g.group, a.action))))
+            << "action " << shell::dispatchKey(g.group, a.action) << " not reached: "
+            << forward.join(", ").toStdString();
+    }
+  }
+}
+
+TEST_F(KeyboardAlone, ReturnOpensTheActionThatHasTheFocus) {
+  testing::registerProgramWindows();
+  ASSERT_TRUE(startPracticeAndLogIn("00000006"));
+  auto* menu = windows().get<shell::TMain>(windowName::Main);
+  const QChar role = shell::appState().role();
+  // The staff list, his own requests, the resolver, the schedules and the
+  // Internet requests.
+  for (int key : {12, 16, 13, 14, 17}) {
+    SCOPED_TRACE(key);
+    const auto row = shell::dispatchRow(role, key);
+    ASSERT_TRUE(row);
+    activate(menu);
+    const QString item = QString("action %1").arg(key);
+    for (int i = 0; i < 60 && menuItem(menu) != item; ++i) press(Qt::Key_Tab);
+    ASSERT_EQ(menuItem(menu), item);
+    press(Qt::Key_Return);
+    auto* opened = windows().get<QWidget>(row->window);
+    ASSERT_TRUE(opened && opened->isVisible()) << row->window << " not opened; shown: "
+                                                << shownWindows().join(", ").toStdString();
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_FALSE(menu->isMinimized());
+    opened->close();
+    ASSERT_TRUE(menu->isVisible());
+  }
 }
 
 }  // namespace

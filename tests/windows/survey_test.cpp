@@ -3,8 +3,10 @@
 // then the buttons that open the windows the menu does not reach. Each
 // window that shows is checked as a new user meets it (testing::windowFaults):
 // its frame on a 1280x800 screen, the names assistive technology announces,
-// whole texts, grids that show their rows. The windows the survey cannot
-// open are listed, so that the exemptions stay in sight.
+// whole texts, grids that show their rows. Each is left by Escape with no
+// control at work, which closes it and never leaves the program without a
+// window. The windows the survey cannot open are listed, so that the
+// exemptions stay in sight.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -16,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <iostream>
 #include <map>
@@ -121,6 +124,9 @@ class Survey : public testing::WindowTest {
       if (!m || modals.contains(m) || before.contains(m)) return;
       modals << m;
       survey(m, where);
+      QPointer<QWidget> left(m);
+      escapeFrom(m, where);
+      if (!left || !left->isVisible()) return;
       if (auto* d = qobject_cast<QDialog*>(m))
         d->reject();
       else
@@ -139,8 +145,31 @@ class Survey : public testing::WindowTest {
       if (!before.contains(w) && !modals.contains(w)) opened << w;
     for (QWidget* w : opened) survey(w, where);
     if (!keep)
-      for (QWidget* w : opened) closeWindow(w);
+      for (QWidget* w : opened) leave(w, where);
     return opened;
+  }
+
+  // Escape with no control of `w` at work, as a person presses it before
+  // clicking in a window that has just opened: it does what the window's
+  // Close does (or the window's own Escape), and a window of the program
+  // stays shown: the one it came from, or `w` itself.
+  void escapeFrom(QWidget* w, const QString& where) {
+    const std::string name = w->objectName().toStdString();
+    QApplication::setActiveWindow(w);
+    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
+    QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    if (shownWindows().isEmpty())
+      ADD_FAILURE() << where.toStdString() << ": Escape in " << name << " with no control at work left no window";
+  }
+
+  // Leaves a window the survey opened by Escape; closed as by its close box
+  // when Escape leaves it open (a question answered No, a card that must be
+  // completed).
+  void leave(QWidget* w, const QString& where) {
+    QPointer<QWidget> p(w);
+    escapeFrom(w, where);
+    if (p && p->isVisible()) closeWindow(p);
   }
 
   // The buttons that open another window, by their caption: a person
@@ -172,7 +201,7 @@ class Survey : public testing::WindowTest {
       const QString here = where + " > " + window->objectName() + "." + b->objectName();
       for (QWidget* w : open(here, [&] { b->click(); }, true)) {
         explore(w, here, depth - 1);
-        closeWindow(w);
+        leave(w, here);
       }
     }
     for (QAbstractItemView* v : window->findChildren<QAbstractItemView*>()) {
@@ -185,7 +214,7 @@ class Survey : public testing::WindowTest {
       v->setCurrentIndex(first);
       for (QWidget* w : open(here, [&] { emit v->doubleClicked(first); }, true)) {
         explore(w, here, depth - 1);
-        closeWindow(w);
+        leave(w, here);
       }
     }
   }
@@ -244,7 +273,7 @@ class Survey : public testing::WindowTest {
         explored_.clear();  // a window shows other buttons in another mode
         for (QWidget* w : opened) {
           explore(w, where, 3);
-          closeWindow(w);
+          leave(w, where);
         }
         if (!menu->isVisible()) {
           ADD_FAILURE() << where.toStdString() << ": closing its windows did not bring the menu back";

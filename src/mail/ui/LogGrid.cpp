@@ -96,6 +96,7 @@ LogGrid::LogGrid(QWidget* parent) : QTableView(parent) {
 void LogGrid::setGridModel(LogGridModel* model) {
   model_ = model;
   setModel(model);
+  widgets::reachEndsByKeys(this, model);
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &LogGrid::rowChanged);
 }
 

@@ -561,7 +561,7 @@ void TSHC_REQ::employeeChosen() {
   chooseEmployee(edits_, number, m->fieldValue(row, QStringLiteral("L_NAME")),
                  m->fieldValue(row, QStringLiteral("F_NAME")), s.CodeService, s.NomService, now);
   B_FicheEmpl->show();
-  DBCheckCharge->setFocus();
+  // The focus stays where the user's key or click sent it.
 }
 
 void TSHC_REQ::supplierChosen() {
@@ -572,7 +572,6 @@ void TSHC_REQ::supplierChosen() {
   chooseSupplier(edits_, number, m->fieldValue(DBComboFouExt->currentIndex(), QStringLiteral("SUPPL_NAME")),
                  now);
   B_Fournis->show();
-  DBDemande->setFocus();
 }
 
 bool TSHC_REQ::save() {

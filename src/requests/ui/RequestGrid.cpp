@@ -39,6 +39,7 @@ void RequestGridModel::reload(const ListQuery& query) {
   try {
     if (list_.isOpen()) {
       for (const ListColumn& c : columns_) fields_.push_back(list_.fieldIndex(c.field));
+      query_ = query;
       walk_ = std::make_unique<RequestWalk>(list_.table(), query);
       takeFirstBatch();
     }
@@ -53,6 +54,7 @@ void RequestGridModel::clear() {
   beginResetModel();
   dropRows();
   walk_.reset();
+  query_.reset();
   endResetModel();
 }
 
@@ -61,6 +63,25 @@ std::vector<std::unique_ptr<xbase::Row>> RequestGridModel::nextRows(int count, b
   auto rows = walk_->next(count);
   atEnd = walk_->atEnd();
   return rows;
+}
+
+std::vector<std::unique_ptr<xbase::Row>> RequestGridModel::priorRows(int count, bool& atStart) {
+  if (!walk_) return {};
+  auto rows = walk_->prior(count);
+  atStart = walk_->atStart();
+  return rows;
+}
+
+bool RequestGridModel::restartAtStart() {
+  if (!query_ || !list_.isOpen()) return false;
+  walk_ = std::make_unique<RequestWalk>(list_.table(), *query_);
+  return true;
+}
+
+bool RequestGridModel::restartAtEnd() {
+  if (!restartAtStart()) return false;
+  walk_->startAtEnd();
+  return true;
 }
 
 int RequestGridModel::columnCount(const QModelIndex& parent) const {
@@ -123,6 +144,8 @@ RequestGrid::RequestGrid(QWidget* parent) : QTableView(parent) {
 void RequestGrid::setGridModel(RequestGridModel* model) {
   model_ = model;
   setModel(model);
+  widgets::fetchBeforeOnScroll(this, model);
+  widgets::reachEndsByKeys(this, model);
   connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this, &RequestGrid::rowChanged);
   connect(model, &QAbstractItemModel::modelReset, this, [this] {
     if (model_->rowCount() > 0) setCurrentIndex(model_->index(0, 0));

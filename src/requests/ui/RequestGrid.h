@@ -6,6 +6,7 @@
 #include <QTableView>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "requests/RequestList.h"
@@ -39,9 +40,13 @@ class RequestGridModel : public widgets::BatchRowModel {
 
  protected:
   std::vector<std::unique_ptr<xbase::Row>> nextRows(int count, bool& atEnd) override;
+  std::vector<std::unique_ptr<xbase::Row>> priorRows(int count, bool& atStart) override;
+  bool restartAtStart() override;
+  bool restartAtEnd() override;
 
  private:
   xbase::Dataset& list_;
+  std::optional<ListQuery> query_;
   std::unique_ptr<RequestWalk> walk_;
   std::vector<ListColumn> columns_;
   std::vector<int> fields_;

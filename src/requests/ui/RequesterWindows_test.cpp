@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QPointer>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
@@ -20,6 +23,8 @@
 #include "schema/RequestTable.h"
 #include "schema/datafolder.h"
 #include "shell/core/AppState.h"
+#include "shell/core/MenuRules.h"
+#include "shell/ui/Startup.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/TMain.h"
@@ -301,6 +306,64 @@ TEST_F(RequesterAsANewUser, ARequesterOpensHisListFromTheMenuAndOneRequestReadOn
   EXPECT_FALSE(detail->isVisible());
   list->close();
   EXPECT_TRUE(menu->isVisible());
+}
+
+// "Consult your requests", in every role that has it: Escape in the service
+// box, or in the grid once a service is chosen, closes the list and the
+// menu comes back.
+TEST_F(RequesterAsANewUser, EscapeInTheServiceBoxOrTheGridClosesTheList) {
+  registerRequestWindows();
+  for (const char* person : {"00000005", "00000006", "00000007", "00000008", "00000018"}) {
+    SCOPED_TRACE(person);
+    shell::destroyWindows();
+    appState() = shell::AppState{};
+    registerRequestWindows();
+    const QString base = root() + person + "/";
+    ASSERT_TRUE(QDir().mkpath(base));
+    ASSERT_TRUE(startPracticeAndLogInUnder(base, person));
+    auto* menu = windows().get<shell::TMain>(windowName::Main);
+    const bool requester = appState().role() == u'C';
+    if (!requester && !shell::canDispatch(appState().role(), 16)) continue;
+    const auto open = [&] {
+      if (requester) {
+        menu->GroupeClick(2);
+      } else {
+        menu->GroupeMouseMove(1);
+        menu->ActionClick(6);
+      }
+      auto* list = qobject_cast<TClientSeeReqest1er*>(windows().find(windowName::ClientSeeReqest1er));
+      if (list) {
+        QApplication::setActiveWindow(list);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(list));
+      }
+      return list;
+    };
+    const auto escapeIn = [&](QWidget* control) {
+      ASSERT_TRUE(QApplication::focusWidget() == control ||
+                  (control && control->isAncestorOf(QApplication::focusWidget())));
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      QCoreApplication::processEvents();
+    };
+
+    // A new list for each visit, deleted once closed.
+    QPointer<TClientSeeReqest1er> list = open();
+    ASSERT_TRUE(list && list->isVisible());
+    ASSERT_TRUE(list->DBLookupComboBox1->hasFocus());
+    escapeIn(list->DBLookupComboBox1);
+    EXPECT_TRUE(!list || !list->isVisible());
+    EXPECT_TRUE(menu->isVisible());
+
+    list = open();
+    ASSERT_TRUE(list && list->isVisible());
+    widgets::DatasetModel* services = list->DBLookupComboBox1->lookupModel();
+    ASSERT_GT(services->rowCount(), 0);
+    ASSERT_TRUE(list->DBLookupComboBox1->selectValue(services->fieldValue(0, "CODE_SER")));
+    list->DBLookupComboBox1CloseUp();
+    ASSERT_TRUE(list->DBGridReq->hasFocus());
+    escapeIn(list->DBGridReq);
+    EXPECT_TRUE(!list || !list->isVisible());
+    EXPECT_TRUE(menu->isVisible());
+  }
 }
 
 }  // namespace

@@ -140,6 +140,30 @@ class RequestList : public testing::WindowTest {
   QString folder;
 };
 
+// The list reads a screen at a time; Ctrl+End selects the last of 123 rows
+// in one press, Ctrl+Home the first, and the current request follows.
+TEST_F(RequestList, CtrlEndAndCtrlHomeReachTheEndsInOnePress) {
+  for (int i = 0; i < 123; ++i) addRequests(folder, "A01", {Request{}});
+  open("D");
+  RequestGrid* grid = list()->DBGridReq;
+  RequestGridModel* m = list()->gridModel();
+  ASSERT_LT(m->rowCount(), 123) << "the list reads a screen at a time";
+  grid->setFocus();
+  const auto current = [&] { return m->text(grid->currentIndex().row(), "NO1").toStdString(); };
+  QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(current(), "000001");  // the newest first, the oldest last
+  EXPECT_EQ(list()->CBQRequest.text("NO1").toStdString(), "000001");
+  QTest::keyClick(grid, Qt::Key_Up);
+  EXPECT_EQ(current(), "000002");
+  QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+  EXPECT_EQ(current(), "000123");
+  EXPECT_EQ(list()->CBQRequest.text("NO1").toStdString(), "000123");
+  // Up from the first row of the last screen reads the rows before it.
+  QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+  for (int i = 0; i < 80; ++i) QTest::keyClick(grid, Qt::Key_Up);
+  EXPECT_EQ(current(), "000081");
+}
+
 TEST_F(RequestList, IsRegisteredWithNamedControlsAndFittingTexts) {
   open("D");
   EXPECT_EQ(list()->objectName(), windowName::AdminReqtSee);

@@ -672,7 +672,7 @@ void TAdminSeeRequestDet::fillLabels() {
 
 void TAdminSeeRequestDet::DeplaceBouton() { applyLayout(false); }
 
-void TAdminSeeRequestDet::applyLayout(bool opening) {
+void TAdminSeeRequestDet::applyLayout(bool opening, bool moveFocus) {
   xbase::Dataset* request = CurrentRequest();
   if (!request) return;
   StaffLayoutInput in = layoutInput(DatasetRow(*request), appState().role());
@@ -710,7 +710,7 @@ void TAdminSeeRequestDet::applyLayout(bool opening) {
   execDate_ = l.pickerDate;
   DateTimePickExec->setValue(l.pickerDate);
   if (!l.packed.empty()) placeToolbar();
-  if (l.focus) {
+  if (l.focus && moveFocus) {
     if (auto* w = qobject_cast<QWidget*>(control(*l.focus))) w->setFocus();
   }
 }
@@ -796,10 +796,11 @@ void TAdminSeeRequestDet::employeeChosen() {
   const schema::Employee e{v("CLIENT_NUM"), v("L_NAME"), v("F_NAME"), v("COMPAGNY")};
   if (!write([&](schema::RequestRow& row) { schema::assignEmployee(row, e, xbase::nowMoment()); })) return;
   DBL_NAME->show();
-  DeplaceBouton();
+  // The row holds the pick already: the focus stays where the user's key
+  // (Tab, Enter) or click sent it, never further down the window.
+  applyLayout(false, false);
   for (QWidget* w : std::initializer_list<QWidget*>{L_A, SpinHour, SpinMinute}) w->hide();
   DBComboFourInt->setCurrentIndex(-1);
-  DBCheckCharge->setFocus();
 }
 
 void TAdminSeeRequestDet::supplierChosen() {
@@ -817,11 +818,10 @@ void TAdminSeeRequestDet::supplierChosen() {
   };
   const schema::Supplier sup{v("SUP_NUM"), v("SUPPL_NAME")};
   if (!write([&](schema::RequestRow& row) { schema::assignSupplier(row, sup, xbase::nowMoment()); })) return;
-  DeplaceBouton();
+  applyLayout(false, false);  // as for an employee
   DBComboFouExt->setCurrentIndex(-1);
   DBEFournisseurExt->show();
   for (QWidget* w : std::initializer_list<QWidget*>{L_A, SpinHour, SpinMinute}) w->hide();
-  DBCheckCharge->setFocus();
 }
 
 void TAdminSeeRequestDet::DateTimePickExecCloseUp() {

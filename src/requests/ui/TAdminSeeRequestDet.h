@@ -146,7 +146,8 @@ class TAdminSeeRequestDet : public QDialog,
   void timeEdited();
   // The layout of the role and the request's state; `opening`: the
   // showing's own rules too (DetailLayout).
-  void applyLayout(bool opening);
+  // `moveFocus` false: the focus stays where the user sent it (after a pick).
+  void applyLayout(bool opening, bool moveFocus = true);
   void placeToolbar();
   void storePosition();
   // A rule's write to the row being edited; false when it failed (shown).

@@ -6,12 +6,14 @@
 #include "shell/ui/Notices.h"
 #include "widgets/accessibility.h"
 #include "widgets/taborder.h"
+#include "widgets/windowkeys.h"
 
 namespace velm::shell {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   widgets::installAccessibleNames();
   widgets::installReadingOrder();
+  widgets::installWindowEscape();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 
 #include "platform/identity.h"
@@ -50,6 +51,54 @@ bool locate(const platform::DriveTable& drives) {
   return true;
 }
 
+bool ending = false;
+
+// The program ends by endProgram alone: when the user closes the login or the
+// main menu, or says Yes to the login's question. Qt would also end it as its
+// last window closes, and a dialog closed by reject() closes without the
+// window's own handling, so the window it came from does not come back:
+// then the login or the menu, whichever showed last, comes back instead.
+class Home : public QObject {
+ public:
+  using QObject::QObject;
+
+  void watch(QWidget* login, QWidget* menu) {
+    home_ = login;
+    for (QWidget* w : {login, menu})
+      if (w) w->installEventFilter(this);
+  }
+
+  void comeBack() {
+    if (ending || !home_) return;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      const Qt::WindowType type = w->windowType();
+      if (w->isVisible() && type != Qt::Popup && type != Qt::ToolTip) return;
+    }
+    home_->show();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched->isWidgetType()) home_ = static_cast<QWidget*>(watched);
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> home_;
+};
+
+void endOnlyWhenAsked() {
+  static Home* home = [] {
+    auto* h = new Home(qApp);
+    QObject::connect(qApp, &QGuiApplication::lastWindowClosed, h,
+                     [h] { QTimer::singleShot(0, h, [h] { h->comeBack(); }); });
+    return h;
+  }();
+  ending = false;
+  QApplication::setQuitOnLastWindowClosed(false);
+  home->watch(windows().get<QWidget>(windowName::Login), windows().get<QWidget>(windowName::Main));
+}
+
 }  // namespace
 
 bool startUp(const StartupOptions& options) {
@@ -83,11 +132,13 @@ bool startUp(const StartupOptions& options) {
   }
   splash->FormClose();
 
+  endOnlyWhenAsked();
   if (auto* login = windows().get<TLogin>(windowName::Login)) login->show();
   return true;
 }
 
 void endProgram() {
+  ending = true;
   for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
   QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTimer>
 #include <functional>
 
 #include "directory/WindowContracts.h"
@@ -18,6 +20,7 @@
 #include "shell/core/WindowContracts.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/TAboutBox.h"
 #include "testing/WindowTest.h"
 
 namespace velm::shell {
@@ -40,6 +43,39 @@ QStringList namedWindows() {
   }
   named.removeDuplicates();
   return named;
+}
+
+// Inside the program's event loop, a dialog closed by reject() with the menu
+// hidden leaves no window of the program shown. The program does not end:
+// the menu comes back. Closing the menu ends it.
+TEST_F(Windows, TheProgramEndsOnlyWhenTheUserAsks) {
+  ASSERT_TRUE(startPracticeAndLogIn("00000006"));
+  auto* menu = windows().get<QWidget>(windowName::Main);
+  ASSERT_TRUE(menu && menu->isVisible());
+  TAboutBox box;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (menu->isVisible()) QCoreApplication::exit(42);
+  });
+  QTimer::singleShot(0, [&] {
+    box.show();
+    menu->hide();
+    box.reject();
+    watch.start(10);
+  });
+  // Should the menu not come, a guard against waiting for ever.
+  QTimer guard;
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(43); });
+  guard.start(10000);
+  EXPECT_EQ(QApplication::exec(), 42) << "0: the program ended; 43: no window came back";
+  watch.stop();
+  guard.stop();
+  EXPECT_TRUE(menu->isVisible());
+
+  QTimer::singleShot(0, [&] { menu->close(); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(menu->isVisible());
 }
 
 TEST_F(Windows, EveryNamedWindowIsRegisteredOrNotBuiltYet) {

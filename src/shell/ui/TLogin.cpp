@@ -36,6 +36,7 @@
 #include "widgets/hints.h"
 #include "widgets/mailhelp.h"
 #include "widgets/redx.h"
+#include "widgets/windowkeys.h"
 #include "xbase/dataset.h"
 
 namespace velm::shell {
@@ -154,6 +155,9 @@ TLogin::TLogin(QWidget* parent) : QWidget(parent), marks_(std::make_unique<widge
   connect(btNewUser, &QPushButton::clicked, this, &TLogin::btNewUserClick);
   connect(L_L_Name, &ClickLabel::clicked, this, &TLogin::L_L_NameClick);
   connect(L_Comp, &ClickLabel::clicked, this, &TLogin::L_CompClick);
+  // Closing the login ends the program: Escape with no control at work asks
+  // first, as in the password.
+  widgets::setWindowEscape(this, [this] { askToQuit(); });
   // The edit turns letters to upper case, inside the code page, typed or
   // set by an assistive tool.
   connect(EPassword, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -457,6 +461,13 @@ void TLogin::closeEvent(QCloseEvent* e) {
   }
 }
 
+void TLogin::askToQuit() {
+  if (platform::dialogs().question("Are you sure you want to quit?", QString())) {
+    ending_ = true;
+    endProgram();
+  }
+}
+
 bool TLogin::eventFilter(QObject* o, QEvent* e) {
   if (e->type() != QEvent::KeyPress) return QWidget::eventFilter(o, e);
   const int key = static_cast<QKeyEvent*>(e)->key();
@@ -466,10 +477,7 @@ bool TLogin::eventFilter(QObject* o, QEvent* e) {
     return true;
   }
   if (o == EPassword && key == Qt::Key_Escape) {
-    if (platform::dialogs().question("Are you sure you want to quit?", QString())) {
-      ending_ = true;
-      endProgram();
-    }
+    askToQuit();
     return true;
   }
   if (o == ComboClient && enter) {

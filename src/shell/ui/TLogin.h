@@ -76,6 +76,8 @@ class TLogin : public QWidget, public LoginResetTarget {
   bool eventFilter(QObject* o, QEvent* e) override;
 
  private:
+  // Escape in the password: the program ends once the user says so.
+  void askToQuit();
   // Opens the list on the data folder in `byName` order, nobody chosen; a
   // fault (the list empty) when it cannot be opened.
   schema::Outcome openList(bool byName);

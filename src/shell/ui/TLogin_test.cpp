@@ -154,6 +154,36 @@ class Shell : public testing::WindowTest {
   QString local, share;
 };
 
+// Tab goes through the login as it reads: the list's order choices above
+// the name box, the box, the password, then OK.
+TEST_F(Shell, TabGoesThroughTheLoginInReadingOrder) {
+  layOutPractice(root() + "p/");
+  ASSERT_TRUE(startProgram(root() + "p/"));
+  TLogin* l = login();
+  ASSERT_TRUE(l && l->isVisible());
+  QApplication::setActiveWindow(l);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(l));
+  QCoreApplication::processEvents();  // the window's controls put in reading order
+  QStringList round;
+  for (int i = 0; i < 20; ++i) {
+    QWidget* f = QApplication::focusWidget();
+    ASSERT_TRUE(f);
+    if (f->parentWidget() == l->ComboClient) f = l->ComboClient;
+    if (round.contains(f->objectName())) break;
+    round << f->objectName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  }
+  const QStringList reading = {"L_L_Name", "L_Comp", "ComboClient", "EPassword", "btOK"};
+  QStringList seen;
+  for (const QString& name : round)
+    if (reading.contains(name)) seen << name;
+  // From wherever the login starts, the same round.
+  const int start = seen.indexOf("L_L_Name");
+  ASSERT_GE(start, 0) << round.join(", ").toStdString();
+  EXPECT_EQ((seen.mid(start) + seen.mid(0, start)).join(", ").toStdString(), reading.join(", ").toStdString())
+      << round.join(", ").toStdString();
+}
+
 TEST_F(Shell, StartsAndLogsInByRole) {
   writePeople(share + "Velmor/DATA53");
   // The splash is up while the windows are created.

@@ -37,6 +37,7 @@
 #include "shell/ui/Startup.h"
 #include "widgets/look.h"
 #include "widgets/mailhelp.h"
+#include "widgets/windowkeys.h"
 
 namespace velm::shell {
 
@@ -394,6 +395,8 @@ TMain::TMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::CustomizeWindow
   Boutons4Vertical();
   ButtonsEfface();
   setWindowTitle("Main menu");
+  // Closing the menu ends the program, which Escape never asks for.
+  widgets::setWindowEscape(this, {});
 }
 
 TMain::~TMain() = default;
@@ -556,7 +559,9 @@ void TMain::GroupeButtonAffiche() {
   setStatusLine();
   highlightGroup(1);
   highlightAction(1);
-  focusNextChild();
+  // The keyboard starts on the group highlighted, which shows already.
+  focusGroup_ = 1;
+  btGroupe[0].E->setFocus(Qt::TabFocusReason);
   // Told once the menu is up: the menu works without the day's generation.
   // Rows skipped by a run that went on are news, not a failure.
   if (!daily.message.isEmpty()) {
@@ -790,6 +795,71 @@ void TMain::FondMouseMove() {
   SousButtonExit();
 }
 
+// ---- keyboard
+
+// The service choice, then each group with its actions in the order of the
+// role's menu, then the help, minimise and exit pictures: the same round
+// whatever group shows, each action reached by showing its group first.
+std::vector<TMain::KeyStop> TMain::keyStops() const {
+  std::vector<KeyStop> stops;
+  if (DBLookupService->isVisible()) stops.push_back({DBLookupService});
+  for (const MenuGroup& g : visibleGroups(appState().role())) {
+    if (!btGroupe[g.group - 1].visible()) continue;
+    stops.push_back({btGroupe[g.group - 1].E, g.group});
+    if (requester()) continue;  // a requester's groups are his actions
+    for (const MenuAction& a : g.actions) stops.push_back({btAction[a.action - 1].E, g.group, a.action});
+  }
+  for (const PictureButton* b : {&btHelp, &btMinimize, &btExit}) stops.push_back({b->E});
+  return stops;
+}
+
+int TMain::currentKeyStop(const std::vector<KeyStop>& stops) const {
+  const QWidget* f = focusWidget();
+  for (std::size_t i = 0; i < stops.size(); ++i) {
+    const KeyStop& s = stops[i];
+    if (f != s.widget && !(f && s.widget->isAncestorOf(f))) continue;
+    if (s.action == 0 || s.group == focusGroup_) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+void TMain::focusKeyStop(const KeyStop& stop, bool next) {
+  const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+  AppState& s = appState();
+  if (stop.group) {
+    // A group fixed by a click lets the keyboard show another one.
+    if (s.GroupeVerrouille != 0 && s.GroupeVerrouille != stop.group) {
+      s.GroupeVerrouille = 0;
+      for (const PictureButton& g : btGroupe) g.C->hide();
+    }
+    // Through the group's picture: the focus never rests on an action being
+    // hidden as the group's own show. Shown here, not left to the focus
+    // event, which an inactive window does not get.
+    btGroupe[stop.group - 1].E->setFocus(reason);
+    GroupeMouseMove(stop.group);
+    focusGroup_ = stop.group;
+  }
+  stop.widget->setFocus(reason);
+  if (stop.action) ActionMouseMove(stop.action);
+}
+
+bool TMain::focusNextPrevChild(bool next) {
+  const std::vector<KeyStop> stops = keyStops();
+  if (stops.empty()) return QWidget::focusNextPrevChild(next);
+  const QWidget* f = focusWidget();
+  if (f && f != this && !f->isVisible()) {
+    // An action hidden under the focus (the mouse showed another group):
+    // the window keeps it until the next key.
+    setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  const int n = static_cast<int>(stops.size());
+  const int at = currentKeyStop(stops);
+  const int to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+  focusKeyStop(stops[static_cast<std::size_t>(to)], next);
+  return true;
+}
+
 bool TMain::eventFilter(QObject* o, QEvent* e) {
   if (o == DBLookupService->lineEdit() && e->type() == QEvent::FocusOut) DBLookupServiceExit();
   const bool move = e->type() == QEvent::MouseMove || e->type() == QEvent::Enter || e->type() == QEvent::FocusIn;
@@ -807,6 +877,7 @@ bool TMain::eventFilter(QObject* o, QEvent* e) {
         click ? GroupeClick(what.index) : GroupeMouseMove(what.index);
         break;
       case kAction:
+        if (e->type() == QEvent::FocusIn) focusGroup_ = appState().GroupeCourant / 10;
         click ? ActionClick(what.index) : ActionMouseMove(what.index);
         break;
       case kBackground:

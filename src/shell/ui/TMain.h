@@ -122,8 +122,20 @@ class TMain : public QWidget, public DataFolderClient, public MenuResetTarget, p
   void showEvent(QShowEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
+  // Tab and Shift+Tab go through every action of the role in one order.
+  bool focusNextPrevChild(bool next) override;
 
  private:
+  // One place of the keyboard's round: the service choice, a group, one of
+  // its actions (group and action numbers), or a corner button.
+  struct KeyStop {
+    QWidget* widget;
+    int group = 0;
+    int action = 0;
+  };
+  std::vector<KeyStop> keyStops() const;
+  int currentKeyStop(const std::vector<KeyStop>& stops) const;
+  void focusKeyStop(const KeyStop& stop, bool next);
   // Sizes and places the service box so its whole text shows.
   void fitServiceChoice();
   // GenerationProgress: the bar under the menu.
@@ -153,6 +165,8 @@ class TMain : public QWidget, public DataFolderClient, public MenuResetTarget, p
   bool fiveRows_ = false;
   bool closing_ = false;
   bool dispatching_ = false;
+  // The group of the action that has the keyboard's focus.
+  int focusGroup_ = 0;
   struct Watched {
     int kind;  // 0 group, 1 action, 2 background, 3 exit, 4 minimise, 5 help
     int index;
