@@ -41,8 +41,9 @@ using shell::windows;
 
 constexpr StepInfo kStepInfo[kSteps] = {
     // The login list's first screen and the screen around the preselected
-    // person: a read per row where 50,000 names scatter them.
-    {"start-up to the login window", 150, 155},
+    // person: a read per row where 50,000 names scatter them; and for each
+    // table opened, a look for a pack's and a rebuild's marker.
+    {"start-up to the login window", 150, 158},
     {"login (pick, password, menu shown)", 100},
     // Five tables opened, each some sixteen calls on a share.
     {"new-request window open", 150},
@@ -50,7 +51,7 @@ constexpr StepInfo kStepInfo[kSteps] = {
     // The service's request table opened, the request appended.
     {"Send", 100},
     // The client lookup's first screen and the screen around the client.
-    {"staff list by a client with no requests", 60, 65},
+    {"staff list by a client with no requests", 60, 66},
     {"staff detail, first showing", 100},
     {"person card of a company with every workplace", 150},
     {"e-mail log", 100},
