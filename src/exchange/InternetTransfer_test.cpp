@@ -708,13 +708,14 @@ TEST(TransferCuts, EveryCutLeavesEachRequestOnceAfterTheNextTransfer) {
   options.take = [](int n, const std::string&) { return n % 3 == 0; };
   options.sparserBy = 3;
   options.oneWayAPoint = true;
+  // Batches of 200 rows, as on any machine: by time, a slow one (the
+  // sanitizers') would make many more commits, and states to run again.
+  xbase::Table::batchDueEveryForTests(200);
   const auto count = testing::cutAndRunAgain(work, cutDir->path() + "/state", options,
                                              [&] { transferAll(work); }, expectEachRequestOnceAfterTheNextTransfer);
+  xbase::Table::batchDueEveryForTests(0);
   std::printf("cut points %d, crash states run again %d\n", count.points, count.states);
-  // Batches end after a time, not a row count: how many commits (and so
-  // cut points) the transfer makes depends on the machine's speed; a
-  // single batch still gives each table's commit and the writes before it.
-  EXPECT_GT(count.points, 10);
+  EXPECT_GT(count.points, 30);
 }
 
 // The same transfer killed (kill -9) at random writes, syncs, renames and

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -1014,10 +1015,18 @@ void Table::beginBatch(bool rewritesOnly) {
   batching_ = true;
   batchStart_ = std::chrono::steady_clock::now();
   nextPoll_ = batchStart_;  // a station that waited for the locks is let in at the first row
+  batchDueCalls_ = 0;
 }
+
+namespace {
+std::atomic<int> batchDueEvery{0};
+}
+
+void Table::batchDueEveryForTests(int calls) { batchDueEvery.store(calls); }
 
 bool Table::batchDue() {
   if (!batching_) return false;
+  if (const int every = batchDueEvery.load(); every > 0) return ++batchDueCalls_ >= every;
   const auto now = std::chrono::steady_clock::now();
   if (now - batchStart_ >= std::chrono::milliseconds(kBatchHoldMs)) return true;
   // Made again over another station's change of the index: each step after

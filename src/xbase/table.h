@@ -332,6 +332,10 @@ class Table : public Schema {
   // waiters in, for up to kYieldMs, before it takes the locks again.
   bool batchDue();
   static constexpr int kBatchHoldMs = 200;
+  // Tests that cut bulk work at each of its commits: every batch is due at
+  // its `calls`-th batchDue() (a row of the work) rather than after a time,
+  // so that the commits do not follow the machine's speed. 0: by time.
+  static void batchDueEveryForTests(int calls);
   static constexpr int kWaitPollMs = 40;
   static constexpr int kYieldMs = 300;
   // Bulk work says what it is while it runs (a read lock on its byte of
@@ -477,6 +481,7 @@ class Table : public Schema {
   bool batchAppendLock_ = false;
   bool batchRewritesOnly_ = false;
   std::chrono::steady_clock::time_point batchStart_, nextPoll_;
+  int batchDueCalls_ = 0;
   bool yieldNext_ = false;      // a waiter cut the last batch short: let it in first
   bool ignoreWaiters_ = false;  // a waiter that letting go did not help: a whole batch first
   void yieldToWaiters();
