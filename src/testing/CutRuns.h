@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "testing/PowerCutEnv.h"
+#include "testing/SyncWrites.h"
 #include "xbase/share_env.h"
 
 namespace velm::testing {
@@ -42,24 +43,6 @@ inline constexpr int kSanitizedSparser = 1;
 #else
 inline constexpr int kSanitizedSparser = 1;
 #endif
-
-// VELM_SYNC_WRITES set (or unset, for null) for a scope.
-class ScopedSyncSetting {
- public:
-  explicit ScopedSyncSetting(const char* value) : before_(qgetenv("VELM_SYNC_WRITES")) { set(value); }
-  ~ScopedSyncSetting() { set(before_.isNull() ? nullptr : before_.constData()); }
-  ScopedSyncSetting(const ScopedSyncSetting&) = delete;
-  ScopedSyncSetting& operator=(const ScopedSyncSetting&) = delete;
-
- private:
-  static void set(const char* value) {
-    if (value)
-      qputenv("VELM_SYNC_WRITES", value);
-    else
-      qunsetenv("VELM_SYNC_WRITES");
-  }
-  QByteArray before_;
-};
 
 // A temporary folder in memory (tmpfs) where there is one: the states laid
 // out and run again cost no disk, and the work's syncs no waits. The
@@ -118,12 +101,12 @@ inline CutRunCount cutAndRunAgain(const QString& folder, const QString& stateFol
     PowerCutEnv::writeState(files, folder, stateFolder);
     // The next run: on the disk as it is, nothing cut, nothing synced.
     xbase::ScopedStandardEnv real(nullptr);
-    ScopedSyncSetting unsynced("0");
+    const ScopedSyncWrites unsynced(false);
     check(stateFolder, "cut point " + std::to_string(n) + " (" + PowerCutEnv::name(cut) + ") at " + where);
   };
   {
     xbase::ScopedStandardEnv cutting(&env);
-    ScopedSyncSetting synced(nullptr);
+    const ScopedSyncWrites synced(true);
     work();
   }
   env.onCut = nullptr;
@@ -161,32 +144,23 @@ class KillAtEnv : public xbase::EnvWrapper {
   void op() {
     if (++ops_ == killAt_) ::raise(SIGKILL);
   }
-  class File : public xbase::File {
+  class File : public xbase::FileWrapper {
    public:
-    File(std::unique_ptr<xbase::File> f, KillAtEnv& env) : f_(std::move(f)), env_(env) {}
-    std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override { return f_->readAt(off, buf, n); }
+    File(std::unique_ptr<xbase::File> f, KillAtEnv& env) : FileWrapper(std::move(f)), env_(env) {}
     void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
       env_.op();
-      f_->writeAt(off, buf, n);
+      FileWrapper::writeAt(off, buf, n);
     }
-    std::uint64_t size() override { return f_->size(); }
     void truncate(std::uint64_t size) override {
       env_.op();
-      f_->truncate(size);
+      FileWrapper::truncate(size);
     }
     void sync() override {
       env_.op();
-      f_->sync();
+      FileWrapper::sync();
     }
-    bool tryLock(std::uint64_t off, std::uint64_t len, xbase::LockKind k) override {
-      return f_->tryLock(off, len, k);
-    }
-    void unlock(std::uint64_t off, std::uint64_t len) override { f_->unlock(off, len); }
-    const QString& path() const override { return f_->path(); }
-    bool namedBy(const QString& p) override { return f_->namedBy(p); }
 
    private:
-    std::unique_ptr<xbase::File> f_;
     KillAtEnv& env_;
   };
   long killAt_;
@@ -211,7 +185,7 @@ inline void copyFolder(const QString& from, const QString& to) {
 inline int killAndRunAgain(const QString& folder, const QString& runFolder, int rounds, unsigned seed,
                            const std::function<void(const QString& folder)>& work,
                            const std::function<void(const QString& folder, const std::string& kill)>& check) {
-  ScopedSyncSetting synced(nullptr);
+  const ScopedSyncWrites synced(true);
   long ops = 0;
   {
     copyFolder(folder, runFolder);
@@ -236,7 +210,7 @@ inline int killAndRunAgain(const QString& folder, const QString& runFolder, int 
     int status = 0;
     ::waitpid(pid, &status, 0);
     killed += WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    ScopedSyncSetting unsynced("0");
+    const ScopedSyncWrites unsynced(false);
     check(runFolder, "killed at operation " + std::to_string(at) + " of " + std::to_string(ops));
   }
   return killed;

@@ -156,20 +156,19 @@ class PowerCutEnv : private detail::MemoryEnvHolder, public xbase::EnvWrapper {
     int id;
   };
 
-  class CutFile : public xbase::File {
+  class CutFile : public xbase::FileWrapper {
    public:
-    CutFile(std::unique_ptr<xbase::File> f, PowerCutEnv& env, int id) : f_(std::move(f)), env_(env), id_(id) {}
-    std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override { return f_->readAt(off, buf, n); }
+    CutFile(std::unique_ptr<xbase::File> f, PowerCutEnv& env, int id)
+        : FileWrapper(std::move(f)), env_(env), id_(id) {}
     void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
       if (env_.cutWritesOneIn > 0 && env_.rng_() % env_.cutWritesOneIn == 0)
         env_.cutHere("before a write of " + path().toStdString());
-      f_->writeAt(off, buf, n);
+      FileWrapper::writeAt(off, buf, n);
       env_.nodes_[id_].pending.push_back(
           {Op::Write, off, QByteArray(static_cast<const char*>(buf), static_cast<qsizetype>(n))});
     }
-    std::uint64_t size() override { return f_->size(); }
     void truncate(std::uint64_t size) override {
-      f_->truncate(size);
+      FileWrapper::truncate(size);
       env_.nodes_[id_].pending.push_back({Op::Truncate, size, {}});
     }
     void sync() override {
@@ -178,15 +177,8 @@ class PowerCutEnv : private detail::MemoryEnvHolder, public xbase::EnvWrapper {
       n.pending.clear();
       n.durable = env_.current(id_);
     }
-    bool tryLock(std::uint64_t off, std::uint64_t len, xbase::LockKind k) override {
-      return f_->tryLock(off, len, k);
-    }
-    void unlock(std::uint64_t off, std::uint64_t len) override { f_->unlock(off, len); }
-    const QString& path() const override { return f_->path(); }
-    bool namedBy(const QString& p) override { return f_->namedBy(p); }
 
    private:
-    std::unique_ptr<xbase::File> f_;
     PowerCutEnv& env_;
     int id_;
   };

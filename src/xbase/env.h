@@ -90,6 +90,29 @@ class File {
   void readExact(std::uint64_t off, void* buf, std::size_t n);
 };
 
+// Forwards every call to another File: a test File overrides only what it
+// watches or changes. It maps nothing, so every write goes through writeAt
+// and is seen.
+class FileWrapper : public File {
+ public:
+  explicit FileWrapper(std::unique_ptr<File> target) : target_(std::move(target)) {}
+  File& target() const { return *target_; }
+  std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override { return target_->readAt(off, buf, n); }
+  void writeAt(std::uint64_t off, const void* buf, std::size_t n) override { target_->writeAt(off, buf, n); }
+  std::uint64_t size() override { return target_->size(); }
+  void truncate(std::uint64_t size) override { target_->truncate(size); }
+  void sync() override { target_->sync(); }
+  bool tryLock(std::uint64_t off, std::uint64_t len, LockKind kind) override {
+    return target_->tryLock(off, len, kind);
+  }
+  void unlock(std::uint64_t off, std::uint64_t len) override { target_->unlock(off, len); }
+  const QString& path() const override { return target_->path(); }
+  bool namedBy(const QString& path) override { return target_->namedBy(path); }
+
+ private:
+  std::unique_ptr<File> target_;
+};
+
 // A file's header fields, read and written through File::mapHeader's mapping
 // where the file has one and through the file otherwise, so callers keep one
 // path for both.

@@ -612,7 +612,7 @@ TEST_F(CutTest, APowerCutBeforeTheMailsAreDeletedImportsNothingTwice) {
       states.emplace_back(files, std::string(testing::PowerCutEnv::name(cut)) + " at " + where);
     };
     xbase::ScopedStandardEnv cutting(&env);
-    testing::ScopedSyncSetting synced(nullptr);
+    const testing::ScopedSyncWrites synced(true);
     EXPECT_NE(check(settings(proxyPort())).outcome, CheckReport::Outcome::Done);
   }
   EXPECT_EQ(inMailbox(), 3);

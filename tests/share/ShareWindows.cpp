@@ -29,6 +29,7 @@
 #include "testing/BulkRows.h"
 #include "testing/ProgramWindows.h"
 #include "testing/ShareFolder.h"
+#include "testing/SyncWrites.h"
 #include "testing/WindowChecks.h"
 #include "widgets/datagrid.h"
 
@@ -183,8 +184,7 @@ bool Day::run(std::chrono::microseconds delay, Calls& calls, Times& times, QStri
   SetUp();
   bool ok = true;
   // The program's own default, not the test suites': every save synced.
-  const QByteArray suiteSync = qgetenv("VELM_SYNC_WRITES");
-  qunsetenv("VELM_SYNC_WRITES");
+  const testing::ScopedSyncWrites synced(true);
   {
     testing::ShareFolder share(base_ + "share/");
     const auto step = [&](Step s, const std::function<bool()>& act, int per = 1) {
@@ -308,7 +308,6 @@ bool Day::run(std::chrono::microseconds delay, Calls& calls, Times& times, QStri
     TearDown();
   }
   shell::plannedRequestGeneration() = {};
-  if (!suiteSync.isNull()) qputenv("VELM_SYNC_WRITES", suiteSync);
   return ok;
 }
 
