@@ -391,28 +391,15 @@ class MemEnv final : public Env {
   std::shared_ptr<MemState> st_ = std::make_shared<MemState>();
 };
 
-class FaultFile final : public File {
+class FaultFile final : public FileWrapper {
  public:
-  FaultFile(std::unique_ptr<File> inner, FaultEnv& env) : inner_(std::move(inner)), env_(env) {}
-  std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override {
-    return inner_->readAt(off, buf, n);
-  }
+  FaultFile(std::unique_ptr<File> inner, FaultEnv& env) : FileWrapper(std::move(inner)), env_(env) {}
   void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
     env_.countWrite(path());
-    inner_->writeAt(off, buf, n);
+    FileWrapper::writeAt(off, buf, n);
   }
-  std::uint64_t size() override { return inner_->size(); }
-  void truncate(std::uint64_t size) override { inner_->truncate(size); }
-  void sync() override { inner_->sync(); }
-  bool tryLock(std::uint64_t off, std::uint64_t len, LockKind kind) override {
-    return inner_->tryLock(off, len, kind);
-  }
-  void unlock(std::uint64_t off, std::uint64_t len) override { inner_->unlock(off, len); }
-  const QString& path() const override { return inner_->path(); }
-  bool namedBy(const QString& path) override { return inner_->namedBy(path); }
 
  private:
-  std::unique_ptr<File> inner_;
   FaultEnv& env_;
 };
 
