@@ -461,7 +461,7 @@ DayResult runDay(const QString& folder, const Sizes& sizes, std::chrono::microse
     r.failures += failures;
     if (r.firstFailure.isEmpty()) r.firstFailure = s.at("first");
     if (role.startsWith(QLatin1String("save"))) {
-      r.saves += steps;
+      r.saves += steps - failures;  // a refused save wrote nothing
       r.longestSave = std::max(r.longestSave, longest);
     } else if (role == QLatin1String("edit")) {
       r.edits += steps;

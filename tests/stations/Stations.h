@@ -34,8 +34,8 @@ struct DayResult {
   std::chrono::milliseconds longestHold{0}, longestOtherHold{0};
   QString otherHoldTable;
   std::chrono::milliseconds transferTime{0}, generationTime{0}, importTime{0};
-  // The other stations: their steps, those refused, and the longest a
-  // step waited (the step's whole time).
+  // The other stations: their steps (the saves that went through), those
+  // refused, and the longest a step waited (the step's whole time).
   int saves = 0, edits = 0, listings = 0, failures = 0;
   QString firstFailure;
   std::chrono::milliseconds longestSave{0}, longestEdit{0}, longestListing{0};
