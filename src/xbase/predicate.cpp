@@ -168,7 +168,9 @@ struct TextNode : Node {
     if (op == Compare::Equal && !options.prefix && !field.memo && !key.empty())
       out.push_back({field.index, key, options.ignoreCase});
   }
-  bool matchesNothing() const override { return op == Compare::Equal && key.empty() && !options.emptyMatchesEmpty; }
+  bool matchesNothing() const override {
+    return op == Compare::Equal && key.empty() && !options.emptyMatchesEmpty;
+  }
 };
 
 struct NumberNode : Node {
