@@ -126,7 +126,13 @@ std::unique_ptr<xbase::Dataset> TableLoginStore::people(const QString& tag) {
 
 Table* TableLoginStore::held(const char* name) {
   const auto at = held_.find(name);
-  if (at != held_.end()) return at->second.get();
+  if (at != held_.end()) {
+    // Still the file its name leads to (two calls, not an open's twenty):
+    // a table removed or put in anew since is not read from the old file.
+    Table& t = *at->second;
+    if (t.file().namedBy(t.path())) return &t;
+    held_.erase(at);
+  }
   auto t = openIfThere(tablePath(QString::fromLatin1(name)));
   if (!t) return nullptr;
   return held_.emplace(name, std::move(t)).first->second.get();

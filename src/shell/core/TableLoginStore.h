@@ -39,7 +39,8 @@ class TableLoginStore : public LoginStore {
 
  private:
   // The table `name` of the folder, opened at its first use and held until
-  // release(); null while the folder has none.
+  // release() or until its name leads to another file (or none); null while
+  // the folder has none.
   xbase::Table* held(const char* name);
 
   QString folder_;

@@ -244,7 +244,7 @@ TEST_F(SeededFolder, ACutRolesTableIsAnErrorNotAnEmptyOne) {
 
 // The staff rows and the hashes, read again at each pick and each OK, come
 // from tables held open: read again for a lock and the rows on a share, as
-// they are now, until release() lets the tables go.
+// they are now, until release() lets the tables go or their files go.
 TEST_F(SeededFolder, TheTablesEachPickReadsStayOpenUntilReleased) {
   xbase::ShareEnv share;
   const xbase::ScopedStandardEnv counted(&share);
@@ -255,7 +255,7 @@ TEST_F(SeededFolder, TheTablesEachPickReadsStayOpenUntilReleased) {
   share.reset();
   EXPECT_EQ(store.statusRows().size(), 41u);
   EXPECT_TRUE(store.passwordHash("00000006"));
-  EXPECT_LE(share.calls(), 12) << "each a lock and its rows, no open";
+  EXPECT_LE(share.calls(), 16) << "each a look at its name, a lock and its rows; no open";
   // Another station's new staff row, and a hash changed by another handle.
   {
     auto other = Table::open(folder + "statusem.dbf");
@@ -267,9 +267,12 @@ TEST_F(SeededFolder, TheTablesEachPickReadsStayOpenUntilReleased) {
   TableLoginStore(folder).setPasswordHash("00000006", hashPassword("CHARLIE"));
   EXPECT_EQ(store.statusRows().size(), 42u);
   EXPECT_EQ(checkPassword(store, store.clients()[0], "charlie"), PasswordCheck::Accepted);
-  store.release();
+  // Removed, or let go and removed, a table has no rows left.
   for (const char* ext : {".dbf", ".cdx", ".cdx-journal"}) QFile::remove(folder + "statusem" + ext);
   EXPECT_TRUE(store.statusRows().empty());
+  store.release();
+  for (const char* ext : {".dbf", ".cdx", ".cdx-journal"}) QFile::remove(folder + "passhash" + ext);
+  EXPECT_FALSE(store.passwordHash("00000006"));
 }
 
 }  // namespace
