@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <thread>
 
 #include "xbase/cdx_index.h"
 #include "xbase/table.h"
@@ -55,19 +56,38 @@ class BatchBeside : public ::testing::Test {
   std::unique_ptr<Table> batcher_, other_;
 };
 
-// Readers and writers of the index go on while a batch runs: the batch's
-// index changes wait in its process, made again over the others' changes
-// at its next step, and none of its rows shows before its commit.
+// Readers and writers of the index go on while a batch runs: readers come
+// in beside the read lock the batch keeps between its steps; a writer
+// waiting for the index says so, and the batch lets go at its next look,
+// long before it is whole. The batch's index changes wait in its process,
+// made again over the other's change at its next step, and none of its
+// rows shows before its commit.
 TEST_F(BatchBeside, OthersReadAndWriteTheIndexWhileABatchRuns) {
   batcher_->beginBatch();
   append(*batcher_, "D", "batch");
   append(*batcher_, "E", "batch");
+  CdxPager& pager = StructuralIndex::of(*batcher_)->file().pager();
+  EXPECT_TRUE(pager.holdsBatchLock());
   EXPECT_EQ(seek("D"), 0u) << "a row of the batch shows before its commit";
   EXPECT_EQ(seek("B"), 2u);
-  Row r(*other_);
-  other_->readRecord(2, r);
-  r.setText(kIdField, QStringLiteral("Q"));
-  ASSERT_NO_THROW(other_->update(2, r)) << "an edit waits for the whole batch";
+  other_->setLockSettings({-1, 0});  // the test ends the wait, or hangs on the fault
+  std::string edited = "not yet";
+  std::thread edit([&] {
+    try {
+      Row r(*other_);
+      other_->readRecord(2, r);
+      r.setText(kIdField, QStringLiteral("Q"));
+      other_->update(2, r);
+      edited.clear();
+    } catch (const std::exception& e) {
+      edited = e.what();
+    }
+  });
+  while (!pager.waitedFor()) std::this_thread::yield();
+  EXPECT_TRUE(batcher_->batchDue()) << "a writer waits for the index";
+  EXPECT_FALSE(pager.holdsBatchLock());
+  edit.join();
+  EXPECT_EQ(edited, "");
   append(*batcher_, "F", "batch");
   // The batch sees its own rows and the other's change alike.
   TagOrdering own(*batcher_, *StructuralIndex::of(*batcher_)->tag("ID"));
@@ -80,11 +100,30 @@ TEST_F(BatchBeside, OthersReadAndWriteTheIndexWhileABatchRuns) {
   for (const auto& [id, recno] : {std::pair{"D", 4u}, {"E", 5u}, {"F", 6u}}) EXPECT_EQ(seek(id), recno) << id;
 }
 
-// Another user's change between the batch's last step and its commit is
-// met at the commit: the batch is made again over it there.
+// Another open of the table in the thread running the batch (a window
+// beside the work) is let in at once: nothing would make the batch look
+// for it while it waits.
+TEST_F(BatchBeside, AWriterInTheBatchsOwnThreadIsLetIn) {
+  batcher_->beginBatch();
+  append(*batcher_, "D", "batch");
+  other_->setLockSettings({3, 100});  // seconds, should the batch keep it out
+  Row r(*other_);
+  other_->readRecord(2, r);
+  r.setText(kIdField, QStringLiteral("Q"));
+  EXPECT_NO_THROW(other_->update(2, r));
+  append(*batcher_, "E", "batch");
+  batcher_->commitBatch();
+  EXPECT_EQ(check(), "");
+  for (const auto& [id, recno] : {std::pair{"Q", 2u}, {"D", 4u}, {"E", 5u}}) EXPECT_EQ(seek(id), recno) << id;
+}
+
+// Another user's change between the batch's last step and its commit (the
+// batch due, its read lock let go) is met at the commit: the batch is made
+// again over it there.
 TEST_F(BatchBeside, AChangeJustBeforeTheCommitIsKept) {
   batcher_->beginBatch();
   append(*batcher_, "D", "batch");
+  batcher_->letGoBatchIndexLock();
   Row r(*other_);
   other_->readRecord(1, r);
   r.setText(kNameField, QStringLiteral("edited"));
@@ -154,6 +193,7 @@ TEST_F(BatchBeside, ABatchIsDueAfterAMomentWithoutWaiters) {
 TEST_F(BatchBeside, ABatchOfRewritesLetsOthersAppend) {
   batcher_->beginBatch(true);
   batcher_->setDeleted(1, true);
+  batcher_->letGoBatchIndexLock();  // as when due: the index is the others' until the next step
   EXPECT_EQ(append(*other_, "D", "other"), 4u);
   Row r(*batcher_);
   r.setText(kIdField, QStringLiteral("X"));

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <random>
 
 #include "xbase/coding.h"
@@ -17,6 +20,17 @@ using cdx::Node;
 
 namespace {
 constexpr std::size_t kCacheLimit = 32768;  // decoded pages kept between operations
+
+// The batches of this process keeping an index's read lock between their
+// steps, and the thread running each: a wait of that thread for the same
+// index (another open of the table, a window beside the work) would wait
+// for its own batch, which cannot look meanwhile.
+struct BatchHold {
+  CdxPager* pager;
+  std::thread::id thread;
+};
+std::mutex batchHoldsMutex;
+std::vector<BatchHold> batchHolds;
 }  // namespace
 
 void corruptIndex(const QString& path, const std::string& what) {
@@ -28,6 +42,7 @@ CdxPager::CdxPager(Env& env, QString path, Access access, bool readOnly)
 
 CdxPager::~CdxPager() {
   try {
+    letGoBatchLock();
     if (!readOnly_ && lockDepth_ == 0) {
       if (access_ == Access::Shared) {
         // Shared mode writes at unlock; nothing is pending here.
@@ -625,6 +640,14 @@ void CdxPager::lock(bool write, bool journalDue) {
   // writers out while they read, and readers come in meanwhile. Only its
   // commit writes, under the write lock.
   const bool real = write && (!batch_ || batchCommit_);
+  if (batchHeld_ && !real) {
+    // Held since the batch's last step, which left the cache whole: nobody
+    // can have written since.
+    lockWrite_ = write;
+    ++lockDepth_;
+    return;
+  }
+  if (batchHeld_) letGoBatchLock();  // never turned into a write lock while held
   waitLock(*file_, real ? LockKind::Exclusive : LockKind::Shared);
   lockWrite_ = write;
   std::uint8_t head[kMappedHead];
@@ -699,6 +722,29 @@ void CdxPager::announce(Work work) {
     work_ = work;
 }
 
+void CdxPager::letGoBatchLock() {
+  if (!batchHeld_ || lockDepth_ > 0) return;
+  batchHeld_ = false;
+  {
+    const std::lock_guard guard(batchHoldsMutex);
+    std::erase_if(batchHolds, [this](const BatchHold& h) { return h.pager == this; });
+  }
+  file_->unlock(kLockOffset, 1);
+}
+
+void CdxPager::letGoOwnBatchLocks() {
+  std::vector<CdxPager*> own;
+  {
+    const std::lock_guard guard(batchHoldsMutex);
+    for (const BatchHold& h : batchHolds)
+      if (h.pager != this && h.thread == std::this_thread::get_id() && h.pager->path_ == path_)
+        own.push_back(h.pager);
+  }
+  for (CdxPager* p : own) p->letGoBatchLock();
+}
+
+bool CdxPager::waitedFor() { return access_ == Access::Shared && othersWaiting(*file_); }
+
 void CdxPager::beginBatch(std::function<void()> replay) {
   if (access_ != Access::Shared || readOnly_ || batch_) return;
   batch_ = true;
@@ -721,6 +767,7 @@ void CdxPager::commitBatch(const std::vector<BeforeImage>& before, const std::fu
       p.replay_ = {};
     }
   } end{*this};
+  letGoBatchLock();
   batchCommit_ = true;
   try {
     lock(true);  // the batch made again first, should another user have written since its last step
@@ -741,6 +788,7 @@ void CdxPager::commitBatch(const std::vector<BeforeImage>& before, const std::fu
 
 void CdxPager::discardBatch() {
   if (!batch_) return;
+  letGoBatchLock();
   batch_ = false;
   batchCommit_ = false;
   batchLost_ = false;
@@ -752,7 +800,14 @@ void CdxPager::discardBatch() {
 void CdxPager::waitLock(File& file, LockKind kind) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockTimeoutMs_);
   int wait = 1;
+  std::optional<WaitSignal> waiting;
   while (!file.tryLock(kLockOffset, 1, kind)) {
+    // Batches keep the read lock between their steps: a writer waiting
+    // says so, and they commit at their next step.
+    if (kind == LockKind::Exclusive && !waiting) {
+      waiting.emplace(file);
+      letGoOwnBatchLocks();
+    }
     if (std::chrono::steady_clock::now() >= deadline)
       throw Error(ErrorCode::Locked, "index " + QFileInfo(path_).fileName().toStdString() + " is in use by another user",
                   workHolding(file, work_));
@@ -862,9 +917,22 @@ void CdxPager::unlock() {
   if (lockDepth_ == 0) return;
   if (--lockDepth_ > 0 || access_ == Access::Exclusive) return;
   if (batch_ && !batchCommit_) {
-    // The batch's step ends: its pages wait in this process for the commit.
+    // The batch's step ends: its pages wait in this process for the commit,
+    // under the read lock while the step left them whole; a step that went
+    // wrong lets go, so the next one looks at the file afresh.
     sessionWrote_ = false;
-    file_->unlock(kLockOffset, 1);
+    if (!cacheValid_ || batchLost_) {
+      if (batchHeld_)
+        letGoBatchLock();
+      else
+        file_->unlock(kLockOffset, 1);  // taken afresh by this step
+      return;
+    }
+    if (!batchHeld_) {
+      batchHeld_ = true;
+      const std::lock_guard guard(batchHoldsMutex);
+      batchHolds.push_back({this, std::this_thread::get_id()});
+    }
     return;
   }
   try {

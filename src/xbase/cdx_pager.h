@@ -141,14 +141,22 @@ class CdxPager {
   void setJournal(std::string tableFile, std::string memoFile, bool sync);
   void commit(const std::vector<BeforeImage>& before, const std::function<void()>& write);
   void discard();
-  // A batch of changes held in this process until commitBatch(), with no
-  // lock between its steps (see CdxFile::beginBatch). `replay` makes the
+  // A batch of changes held in this process until commitBatch(), with only
+  // a read lock kept between its steps (see CdxFile::beginBatch). `replay` makes the
   // batch's changes again on the pages as the file has them; the pager
   // calls it under a lock when what it held went stale.
   void beginBatch(std::function<void()> replay);
   void commitBatch(const std::vector<BeforeImage>& before, const std::function<void()>& write);
   void discardBatch();
   bool inBatch() const { return batch_; }
+  // A batch keeps its read lock of the index from one step to the next, so
+  // a step costs no lock and no look at the change count: readers still
+  // come in, writers wait for its commit (see waitedFor). Let go here, at
+  // the commit, and when a step ends badly.
+  bool holdsBatchLock() const { return batchHeld_; }
+  void letGoBatchLock();
+  // Another station waits for the index's lock (its wait byte).
+  bool waitedFor();
   // The batch in hand was made again over another user's change: better
   // committed soon, before the next one makes it again.
   bool batchReplayed() const { return batchReplayed_; }
@@ -207,6 +215,9 @@ class CdxPager {
   // back.
   bool recoverLocked(bool write);
   void waitLock(File& file, LockKind kind);
+  // The batch locks of the same index this thread keeps through other
+  // pagers, let go before waiting for them.
+  void letGoOwnBatchLocks();
   void readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n);
   void writeRaw(std::uint32_t off, const std::uint8_t* buf, std::size_t n);
   void writePages(std::uint64_t off, const std::uint8_t* buf, std::size_t n);
@@ -287,14 +298,15 @@ class CdxPager {
   bool recover_ = true;
   Work work_ = Work::Unknown;
   // A batch: its pages, header fields and before-images stay in this
-  // process between its steps, each of which holds only a read lock (the
-  // write lock is taken for the commit alone). Another user's change in
+  // process between its steps, under a read lock kept from one step to the
+  // next (the write lock is taken for the commit alone). Another user's change in
   // between moves the change count: what the batch held is dropped and
   // `replay_` makes its changes again on the pages as they now are.
   bool batch_ = false;
   bool batchCommit_ = false;  // the commit takes the write lock
   bool batchLost_ = false;    // dropped since the last step: replay at the next lock
   bool batchReplayed_ = false;
+  bool batchHeld_ = false;  // the read lock, held from the batch's last step on
   std::function<void()> replay_;
   void replayBatch();
 };

@@ -642,6 +642,9 @@ bool Table::retry(const std::function<bool()>& attempt) {
 void Table::lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string& what) {
   // Usually free at once: no waiting machinery for that.
   if (file_->tryLock(off, len, LockKind::Exclusive)) return;
+  // The holder may be waiting for the index's write lock, which this
+  // table's batch keeps from it between its steps.
+  if (batching_) letGoBatchIndexLock();
   bool got = false;
   {
     const WaitSignal waiting(*file_);  // bulk work holding the lock lets go
@@ -987,7 +990,7 @@ void Table::yieldToWaiters() {
   // The waiter that cut the last batch short takes the lock within a few
   // milliseconds and then lets go of the wait byte.
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kYieldMs);
-  while (othersWaiting(*file_)) {
+  while (othersWaitingHere()) {
     if (std::chrono::steady_clock::now() >= until) {
       // Waiting for something else (a record another user holds): a whole
       // batch first, or the work would crawl.
@@ -1024,19 +1027,38 @@ std::atomic<int> batchDueEvery{0};
 
 void Table::batchDueEveryForTests(int calls) { batchDueEvery.store(calls); }
 
+bool Table::othersWaitingHere() {
+  if (othersWaiting(*file_)) return true;
+  StructuralIndex* index = StructuralIndex::of(*this);
+  return index && index->file().pager().waitedFor();
+}
+
+void Table::letGoBatchIndexLock() {
+  if (StructuralIndex* index = StructuralIndex::of(*this)) index->file().pager().letGoBatchLock();
+}
+
 bool Table::batchDue() {
   if (!batching_) return false;
+  if (!batchDueNow()) return false;
+  // What comes next (the commit, or more work) takes the index's lock anew.
+  letGoBatchIndexLock();
+  return true;
+}
+
+bool Table::batchDueNow() {
   if (const int every = batchDueEvery.load(); every > 0) return ++batchDueCalls_ >= every;
   const auto now = std::chrono::steady_clock::now();
   if (now - batchStart_ >= std::chrono::milliseconds(kBatchHoldMs)) return true;
+  StructuralIndex* index = StructuralIndex::of(*this);
   // Made again over another station's change of the index: each step after
   // another such change would make the whole batch again.
-  if (StructuralIndex* index = StructuralIndex::of(*this); index && index->file().pager().batchReplayed())
-    return true;
+  if (index && index->file().pager().batchReplayed()) return true;
   // Only a batch holding a lock can keep a station waiting.
-  if (ignoreWaiters_ || now < nextPoll_ || (!appendLockedHere() && batchLocks_.empty())) return false;
+  const bool holdsIndex = index && index->file().pager().holdsBatchLock();
+  if (ignoreWaiters_ || now < nextPoll_ || (!appendLockedHere() && batchLocks_.empty() && !holdsIndex))
+    return false;
   nextPoll_ = now + std::chrono::milliseconds(kWaitPollMs);
-  if (!othersWaiting(*file_)) return false;
+  if (!othersWaitingHere()) return false;
   yieldNext_ = true;
   return true;
 }

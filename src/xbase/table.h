@@ -312,8 +312,10 @@ class Table : public Schema {
   // memory, and so do the rewritten ones, whose record locks are held until
   // the commit (a change that would rewrite a memo in place is refused with
   // Error(Invalid): it cannot wait in memory). The index is changed in this
-  // process under read locks, so readers of the index never wait for a
-  // batch; its write lock is taken for the commit alone. abandonBatch()
+  // process under a read lock kept from one step to the next (a step costs
+  // no lock), so readers of the index never wait for a batch, and a writer
+  // waits for its next batchDue(); its write lock is taken for the commit
+  // alone. abandonBatch()
   // drops what was not committed. Nothing in exclusive mode or without
   // syncing, where changes are cheap already.
   // `rewritesOnly`: the batch only rewrites and deletes records, and takes
@@ -327,10 +329,14 @@ class Table : public Schema {
   bool batching() const { return batching_; }
   // True once the batch in hand has held its locks for kBatchHoldMs, when
   // another station changed the index meanwhile (the batch was made again
-  // over it), or when another station waits for a lock of this table (its
-  // wait byte, looked at every kWaitPollMs): then the next beginBatch() first lets the
+  // over it), or when another station waits for a lock of this table or of
+  // its index (their wait bytes, looked at every kWaitPollMs): then the next beginBatch() first lets the
   // waiters in, for up to kYieldMs, before it takes the locks again.
   bool batchDue();
+  // The index's read lock a batch keeps between its steps, let go until
+  // the batch's next step (before waiting for something another station
+  // holds, which may wait for the index in turn).
+  void letGoBatchIndexLock();
   static constexpr int kBatchHoldMs = 200;
   // Tests that cut bulk work at each of its commits: every batch is due at
   // its `calls`-th batchDue() (a row of the work) rather than after a time,
@@ -383,6 +389,9 @@ class Table : public Schema {
     // `committed(i)` once the batch of the i-th table has reached the disk.
     template <class F>
     void commit(F committed) {
+      // No read lock of one table's index held while waiting for another's
+      // write lock: two groups committing in different orders never meet.
+      for (Table* t : tables_) t->letGoBatchIndexLock();
       for (std::size_t i = 0; i < tables_.size(); ++i) {
         tables_[i]->commitBatch();
         committed(i);
@@ -491,6 +500,9 @@ class Table : public Schema {
   std::map<std::uint32_t, std::string> batchNew_, batchOld_;
   std::vector<std::uint32_t> batchLocks_;
   void endBatch();
+  bool batchDueNow();
+  // Another station waits for a lock of the table or of its index.
+  bool othersWaitingHere();
   LockSettings locks_;
   // Records this user holds locked: a handful, looked through in order.
   std::vector<std::uint32_t> lockedRecords_;
