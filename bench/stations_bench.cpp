@@ -19,6 +19,7 @@
 // telephone, the generation of 10,000 due requests, the import of 1,200
 // companies (on the share each stopped after 150 s). Counters as above, and
 //   bulk                           the bulk path's time
+// Then the same paths with no other station, for the bulk path's own cost.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -60,10 +61,10 @@ BENCHMARK(BM_DayBesideBulkWork)->Arg(1000)->Arg(1500)->Unit(benchmark::kSecond)-
 
 enum Path { Transfer, TransferSharedTelephone, Generation, Import };
 
-void BM_BulkPathBesideStations(benchmark::State& state) {
+void runBulkPath(benchmark::State& state, bool others) {
   const auto path = static_cast<Path>(state.range(0));
   const std::chrono::microseconds delay(state.range(1));
-  Sizes sizes{.transferRows = 0, .dueRequests = 0, .companies = 0};
+  Sizes sizes{.transferRows = 0, .dueRequests = 0, .companies = 0, .others = others};
   if (path == Transfer || path == TransferSharedTelephone) {
     sizes.transferRows = 3000;
     sizes.sharedTelephone = path == TransferSharedTelephone;
@@ -82,7 +83,16 @@ void BM_BulkPathBesideStations(benchmark::State& state) {
     countWaits(state, r);
   }
 }
+
+void BM_BulkPathBesideStations(benchmark::State& state) { runBulkPath(state, true); }
 BENCHMARK(BM_BulkPathBesideStations)
+    ->ArgsProduct({{Transfer, TransferSharedTelephone, Generation, Import}, {0, 1000}})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+void BM_BulkPathAlone(benchmark::State& state) { runBulkPath(state, false); }
+BENCHMARK(BM_BulkPathAlone)
     ->ArgsProduct({{Transfer, TransferSharedTelephone, Generation, Import}, {0, 1000}})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)

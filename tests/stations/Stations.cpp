@@ -421,8 +421,9 @@ DayResult runDay(const QString& folder, const Sizes& sizes, std::chrono::microse
     p->start(QCoreApplication::applicationFilePath(), stationArgs);
     return p;
   };
-  const QStringList stations = {QStringLiteral("save1"), QStringLiteral("save2"), QStringLiteral("edit"),
-                                QStringLiteral("list")};
+  QStringList stations;
+  if (sizes.others)
+    stations = {QStringLiteral("save1"), QStringLiteral("save2"), QStringLiteral("edit"), QStringLiteral("list")};
   std::vector<std::unique_ptr<QProcess>> running;
   for (const QString& role : stations) running.push_back(start(role));
   auto bulk = start(QStringLiteral("bulk"));

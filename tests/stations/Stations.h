@@ -23,6 +23,7 @@ struct Sizes {
   int dueRequests = 10000;   // planned requests made due
   int companies = 1200;      // companies imported
   int requests = 2000;       // requests already in the table
+  bool others = true;        // the four other stations beside the bulk work
 };
 
 struct DayResult {
