@@ -2,11 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 
 #include "platform/dialogs.h"
+#include "widgets/faulttext.h"
 
 namespace velm::widgets {
 
@@ -14,23 +16,29 @@ int BatchRowModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-bool BatchRowModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && !exhausted_; }
+bool BatchRowModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && !exhausted_ && !stalled_;
+}
+
+void BatchRowModel::stall(const xbase::Error& error) {
+  stalled_ = true;
+  // Asked from inside the view's own work (a layout, a scroll): the message
+  // waits for it to end.
+  QTimer::singleShot(0, this, [self = QPointer<BatchRowModel>(this), text = faultText(error)] {
+    platform::dialogs().error(text);
+    if (self) self->stalled_ = false;
+  });
+}
 
 void BatchRowModel::fetchMore(const QModelIndex& parent) {
-  if (parent.isValid() || exhausted_) return;
-  std::vector<std::unique_ptr<xbase::Row>> more;
-  try {
-    bool atEnd = true;
-    more = nextRows(batch_, atEnd);
-    exhausted_ = atEnd;
-  } catch (const std::exception&) {
-    // Asked from inside the view: the rows stop here; the window's next
-    // reload shows the fault.
-    exhausted_ = true;
-  }
-  if (more.empty()) return;
-  beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(more.size()) - 1);
-  for (auto& r : more) rows_.push_back(std::move(r));
+  if (!canFetchMore(parent)) return;
+  bool atEnd = true;
+  auto more = nextRows(batch_, atEnd);
+  if (!more) return stall(more.error());
+  exhausted_ = atEnd;
+  if (more.value().empty()) return;
+  beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(more.value().size()) - 1);
+  for (auto& r : more.value()) rows_.push_back(std::move(r));
   endInsertRows();
 }
 
@@ -68,12 +76,14 @@ void BatchRowModel::takeFirstBatch() {
   rows_.clear();
   exhausted_ = true;
   atStart_ = true;
+  stalled_ = false;
   bool atEnd = true;
-  rows_ = nextRows(batch_, atEnd);
+  rows_ = nextRows(batch_, atEnd).orThrow();
   exhausted_ = atEnd;
 }
 
 void BatchRowModel::dropRows() {
+  stalled_ = false;
   rows_.clear();
   exhausted_ = true;
   atStart_ = true;
@@ -85,7 +95,7 @@ void BatchRowModel::takeBatchesAround(int before) {
   // fill a view and it can scroll up to the others.
   if (exhausted_) before += std::max(0, batch_ - rowCount());
   bool atStart = true;
-  auto prior = priorRows(before, atStart);
+  auto prior = priorRows(before, atStart).orThrow();
   atStart_ = atStart;
   std::reverse(prior.begin(), prior.end());
   for (auto& r : rows_) prior.push_back(std::move(r));
@@ -121,33 +131,36 @@ void BatchRowModel::relistAround(int before) {
 }
 
 int BatchRowModel::showFirst() {
-  if (canFetchBefore() && restartAtStart()) relistAround(0);
-  return rowCount() > 0 ? 0 : -1;
+  return toldOtherwise(-1, [&] {
+    if (canFetchBefore() && restartAtStart()) relistAround(0);
+    return rowCount() > 0 ? 0 : -1;
+  });
 }
 
 int BatchRowModel::showLast() {
-  if (!exhausted()) {
-    if (restartAtEnd()) {
-      // A screen of rows before the last, as a search lists them.
-      relistAround(batchSize());
-    } else {
-      while (canFetchMore({})) fetchMore({});
+  return toldOtherwise(-1, [&] {
+    if (!exhausted()) {
+      if (restartAtEnd()) {
+        // A screen of rows before the last, as a search lists them.
+        relistAround(batchSize());
+      } else {
+        while (canFetchMore({})) fetchMore({});
+      }
     }
-  }
-  return rowCount() - 1;
+    return rowCount() - 1;
+  });
 }
 
 int BatchRowModel::fetchBefore() {
-  if (atStart_) return 0;
-  std::vector<std::unique_ptr<xbase::Row>> more;
-  try {
-    bool atStart = true;
-    more = priorRows(batch_, atStart);
-    atStart_ = atStart;
-  } catch (const std::exception&) {
-    // As fetchMore: the rows stop here.
-    atStart_ = true;
+  if (atStart_ || stalled_) return 0;
+  bool atStart = true;
+  auto before = priorRows(batch_, atStart);
+  if (!before) {
+    stall(before.error());
+    return 0;
   }
+  atStart_ = atStart;
+  Rows more = std::move(before).value();
   if (more.empty()) return 0;
   const int n = static_cast<int>(more.size());
   beginInsertRows({}, 0, n - 1);
@@ -200,12 +213,7 @@ class EndsByKeys : public QObject {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     const int k = key->key();
     if (mods == Qt::ControlModifier && (k == Qt::Key_Home || k == Qt::Key_End)) {
-      int row = -1;
-      try {
-        row = k == Qt::Key_End ? model_->showLast() : model_->showFirst();
-      } catch (const std::exception& e) {
-        platform::dialogs().error(QString::fromUtf8(e.what()));
-      }
+      const int row = k == Qt::Key_End ? model_->showLast() : model_->showFirst();
       if (row >= 0) {
         view_->setCurrentIndex(model_->index(row, std::max(view_->currentIndex().column(), 0)));
         view_->scrollTo(view_->currentIndex());

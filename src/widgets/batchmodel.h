@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "xbase/result.h"
 #include "xbase/table.h"
 
 class QAbstractItemView;
@@ -21,6 +22,7 @@ class BatchRowModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   using QAbstractTableModel::QAbstractTableModel;
+  using Rows = std::vector<std::unique_ptr<xbase::Row>>;
 
   static constexpr int kBatch = 64;
   // Rows read at a time; kBatch unless set.
@@ -61,14 +63,16 @@ class BatchRowModel : public QAbstractTableModel {
 
  protected:
   // The walk's next `count` rows; `atEnd` says whether it has no more after
-  // them. Throws the engine's errors.
-  virtual std::vector<std::unique_ptr<xbase::Row>> nextRows(int count, bool& atEnd) = 0;
+  // them. A read the engine refused gives its error back: the rows read
+  // while the view scrolls stop there, the user is told (once the view is
+  // done with its own work) and the next scroll reads them again.
+  virtual xbase::Result<Rows> nextRows(int count, bool& atEnd) = 0;
   // The `count` rows before the first one given, the nearest first;
   // `atStart` says whether there are none before them.
-  virtual std::vector<std::unique_ptr<xbase::Row>> priorRows(int count, bool& atStart) {
+  virtual xbase::Result<Rows> priorRows(int count, bool& atStart) {
     (void)count;
     atStart = true;
-    return {};
+    return Rows{};
   }
   // A new walk of the same rows from their start, or from their end (no
   // rows forward, the prior ones from the last); false when the walk cannot
@@ -91,7 +95,12 @@ class BatchRowModel : public QAbstractTableModel {
   void dropRows();
 
  private:
+  // A read refused while the view scrolled: no more is asked until the
+  // user has been told.
+  void stall(const xbase::Error& error);
+
   std::vector<std::unique_ptr<xbase::Row>> rows_;
+  bool stalled_ = false;
   bool exhausted_ = true;
   bool atStart_ = true;
   int batch_ = kBatch;

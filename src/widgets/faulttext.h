@@ -5,8 +5,24 @@
 #include <QString>
 #include <exception>
 
+#include "platform/dialogs.h"
+
 namespace velm::widgets {
 
 QString faultText(const std::exception& e);
+
+// Runs a step the user asked of a list or a control (a search, a move to
+// an end of the list): what it gives, or, when the tables refused it, the
+// user is told why and `otherwise` comes back. Nothing thrown goes on to
+// the window.
+template <class T, class F>
+T toldOtherwise(T otherwise, F&& step) {
+  try {
+    return step();
+  } catch (const std::exception& e) {
+    platform::dialogs().error(faultText(e));
+    return otherwise;
+  }
+}
 
 }  // namespace velm::widgets

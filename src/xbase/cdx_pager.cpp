@@ -2,7 +2,6 @@
 
 #include <QFileInfo>
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -750,13 +749,15 @@ void CdxPager::discardBatch() {
 }
 
 void CdxPager::waitLock(File& file, LockKind kind) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockTimeoutMs_);
-  int wait = 1;
+  // Counted in the waits the Env slept, as a table's locks are: the limit
+  // stays the same whatever else keeps the machine busy.
+  int waited = 0, wait = 1;
   while (!file.tryLock(kLockOffset, 1, kind)) {
-    if (std::chrono::steady_clock::now() >= deadline)
+    if (waited >= lockTimeoutMs_)
       throw Error(ErrorCode::Locked, "index " + QFileInfo(path_).fileName().toStdString() + " is in use by another user",
                   workHolding(file, work_));
     env_.sleepMs(wait);
+    waited += wait;
     wait = std::min(wait * 2, 20);
   }
 }

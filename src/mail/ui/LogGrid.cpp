@@ -47,10 +47,12 @@ void LogGridModel::clear() {
   endResetModel();
 }
 
-std::vector<std::unique_ptr<xbase::Row>> LogGridModel::nextRows(int count, bool& atEnd) {
-  auto rows = list_.next(count);
-  atEnd = list_.atEnd();
-  return rows;
+xbase::Result<widgets::BatchRowModel::Rows> LogGridModel::nextRows(int count, bool& atEnd) {
+  return xbase::caught([&] {
+    auto rows = list_.next(count);
+    atEnd = list_.atEnd();
+    return rows;
+  });
 }
 
 int LogGridModel::columnCount(const QModelIndex& parent) const {

@@ -40,7 +40,7 @@ class LogGridModel : public widgets::BatchRowModel {
   QString text(int row, int column) const;
 
  protected:
-  std::vector<std::unique_ptr<xbase::Row>> nextRows(int count, bool& atEnd) override;
+  xbase::Result<Rows> nextRows(int count, bool& atEnd) override;
 
  private:
   LogList& list_;

@@ -58,15 +58,15 @@ void RequestGridModel::clear() {
   endResetModel();
 }
 
-std::vector<std::unique_ptr<xbase::Row>> RequestGridModel::nextRows(int count, bool& atEnd) {
-  if (!walk_) return {};
+xbase::Result<widgets::BatchRowModel::Rows> RequestGridModel::nextRows(int count, bool& atEnd) {
+  if (!walk_) return Rows{};
   auto rows = walk_->next(count);
   atEnd = walk_->atEnd();
   return rows;
 }
 
-std::vector<std::unique_ptr<xbase::Row>> RequestGridModel::priorRows(int count, bool& atStart) {
-  if (!walk_) return {};
+xbase::Result<widgets::BatchRowModel::Rows> RequestGridModel::priorRows(int count, bool& atStart) {
+  if (!walk_) return Rows{};
   auto rows = walk_->prior(count);
   atStart = walk_->atStart();
   return rows;
@@ -80,7 +80,7 @@ bool RequestGridModel::restartAtStart() {
 
 bool RequestGridModel::restartAtEnd() {
   if (!restartAtStart()) return false;
-  walk_->startAtEnd();
+  walk_->startAtEnd().orThrow();
   return true;
 }
 
