@@ -108,8 +108,11 @@ void BatchRowModel::relistAround(int before) {
     BatchRowModel* model;
     ~Done() { emit model->relistDone(); }
   } done{this};
+  Rows old;
+  const bool wasExhausted = exhausted_, wasAtStart = atStart_;
   if (rowCount() > 0) {
     beginRemoveRows({}, 0, rowCount() - 1);
+    old = std::move(rows_);
     // Nothing to fetch either until the new rows are in: whoever follows the
     // removal and asks for more (a view, a proxy) would read the new walk's
     // rows into a list about to be replaced.
@@ -120,7 +123,16 @@ void BatchRowModel::relistAround(int before) {
   try {
     takeBatchesAround(before);
   } catch (...) {
+    // Refused: the list shows what it showed, walked on by its old walk.
     dropRows();
+    undoRestart();
+    if (!old.empty()) {
+      beginInsertRows({}, 0, static_cast<int>(old.size()) - 1);
+      rows_ = std::move(old);
+      endInsertRows();
+    }
+    exhausted_ = wasExhausted;
+    atStart_ = wasAtStart;
     throw;
   }
   std::swap(rows, rows_);

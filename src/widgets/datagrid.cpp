@@ -183,10 +183,7 @@ void DatasetModel::narrowTo(const QString& typed) {
 int DatasetModel::showFirst() {
   if (!browsing(link_) || !listing(walk_.get(), link_)) return -1;
   return toldOtherwise(-1, [&] {
-    if (canFetchBefore()) {
-      walk_ = newWalk();
-      relistAround(0);
-    }
+    if (canFetchBefore()) relistOn(newWalk(), 0);
     return rowCount() > 0 ? 0 : -1;
   });
 }
@@ -197,9 +194,8 @@ int DatasetModel::showLast() {
     if (!exhausted()) {
       auto walk = newWalk();
       walk->startAtEnd().orThrow();
-      walk_ = std::move(walk);
       // A screen of rows before the last, as showRecord lists them.
-      relistAround(batchSize());
+      relistOn(std::move(walk), batchSize());
     }
     return rowCount() - 1;
   });
@@ -260,6 +256,16 @@ void DatasetModel::relist() {
   if (moved) emit link_->recordChanged();
 }
 
+void DatasetModel::relistOn(std::unique_ptr<xbase::RowWalk> walk, int before) {
+  previous_ = std::exchange(walk_, std::move(walk));
+  relistAround(before);
+  previous_.reset();
+}
+
+void DatasetModel::undoRestart() {
+  if (previous_) walk_ = std::move(previous_);
+}
+
 int DatasetModel::showRecord(std::uint32_t recno) {
   if (recno == 0) return -1;
   const int row = rowOf(recno);
@@ -268,10 +274,9 @@ int DatasetModel::showRecord(std::uint32_t recno) {
   return toldOtherwise(-1, [&] {
     auto walk = newWalk();
     if (!walk->startAt(recno).orThrow()) return -1;
-    walk_ = std::move(walk);
     // A screen of rows before the record too: a view that scrolls to it
     // shows it at the bottom, under the rows that lead to it.
-    relistAround(batchSize());
+    relistOn(std::move(walk), batchSize());
     return rowOf(recno);
   });
 }
@@ -397,9 +402,8 @@ int DatasetModel::findValue(const QString& fieldName, const QString& value) {
     if (found) {
       if (!*found) return -1;
       if (!walk) return rowOf(*found);
-      walk_ = std::move(walk);
       // A screen of rows before the record too, as showRecord lists them.
-      relistAround(batchSize());
+      relistOn(std::move(walk), batchSize());
       return rowOf(*found);
     }
     return std::nullopt;

@@ -111,11 +111,15 @@ class DatasetModel : public BatchRowModel {
  protected:
   xbase::Result<Rows> nextRows(int count, bool& atEnd) override;
   xbase::Result<Rows> priorRows(int count, bool& atStart) override;
+  void undoRestart() override;
 
  private:
   xbase::Result<Rows> stepRows(int count, bool forward, bool& atLast);
   // reload()'s work; throws the engine's errors.
   void relist();
+  // The rows listed anew by `walk` (relistAround), the walk of the rows
+  // listed kept for them if they are refused.
+  void relistOn(std::unique_ptr<xbase::RowWalk> walk, int before);
   const xbase::RowView* rowView(int row) const;
   void recordChanged();
   // The first row that `match` takes, the rows read on as far as needed.
@@ -136,7 +140,7 @@ class DatasetModel : public BatchRowModel {
   QByteArray narrowing_;
   QList<GridColumn> columns_;
   std::vector<int> fields_;
-  std::unique_ptr<xbase::RowWalk> walk_;
+  std::unique_ptr<xbase::RowWalk> walk_, previous_;
   RowColourHook colours_;
   bool reloadPending_ = false;
   std::uint32_t shownRecno_ = 0;

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <utility>
 
 #include "platform/dates.h"
 #include "widgets/datagrid.h"
@@ -36,6 +37,7 @@ void RequestGridModel::reload(const ListQuery& query) {
   dropRows();
   fields_.clear();
   walk_.reset();
+  previous_.reset();
   try {
     if (list_.isOpen()) {
       for (const ListColumn& c : columns_) fields_.push_back(list_.fieldIndex(c.field));
@@ -54,6 +56,7 @@ void RequestGridModel::clear() {
   beginResetModel();
   dropRows();
   walk_.reset();
+  previous_.reset();
   query_.reset();
   endResetModel();
 }
@@ -74,14 +77,20 @@ xbase::Result<widgets::BatchRowModel::Rows> RequestGridModel::priorRows(int coun
 
 bool RequestGridModel::restartAtStart() {
   if (!query_ || !list_.isOpen()) return false;
-  walk_ = std::make_unique<RequestWalk>(list_.table(), *query_);
+  previous_ = std::exchange(walk_, std::make_unique<RequestWalk>(list_.table(), *query_));
   return true;
 }
 
 bool RequestGridModel::restartAtEnd() {
-  if (!restartAtStart()) return false;
-  walk_->startAtEnd().orThrow();
+  if (!query_ || !list_.isOpen()) return false;
+  auto walk = std::make_unique<RequestWalk>(list_.table(), *query_);
+  walk->startAtEnd().orThrow();
+  previous_ = std::exchange(walk_, std::move(walk));
   return true;
+}
+
+void RequestGridModel::undoRestart() {
+  if (previous_) walk_ = std::move(previous_);
 }
 
 int RequestGridModel::columnCount(const QModelIndex& parent) const {

@@ -43,11 +43,12 @@ class RequestGridModel : public widgets::BatchRowModel {
   xbase::Result<Rows> priorRows(int count, bool& atStart) override;
   bool restartAtStart() override;
   bool restartAtEnd() override;
+  void undoRestart() override;
 
  private:
   xbase::Dataset& list_;
   std::optional<ListQuery> query_;
-  std::unique_ptr<RequestWalk> walk_;
+  std::unique_ptr<RequestWalk> walk_, previous_;  // previous_: the walk before a restart
   std::vector<ListColumn> columns_;
   std::vector<int> fields_;
   std::function<QColor(const xbase::RowView&)> colour_;
