@@ -2,7 +2,6 @@
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
@@ -22,12 +21,7 @@ bool BatchRowModel::canFetchMore(const QModelIndex& parent) const {
 
 void BatchRowModel::stall(const xbase::Error& error) {
   stalled_ = true;
-  // Asked from inside the view's own work (a layout, a scroll): the message
-  // waits for it to end.
-  QTimer::singleShot(0, this, [self = QPointer<BatchRowModel>(this), text = faultText(error)] {
-    platform::dialogs().error(text);
-    if (self) self->stalled_ = false;
-  });
+  tellWhenDone(this, error, [this] { stalled_ = false; });
 }
 
 void BatchRowModel::fetchMore(const QModelIndex& parent) {

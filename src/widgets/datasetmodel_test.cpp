@@ -394,12 +394,14 @@ TEST(DatasetModel, ReachingTheEndOrScrollingWhileTheIndexIsHeldTellsAndReadsOnAf
   QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
   EXPECT_EQ(g.s.dialogs.shown().size(), 1);
   EXPECT_EQ(model->rowCount(), listed);
+  QApplication::processEvents();  // the view lays its rows out again before the next step
   QScrollBar* bar = grid->verticalScrollBar();
   bar->setValue(bar->maximum());
   ASSERT_TRUE(QTest::qWaitFor([&] { return g.s.dialogs.shown().size() == 2; }));
   EXPECT_EQ(g.s.dialogs.lastText().toStdString(),
             "The shared table people.dbf is in use by another workstation.\r\n\r\nTry again in a moment.");
   EXPECT_EQ(model->rowCount(), listed);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->canFetchMore({}); })) << "never ready to read again";
   index.unlock();
   bar->setValue(bar->maximum() - 1);
   bar->setValue(bar->maximum());

@@ -2,14 +2,22 @@
 // What a control tells the user when the tables refused it: an error of
 // the engine in the words of the rules' catch point (which work holds a
 // locked table, never a folder), any other error as it says itself.
+#include <QObject>
 #include <QString>
 #include <exception>
+#include <functional>
 
 #include "platform/dialogs.h"
 
 namespace velm::widgets {
 
 QString faultText(const std::exception& e);
+
+// A read refused while a view does its own work (a layout, a scroll): the
+// user is told once that work is done, and `after` runs a turn later still,
+// so that what the view had queued meanwhile (another ask for rows) still
+// finds what `after` undoes. Nothing runs once `context` is gone.
+void tellWhenDone(QObject* context, const std::exception& e, std::function<void()> after);
 
 // Runs a step the user asked of a list or a control (a search, a move to
 // an end of the list): what it gives, or, when the tables refused it, the

@@ -1,12 +1,9 @@
 #include "exchange/ui/TickList.h"
 
 #include <QBrush>
-#include <QPointer>
-#include <QTimer>
 #include <algorithm>
 
 #include "platform/dates.h"
-#include "platform/dialogs.h"
 #include "widgets/faulttext.h"
 #include "xbase/dataset.h"
 #include "xbase/table.h"
@@ -107,12 +104,9 @@ void TickList::fetchMore(const QModelIndex& parent) {
     // Asked from inside the view's own work: the rows stop until the user
     // has been told, and the next scroll reads them again.
     table_->stopped = true;
-    QTimer::singleShot(
-        0, this,
-        [self = QPointer<TickList>(this), rows = table_.get(), text = widgets::faultText(step.error())] {
-          platform::dialogs().error(text);
-          if (self && self->table_.get() == rows) rows->stopped = false;
-        });
+    widgets::tellWhenDone(this, step.error(), [this, rows = table_.get()] {
+      if (table_.get() == rows) rows->stopped = false;
+    });
     return;
   }
   auto more = std::move(step).value();

@@ -24,11 +24,11 @@
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "testing/RequestListSteps.h"
+#include "testing/WaitsInNoTime.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
 #include "widgets/richmemo.h"
 #include "xbase/cdx_index.h"
-#include "xbase/share_env.h"
 
 namespace velm::requests {
 namespace {
@@ -42,26 +42,13 @@ const QString kHeld = QStringLiteral(
     "The shared table A01REQ.dbf is in use by another workstation's transfer of Internet requests.\r\n\r\n"
     "Try again in a moment.");
 
-// The engine's waits for a lock, slept in no time: its limits count the
-// waits slept, so a held table is given up at once, and a test can look at
-// the window while it waits.
-class NoSleepEnv : public xbase::EnvWrapper {
- public:
-  NoSleepEnv() : EnvWrapper(*xbase::standardEnv()) {}
-  void sleepMs(int) override {
-    ++waits;
-    if (onWait) onWait(waits);
-  }
-  int waits = 0;
-  std::function<void(int)> onWait;
-};
-
 // Another station's transfer of Internet requests in the middle of a batch
 // commit: the request table's append lock and its index held, the work
 // announced.
 class Transfer {
  public:
-  explicit Transfer(const QString& folder) : table_(xbase::Table::open(schema::fileIn(folder, "A01REQ.dbf"))) {
+  explicit Transfer(const QString& folder)
+      : table_(xbase::Table::open(schema::fileIn(folder, "A01REQ.dbf"))) {
     table_->announceWork(xbase::Work::Transfer);
   }
   void hold() {
@@ -179,8 +166,7 @@ class HeldTable : public testing::WindowTest {
   }
 
   QString folder;
-  NoSleepEnv env;
-  xbase::ScopedStandardEnv waitsInNoTime{&env};
+  testing::WaitsInNoTime env;
   std::unique_ptr<Transfer> transfer;
 };
 
@@ -209,6 +195,7 @@ TEST_F(HeldTable, EveryStepSaysWhatHoldsTheTableAndGoesThroughAgainAfter) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.shown().size() > before; }));
   EXPECT_TRUE(toldHeld(before));
   EXPECT_EQ(model->rowCount(), listed);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->canFetchMore({}); })) << "never ready to read again";
   transfer->letGo();
   while (model->rowCount() < kRequests && model->canFetchMore({})) {
     const int had = model->rowCount();
@@ -229,7 +216,8 @@ TEST_F(HeldTable, EveryStepSaysWhatHoldsTheTableAndGoesThroughAgainAfter) {
   EXPECT_TRUE(toldHeld(before));
   transfer->letGo();
   QTest::keyClick(grid, Qt::Key_Down);
-  EXPECT_EQ(list()->CBQRequest.text("OBJET").trimmed(), model->text(grid->currentIndex().row(), "OBJET").trimmed());
+  EXPECT_EQ(list()->CBQRequest.text("OBJET").trimmed(),
+            model->text(grid->currentIndex().row(), "OBJET").trimmed());
 
   // Saving an edited request.
   list()->DBGridReqDblClick();
