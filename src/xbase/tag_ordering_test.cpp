@@ -314,6 +314,46 @@ TEST_F(TagOrderingTest, AWalkRefusedByAHeldIndexGivesItsErrorAndGoesOnAfter) {
   EXPECT_EQ(numbers(w.next(10)), (V{"000002", "000003", "000001"}));
 }
 
+// The records of the walk's last batch cannot be read (a share out of reach
+// for a moment): the step gives the engine's error back, the walk is not at
+// its end, and the next step gives the rows the refused one had stepped over.
+TEST_F(TagOrderingTest, AWalkWhoseRecordsCannotBeReadGivesItsErrorAndLosesNoRow) {
+  using V = std::vector<QString>;
+  class Unreadable : public EnvWrapper {
+   public:
+    Unreadable() : EnvWrapper(*Env::posixUnmapped()) {}
+    std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
+      class Records : public FileWrapper {
+       public:
+        Records(std::unique_ptr<File> f, const Unreadable& env) : FileWrapper(std::move(f)), env_(env) {}
+        std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override {
+          if (env_.from && off >= env_.from && path().endsWith(".dbf"))
+            throw Error(ErrorCode::Io, "req.dbf cannot be read");
+          return FileWrapper::readAt(off, buf, n);
+        }
+
+       private:
+        const Unreadable& env_;
+      };
+      return std::make_unique<Records>(EnvWrapper::open(path, mode), *this);
+    }
+    std::uint64_t from = 0;  // reads of the table from here on fail; 0: none
+  } env;
+  OpenOptions o;
+  o.env = &env;
+  auto t = Table::open(dir_.filePath("req.dbf"), o);
+  RowWalk w(*t, TagOrdering::over(*t, "NAME"), nullptr, false);
+  EXPECT_EQ(numbers(w.next(3)), (V{"000004", "000005", "000002"}));
+  env.from = static_cast<std::uint64_t>(t->headerLength());
+  const auto refused = w.next(2);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code(), ErrorCode::Io);
+  EXPECT_FALSE(w.atEnd());
+  env.from = 0;
+  EXPECT_EQ(numbers(w.next(10)), (V{"000003", "000001"}));
+  EXPECT_TRUE(w.atEnd());
+}
+
 TEST_F(TagOrderingTest, AValueIsFoundThroughATagThatStartsWithItsField) {
   d_.setIndexTag("NO_DESC");
   // UPPER(L_NAME): the exact value, not another case of it nor a longer name.

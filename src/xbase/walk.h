@@ -16,7 +16,7 @@
 // the wait limit, a read that fails) gives back the engine's error instead
 // of throwing it. A step refused leaves the walk as it was: asked again, it
 // goes on from there, no row lost or given twice. A start refused leaves the
-// walk at its first row.
+// walk at its first row, or where it stood.
 #include <deque>
 #include <memory>
 #include <optional>
@@ -54,8 +54,8 @@ class RowWalk {
   Result<Rows> next(int count);
   // Up to `count` more rows before the ones given, the nearest first.
   Result<Rows> prior(int count);
-  bool atEnd() const { return ahead_.end && ahead_.pending.empty(); }
-  bool atStart() const { return behind_.end && behind_.pending.empty(); }
+  bool atEnd() const { return ahead_.end && ahead_.pending.empty() && ahead_.unread.empty(); }
+  bool atStart() const { return behind_.end && behind_.pending.empty() && behind_.unread.empty(); }
 
   Table& table() const { return table_; }
 
