@@ -4,16 +4,25 @@
 
 namespace velm::shell {
 
+namespace {
+// The shared data folder under a data root.
+constexpr char16_t kDataFolder[] = u"Velmor\\DATA53";
+}  // namespace
+
 QString AppState::dataFolderUnder(const QString& root) {
   if (root.isEmpty()) return {};
-  auto p = platform::resolvePath(root, u"Velmor\\DATA53");
+  auto p = platform::resolvePath(root, kDataFolder);
   return p ? *p + QLatin1Char('/') : QString();
 }
 
 QChar AppState::role() const { return StatutUsager.isEmpty() ? QChar(u'C') : StatutUsager.at(0); }
 
 bool AppState::sharedDataInUse() const {
-  return !DisqueData.isEmpty() && CheminData == dataFolderUnder(DisqueData);
+  if (DisqueData.isEmpty()) return false;
+  // Asked at every login and save: the data folder, which keeps its name,
+  // is looked for on the share once per process.
+  const auto shared = platform::resolveKnownPath(DisqueData, kDataFolder);
+  return shared && CheminData == *shared + QLatin1Char('/');
 }
 
 AppState& appState() {
