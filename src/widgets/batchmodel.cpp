@@ -119,14 +119,15 @@ void BatchRowModel::relistAround(int before) {
   } catch (...) {
     // Refused: the list shows what it showed, walked on by its old walk.
     dropRows();
-    undoRestart();
-    if (!old.empty()) {
-      beginInsertRows({}, 0, static_cast<int>(old.size()) - 1);
-      rows_ = std::move(old);
-      endInsertRows();
+    if (undoRestart()) {
+      if (!old.empty()) {
+        beginInsertRows({}, 0, static_cast<int>(old.size()) - 1);
+        rows_ = std::move(old);
+        endInsertRows();
+      }
+      exhausted_ = wasExhausted;
+      atStart_ = wasAtStart;
     }
-    exhausted_ = wasExhausted;
-    atStart_ = wasAtStart;
     throw;
   }
   std::swap(rows, rows_);

@@ -88,11 +88,13 @@ class BatchRowModel : public QAbstractTableModel {
   // Outside a reset: the rows replaced by those of a walk started in the
   // middle, as takeBatchesAround lists them; rows removed and inserted, so
   // that whoever follows resets (to show a value again) is left alone.
-  // Rows the engine refused leave the rows listed as they were (and throw).
+  // Rows the engine refused leave the rows listed as they were, where the
+  // walk that listed them can be put back (and throw).
   void relistAround(int before);
   // The walk of the rows listed back in place of the one started for a
-  // relist whose rows were refused.
-  virtual void undoRestart() {}
+  // relist whose rows were refused; false where it cannot be (the list is
+  // then left empty, as a reload that fails leaves it).
+  virtual bool undoRestart() { return false; }
   // A fetched row read again.
   void replaceRow(int row, std::unique_ptr<xbase::Row> fresh);
   // Between beginResetModel and endResetModel: no rows and nothing to fetch.

@@ -262,8 +262,10 @@ void DatasetModel::relistOn(std::unique_ptr<xbase::RowWalk> walk, int before) {
   previous_.reset();
 }
 
-void DatasetModel::undoRestart() {
-  if (previous_) walk_ = std::move(previous_);
+bool DatasetModel::undoRestart() {
+  if (!previous_) return false;
+  walk_ = std::move(previous_);
+  return true;
 }
 
 int DatasetModel::showRecord(std::uint32_t recno) {

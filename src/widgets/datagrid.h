@@ -111,7 +111,7 @@ class DatasetModel : public BatchRowModel {
  protected:
   xbase::Result<Rows> nextRows(int count, bool& atEnd) override;
   xbase::Result<Rows> priorRows(int count, bool& atStart) override;
-  void undoRestart() override;
+  bool undoRestart() override;
 
  private:
   xbase::Result<Rows> stepRows(int count, bool forward, bool& atLast);

@@ -55,6 +55,26 @@ xbase::Result<widgets::BatchRowModel::Rows> LogGridModel::nextRows(int count, bo
   });
 }
 
+xbase::Result<widgets::BatchRowModel::Rows> LogGridModel::priorRows(int count, bool& atStart) {
+  return xbase::caught([&] {
+    auto rows = list_.prior(count);
+    atStart = list_.atStart();
+    return rows;
+  });
+}
+
+bool LogGridModel::restartAtStart() {
+  if (!list_.isOpen()) return false;
+  list_.restart();
+  return true;
+}
+
+bool LogGridModel::restartAtEnd() {
+  if (!list_.isOpen()) return false;
+  list_.startAtEnd();
+  return true;
+}
+
 int LogGridModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }

@@ -41,6 +41,9 @@ class LogGridModel : public widgets::BatchRowModel {
 
  protected:
   xbase::Result<Rows> nextRows(int count, bool& atEnd) override;
+  xbase::Result<Rows> priorRows(int count, bool& atStart) override;
+  bool restartAtStart() override;
+  bool restartAtEnd() override;
 
  private:
   LogList& list_;

@@ -89,8 +89,10 @@ bool RequestGridModel::restartAtEnd() {
   return true;
 }
 
-void RequestGridModel::undoRestart() {
-  if (previous_) walk_ = std::move(previous_);
+bool RequestGridModel::undoRestart() {
+  if (!previous_) return false;
+  walk_ = std::move(previous_);
+  return true;
 }
 
 int RequestGridModel::columnCount(const QModelIndex& parent) const {

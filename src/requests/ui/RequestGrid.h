@@ -43,7 +43,7 @@ class RequestGridModel : public widgets::BatchRowModel {
   xbase::Result<Rows> priorRows(int count, bool& atStart) override;
   bool restartAtStart() override;
   bool restartAtEnd() override;
-  void undoRestart() override;
+  bool undoRestart() override;
 
  private:
   xbase::Dataset& list_;
