@@ -7,8 +7,18 @@
 //   transfer, generation, import   the bulk work's own times
 //   hold                           the longest the request table's append or
 //                                  index lock was held at a time
+//   other_hold                     the same for the other tables written (the
+//                                  people and companies of the import and the
+//                                  transfer)
 //   save, edit, list               the longest step of the other stations
 //   failures                       their steps refused (must be 0)
+//
+// Then each bulk path alone beside the same four stations, on the local disk
+// (its files mapped) and on the share 1 ms a call away: a transfer of 3,000
+// newcomers each of his own company, the same 3,000 sharing their company's
+// telephone, the generation of 10,000 due requests, the import of 1,200
+// companies (on the share each stopped after 150 s). Counters as above, and
+//   bulk                           the bulk path's time
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -20,11 +30,21 @@ using namespace velm::stations;
 
 namespace {
 
+void countWaits(benchmark::State& state, const DayResult& r) {
+  state.counters["hold"] = static_cast<double>(r.longestHold.count());
+  state.counters["other_hold"] = static_cast<double>(r.longestOtherHold.count());
+  state.counters["save"] = static_cast<double>(r.longestSave.count());
+  state.counters["edit"] = static_cast<double>(r.longestEdit.count());
+  state.counters["list"] = static_cast<double>(r.longestListing.count());
+  state.counters["failures"] = r.failures;
+}
+
 void BM_DayBesideBulkWork(benchmark::State& state) {
   const std::chrono::microseconds delay(state.range(0));
   for (auto _ : state) {
     QTemporaryDir dir;
-    const DayResult r = runDay(dir.path() + "/", Sizes{}, delay, {});
+    // On the share the generation alone takes minutes.
+    const DayResult r = runDay(dir.path() + "/", Sizes{}, delay, {}, std::chrono::minutes(45));
     if (!r.problem.isEmpty()) {
       state.SkipWithError(r.problem.toStdString().c_str());
       break;
@@ -33,14 +53,40 @@ void BM_DayBesideBulkWork(benchmark::State& state) {
     state.counters["transfer"] = static_cast<double>(r.transferTime.count());
     state.counters["generation"] = static_cast<double>(r.generationTime.count());
     state.counters["import"] = static_cast<double>(r.importTime.count());
-    state.counters["hold"] = static_cast<double>(r.longestHold.count());
-    state.counters["save"] = static_cast<double>(r.longestSave.count());
-    state.counters["edit"] = static_cast<double>(r.longestEdit.count());
-    state.counters["list"] = static_cast<double>(r.longestListing.count());
-    state.counters["failures"] = r.failures;
+    countWaits(state, r);
   }
 }
 BENCHMARK(BM_DayBesideBulkWork)->Arg(1000)->Arg(1500)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
+enum Path { Transfer, TransferSharedTelephone, Generation, Import };
+
+void BM_BulkPathBesideStations(benchmark::State& state) {
+  const auto path = static_cast<Path>(state.range(0));
+  const std::chrono::microseconds delay(state.range(1));
+  Sizes sizes{.transferRows = 0, .dueRequests = 0, .companies = 0};
+  if (path == Transfer || path == TransferSharedTelephone) {
+    sizes.transferRows = 3000;
+    sizes.sharedTelephone = path == TransferSharedTelephone;
+  }
+  if (path == Generation) sizes.dueRequests = 10000;
+  if (path == Import) sizes.companies = 1200;
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    // On the share each path is stopped after 150 s (the label says so):
+    // the waits and holds are those seen until then.
+    const DayResult r = runDay(dir.path() + "/", sizes, delay, {},
+                               delay.count() > 0 ? std::chrono::seconds(150) : std::chrono::seconds(600));
+    // Told beside the figures, which say what the stations saw until then.
+    state.SetLabel((r.problem + u' ' + r.lostOrTwice + u' ' + r.firstFailure).simplified().toStdString());
+    state.counters["bulk"] = static_cast<double>((r.transferTime + r.generationTime + r.importTime).count());
+    countWaits(state, r);
+  }
+}
+BENCHMARK(BM_BulkPathBesideStations)
+    ->ArgsProduct({{Transfer, TransferSharedTelephone, Generation, Import}, {0, 1000}})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 }  // namespace
 

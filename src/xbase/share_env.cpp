@@ -1,7 +1,6 @@
 #include "xbase/share_env.h"
 
 #include <QtGlobal>
-#include <optional>
 #include <thread>
 
 namespace velm::xbase {
@@ -34,18 +33,11 @@ class ShareFile final : public File {
   }
   bool tryLock(std::uint64_t off, std::uint64_t len, LockKind kind) override {
     env_.roundTrip(ShareEnv::Call::Lock);
-    const bool got = inner_->tryLock(off, len, kind);
-    if (got && kind == LockKind::Exclusive && !since_ && env_.watched(inner_->path(), off, len))
-      since_ = std::chrono::steady_clock::now();
-    return got;
+    return inner_->tryLock(off, len, kind);
   }
   void unlock(std::uint64_t off, std::uint64_t len) override {
     env_.roundTrip(ShareEnv::Call::Lock);
     inner_->unlock(off, len);
-    if (since_ && env_.watched(inner_->path(), off, len)) {
-      env_.held(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - *since_));
-      since_.reset();
-    }
   }
   const QString& path() const override { return inner_->path(); }
   bool namedBy(const QString& path) override {
@@ -57,7 +49,6 @@ class ShareFile final : public File {
  private:
   std::unique_ptr<File> inner_;
   ShareEnv& env_;
-  std::optional<std::chrono::steady_clock::time_point> since_;  // a watched lock held since
 };
 
 std::atomic<Env*> installedStandard{nullptr};
@@ -149,25 +140,6 @@ void ShareEnv::rename(const QString& from, const QString& to) {
 void ShareEnv::syncDir(const QString& path) {
   roundTrip(Call::Other);
   inner_.syncDir(path);
-}
-
-void ShareEnv::watchLock(std::uint64_t offset, const QStringList& names) {
-  watchedOffset_ = offset;
-  watchedNames_ = names;
-  longestHoldUs_ = 0;
-}
-
-bool ShareEnv::watched(const QString& path, std::uint64_t off, std::uint64_t len) const {
-  if (watchedNames_.isEmpty() || off != watchedOffset_ || len != 1) return false;
-  for (const QString& n : watchedNames_)
-    if (path.endsWith(n, Qt::CaseInsensitive)) return true;
-  return false;
-}
-
-void ShareEnv::held(std::chrono::microseconds hold) {
-  long long seen = longestHoldUs_.load();
-  while (hold.count() > seen && !longestHoldUs_.compare_exchange_weak(seen, hold.count())) {
-  }
 }
 
 }  // namespace velm::xbase

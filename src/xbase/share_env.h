@@ -2,7 +2,6 @@
 // The data folder on a network share, and the Env a table takes when it is
 // opened without one. Kept apart from env.h, which nearly every file of the
 // system includes.
-#include <QStringList>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -78,23 +77,11 @@ class ShareEnv : public Env {
   // Counts one call of that kind and waits the delay (the files call it).
   void roundTrip(Call call, std::size_t bytesRead = 0);
 
-  // The longest this process held a write lock on the byte at `offset` of
-  // a file whose name ends with one of `names` (letter case ignored), from
-  // the lock taken to its release: how long others were kept out.
-  void watchLock(std::uint64_t offset, const QStringList& names);
-  std::chrono::microseconds longestHold() const { return std::chrono::microseconds(longestHoldUs_.load()); }
-  // For the files: whether a lock of `path` at `off` is watched, and a hold ended.
-  bool watched(const QString& path, std::uint64_t off, std::uint64_t len) const;
-  void held(std::chrono::microseconds hold);
-
  private:
   Env& inner_;
   std::atomic<long long> delayUs_;
   std::atomic<long> opens_{0}, closes_{0}, reads_{0}, writes_{0}, locks_{0}, other_{0};
   std::atomic<long long> bytesRead_{0};
-  std::uint64_t watchedOffset_ = 0;
-  QStringList watchedNames_;
-  std::atomic<long long> longestHoldUs_{0};
 };
 
 }  // namespace velm::xbase

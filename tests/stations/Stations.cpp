@@ -3,11 +3,15 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <set>
 
 #include "exchange/Import.h"
@@ -72,15 +76,16 @@ void layOut(const QString& folder, const Sizes& s) {
     row.set("SH_D_COMP", planning::dateValue(std::floor(today())));
     (void)t;
   });
-  // Newcomers of one new company, all under its telephone.
+  // Newcomers of one new company, all under its telephone; or each of a
+  // new company of his own.
   testing::appendInBulk(table(folder, "Import"), s.transferRows, [&](xbase::Table& t, xbase::Row& r, int k) {
     set(t, r, "CODE_SERV", kService);
     set(t, r, "DATE", "2004-05-12 14:30");
     set(t, r, "L_NAME", QStringLiteral("Newcomer%1").arg(k));
     set(t, r, "F_NAME", "Ann");
-    set(t, r, "COMPAGNY", kCompany);
+    set(t, r, "COMPAGNY", s.sharedTelephone ? kCompany : QStringLiteral("%1 %2").arg(kCompany).arg(k));
     set(t, r, "ADRESS", "1 Quay");
-    set(t, r, "PHONE_OFFI", "902 555 0177");
+    set(t, r, "PHONE_OFFI", s.sharedTelephone ? QStringLiteral("902 555 0177") : QStringLiteral("903 %1").arg(5550000 + k));
     set(t, r, "OBJET", "Leaking roof");
     r.setMemoText(t.requireField("DESCRIPT"), "Water drips in the hall.");
   });
@@ -89,12 +94,88 @@ void layOut(const QString& folder, const Sizes& s) {
 Sizes sizesOf(const QString& text) {
   const QStringList v = text.split(u',');
   Sizes s;
-  if (v.size() == 4) s = {v[0].toInt(), v[1].toInt(), v[2].toInt(), v[3].toInt()};
+  if (v.size() == 5) s = {v[0].toInt(), v[1] == u'1', v[2].toInt(), v[3].toInt(), v[4].toInt()};
   return s;
 }
 
 QString sizesText(const Sizes& s) {
-  return QStringLiteral("%1,%2,%3,%4").arg(s.transferRows).arg(s.dueRequests).arg(s.companies).arg(s.requests);
+  return QStringLiteral("%1,%2,%3,%4,%5")
+      .arg(s.transferRows)
+      .arg(s.sharedTelephone ? 1 : 0)
+      .arg(s.dueRequests)
+      .arg(s.companies)
+      .arg(s.requests);
+}
+
+// Times each hold of a table's append lock or its index's write lock (the
+// byte at kHeaderLockOffset of the .dbf and the .cdx) by this process, from
+// the lock taken to its release, and writes it to a file as it ends
+// ("TABLE milliseconds" a line), so bulk work stopped early still tells
+// what it held. Everything else goes to the Env below, mappings included.
+class HoldWatch final : public xbase::EnvWrapper {
+ public:
+  HoldWatch(xbase::Env& inner, const QString& out)
+      : xbase::EnvWrapper(inner), out_(std::fopen(out.toLocal8Bit().constData(), "w")) {}
+  ~HoldWatch() override {
+    if (out_) std::fclose(out_);
+  }
+  std::unique_ptr<xbase::File> open(const QString& path, xbase::OpenMode mode) override {
+    return std::make_unique<WatchedFile>(target().open(path, mode), *this);
+  }
+  std::unique_ptr<xbase::File> create(const QString& path) override {
+    return std::make_unique<WatchedFile>(target().create(path), *this);
+  }
+
+ private:
+  class WatchedFile final : public xbase::FileWrapper {
+   public:
+    WatchedFile(std::unique_ptr<xbase::File> inner, HoldWatch& watch)
+        : xbase::FileWrapper(std::move(inner)), watch_(watch) {}
+    bool tryLock(std::uint64_t off, std::uint64_t len, xbase::LockKind kind) override {
+      const bool got = target().tryLock(off, len, kind);
+      if (got && kind == xbase::LockKind::Exclusive && watched(off, len) && !since_) since_ = Clock::now();
+      return got;
+    }
+    void unlock(std::uint64_t off, std::uint64_t len) override {
+      target().unlock(off, len);
+      if (since_ && watched(off, len)) {
+        watch_.held(QFileInfo(target().path()).completeBaseName(), Clock::now() - *since_);
+        since_.reset();
+      }
+    }
+    // Mapped as the local disk maps them.
+    std::uint8_t* mapHeader(std::size_t len) override { return target().mapHeader(len); }
+    std::uint8_t* mapFile(std::uint64_t len) override { return target().mapFile(len); }
+
+   private:
+    static bool watched(std::uint64_t off, std::uint64_t len) { return off == xbase::kHeaderLockOffset && len == 1; }
+    HoldWatch& watch_;
+    std::optional<Clock::time_point> since_;
+  };
+
+  void held(const QString& table, Clock::duration d) {
+    if (!out_) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    std::fprintf(out_, "%s %ld\n", table.toUtf8().constData(), ms(d));
+    std::fflush(out_);
+  }
+
+  std::FILE* out_;
+  std::mutex mutex_;
+};
+
+// The longest hold of each table in a file HoldWatch wrote.
+std::map<QString, long> holdsOf(const QString& path) {
+  std::map<QString, long> longest;
+  QFile in(path);
+  if (!in.open(QIODevice::ReadOnly)) return longest;
+  for (const QByteArray& line : in.readAll().split('\n')) {
+    const int sp = line.lastIndexOf(' ');
+    if (sp <= 0) continue;
+    long& l = longest[QString::fromUtf8(line.left(sp)).toUpper()];
+    l = std::max(l, line.mid(sp + 1).toLong());
+  }
+  return longest;
 }
 
 void report(const std::map<QString, QString>& values) {
@@ -118,24 +199,32 @@ std::map<QString, QString> reportOf(const QString& path) {
   return values;
 }
 
-// The bulk work, one after the other.
-void bulkStation(const QString& folder, const Sizes& s, xbase::ShareEnv& share) {
-  share.watchLock(xbase::kHeaderLockOffset, {QStringLiteral("A01REQ.dbf"), QStringLiteral("A01REQ.cdx")});
-  std::map<QString, QString> out;
+// The bulk work, one after the other (each only when it has rows).
+void bulkStation(const QString& folder, const Sizes& s) {
+  std::map<QString, QString> out{{"transferred", "0"}, {"generated", "0"}, {"imported", "0"},
+                                 {"transfer_ms", "0"}, {"generation_ms", "0"}, {"import_ms", "0"}};
   QString problem;
   auto start = Clock::now();
-  const auto transfer = exchange::transferAllRequests(
-      folder, kService, [](const QString& plain) { return plain.toLatin1(); });
-  out["transfer_ms"] = QString::number(ms(Clock::now() - start));
-  if (!transfer) problem = transfer.message();
-  out["transferred"] = QString::number(transfer ? transfer->numbers.size() : 0);
+  if (s.transferRows > 0) {
+    const auto transfer = exchange::transferAllRequests(
+        folder, kService, [](const QString& plain) { return plain.toLatin1(); });
+    out["transfer_ms"] = QString::number(ms(Clock::now() - start));
+    if (!transfer) problem = transfer.message();
+    out["transferred"] = QString::number(transfer ? transfer->numbers.size() : 0);
+  }
 
-  start = Clock::now();
-  testing::NoProgress progress;
-  const planning::GenerationResult generation = planning::GenereSchedule(folder, kService, today(), progress);
-  out["generation_ms"] = QString::number(ms(Clock::now() - start));
-  if (!generation.error.isEmpty() && problem.isEmpty()) problem = generation.error;
-  out["generated"] = QString::number(generation.written);
+  if (s.dueRequests > 0) {
+    start = Clock::now();
+    testing::NoProgress progress;
+    const planning::GenerationResult generation = planning::GenereSchedule(folder, kService, today(), progress);
+    out["generation_ms"] = QString::number(ms(Clock::now() - start));
+    if (!generation.error.isEmpty() && problem.isEmpty()) problem = generation.error;
+    out["generated"] = QString::number(generation.written);
+  }
+  if (s.companies == 0) {
+    out["problem"] = problem;
+    return report(out);
+  }
 
   std::vector<exchange::ImportRow> rows;
   const auto& fields = exchange::setFields(exchange::Kind::Companies);
@@ -156,7 +245,6 @@ void bulkStation(const QString& folder, const Sizes& s, xbase::ShareEnv& share) 
   out["import_ms"] = QString::number(ms(Clock::now() - start));
   if (!imported && problem.isEmpty()) problem = imported.message();
   out["imported"] = QString::number(log.marked.size() - log.duplicates.size());
-  out["hold_ms"] = QString::number(std::chrono::duration_cast<milliseconds>(share.longestHold()).count());
   out["problem"] = problem;
   report(out);
 }
@@ -225,6 +313,17 @@ void listStation(const QString& folder) {
   });
 }
 
+int liveRows(const QString& folder, const char* name) {
+  try {
+    auto t = xbase::Table::open(table(folder, name));
+    int live = 0;
+    for (xbase::Scanner scan(*t); scan.next();) live += !scan.view().deleted();
+    return live;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
+
 // What the tables hold against what the day did; empty when it agrees.
 QString lostOrTwice(const QString& folder, const Sizes& s, const DayResult& r) {
   QStringList faults;
@@ -257,10 +356,12 @@ QString lostOrTwice(const QString& folder, const Sizes& s, const DayResult& r) {
     const xbase::RowView v = scan.view();
     if (v.deleted()) continue;
     const QString name = v.text(companies->requireField("CUST_NAME"));
-    harbour += name == kCompany;
+    harbour += name == kCompany || name.startsWith(kCompany + u' ');
     imported += name.startsWith(QLatin1String("Imported "));
   }
-  if (harbour != 1) faults << QStringLiteral("the newcomers' company %1 times").arg(harbour);
+  const int companiesExpected = s.transferRows == 0 ? 0 : s.sharedTelephone ? 1 : s.transferRows;
+  if (harbour != companiesExpected)
+    faults << QStringLiteral("%1 newcomers' companies, %2 expected").arg(harbour).arg(companiesExpected);
   if (imported != s.companies) faults << QStringLiteral("%1 companies imported of %2").arg(imported).arg(s.companies);
   auto clients = xbase::Table::open(table(folder, "clients"));
   std::map<QString, int> newcomers;
@@ -283,12 +384,16 @@ void runStationIfAsked() {
   if (role.isEmpty()) return;
   const QString folder = qEnvironmentVariable(kFolder);
   const Sizes s = sizesOf(qEnvironmentVariable(kSizes));
-  xbase::ShareEnv share(*xbase::Env::posixUnmapped(),
-                        std::chrono::microseconds(qEnvironmentVariableIntValue(kDelay)));
-  xbase::ScopedStandardEnv onShare(&share);
-  if (role == QLatin1String("bulk"))
-    bulkStation(folder, s, share);
-  else if (role.startsWith(QLatin1String("save")))
+  const std::chrono::microseconds delay(qEnvironmentVariableIntValue(kDelay));
+  // At no delay the local disk as the programs use it, mapped.
+  xbase::ShareEnv share(*xbase::Env::posixUnmapped(), delay);
+  xbase::Env& folderEnv = delay.count() > 0 ? static_cast<xbase::Env&>(share) : *xbase::Env::posix();
+  xbase::ScopedStandardEnv onFolder(&folderEnv);
+  if (role == QLatin1String("bulk")) {
+    HoldWatch watch(folderEnv, qEnvironmentVariable(kOut) + QStringLiteral(".holds"));
+    xbase::ScopedStandardEnv watched(&watch);
+    bulkStation(folder, s);
+  } else if (role.startsWith(QLatin1String("save")))
     saveStation(folder, role);
   else if (role == QLatin1String("edit"))
     editStation(folder, s);
@@ -299,7 +404,7 @@ void runStationIfAsked() {
 }
 
 DayResult runDay(const QString& folder, const Sizes& sizes, std::chrono::microseconds delay,
-                 const QStringList& stationArgs) {
+                 const QStringList& stationArgs, std::chrono::seconds bulkLimit) {
   DayResult r;
   layOut(folder, sizes);
   const QString stop = folder + QStringLiteral("day.stop");
@@ -323,22 +428,33 @@ DayResult runDay(const QString& folder, const Sizes& sizes, std::chrono::microse
   std::vector<std::unique_ptr<QProcess>> running;
   for (const QString& role : stations) running.push_back(start(role));
   auto bulk = start(QStringLiteral("bulk"));
-  if (!bulk->waitForFinished(600000)) r.problem = QStringLiteral("the bulk work did not end within 10 minutes");
+  const bool ended = bulk->waitForFinished(static_cast<int>(bulkLimit.count()) * 1000);
+  if (!ended) {
+    bulk->kill();
+    bulk->waitForFinished();
+    r.problem = QStringLiteral("the bulk work did not end within %1 s").arg(bulkLimit.count());
+  }
   QFile(stop).open(QIODevice::WriteOnly);
   for (auto& p : running)
-    if (!p->waitForFinished(60000)) r.problem = QStringLiteral("a station did not stop");
-  if (!r.problem.isEmpty()) return r;
+    if (!p->waitForFinished(60000)) return r.problem = QStringLiteral("a station did not stop"), r;
 
+  for (const auto& [name, longest] : holdsOf(folder + QStringLiteral("bulk.out.holds"))) {
+    if (name == QLatin1String("A01REQ"))
+      r.longestHold = milliseconds(longest);
+    else if (longest > r.longestOtherHold.count())
+      r.longestOtherHold = milliseconds(longest), r.otherHoldTable = name;
+  }
   const auto b = reportOf(folder + QStringLiteral("bulk.out"));
-  if (b.empty()) return r.problem = QStringLiteral("the bulk work reported nothing"), r;
-  if (!b.at("problem").isEmpty()) r.problem = QStringLiteral("the bulk work stopped: ") + b.at("problem");
-  r.transferred = b.at("transferred").toInt();
-  r.generated = b.at("generated").toInt();
-  r.imported = b.at("imported").toInt();
-  r.longestHold = milliseconds(b.at("hold_ms").toLong());
-  r.transferTime = milliseconds(b.at("transfer_ms").toLong());
-  r.generationTime = milliseconds(b.at("generation_ms").toLong());
-  r.importTime = milliseconds(b.at("import_ms").toLong());
+  if (ended && b.empty()) r.problem = QStringLiteral("the bulk work reported nothing");
+  if (!b.empty()) {
+    if (!b.at("problem").isEmpty()) r.problem = QStringLiteral("the bulk work stopped: ") + b.at("problem");
+    r.transferred = b.at("transferred").toInt();
+    r.generated = b.at("generated").toInt();
+    r.imported = b.at("imported").toInt();
+    r.transferTime = milliseconds(b.at("transfer_ms").toLong());
+    r.generationTime = milliseconds(b.at("generation_ms").toLong());
+    r.importTime = milliseconds(b.at("import_ms").toLong());
+  }
   for (const QString& role : stations) {
     const auto s = reportOf(folder + role + QStringLiteral(".out"));
     if (s.empty()) return r.problem = role + QStringLiteral(" reported nothing"), r;
@@ -347,7 +463,7 @@ DayResult runDay(const QString& folder, const Sizes& sizes, std::chrono::microse
     r.failures += failures;
     if (r.firstFailure.isEmpty()) r.firstFailure = s.at("first");
     if (role.startsWith(QLatin1String("save"))) {
-      r.saves += steps;
+      r.saves += steps - failures;  // a refused save wrote nothing
       r.longestSave = std::max(r.longestSave, longest);
     } else if (role == QLatin1String("edit")) {
       r.edits += steps;
@@ -357,7 +473,12 @@ DayResult runDay(const QString& folder, const Sizes& sizes, std::chrono::microse
       r.longestListing = longest;
     }
   }
-  r.lostOrTwice = lostOrTwice(folder, sizes, r);
+  if (r.problem.isEmpty())
+    r.lostOrTwice = lostOrTwice(folder, sizes, r);
+  else if (!ended)
+    r.problem += QStringLiteral(" (by then %1 requests written, %2 companies in the table)")
+                     .arg(liveRows(folder, "A01REQ") - sizes.requests - r.saves)
+                     .arg(liveRows(folder, "comp_cli"));
   return r;
 }
 

@@ -4,8 +4,9 @@
 // their company's telephone, the generation of planned requests, an import
 // of companies) while others save new requests, edit requests and open the
 // staff list through the rules their windows use. Each process reaches the
-// folder through a ShareEnv that waits before every call, syncs its saves
-// as the programs do, and reports what it did and how long it waited.
+// folder through a ShareEnv that waits before every call (or the local disk
+// as it is, at no delay), syncs its saves as the programs do, and reports
+// what it did and how long it waited.
 //
 // The program that runs a day (a test or a benchmark) calls
 // runStationIfAsked() first: started as a station, it does the station's
@@ -17,7 +18,8 @@
 namespace velm::stations {
 
 struct Sizes {
-  int transferRows = 600;    // newcomers of one new company, one telephone
+  int transferRows = 600;        // newcomers transferred
+  bool sharedTelephone = true;   // all of one new company and its telephone, else each his own
   int dueRequests = 10000;   // planned requests made due
   int companies = 1200;      // companies imported
   int requests = 2000;       // requests already in the table
@@ -26,12 +28,14 @@ struct Sizes {
 struct DayResult {
   QString problem;  // empty when every process ran and reported
   // Bulk work: rows written and the longest the request table's append or
-  // index lock was held at a time.
+  // index lock was held at a time; the same for the other tables it wrote
+  // (the people and companies), and which.
   int transferred = 0, generated = 0, imported = 0;
-  std::chrono::milliseconds longestHold{0};
+  std::chrono::milliseconds longestHold{0}, longestOtherHold{0};
+  QString otherHoldTable;
   std::chrono::milliseconds transferTime{0}, generationTime{0}, importTime{0};
-  // The other stations: their steps, those refused, and the longest a
-  // step waited (the step's whole time).
+  // The other stations: their steps (the saves that went through), those
+  // refused, and the longest a step waited (the step's whole time).
   int saves = 0, edits = 0, listings = 0, failures = 0;
   QString firstFailure;
   std::chrono::milliseconds longestSave{0}, longestEdit{0}, longestListing{0};
@@ -40,10 +44,13 @@ struct DayResult {
 };
 
 // Lays out a data folder for `sizes` in `folder` and runs the day on it,
-// every call on the folder delayed by `delay`. The stations are this very
-// program started again with `stationArgs`.
+// every call on the folder delayed by `delay` (none: the local disk, its
+// files mapped as the programs map them). The stations are this very
+// program started again with `stationArgs`. Bulk work still running after
+// `bulkLimit` is stopped: `problem` says so, and the waits and holds seen
+// until then are reported all the same.
 DayResult runDay(const QString& folder, const Sizes& sizes, std::chrono::microseconds delay,
-                 const QStringList& stationArgs);
+                 const QStringList& stationArgs, std::chrono::seconds bulkLimit = std::chrono::seconds(600));
 
 // In a process started by runDay: the station's work, then exit. Returns
 // when the process is not a station.

@@ -41,10 +41,12 @@ TEST(Stations, BulkWorkHoldsTheOthersBackAMomentAtMost) {
     EXPECT_LT(r.longestEdit.count(), 2000);
     EXPECT_LT(r.longestListing.count(), 2000);
     EXPECT_LT(r.longestHold.count(), 1000);
+    EXPECT_LT(r.longestOtherHold.count(), 1000) << r.otherHoldTable.toStdString();  // people, companies
     EXPECT_TRUE(r.lostOrTwice.isEmpty()) << r.lostOrTwice.toStdString();
     std::cout << delay.count() << " us a call: transfer " << r.transferTime.count() << " ms, generation "
               << r.generationTime.count() << " ms, import " << r.importTime.count() << " ms; longest hold "
-              << r.longestHold.count() << " ms; " << r.saves << " saves (longest " << r.longestSave.count()
+              << r.longestHold.count() << " ms (" << r.otherHoldTable.toStdString() << " " << r.longestOtherHold.count()
+              << " ms); " << r.saves << " saves (longest " << r.longestSave.count()
               << " ms), " << r.edits << " edits (" << r.longestEdit.count() << " ms), " << r.listings
               << " staff lists (" << r.longestListing.count() << " ms)\n";
   }
