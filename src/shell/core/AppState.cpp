@@ -6,7 +6,8 @@ namespace velm::shell {
 
 QString AppState::dataFolderUnder(const QString& root) {
   if (root.isEmpty()) return {};
-  auto p = platform::resolvePath(root, u"Velmor\\DATA53");
+  // Found once per process: asked at every step of the login.
+  auto p = platform::resolveKnownPath(root, u"Velmor\\DATA53");
   return p ? *p + QLatin1Char('/') : QString();
 }
 
