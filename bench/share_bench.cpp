@@ -88,18 +88,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   widgets::showLabelsAsPlainText();
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-  // The grown organisation: 50,000 people, 10,000 e-mails, 1,000 schedules,
-  // 20,000 workplaces (2,000 of the card's company), and 1,000 or 100,000
-  // requests; --quick a tenth of each.
   const int tenth = quick ? 10 : 1;
-  const auto grown = [&](int requests) {
-    return share::Sizes{.people = 50000 / tenth,
-                        .requests = requests / tenth,
-                        .workplaces = 2000,
-                        .otherWorkplaces = 18000 / tenth,
-                        .emails = 10000 / tenth,
-                        .schedules = 1000 / tenth};
-  };
+  const auto grown = [&](int requests) { return share::grownOrganisation(requests, tenth); };
   share::Day small(grown(1000));
   share::Day large(grown(100000));
   share::Day* const days[2] = {&small, &large};

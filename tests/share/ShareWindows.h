@@ -45,6 +45,12 @@ struct Sizes {
   int schedules = 0;   // planned requests of the director's service, none due
 };
 
+// The grown organisation the day runs on: 50,000 people, 10,000 e-mails,
+// 1,000 schedules, 20,000 workplaces (2,000 of the card's company) beside
+// the practice's own, and `requests` requests; `tenth` 10 for a tenth of
+// each (the card's company keeps its 2,000).
+Sizes grownOrganisation(int requests, int tenth = 1);
+
 using Calls = std::array<long, kSteps>;
 using Times = std::array<std::chrono::duration<double, std::milli>, kSteps>;
 
