@@ -15,6 +15,8 @@ struct Node {
   virtual bool test(const Record& rec) = 0;
   virtual std::unique_ptr<Node> clone() const = 0;
   virtual void required(std::vector<Predicate::RequiredText>&) const {}
+  // True when no record can match, whatever it holds.
+  virtual bool matchesNothing() const { return false; }
 };
 
 namespace {
@@ -26,6 +28,7 @@ struct ConstNode : Node {
   explicit ConstNode(bool v) : value(v) {}
   bool test(const Record&) override { return value; }
   NodePtr clone() const override { return std::make_unique<ConstNode>(value); }
+  bool matchesNothing() const override { return !value; }
 };
 
 struct ExprNode : Node {
@@ -57,6 +60,11 @@ struct LogicNode : Node {
     if (kind != And) return;
     a->required(out);
     b->required(out);
+  }
+  bool matchesNothing() const override {
+    if (kind == And) return a->matchesNothing() || b->matchesNothing();
+    if (kind == Or) return a->matchesNothing() && b->matchesNothing();
+    return false;
   }
 };
 
@@ -159,6 +167,9 @@ struct TextNode : Node {
     // otherwise: neither is worth an index.
     if (op == Compare::Equal && !options.prefix && !field.memo && !key.empty())
       out.push_back({field.index, key, options.ignoreCase});
+  }
+  bool matchesNothing() const override {
+    return op == Compare::Equal && key.empty() && !options.emptyMatchesEmpty;
   }
 };
 
@@ -338,6 +349,8 @@ std::vector<Predicate::RequiredText> Predicate::requiredTexts() const {
   if (node_) node_->required(out);
   return out;
 }
+
+bool Predicate::matchesNothing() const { return node_ && node_->matchesNothing(); }
 
 // A moved-from Predicate matches everything, like a new one.
 bool Predicate::matches(const Record& rec) const { return !node_ || node_->test(rec); }

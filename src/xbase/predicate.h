@@ -91,6 +91,9 @@ class Predicate : public Condition {
     bool ignoreCase;
   };
   std::vector<RequiredText> requiredTexts() const;
+  // True when no record can match (never(), an empty key asked for with
+  // Equal, either under AND): a list filtered so needs no row read.
+  bool matchesNothing() const;
 
  private:
   explicit Predicate(std::unique_ptr<predicate_detail::Node> node);

@@ -1461,7 +1461,7 @@ std::tuple<std::unique_ptr<File>, std::unique_ptr<MemoFile>, std::uint32_t> Tabl
 // ------------------------------------------------------------------- Scanner
 
 Scanner::Scanner(Table& table, std::uint32_t first, std::size_t blockBytes)
-    : table_(table), count_(table.recordCount()), recno_(first == 0 ? 0 : first - 1) {
+    : table_(table), claimed_(table.recordCount()), count_(claimed_), recno_(first == 0 ? 0 : first - 1) {
   table.flush();
   perBlock_ = static_cast<std::uint32_t>(
       std::max<std::size_t>(1, blockBytes / static_cast<std::size_t>(table.recordLength())));
@@ -1486,6 +1486,12 @@ bool Scanner::next() {
   }
   cur_ = buf_.data() + std::size_t(recno_ - blockFirst_) * static_cast<std::size_t>(table_.recordLength());
   return true;
+}
+
+void Scanner::requireWhole() const {
+  if (count_ < claimed_)
+    throw Error(ErrorCode::Corrupt, "table " + name(table_.path()) + " claims " + std::to_string(claimed_) +
+                                        " records but the file holds only " + std::to_string(count_));
 }
 
 }  // namespace velm::xbase

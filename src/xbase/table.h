@@ -523,10 +523,15 @@ class Scanner {
   std::uint32_t recno() const { return recno_; }
   const char* record() const { return cur_; }
   RowView view() const { return RowView(&table_, cur_, recno_); }
+  // Once next() is false: throws Corrupt when the file ended before the
+  // records the header counts (a table cut since it was opened, which an
+  // open would refuse); next() stops there as at the end.
+  void requireWhole() const;
 
  private:
   Table& table_;
   std::vector<char> buf_;
+  std::uint32_t claimed_;
   std::uint32_t count_;
   std::uint32_t recno_;
   std::uint32_t blockFirst_ = 0, blockCount_ = 0;

@@ -217,6 +217,12 @@ std::optional<KeyedRows> keyedRows(Table& table, const Ordering* order, const Co
                                    std::size_t limit) {
   const auto* predicate = dynamic_cast<const Predicate*>(filter);
   if (!predicate) return std::nullopt;
+  if (predicate->matchesNothing()) {
+    // No rows, in any order: none is read to find that out.
+    KeyedRows none;
+    none.order = std::make_unique<SortedOrdering>(std::vector<SortedOrdering::Entry>{});
+    return none;
+  }
   const IndexTag* active = order ? order->indexTag() : nullptr;
   // An order in memory, or a tag that keeps one record of each key: its
   // rows are not a sort of the records alone.

@@ -100,7 +100,8 @@ bool caseless(std::string_view upperBytes);
 // read are still to be checked. Nothing when the filter requires no such
 // value, no sound tag leads with its field, `order` is neither physical nor
 // an index tag's, or more than `limit` records hold the value: the caller
-// walks the order then, as without an index.
+// walks the order then, as without an index. A filter that matches nothing
+// (Predicate::matchesNothing) gives no rows in any order, none read.
 struct KeyedRows {
   std::unique_ptr<Ordering> order;
   std::unordered_map<std::uint32_t, std::string> records;

@@ -392,6 +392,18 @@ TEST(KeyedFilter, ListsWhatWalkingTheWholeOrderLists) {
       {"a company longer than the field",
        [](const Schema& s) { return P::equals(s, "COMP", std::string_view("C1 and more")); }, true},
       {"a prefix", [](const Schema& s) { return P::equals(s, "COMP", std::string_view("C"), {.prefix = true}); }, false},
+      // A person of no company: his list of workplaces is empty, read or not.
+      {"no company", [](const Schema& s) { return P::equals(s, "COMP", std::string_view("")); }, true},
+      {"age and no name",
+       [](const Schema& s) { return P::expression("AGE < 60", s) && P::equals(s, "NAME", std::string_view("  ")); },
+       true},
+      {"no company or C2",
+       [](const Schema& s) {
+         return P::equals(s, "COMP", std::string_view("")) || P::equals(s, "COMP", std::string_view("C2"));
+       },
+       false},
+      {"blank companies asked for",
+       [](const Schema& s) { return P::equals(s, "COMP", std::string_view(""), {.emptyMatchesEmpty = true}); }, false},
   };
   const char* orders[] = {"", "NO", "UNAME", "NAMED", "OLD", "COMP", "COMPNAME"};
   for (const Case& c : cases) {
@@ -500,6 +512,16 @@ TEST(KeyedFilter, AScreenCostsTheSameCallsAtAnySize) {
       });
   EXPECT_LE(calls[1], calls[0] + 3) << "calls at 200 and 2,000 rows";
   EXPECT_LT(calls[0], 40) << "a seek and the rows found, not the table";
+  // A filter no row can pass (a person of no company) reads no row, in the
+  // dataset or in a walk.
+  const auto none = callsAtTwoSizes(
+      workplaces, [](Dataset& d) { d.setIndexTag("UNAME"); },
+      [](Dataset& d) {
+        d.setFilter(std::make_shared<Predicate>(Predicate::equals(d.table(), "COMP", std::string_view(""))));
+        EXPECT_TRUE(d.isEmpty());
+        EXPECT_TRUE(walked(d).empty());
+      });
+  EXPECT_EQ(none, (std::vector<long>{0, 0}));
 }
 
 }  // namespace

@@ -4,10 +4,16 @@
 
 namespace velm::shell {
 
+namespace {
+// The shared data folder under a data root.
+constexpr char16_t kDataFolder[] = u"Velmor\\DATA53";
+}  // namespace
+
 QString AppState::dataFolderUnder(const QString& root) {
   if (root.isEmpty()) return {};
-  // Found once per process: asked at every step of the login.
-  auto p = platform::resolveKnownPath(root, u"Velmor\\DATA53");
+  // Asked at every login and save: the data folder, which keeps its name,
+  // is looked for on the share once per process.
+  auto p = platform::resolveKnownPath(root, kDataFolder);
   return p ? *p + QLatin1Char('/') : QString();
 }
 

@@ -57,6 +57,9 @@ class LoginStore {
   // Puts the mark of a password kept in `passhash` (kPasswordInHashTable)
   // in `clients.PASSWORD` of a person, in place of what it held.
   virtual void markPasswordHashed(const QString& clientNum) = 0;
+  // Lets go of whatever the store holds open between calls (the login
+  // window hidden, or its folder left).
+  virtual void release() {}
 };
 
 }  // namespace velm::shell

@@ -37,16 +37,26 @@ std::unique_ptr<Table> openIfThere(const QString& path) {
   }
 }
 
-// Visits the live rows of a table; a missing table has none.
+// Visits the live rows of a table; a missing table has none. Under the
+// index's read lock, as a dataset reads: a change another station is making
+// is seen whole or not at all, and one left half-done by a dead writer is
+// put back first, on a table held open as on one just opened.
 template <class F>
-void eachRow(const QString& path, F&& f) {
-  auto t = openIfThere(path);
+void eachRow(Table* t, F&& f) {
   if (!t) return;
+  xbase::IndexReadLock lock(*t);
   Scanner sc(*t);
   while (sc.next()) {
     const RowView row = sc.view();
     if (!row.deleted()) f(*t, row);
   }
+  // A table cut since it was opened is as damaged as one an open refuses.
+  sc.requireWhole();
+}
+
+template <class F>
+void eachRow(const QString& path, F&& f) {
+  eachRow(openIfThere(path).get(), std::forward<F>(f));
 }
 
 bool sameKey(const QString& stored, const QString& wanted) { return stored == wanted && !wanted.isEmpty(); }
@@ -113,9 +123,25 @@ std::unique_ptr<xbase::Dataset> TableLoginStore::people(const QString& tag) {
   return list;
 }
 
+Table* TableLoginStore::held(const char* name) {
+  const auto at = held_.find(name);
+  if (at != held_.end()) {
+    // Still the file its name leads to (two calls, not an open's twenty):
+    // a table removed or put in anew since is not read from the old file.
+    Table& t = *at->second;
+    if (t.file().namedBy(t.path())) return &t;
+    held_.erase(at);
+  }
+  auto t = openIfThere(tablePath(QString::fromLatin1(name)));
+  if (!t) return nullptr;
+  return held_.emplace(name, std::move(t)).first->second.get();
+}
+
+void TableLoginStore::release() { held_.clear(); }
+
 std::vector<StatusRow> TableLoginStore::statusRows() {
   std::vector<StatusRow> rows;
-  eachRow(tablePath("statusem"), [&](const Table&, const RowView& r) {
+  eachRow(held("statusem"), [&](const Table&, const RowView& r) {
     StatusRow s;
     s.CLIENT_NUM = textOrEmpty(r, "CLIENT_NUM");
     s.STATUS = textOrEmpty(r, "STATUS");
@@ -142,7 +168,7 @@ std::optional<EnregistRow> TableLoginStore::enregist() {
 }
 
 std::optional<QByteArray> TableLoginStore::passwordHash(const QString& clientNum) {
-  auto t = openIfThere(tablePath(kHashTable));
+  Table* t = held(kHashTable);
   if (!t) return std::nullopt;
   xbase::Row row(*t);
   std::optional<QByteArray> hash;
@@ -154,6 +180,7 @@ std::optional<QByteArray> TableLoginStore::passwordHash(const QString& clientNum
 }
 
 TableLoginStore::TableLoginStore(QString cheminData) : folder_(std::move(cheminData)) {}
+TableLoginStore::~TableLoginStore() = default;
 
 namespace {
 

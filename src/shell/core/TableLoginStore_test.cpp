@@ -12,6 +12,7 @@
 #include "schema/schema.h"
 #include "shell/core/Login.h"
 #include "xbase/cdx_index.h"
+#include "xbase/share_env.h"
 #include "xbase/table.h"
 
 namespace velm::shell {
@@ -239,6 +240,39 @@ TEST_F(SeededFolder, ACutRolesTableIsAnErrorNotAnEmptyOne) {
   QFile f(folder + "statusem.dbf");
   ASSERT_TRUE(f.resize(f.size() / 2));
   EXPECT_THROW(store.statusRows(), xbase::Error);
+}
+
+// The staff rows and the hashes, read again at each pick and each OK, come
+// from tables held open: read again for a lock and the rows on a share, as
+// they are now, until release() lets the tables go or their files go.
+TEST_F(SeededFolder, TheTablesEachPickReadsStayOpenUntilReleased) {
+  xbase::ShareEnv share;
+  const xbase::ScopedStandardEnv counted(&share);
+  TableLoginStore store(folder);
+  ASSERT_EQ(checkPassword(store, store.clients()[0], "bravo"), PasswordCheck::AcceptedAndMigrated);
+  ASSERT_EQ(store.statusRows().size(), 41u);
+  ASSERT_TRUE(store.passwordHash("00000006"));
+  share.reset();
+  EXPECT_EQ(store.statusRows().size(), 41u);
+  EXPECT_TRUE(store.passwordHash("00000006"));
+  EXPECT_LE(share.calls(), 16) << "each a look at its name, a lock and its rows; no open";
+  // Another station's new staff row, and a hash changed by another handle.
+  {
+    auto other = Table::open(folder + "statusem.dbf");
+    xbase::Row r(*other);
+    put(*other, r, "CLIENT_NUM", "00000200");
+    put(*other, r, "STATUS", "E");
+    other->append(r);
+  }
+  TableLoginStore(folder).setPasswordHash("00000006", hashPassword("CHARLIE"));
+  EXPECT_EQ(store.statusRows().size(), 42u);
+  EXPECT_EQ(checkPassword(store, store.clients()[0], "charlie"), PasswordCheck::Accepted);
+  // Removed, or let go and removed, a table has no rows left.
+  for (const char* ext : {".dbf", ".cdx", ".cdx-journal"}) QFile::remove(folder + "statusem" + ext);
+  EXPECT_TRUE(store.statusRows().empty());
+  store.release();
+  for (const char* ext : {".dbf", ".cdx", ".cdx-journal"}) QFile::remove(folder + "passhash" + ext);
+  EXPECT_FALSE(store.passwordHash("00000006"));
 }
 
 }  // namespace

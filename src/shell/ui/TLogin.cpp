@@ -286,7 +286,11 @@ schema::Outcome TLogin::openList(bool byName) {
   return {};
 }
 
-void TLogin::closeList() { installList(noPeople(), L_L_Name->font().bold()); }
+void TLogin::closeList() {
+  installList(noPeople(), L_L_Name->font().bold());
+  // Nor the tables the picks and OK read.
+  if (store_) store_->release();
+}
 
 bool TLogin::loadList() {
   const schema::Outcome opened = openList(appState().ListeParNom);
