@@ -104,13 +104,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < share::kSteps; ++i) {
     const share::StepInfo& info = share::infoOf(static_cast<share::Step>(i));
     const bool under = m[0].calls[i] <= info.goal && m[1].calls[i] <= info.goal;
-    const bool held = m[0].calls[i] <= info.limit() && m[1].calls[i] <= info.limit();
     // A hundred times the rows deepens every index by about two levels: a
     // step that walks several tags pays each new level once per tag.
     const long growth = m[1].calls[i] - m[0].calls[i];
     const bool met = under && growth <= 8;
     passed += met;
-    QByteArray mark(under ? "" : held ? " (not yet)" : " (missed)");
+    QByteArray mark(under ? "" : " (missed)");
     if (growth > 8) mark += " (grows by " + QByteArray::number(growth) + ")";
     std::printf("| %s | %ld / %ld | %.1f / %.1f | %.1f / %.1f | <= %ld%s |\n", info.name, m[0].calls[i],
                 m[1].calls[i], m[0].atZero[i].count(), m[1].atZero[i].count(), m[0].atOneMs[i].count(),

@@ -52,7 +52,7 @@ constexpr StepInfo kStepInfo[kSteps] = {
     // The service's request table opened, the request appended.
     {"Send", 100},
     // The client lookup's first screen and the screen around the client.
-    {"staff list by a client with no requests", 60, 66},
+    {"staff list by a client with no requests", 60},
     {"staff detail, first showing", 100},
     {"person card of a company with every workplace", 150},
     {"e-mail log", 100},

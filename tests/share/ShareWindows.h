@@ -29,10 +29,6 @@ inline constexpr int kSteps = 9;
 struct StepInfo {
   const char* name;
   long goal;  // the most calls the step may make
-  // A step not brought to its goal yet is held at the calls it makes today
-  // (with room for a sync per write): it may not grow. 0 for a step at its goal.
-  long heldAt = 0;
-  long limit() const { return heldAt ? heldAt : goal; }
 };
 const StepInfo& infoOf(Step step);
 

@@ -88,8 +88,8 @@ TEST(ShareCalls, EachStepOfTheDayStaysUnderItsGoalAndFlatInTheTablesSize) {
     const StepInfo& step = infoOf(static_cast<Step>(i));
     SCOPED_TRACE(step.name);
     RecordProperty(step.name, std::to_string(calls[0][i]) + " / " + std::to_string(calls[1][i]));
-    EXPECT_LE(calls[0][i], step.limit());
-    EXPECT_LE(calls[1][i], step.limit());
+    EXPECT_LE(calls[0][i], step.goal);
+    EXPECT_LE(calls[1][i], step.goal);
     EXPECT_LE(calls[1][i], calls[0][i] + 8) << calls[0][i] << " calls, then " << calls[1][i] << " at a hundred times the requests";
   }
 }
