@@ -19,9 +19,10 @@ void LogList::open(const QString& folder, const xbase::OpenOptions& options) {
 
 void LogList::close() {
   order_.reset();
+  back_.reset();
   table_.reset();
   kept_.clear();
-  end_ = true;
+  end_ = start_ = true;
 }
 
 void LogList::apply(LogOrder order, const QList<LogCondition>& conditions) {
@@ -31,9 +32,24 @@ void LogList::apply(LogOrder order, const QList<LogCondition>& conditions) {
   if (!order_) throw xbase::Error(xbase::ErrorCode::Invalid, "the mail log has no tag " + tag.toStdString());
   condition_ = logPredicate(conditions, *table_);
   kept_.clear();
-  scanned_ = started_ = false;
-  end_ = false;
+  scanned_ = false;
   misses_ = 0;
+  restart();
+}
+
+void LogList::restart() {
+  back_.reset();
+  started_ = false;
+  end_ = !order_;
+  start_ = true;
+}
+
+void LogList::startAtEnd() {
+  if (!order_) return;
+  end_ = true;
+  back_ = order_->clone();
+  backStarted_ = false;
+  start_ = false;
 }
 
 void LogList::scan() {
@@ -45,20 +61,28 @@ void LogList::scan() {
   }
 }
 
-std::vector<std::unique_ptr<xbase::Row>> LogList::next(int count) {
+std::vector<std::unique_ptr<xbase::Row>> LogList::next(int count) { return read(count, true); }
+
+std::vector<std::unique_ptr<xbase::Row>> LogList::prior(int count) { return read(count, false); }
+
+std::vector<std::unique_ptr<xbase::Row>> LogList::read(int count, bool forward) {
   std::vector<std::unique_ptr<xbase::Row>> out;
-  if (end_ || !order_) return out;
+  xbase::Ordering* cursor = forward ? order_.get() : back_.get();
+  bool& started = forward ? started_ : backStarted_;
+  bool& done = forward ? end_ : start_;
+  if (done || !cursor) return out;
   xbase::IndexReadLock lock(*table_);
   const auto len = static_cast<std::size_t>(table_->recordLength());
-  while (static_cast<int>(out.size()) < count && !end_) {
+  while (static_cast<int>(out.size()) < count && !done) {
     // The entries still wanted, read together: mails logged one after the
     // other lie side by side in the file and cost one read, not one each.
     std::vector<std::uint32_t> entries;
     while (entries.size() < static_cast<std::size_t>(count) - out.size()) {
-      const std::uint32_t r = started_ ? order_->next() : order_->first();
-      started_ = true;
+      const std::uint32_t r =
+          started ? (forward ? cursor->next() : cursor->prior()) : (forward ? cursor->first() : cursor->last());
+      started = true;
       if (r == 0) {
-        end_ = true;
+        done = true;
         break;
       }
       // A mail stored since the table was read whole is read as it comes.

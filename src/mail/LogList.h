@@ -36,18 +36,29 @@ class LogList {
   // Up to `count` more mails (fewer at the end). Throws the engine's errors.
   std::vector<std::unique_ptr<xbase::Row>> next(int count);
   bool atEnd() const { return end_; }
+  // Up to `count` mails before the ones given, the nearest first: after
+  // startAtEnd, from the last one. Throws the engine's errors.
+  std::vector<std::unique_ptr<xbase::Row>> prior(int count);
+  bool atStart() const { return start_; }
+  // The same mails listed again from the top.
+  void restart();
+  // No mails forward; prior() starts with the last, read through the
+  // order's index from its end.
+  void startAtEnd();
 
   // Records read for nothing before the table is read whole.
   static constexpr int kMissesBeforeScan = 2048;
 
  private:
   void scan();
+  std::vector<std::unique_ptr<xbase::Row>> read(int count, bool forward);
 
   std::unique_ptr<xbase::Table> table_;
-  std::unique_ptr<xbase::Ordering> order_;
+  std::unique_ptr<xbase::Ordering> order_, back_;  // forward and backward
   xbase::Predicate condition_;
   std::vector<bool> kept_;  // by record number, once the table was read whole
   bool scanned_ = false, started_ = false, end_ = true;
+  bool backStarted_ = false, start_ = true;
   int misses_ = 0;
 };
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -271,6 +273,31 @@ TEST(MailLogList, AFewMailsAmongManyComeInOrder) {
   for (int i = mails - 1; i >= 0; --i)
     if (i % 1000 == 7 && i != 2007) expected << QString("%1").arg(i, 9, 10, QChar('0'));
   EXPECT_EQ(numbers, expected);
+
+  // From the end (Ctrl+End), the same mails the other way, a batch at a time,
+  // whether the table was read whole already or not; then from the top again.
+  QStringList reversed = expected;
+  std::reverse(reversed.begin(), reversed.end());
+  for (const bool fresh : {false, true}) {
+    SCOPED_TRACE(fresh ? "fresh" : "after the forward walk");
+    if (fresh)
+      list.apply(LogOrder::SendDate,
+                 logConditions({u'A', "", ""}, LogOrder::SendDate, {LogLookup::Client, "00000017"}));
+    list.startAtEnd();
+    EXPECT_TRUE(list.atEnd());
+    EXPECT_FALSE(list.atStart());
+    EXPECT_TRUE(list.next(64).empty());
+    QStringList backward;
+    for (int n : {2, 64})
+      for (const auto& r : list.prior(n)) backward << r->text(list.table().requireField("NO_EMAIL"));
+    EXPECT_TRUE(list.atStart());
+    EXPECT_EQ(backward, reversed);
+    list.restart();
+    EXPECT_TRUE(list.atStart());
+    QStringList again;
+    for (const auto& r : list.next(64)) again << r->text(list.table().requireField("NO_EMAIL"));
+    EXPECT_EQ(again, expected);
+  }
 }
 
 }  // namespace

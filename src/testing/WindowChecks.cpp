@@ -28,6 +28,14 @@ void onModal(std::function<void(QWidget*)> act) {
   });
 }
 
+QStringList shownWindows() {
+  QStringList names;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && !w->inherits("QMenu") && !w->inherits("QComboBoxPrivateContainer"))
+      names << w->objectName();
+  return names;
+}
+
 ::testing::AssertionResult pick(widgets::LookupCombo* box, const char* field, const QString& value) {
   widgets::DatasetModel* m = box->lookupModel();
   const int r = field ? m->findValue(QString::fromLatin1(field), value) : (m->rowCount() > 0 ? 0 : -1);

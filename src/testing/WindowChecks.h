@@ -19,6 +19,10 @@ namespace velm::testing {
 // that the test goes on.
 void onModal(std::function<void(QWidget*)> act);
 
+// The names of the program's windows on the screen (no menus, no open
+// drop-downs).
+QStringList shownWindows();
+
 // Chooses the first row of a lookup whose `field` is `value` (any row when
 // `field` is null), as picking it in the drop-down does.
 ::testing::AssertionResult pick(widgets::LookupCombo* box, const char* field = nullptr,

@@ -30,6 +30,8 @@ int main(int argc, char** argv) {
   velm::widgets::installReadingOrder();
   // Escape reaching a window closes it as in the main program.
   velm::widgets::installWindowEscape();
+  // A window's shortcuts work from its text boxes, as in the programs.
+  velm::widgets::installWindowShortcuts();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -2,8 +2,12 @@
 // heights, window position, colours, background and busy cursor.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QMenuBar>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -14,6 +18,7 @@
 #include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include "platform/dialogs.h"
@@ -173,6 +178,64 @@ TEST(WindowKeys, EscapeClosesTheWindowOrRunsItsCancel) {
     QTest::keyClick(f.note, Qt::Key_Escape);
     EXPECT_EQ(cancelled, 1);
     EXPECT_TRUE(f.window.isVisible());
+  }
+}
+
+// The window's commands work from whichever box has the focus, however the
+// box would use the key; its editing keys (paste) and keys without Ctrl
+// (Delete) stay with the box.
+TEST(WindowKeys, TheWindowsShortcutsWorkFromItsTextBoxes) {
+  Form f;
+  auto* rich = new QTextEdit(&f.window);
+  auto* lookup = new QComboBox(&f.window);
+  lookup->setEditable(true);
+  for (QWidget* w : std::initializer_list<QWidget*>{rich, lookup}) {
+    f.window.layout()->addWidget(w);
+    w->show();
+  }
+  auto* menus = new QMenuBar(&f.window);
+  QAction* exit = menus->addMenu("&File")->addAction("&Exit");
+  exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  auto* send = new QAction("S&end", &f.window);
+  send->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  auto* see = new QAction("&See", &f.window);
+  see->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
+  auto* remove = new QAction("&Delete", &f.window);
+  remove->setShortcut(QKeySequence(Qt::Key_Delete));
+  for (QAction* a : {exit, send, see, remove}) {
+    a->setShortcutContext(Qt::WindowShortcut);
+    f.window.addAction(a);
+  }
+  QSignalSpy exits(exit, &QAction::triggered), sends(send, &QAction::triggered), sees(see, &QAction::triggered),
+      removes(remove, &QAction::triggered);
+  QApplication::clipboard()->setText("pasted");
+  for (QWidget* box : std::initializer_list<QWidget*>{f.name, f.note, rich, lookup}) {
+    SCOPED_TRACE(box->metaObject()->className());
+    box->setFocus();
+    QWidget* typed = QApplication::focusWidget();
+    ASSERT_TRUE(typed == box || box->isAncestorOf(typed));
+    QObject* claims = velm::testing::claimCtrlKeys(typed);
+    exits.clear(), sends.clear(), sees.clear(), removes.clear();
+    QTest::keyClick(typed, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(sends.size(), 1);
+    QTest::keyClick(typed, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(exits.size(), 1);
+    send->setEnabled(false);
+    QTest::keyClick(typed, Qt::Key_E, Qt::ControlModifier);
+    send->setEnabled(true);
+    EXPECT_EQ(sends.size(), 1) << "a command turned off is no reason to take the key";
+    // Editing keys stay with the box (as it claims them on every platform).
+    delete claims;
+    QTest::keyClick(typed, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(typed, Qt::Key_Left);
+    QTest::keyClick(typed, Qt::Key_Delete);
+    EXPECT_TRUE(sees.isEmpty());
+    EXPECT_TRUE(removes.isEmpty());
+    const QString text = box == lookup  ? lookup->currentText()
+                         : box == rich  ? rich->toPlainText()
+                         : box == f.note ? f.note->toPlainText()
+                                        : f.name->text();
+    EXPECT_EQ(text, "paste");
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -9,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QShortcut>
 #include <QTextEdit>
 
 #include "platform/cp1252.h"
@@ -142,6 +144,78 @@ void installWindowEscape() {
 }
 
 void setWindowEscape(QWidget* window, std::function<void()> action) { windowEscape()->set(window, std::move(action)); }
+
+namespace {
+
+// The keys a text box keeps whatever its window's shortcuts say.
+bool editingKey(const QKeyEvent* key) {
+  for (const QKeySequence::StandardKey k : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+                                            QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll})
+    if (key->matches(k)) return true;
+  return false;
+}
+
+bool reaches(Qt::ShortcutContext context, const QWidget* owner, const QWidget* focus) {
+  switch (context) {
+    case Qt::WindowShortcut:
+    case Qt::ApplicationShortcut:
+      return true;
+    case Qt::WidgetWithChildrenShortcut:
+      return owner && (owner == focus || owner->isAncestorOf(focus));
+    case Qt::WidgetShortcut:
+      return owner == focus;
+  }
+  return false;
+}
+
+// An enabled action or shortcut of `window` that `keys` would trigger with
+// the focus on `focus`.
+bool windowTakes(QWidget* window, const QWidget* focus, const QKeySequence& keys) {
+  QList<QAction*> actions = window->actions();
+  actions += window->findChildren<QAction*>();
+  for (const QAction* a : actions) {
+    if (!a->isEnabled() || !a->isVisible() || !a->shortcuts().contains(keys)) continue;
+    if (reaches(a->shortcutContext(), qobject_cast<const QWidget*>(a->parent()), focus)) return true;
+  }
+  for (const QShortcut* s : window->findChildren<QShortcut*>())
+    if (s->isEnabled() && s->keys().contains(keys) &&
+        reaches(s->context(), qobject_cast<const QWidget*>(s->parent()), focus))
+      return true;
+  return false;
+}
+
+class WindowShortcutsFirst : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType()) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    const int k = key->key();
+    const bool letterOrDigit = (k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9);
+    if (!letterOrDigit || !(mods & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
+        editingKey(key))
+      return false;
+    QWidget* focus = QApplication::focusWidget();
+    auto* control = static_cast<QWidget*>(watched);
+    if (!focus || control->window() != focus->window()) return false;
+    if (!windowTakes(focus->window(), focus, QKeySequence(QKeyCombination(mods, Qt::Key(k))))) return false;
+    // Not the box's: the shortcut map gives the key to the window's command.
+    key->ignore();
+    return true;
+  }
+};
+
+}  // namespace
+
+void installWindowShortcuts() {
+  static WindowShortcutsFirst* filter = nullptr;
+  if (filter) return;
+  filter = new WindowShortcutsFirst(qApp);
+  qApp->installEventFilter(filter);
+}
 
 WindowKeys::WindowKeys(QWidget* window) : QObject(window), window_(window) { qApp->installEventFilter(this); }
 

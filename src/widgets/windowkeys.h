@@ -49,6 +49,15 @@ void installWindowEscape();
 // WindowKeys does what Escape does in its controls.
 void setWindowEscape(QWidget* window, std::function<void()> action);
 
+// A window's own shortcuts (Ctrl or Alt with a letter or digit: "S&end" on
+// Ctrl+E, Exit on Ctrl+Q) work from its text boxes and lookup boxes too,
+// though a box claims the key for its editing (on X11 a line edit takes
+// Ctrl+E to the end of the line, Ctrl+K and Ctrl+U delete). Copy, cut,
+// paste, undo, redo and select-all stay with the box, as do the keys that
+// move or delete without Ctrl or Alt. Call once the QApplication exists;
+// calling it again does nothing.
+void installWindowShortcuts();
+
 class WindowKeys : public QObject {
   Q_OBJECT
  public:

@@ -103,14 +103,6 @@ class KeyboardAlone : public testing::WindowTest {
     QCoreApplication::processEvents();
   }
 
-  // The program's windows on the screen.
-  static QStringList shownWindows() {
-    QStringList names;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w->isVisible() && !w->inherits("QMenu") && !w->inherits("QComboBoxPrivateContainer"))
-        names << w->objectName();
-    return names;
-  }
 
   // Makes `w` the active window, as it is once it shows on a desktop.
   static void activate(QWidget* w) {
@@ -247,7 +239,7 @@ TEST_F(KeyboardAlone, EscapeInTheRequestDetailWithNoControlAtWorkBringsTheListBa
 
   pressIn(detail, Qt::Key_Escape);
   EXPECT_FALSE(detail->isVisible());
-  EXPECT_TRUE(list->isVisible()) << "shown: " << shownWindows().join(", ").toStdString();
+  EXPECT_TRUE(list->isVisible()) << "shown: " << testing::shownWindows().join(", ").toStdString();
   EXPECT_FALSE(QGuiApplication::quitOnLastWindowClosed()) << "the program would end with its last window";
 
   // The list's own Escape, with no control at work either, brings the menu.
@@ -255,7 +247,7 @@ TEST_F(KeyboardAlone, EscapeInTheRequestDetailWithNoControlAtWorkBringsTheListBa
   if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
   pressIn(list, Qt::Key_Escape);
   EXPECT_FALSE(list->isVisible());
-  EXPECT_TRUE(menu->isVisible()) << "shown: " << shownWindows().join(", ").toStdString();
+  EXPECT_TRUE(menu->isVisible()) << "shown: " << testing::shownWindows().join(", ").toStdString();
   // Escape in the menu never ends the program, on a control or not.
   activate(menu);
   press(Qt::Key_Escape);
@@ -376,7 +368,7 @@ TEST_F(KeyboardAlone, ReturnOpensTheActionThatHasTheFocus) {
     press(Qt::Key_Return);
     auto* opened = windows().get<QWidget>(row->window);
     ASSERT_TRUE(opened && opened->isVisible()) << row->window << " not opened; shown: "
-                                                << shownWindows().join(", ").toStdString();
+                                                << testing::shownWindows().join(", ").toStdString();
     EXPECT_FALSE(menu->isVisible());
     EXPECT_FALSE(menu->isMinimized());
     opened->close();

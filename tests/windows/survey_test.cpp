@@ -192,13 +192,23 @@ class Survey : public testing::WindowTest {
   // `depth` windows deep, each window once for each menu action.
   void explore(QWidget* window, const QString& where, int depth) {
     if (depth <= 0 || !explored_.insert(window->objectName()).second) return;
+    // A window closed returns to the one that opened it; one the survey had
+    // to hide (its Close declined by the cautious user) cannot, and the
+    // survey shows its opener itself.
+    QString last;
     const auto again = [&] {
-      if (!window->isVisible()) window->show();
+      if (window->isVisible()) return;
+      if (!hidden_)
+        ADD_FAILURE() << where.toStdString() << ": " << window->objectName().toStdString()
+                      << " did not come back after " << last.toStdString();
+      window->show();
     };
     for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
       again();
       if (!b->isVisibleTo(window) || !b->isEnabled() || !opensAWindow(b)) continue;
       const QString here = where + " > " + window->objectName() + "." + b->objectName();
+      last = b->objectName();
+      hidden_ = false;
       for (QWidget* w : open(here, [&] { b->click(); }, true)) {
         explore(w, here, depth - 1);
         leave(w, here);
@@ -210,6 +220,8 @@ class Survey : public testing::WindowTest {
           qobject_cast<QComboBox*>(v->parentWidget()))
         continue;
       const QString here = where + " > " + window->objectName() + "." + v->objectName() + " double click";
+      last = v->objectName() + " double click";
+      hidden_ = false;
       const QModelIndex first = v->model()->index(0, std::min(1, v->model()->columnCount() - 1));
       v->setCurrentIndex(first);
       for (QWidget* w : open(here, [&] { emit v->doubleClicked(first); }, true)) {
@@ -219,10 +231,12 @@ class Survey : public testing::WindowTest {
     }
   }
 
-  static void closeWindow(QWidget* w) {
+  void closeWindow(QWidget* w) {
     QPointer<QWidget> p(w);
     p->close();
-    if (p && p->isVisible()) p->hide();
+    if (!p || !p->isVisible()) return;
+    p->hide();
+    hidden_ = true;
   }
 
   // An installation whose administrator has set up the mail servers: the
@@ -319,6 +333,7 @@ class Survey : public testing::WindowTest {
   }
 
   CautiousUser user_;
+  bool hidden_ = false;  // a window left open by its Close was hidden
   std::set<QString> explored_;
   std::map<QString, QList<Seen>> seen_;
 };

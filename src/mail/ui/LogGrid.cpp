@@ -53,6 +53,24 @@ std::vector<std::unique_ptr<xbase::Row>> LogGridModel::nextRows(int count, bool&
   return rows;
 }
 
+std::vector<std::unique_ptr<xbase::Row>> LogGridModel::priorRows(int count, bool& atStart) {
+  auto rows = list_.prior(count);
+  atStart = list_.atStart();
+  return rows;
+}
+
+bool LogGridModel::restartAtStart() {
+  if (!list_.isOpen()) return false;
+  list_.restart();
+  return true;
+}
+
+bool LogGridModel::restartAtEnd() {
+  if (!list_.isOpen()) return false;
+  list_.startAtEnd();
+  return true;
+}
+
 int LogGridModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }

@@ -41,6 +41,9 @@ class LogGridModel : public widgets::BatchRowModel {
 
  protected:
   std::vector<std::unique_ptr<xbase::Row>> nextRows(int count, bool& atEnd) override;
+  std::vector<std::unique_ptr<xbase::Row>> priorRows(int count, bool& atStart) override;
+  bool restartAtStart() override;
+  bool restartAtEnd() override;
 
  private:
   LogList& list_;

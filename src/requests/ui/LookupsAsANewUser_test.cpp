@@ -4,7 +4,9 @@
 // picked; several are listed for a choice; nobody is picked otherwise.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QCheckBox>
@@ -23,6 +25,9 @@
 #include "directory/ui/TClientFiche.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TClientRequestNew.h"
+#include "requests/ui/TAdminSeeRequestDet.h"
+#include "requests/ui/RequestGrid.h"
+#include "requests/ui/TAdminReqtSee.h"
 #include "schema/datafolder.h"
 #include "schema/demo.h"
 #include "shell/core/AppState.h"
@@ -712,6 +717,103 @@ TEST_F(LookupsAsANewUser, CtrlEndAndTheScrollBarReachTheLastOfFiftyThousandPeopl
   QCoreApplication::processEvents();
   EXPECT_EQ(num(m->fieldValue(0, "CLIENT_NUM")), order.front());
   EXPECT_FALSE(m->canFetchBefore());
+}
+
+// Enter in a lookup box takes the person (or workgroup) and goes no further:
+// in a box already decided, and in its open list, it presses none of the
+// window's buttons or commands (OK, Send, Save) and opens no message.
+TEST_F(LookupsAsANewUser, EnterInADecidedBoxOrItsListPressesNothingElse) {
+  start();
+  // Every button and command of `window` that fires meanwhile.
+  struct Presses {
+    QStringList fired;
+    std::vector<QMetaObject::Connection> wired;
+    explicit Presses(QWidget* window) {
+      for (QAbstractButton* b : window->findChildren<QAbstractButton*>())
+        wired.push_back(QObject::connect(b, &QAbstractButton::clicked, [this, b] { fired << b->objectName(); }));
+      for (QAction* a : window->findChildren<QAction*>())
+        wired.push_back(QObject::connect(a, &QAction::triggered, [this, a] { fired << a->text(); }));
+    }
+    ~Presses() {
+      for (const auto& c : wired) QObject::disconnect(c);
+    }
+  };
+  // `box` decided (the staff detail's employee box empties once its pick is
+  // written to the request: `kept` false).
+  const auto enterTwice = [&](QWidget* window, widgets::LookupCombo* box, const char* what, bool kept = true) {
+    SCOPED_TRACE(what);
+    ASSERT_NE(box->value().isEmpty(), kept);
+    const QString value = box->value();
+    const auto messages = dialogs.shown().size();
+    Presses presses(window);
+    QApplication::setActiveWindow(window);
+    box->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(0);
+    box->setFocus();
+    box->showPopup();
+    ASSERT_TRUE(box->view()->isVisible());
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    QTest::qWait(0);
+    EXPECT_FALSE(box->view()->isVisible());
+    if (kept) {
+      EXPECT_EQ(box->value(), value);
+    }
+    EXPECT_EQ(presses.fired.join(", ").toStdString(), "");
+    EXPECT_EQ(dialogs.shown().size(), messages) << dialogs.lastText().toStdString();
+    EXPECT_TRUE(window->isVisible());
+  };
+
+  widgets::LookupCombo* names = login->ComboClient;
+  names->setFocus();
+  typeText(names, "Tremblay Marie");
+  QTest::keyClick(names, Qt::Key_Return);
+  enterTwice(login, names, "login");
+  QTest::keyClicks(login->EPassword, "demo");
+  QTest::keyClick(login->EPassword, Qt::Key_Return);
+  ASSERT_TRUE(menu->isVisible()) << dialogs.lastText().toStdString();
+
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(1);
+  auto* w = windows().get<TClientRequestNew>(windowName::ClientRequestNew);
+  ASSERT_TRUE(w && w->isVisible());
+  w->DBLookupClient->setFocus();
+  typeText(w->DBLookupClient, "Roy Sylvie");
+  QTest::keyClick(w->DBLookupClient, Qt::Key_Return);
+  QTest::qWait(0);
+  enterTwice(w, w->DBLookupClient, "client");
+  dialogs.answerYes();  // quit without saving what is left
+  w->close();
+
+  auto* list = openPeopleList();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(list->IncrementalSearch, "Roy Sylvie"));
+  list->BModify->click();
+  ASSERT_TRUE(card->isVisible());
+  ASSERT_TRUE(card->wwDBLookDepart->isVisible());
+  if (card->wwDBLookDepart->value().isEmpty()) {
+    ASSERT_TRUE(testing::pick(card->wwDBLookDepart));
+  }
+  enterTwice(card, card->wwDBLookDepart, "workgroup");
+  dialogs.answerNo();  // nothing saved
+  card->B_Exit->click();
+  list->close();
+
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(2);
+  auto* requests = windows().get<TAdminReqtSee>(windowName::AdminReqtSee);
+  ASSERT_TRUE(requests && requests->isVisible());
+  ASSERT_GT(requests->gridModel()->rowCount(), 0);
+  requests->DBGridReq->setCurrentIndex(requests->gridModel()->index(0, 0));
+  QTest::mouseClick(requests->B_See_Request, Qt::LeftButton);
+  auto* detail = windows().get<TAdminSeeRequestDet>(windowName::AdminSeeRequestDet);
+  ASSERT_TRUE(detail && detail->isVisible());
+  ASSERT_TRUE(detail->DBComboFourInt->isVisible());
+  widgets::LookupCombo* employees = detail->DBComboFourInt;
+  ASSERT_GT(employees->lookupModel()->rowCount(), 0);
+  ASSERT_TRUE(testing::pick(employees, "CLIENT_NUM", employees->lookupModel()->fieldValue(0, "CLIENT_NUM")));
+  enterTwice(detail, employees, "employee", false);
+  EXPECT_TRUE(detail->DBL_NAME->isVisible()) << "the employee picked by Enter in the list is assigned";
 }
 
 }  // namespace

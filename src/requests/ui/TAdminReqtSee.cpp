@@ -24,6 +24,7 @@
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ModuleCommands.h"
 #include "shell/ui/Notices.h"
+#include "shell/ui/OpenedWith.h"
 #include "widgets/databinding.h"
 #include "widgets/datagrid.h"
 #include "widgets/datepicker.h"
@@ -346,6 +347,7 @@ void TAdminReqtSee::reloadGrid() {
 
 void TAdminReqtSee::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  openedWith_.shown();
   FormShow();
 }
 
@@ -432,7 +434,7 @@ void TAdminReqtSee::closeEvent(QCloseEvent* e) {
   storePosition();
   e->accept();
   closeTables();  // closed, it holds nothing another program's maintenance needs
-  if (appState().CodeEcran == 4) shell::showWindow(shell::windowName::Services);
+  if (openedWith_.closed() == 4) shell::showWindow(shell::windowName::Services);
   shell::showWindow(shell::windowName::Main);
 }
 

@@ -12,6 +12,7 @@
 #include "requests/WindowContracts.h"
 #include "services/WindowContracts.h"
 #include "shell/core/WindowContracts.h"
+#include "shell/ui/OpenedWith.h"
 
 class QAction;
 class QCheckBox;
@@ -131,6 +132,7 @@ class TAdminReqtSee : public QWidget,
   xbase::Dataset reportRows_;  // the query's rows for a report
   std::vector<std::unique_ptr<Lookup>> lookups_;
   bool running_ = false;
+  shell::OpenedWith openedWith_;
 };
 
 }  // namespace velm::requests

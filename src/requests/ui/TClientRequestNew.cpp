@@ -442,7 +442,9 @@ void TClientRequestNew::filterStaff(const QString& codeServ) {
 
 void TClientRequestNew::showEvent(QShowEvent* e) {
   QDialog::showEvent(e);
-  if (!e->spontaneous()) FormShow();
+  if (e->spontaneous()) return;
+  openedWith_.shown();
+  FormShow();
 }
 
 void TClientRequestNew::FormShow() {
@@ -1067,9 +1069,11 @@ void TClientRequestNew::closeEvent(QCloseEvent* e) {
   storePosition();
   e->accept();
   QDialog::reject();  // ends a modal showing
-  if (s.CodeEcran == 0)
+  // Where it was opened from, whatever its staff button set meanwhile.
+  const int from = openedWith_.closed();
+  if (from == 0)
     shell::showWindow(wn::Main);
-  else if (s.CodeEcran == 7 || s.CodeEcran == 4)
+  else if (from == 7 || from == 4)
     shell::showWindow(wn::AdminReqtSee);
 }
 

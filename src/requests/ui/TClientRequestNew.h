@@ -11,6 +11,7 @@
 #include "directory/WindowContracts.h"
 #include "requests/NewRequest.h"
 #include "shell/core/WindowContracts.h"
+#include "shell/ui/OpenedWith.h"
 #include "widgets/redx.h"
 
 class QAction;
@@ -150,6 +151,7 @@ class TClientRequestNew : public QDialog,
   bool scratchModified_ = false, descriptionModified_ = false;
   bool loading_ = false;
   bool closing_ = false;
+  shell::OpenedWith openedWith_;
 };
 
 }  // namespace velm::requests

@@ -33,6 +33,7 @@
 #include "testing/WindowTest.h"
 #include "testing/assistive.h"
 #include "testing/textfit.h"
+#include "testing/typing.h"
 #include "widgets/datagrid.h"
 #include "widgets/redx.h"
 #include "widgets/richmemo.h"
@@ -225,6 +226,43 @@ TEST_F(NewRequestWindow, ATypedClientAndAnObjectSetWithoutKeysAreSaved) {
   // The sends left no scratch row in the shared scratch table, not even a
   // deleted one for every later walk of it to read past.
   EXPECT_EQ(xbase::Table::open(schema::fileIn(folder, "reqtmp.dbf"))->recordCount(), 0u);
+}
+
+// "S&end" on Ctrl+E works from the box the person is typing in, however the
+// box would use the key (on X11 a text box takes Ctrl+E to the end of its
+// line), and decides a client name typed there as the button does.
+TEST_F(NewRequestWindow, CtrlESendsFromTheBoxBeingTypedIn) {
+  w()->show();
+  const std::pair<const char*, QWidget*> boxes[] = {
+      {"client", w()->DBLookupClient}, {"object", w()->MObjet}, {"description", w()->DBRichDemande}};
+  int sent = 0;
+  for (const auto& [name, box] : boxes) {
+    SCOPED_TRACE(name);
+    QApplication::setActiveWindow(w());
+    w()->DBLookupClient->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), "gagnon");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(pick(w()->DBLookupService, "CODE_SER", "A01"));
+    ASSERT_TRUE(pick(w()->wwDBLookupCombo1, "LOC_NO_AUT", "0000050"));
+    QApplication::setActiveWindow(w());
+    w()->MObjet->setFocus();
+    QTest::keyClicks(w()->MObjet, name);
+    box->setFocus();
+    QWidget* typing = QApplication::focusWidget();
+    ASSERT_TRUE(typing == box || box->isAncestorOf(typing));
+    // The name typed again, not taken by Enter or Tab.
+    if (box == w()->DBLookupClient) {
+      w()->DBLookupClient->lineEdit()->selectAll();
+      QTest::keyClicks(typing, "gagnon marc");
+    }
+    testing::claimCtrlKeys(typing);
+    QTest::keyClick(typing, Qt::Key_E, Qt::ControlModifier);
+    const QString no1 = QStringLiteral("%1").arg(++sent, 6, 10, QLatin1Char('0'));
+    ASSERT_EQ(w()->lastSaved(), no1) << dialogs.lastText().toStdString();
+    const auto row = savedRow(folder, "A01", no1);
+    EXPECT_EQ(row.at("CLIENT_NUM"), "00000050");
+    EXPECT_EQ(row.at("OBJET").toLower(), name);
+  }
 }
 
 // A description brought past its limit, pasted or set by an assistive tool,

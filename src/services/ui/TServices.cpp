@@ -165,7 +165,9 @@ void TServices::FormShow() {
                                               {"COMPAGNY", "Company", 32},
                                               {"ADRESSE", "Address", 30}});
   s.RechercheDansDemandes = true;
-  if (s.FreshOpen && shell::succeeded(c->openServices())) {
+  // Shown again after another mode's closing closed the table, it opens it
+  // as a fresh opening does.
+  if ((s.FreshOpen || !c->TableService.isOpen()) && shell::succeeded(c->openServices())) {
     shell::succeeded(schema::attempt([&] { c->TableService.first(); }));
     widgets::sizeGridToRows(DBGrid1, kGridRule);
   }

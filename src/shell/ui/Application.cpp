@@ -14,6 +14,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   widgets::installAccessibleNames();
   widgets::installReadingOrder();
   widgets::installWindowEscape();
+  widgets::installWindowShortcuts();
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
