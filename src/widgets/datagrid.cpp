@@ -389,26 +389,19 @@ int DatasetModel::findValue(const QString& fieldName, const QString& value) {
   }
   if (exhausted() && !canFetchBefore()) return -1;
   const std::optional<int> sought = toldOtherwise(std::optional<int>(-1), [&]() -> std::optional<int> {
-    // The seek and the walk placed on its find share one read lock of the
-    // index; the rows around it are listed after.
-    std::optional<std::uint32_t> found;
-    std::unique_ptr<xbase::RowWalk> walk;
-    {
-      xbase::IndexReadLock lock(link_->dataset()->table());
-      found = xbase::seekValue(*link_->dataset(), fieldName.toStdString(), want);
-      if (found && *found && rowOf(*found) < 0) {
-        walk = newWalk();
-        if (!walk->startAt(*found).orThrow()) return -1;
-      }
-    }
-    if (found) {
-      if (!*found) return -1;
-      if (!walk) return rowOf(*found);
-      // A screen of rows before the record too, as showRecord lists them.
-      relistOn(std::move(walk), batchSize());
-      return rowOf(*found);
-    }
-    return std::nullopt;
+    // The seek, the walk placed on its find and the rows listed around it
+    // share one read lock of the index: on a share, a lock, a look at the
+    // index's change count and an unlock where each took its own.
+    xbase::IndexReadLock lock(link_->dataset()->table());
+    const std::optional<std::uint32_t> found = xbase::seekValue(*link_->dataset(), fieldName.toStdString(), want);
+    if (!found) return std::nullopt;
+    if (!*found) return -1;
+    if (rowOf(*found) >= 0) return rowOf(*found);
+    auto walk = newWalk();
+    if (!walk->startAt(*found).orThrow()) return -1;
+    // A screen of rows before the record too, as showRecord lists them.
+    relistOn(std::move(walk), batchSize());
+    return rowOf(*found);
   });
   if (sought) return *sought;
   // No index leads with the field: the rows in turn.
