@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "exchange/ui/Pieces.h"
 #include "platform/dialogs.h"
 #include "testing/ScatteredTable.h"
 #include "testing/WaitsInNoTime.h"
@@ -107,6 +108,29 @@ TEST(TickList, AScrollRefusedByAHeldIndexIsToldAndReadsOnAfter) {
   ASSERT_GT(list.rowCount(), listed);
   EXPECT_EQ(list.data(list.index(listed, 0), Qt::DisplayRole).toString(), testing::scatteredName(listed));
   EXPECT_EQ(dialogs.shown().size(), 1);
+}
+
+// Ctrl+End in an import or export list reaches its last row in one press,
+// however few of its rows were read.
+TEST(TickList, CtrlEndReachesTheLastRowInOnePress) {
+  QTemporaryDir dir;
+  testing::writeScatteredPeople(dir.filePath("people.dbf"), 700);
+  QWidget window;
+  TickList list;
+  list.setColumns({{"NAME", "Name", 20}}, true);
+  QTableView* view = listView(&window, "DBGridImport", QStringLiteral("Rows to import"), &list);
+  view->resize(600, 400);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  list.setTable(dir.path(), "people", QStringLiteral("NAME"));
+  QApplication::processEvents();
+  ASSERT_LT(list.rowCount(), 700);
+  view->setFocus();
+  view->setCurrentIndex(list.index(0, 1));
+  QTest::keyClick(view, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(list.rowCount(), 700);
+  EXPECT_EQ(view->currentIndex().row(), 699);
+  EXPECT_EQ(list.data(list.index(699, 1), Qt::DisplayRole).toString(), testing::scatteredName(699));
 }
 
 }  // namespace
