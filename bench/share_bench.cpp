@@ -88,18 +88,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   widgets::showLabelsAsPlainText();
   const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
-  // The grown organisation: 50,000 people, 10,000 e-mails, 1,000 schedules,
-  // 20,000 workplaces (2,000 of the card's company), and 1,000 or 100,000
-  // requests; --quick a tenth of each.
   const int tenth = quick ? 10 : 1;
-  const auto grown = [&](int requests) {
-    return share::Sizes{.people = 50000 / tenth,
-                        .requests = requests / tenth,
-                        .workplaces = 2000,
-                        .otherWorkplaces = 18000 / tenth,
-                        .emails = 10000 / tenth,
-                        .schedules = 1000 / tenth};
-  };
+  const auto grown = [&](int requests) { return share::grownOrganisation(requests, tenth); };
   share::Day small(grown(1000));
   share::Day large(grown(100000));
   share::Day* const days[2] = {&small, &large};
@@ -114,13 +104,12 @@ int main(int argc, char** argv) {
   for (int i = 0; i < share::kSteps; ++i) {
     const share::StepInfo& info = share::infoOf(static_cast<share::Step>(i));
     const bool under = m[0].calls[i] <= info.goal && m[1].calls[i] <= info.goal;
-    const bool held = m[0].calls[i] <= info.limit() && m[1].calls[i] <= info.limit();
     // A hundred times the rows deepens every index by about two levels: a
     // step that walks several tags pays each new level once per tag.
     const long growth = m[1].calls[i] - m[0].calls[i];
     const bool met = under && growth <= 8;
     passed += met;
-    QByteArray mark(under ? "" : held ? " (not yet)" : " (missed)");
+    QByteArray mark(under ? "" : " (missed)");
     if (growth > 8) mark += " (grows by " + QByteArray::number(growth) + ")";
     std::printf("| %s | %ld / %ld | %.1f / %.1f | %.1f / %.1f | <= %ld%s |\n", info.name, m[0].calls[i],
                 m[1].calls[i], m[0].atZero[i].count(), m[1].atZero[i].count(), m[0].atOneMs[i].count(),

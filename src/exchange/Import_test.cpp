@@ -632,8 +632,8 @@ TEST(CompanyImportCuts, EveryCutLeavesEachCompanyOnceAndWholeAfterTheNextRun) {
   testing::CutRunOptions options;
   options.cutWritesOneIn = 4000;
   options.oneWayAPoint = true;  // every point, each in one of the four ways in turn
-  // Batches of 400 companies on any machine: by time, their number (and
-  // the commits to cut) would follow the machine's speed.
+  // Batches of 400 companies, as on any machine: by time, a loaded one
+  // makes fewer commits, and so fewer points to cut at.
   xbase::Table::batchDueEveryForTests(400);
   const auto count = testing::cutAndRunAgain(work, cutDir->path() + "/state", options,
                                              [&] { importCompanyRows(work); }, expectEachCompanyOnceAndWhole);

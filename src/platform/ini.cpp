@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -88,21 +89,43 @@ IniFile IniFile::parse(QByteArrayView bytes) {
 }
 
 IniFile IniFile::load(const QString& path, LoadStatus* status) {
-  QFile f(path);
-  if (!f.exists()) {
-    if (status) *status = LoadStatus::Missing;
+  const auto say = [&](LoadStatus st) {
+    if (status) *status = st;
+  };
+  // Opened straight away and read to its end: a missing file is the open's
+  // answer, and nothing else is asked of the folder (on a share each call
+  // is a round trip).
+  int fd;
+  do {
+    fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    say(errno == ENOENT || errno == ENOTDIR ? LoadStatus::Missing : LoadStatus::Unreadable);
     return {};
   }
-  if (!f.open(QIODevice::ReadOnly)) {
-    if (status) *status = LoadStatus::Unreadable;
+  // A read shorter than asked ended at the end of the file: a settings file
+  // costs one read, not a second to learn there is no more.
+  QByteArray bytes;
+  constexpr qsizetype kChunk = 65536;
+  bool failed = false;
+  for (;;) {
+    const qsizetype had = bytes.size();
+    bytes.resize(had + kChunk);
+    const ssize_t n = ::read(fd, bytes.data() + had, kChunk);
+    if (n < 0 && errno == EINTR) {
+      bytes.resize(had);
+      continue;
+    }
+    bytes.resize(had + std::max<ssize_t>(n, 0));
+    if (n < 0) failed = true;
+    if (n < kChunk) break;
+  }
+  ::close(fd);
+  if (failed) {
+    say(LoadStatus::Unreadable);
     return {};
   }
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) {
-    if (status) *status = LoadStatus::Unreadable;
-    return {};
-  }
-  if (status) *status = LoadStatus::Loaded;
+  say(LoadStatus::Loaded);
   return parse(bytes);
 }
 

@@ -174,6 +174,32 @@ TEST_F(IniFiles, MissingFileIsEmptyAndNothingWrittenWithoutChange) {
   EXPECT_FALSE(QFileInfo::exists(path("none.ini")));
 }
 
+// Read to its end in reads of a fixed size: a file of any length comes
+// whole, one that ends on a read's boundary too; a folder of the name is
+// unreadable, not missing.
+TEST_F(IniFiles, LoadReadsTheWholeFileWhateverItsLength) {
+  for (const int length : {0, 65535, 65536, 65537, 3 * 65536}) {
+    SCOPED_TRACE(length);
+    // A comment line pads the file to `length` bytes.
+    QByteArray text;
+    if (length) {
+      const QByteArray head = "[S]\r\nK=v\r\n;", tail = "\r\nLast=end\r\n";
+      text = head + QByteArray(length - head.size() - tail.size(), 'x') + tail;
+    }
+    ASSERT_EQ(text.size(), length);
+    writeFile(path("a.ini"), text);
+    IniFile::LoadStatus status;
+    const IniFile ini = IniFile::load(path("a.ini"), &status);
+    EXPECT_EQ(status, IniFile::LoadStatus::Loaded);
+    EXPECT_EQ(ini.readString("S", "K", ""), length ? "v" : "");
+    EXPECT_EQ(ini.readString("S", "Last", ""), length ? "end" : "");
+  }
+  ASSERT_TRUE(QDir(dir_.path()).mkdir("folder.ini"));
+  IniFile::LoadStatus status;
+  IniFile::load(path("folder.ini"), &status);
+  EXPECT_EQ(status, IniFile::LoadStatus::Unreadable);
+}
+
 TEST_F(IniFiles, SaveLeavesNoTemporaryFile) {
   writeFile(path("a.ini"), "[S]\r\nK=old\r\n");
   IniFile ini = IniFile::load(path("a.ini"));

@@ -36,15 +36,21 @@ QString join(const QString& folder, const QString& name) {
   return folder + u'/' + name;
 }
 
-// The entry of `folder` that `name` designates, ignoring case.
-QString matchEntry(const QString& folder, const QString& name) {
-  const QString exact = join(folder, name);
-  if (QFileInfo::exists(exact)) return exact;
+// The entry of `folder` that `name` designates ignoring case, from the
+// folder's listing: for a name its exact spelling did not find.
+QString listedEntry(const QString& folder, const QString& name) {
   const QStringList entries = QDir(folder).entryList(
       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
   for (const QString& e : entries)
     if (e.compare(name, Qt::CaseInsensitive) == 0) return join(folder, e);
   return {};
+}
+
+// The entry of `folder` that `name` designates, ignoring case.
+QString matchEntry(const QString& folder, const QString& name) {
+  const QString exact = join(folder, name);
+  if (QFileInfo::exists(exact)) return exact;
+  return listedEntry(folder, name);
 }
 
 // The entries findEntry found under the exact spelling asked, and the
@@ -64,7 +70,12 @@ Known& known() {
   return k;
 }
 
-QString keyOf(const QString& folder, const QString& name) { return folder + QChar(u'\n') + name; }
+// A folder named with or without its final slash is one folder.
+QString folderKey(const QString& folder) {
+  return folder.size() > 1 && folder.endsWith(u'/') ? folder.chopped(1) : folder;
+}
+
+QString keyOf(const QString& folder, const QString& name) { return folderKey(folder) + QChar(u'\n') + name; }
 
 QString knownEntry(const QString& folder, const QString& name) {
   Known& k = known();
@@ -73,24 +84,32 @@ QString knownEntry(const QString& folder, const QString& name) {
     std::lock_guard lock(k.mutex);
     if (const auto it = k.entries.constFind(key); it != k.entries.constEnd()) return *it;
   }
+  // One look tells that the name is there and whether it is a folder, which
+  // a path through it asks next.
   const QString exact = join(folder, name);
-  if (QFileInfo::exists(exact)) {
+  // (Asked as a folder first: that look fills in the rest, where asking
+  // whether it exists first would look twice.)
+  const QFileInfo info(exact);
+  const bool isFolder = info.isDir();
+  if (isFolder || info.exists()) {
     std::lock_guard lock(k.mutex);
     k.entries.insert(key, exact);
+    if (isFolder) k.folders.insert(folderKey(exact));
     return exact;
   }
-  return matchEntry(folder, name);
+  return listedEntry(folder, name);
 }
 
 bool isKnownFolder(const QString& path) {
   Known& k = known();
+  const QString key = folderKey(path);
   {
     std::lock_guard lock(k.mutex);
-    if (k.folders.contains(path)) return true;
+    if (k.folders.contains(key)) return true;
   }
   if (!QFileInfo(path).isDir()) return false;
   std::lock_guard lock(k.mutex);
-  k.folders.insert(path);
+  k.folders.insert(key);
   return true;
 }
 
@@ -110,7 +129,33 @@ std::optional<QString> findEntry(const QString& folder, const QString& name) {
   return found;
 }
 
-std::optional<QString> resolvePath(const QString& root, QStringView relative) {
+std::optional<QString> findFolder(const QString& folder, const QString& name) {
+  if (!isSafeName(name) || !isKnownFolder(folder)) return std::nullopt;
+  Known& k = known();
+  const QString key = keyOf(folder, name);
+  {
+    std::lock_guard lock(k.mutex);
+    if (const auto it = k.entries.constFind(key); it != k.entries.constEnd() && k.folders.contains(folderKey(*it)))
+      return *it;
+  }
+  // One look at the exact spelling says both that it is there and that it
+  // is a folder.
+  const QString exact = join(folder, name);
+  if (QFileInfo(exact).isDir()) {
+    std::lock_guard lock(k.mutex);
+    k.entries.insert(key, exact);
+    k.folders.insert(folderKey(exact));
+    return exact;
+  }
+  const QString found = listedEntry(folder, name);
+  if (found.isEmpty() || !isKnownFolder(found)) return std::nullopt;
+  return found;
+}
+
+namespace {
+
+// resolvePath, and whether every part of the path was found on disk.
+std::optional<QString> resolve(const QString& root, QStringView relative, bool& whole) {
   const auto parts = splitRelative(relative);
   if (!parts) return std::nullopt;
   QString path = root;
@@ -126,10 +171,20 @@ std::optional<QString> resolvePath(const QString& root, QStringView relative) {
     }
     path = join(path, part);
   }
+  whole = onDisk;
   return path;
 }
 
-std::optional<QString> resolveKnownPath(const QString& root, QStringView relative) {
+}  // namespace
+
+std::optional<QString> resolvePath(const QString& root, QStringView relative) {
+  bool whole = false;
+  return resolve(root, relative, whole);
+}
+
+namespace {
+
+std::optional<QString> resolveKnown(const QString& root, QStringView relative, bool& whole) {
   const auto parts = splitRelative(relative);
   if (!parts) return std::nullopt;
   QString path = root;
@@ -144,7 +199,21 @@ std::optional<QString> resolveKnownPath(const QString& root, QStringView relativ
     }
     path = join(path, part);
   }
+  whole = onDisk;
   return path;
+}
+
+}  // namespace
+
+std::optional<QString> resolveKnownPath(const QString& root, QStringView relative) {
+  bool whole = false;
+  return resolveKnown(root, relative, whole);
+}
+
+bool knownFileExistsUnder(const QString& root, QStringView relative) {
+  bool whole = false;
+  const auto path = resolveKnown(root, relative, whole);
+  return path && whole && QFileInfo(*path).isFile();
 }
 
 std::optional<QString> childPath(const QString& folder, QStringView name) {
@@ -153,10 +222,10 @@ std::optional<QString> childPath(const QString& folder, QStringView name) {
 }
 
 bool fileExistsUnder(const QString& root, QStringView relative) {
-  const auto path = resolvePath(root, relative);
-  if (!path) return false;
-  const QFileInfo info(*path);
-  return info.exists() && !info.isDir();
+  // A part missing on the way leaves nothing to look at.
+  bool whole = false;
+  const auto path = resolve(root, relative, whole);
+  return path && whole && QFileInfo(*path).isFile();
 }
 
 }  // namespace velm::platform

@@ -36,10 +36,18 @@ void forgetFoundNames();
 // settings files), looked for once per process.
 std::optional<QString> resolveKnownPath(const QString& root, QStringView relative);
 
+// The folder `name` (a safe name) inside `folder`, found as findEntry finds
+// a name and looked for on disk once per process; nullopt when there is no
+// such folder (nothing, or a file of that name).
+std::optional<QString> findFolder(const QString& folder, const QString& name);
+
 // A safe name joined to a folder, resolved like resolvePath.
 std::optional<QString> childPath(const QString& folder, QStringView name);
 
 // True when `relative` names an existing file (not a folder) under `root`.
 bool fileExistsUnder(const QString& root, QStringView relative);
+// The same through findEntry: the folders on the way, found once per
+// process, are not looked for again.
+bool knownFileExistsUnder(const QString& root, QStringView relative);
 
 }  // namespace velm::platform

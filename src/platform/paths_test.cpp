@@ -25,11 +25,18 @@ TEST(Paths, SafeNames) {
   EXPECT_FALSE(vp::childPath("/tmp", u"A01/../../x").has_value());
 }
 
-TEST(Paths, ResolvesCaseInsensitivelyAndKeepsMissingParts) {
-  QTemporaryDir dir;
+// A data folder spelled otherwise than the program writes its names:
+// Velmor/Data53 with its INI folder and request.dbf; the root's path.
+QString layOutData(const QTemporaryDir& dir) {
   const QString r = dir.path();
   QDir(r).mkpath("Velmor/Data53/INI");
   velm::testing::writeFile(r + "/Velmor/Data53/request.dbf", "x");
+  return r;
+}
+
+TEST(Paths, ResolvesCaseInsensitivelyAndKeepsMissingParts) {
+  QTemporaryDir dir;
+  const QString r = layOutData(dir);
   velm::testing::writeFile(r + "/Velmor/Data53/INI/!velmor.ini", "x");
   struct Case {
     const char16_t* relative;
@@ -47,6 +54,32 @@ TEST(Paths, ResolvesCaseInsensitivelyAndKeepsMissingParts) {
   // the exact spelling wins over another case of the same name
   velm::testing::writeFile(r + "/Velmor/Data53/REQUEST.DBF", "y");
   EXPECT_EQ(*vp::resolvePath(r, u"Velmor\\Data53\\REQUEST.DBF"), r + "/Velmor/Data53/REQUEST.DBF");
+}
+
+// The folders and files a data folder keeps, found once per process: the
+// same answers as the plain lookups, a file never taken for a folder.
+TEST(Paths, KnownFoldersAndFilesAreFoundInAnyCase) {
+  QTemporaryDir dir;
+  const QString r = layOutData(dir);
+  velm::testing::writeFile(r + "/Velmor/Data53/Internet", "a file, not the folder");
+  const QString data = r + "/Velmor/Data53/";
+  struct Case {
+    const char* name;
+    QString found;  // empty: none
+  } const cases[] = {
+      {"INI", data + "INI"}, {"ini", data + "INI"}, {"Internet", {}}, {"Rezuzezov", {}}, {"request.dbf", {}},
+  };
+  for (int pass = 0; pass < 2; ++pass)  // the second answered from what the first found
+    for (const Case& c : cases)
+      EXPECT_EQ(vp::findFolder(data, c.name).value_or(QString()), c.found) << c.name << " pass " << pass;
+  EXPECT_FALSE(vp::findFolder(r + "/nowhere", "INI").has_value());
+
+  EXPECT_TRUE(vp::knownFileExistsUnder(r, u"VELMOR\\data53\\REQUEST.DBF"));
+  EXPECT_FALSE(vp::knownFileExistsUnder(r, u"Velmor\\DATA53\\INI"));  // a folder is not a file
+  EXPECT_FALSE(vp::knownFileExistsUnder(r, u"Velmor\\DATA5\\REQUEST.DBF"));
+  QDir(r).mkpath("Velmor/data5");
+  velm::testing::writeFile(r + "/Velmor/data5/Request.DBF", "x");
+  EXPECT_TRUE(vp::knownFileExistsUnder(r, u"Velmor\\DATA5\\REQUEST.DBF"));  // a folder made meanwhile
 }
 
 TEST(DriveTable, DefaultFromMountsLocalThenNetworkWithoutPseudo) {

@@ -209,7 +209,9 @@ QString TrouveDisque(QStringView relativePath, int direction, const DriveTable& 
   for (qsizetype i = 0; i < n; ++i) {
     const QString& root = roots[direction == 2 ? n - 1 - i : i];
     if (root == u"A:\\" || root == u"B:\\" || root == u"a:\\" || root == u"b:\\") continue;
-    if (fileExistsUnder(root, relativePath)) return root;
+    // The folders on the way are the installation's, which keep their
+    // names: found once per process (the file itself is looked at each time).
+    if (knownFileExistsUnder(root, relativePath)) return root;
   }
   return {};
 }

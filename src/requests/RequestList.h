@@ -161,14 +161,15 @@ class RequestWalk {
   RequestWalk(const RequestWalk&) = delete;
   RequestWalk& operator=(const RequestWalk&) = delete;
 
-  // Up to `count` more rows (fewer at the end). Throws the engine's errors.
-  std::vector<std::unique_ptr<xbase::Row>> next(int count) { return walk_->next(count); }
+  // Up to `count` more rows (fewer at the end), or the engine's error that
+  // refused them (the walk then stands where it was).
+  xbase::Result<xbase::RowWalk::Rows> next(int count) { return walk_->next(count); }
   bool atEnd() const { return walk_->atEnd(); }
   // Up to `count` rows before the ones given, the nearest first.
-  std::vector<std::unique_ptr<xbase::Row>> prior(int count) { return walk_->prior(count); }
+  xbase::Result<xbase::RowWalk::Rows> prior(int count) { return walk_->prior(count); }
   bool atStart() const { return walk_->atStart(); }
   // No rows forward; the prior ones start with the last.
-  void startAtEnd() { walk_->startAtEnd(); }
+  xbase::Result<void> startAtEnd() { return walk_->startAtEnd(); }
 
  private:
   std::unique_ptr<xbase::RowWalk> walk_;

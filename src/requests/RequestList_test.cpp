@@ -232,7 +232,9 @@ class ListTable : public ::testing::Test {
     RequestWalk walk(list.table(), q);
     QStringList out;
     while (!walk.atEnd()) {
-      const auto rows = walk.next(count);
+      const auto step = walk.next(count);
+      if (!step) return {QString::fromLocal8Bit(step.error().what())};
+      const auto& rows = step.value();
       EXPECT_LE(int(rows.size()), count);
       for (const auto& r : rows) out << r->text(r->table().fieldIndex("NO1"));
     }

@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "xbase/env.h"
+#include "xbase/result.h"
 
 namespace velm::schema {
 
@@ -42,6 +43,10 @@ class [[nodiscard]] RuleResult {
  public:
   RuleResult(T value) : v_(std::move(value)) {}
   RuleResult(Fault fault) : v_(std::move(fault)) {}
+  // An engine step's result: its value, or its error in the user's words.
+  RuleResult(xbase::Result<T> step)
+      : v_(step ? std::variant<T, Fault>(std::in_place_index<0>, std::move(step).value())
+                : std::variant<T, Fault>(std::in_place_index<1>, faultOf(step.error()))) {}
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -62,6 +67,9 @@ class [[nodiscard]] RuleResult<void> {
  public:
   RuleResult() = default;
   RuleResult(Fault fault) : fault_(std::move(fault)) {}
+  RuleResult(const xbase::Result<void>& step) {
+    if (!step) fault_ = faultOf(step.error());
+  }
 
   bool ok() const { return !fault_; }
   explicit operator bool() const { return ok(); }

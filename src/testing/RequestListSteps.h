@@ -16,6 +16,32 @@
 
 namespace velm::requests {
 
+// Whom a new request in `folder` is typed for: the client Marc Gagnon of
+// Acme (00000050), Acme's boiler room (workplace 0000050), and Anne Boss
+// (00000060), director of service A01, Buildings.
+inline void addNewRequestParties(const QString& folder) {
+  testing::appendTextRow(folder, "clients",
+                         {{"CLIENT_NUM", "00000050"},
+                          {"L_NAME", "Gagnon"},
+                          {"F_NAME", "Marc"},
+                          {"COMPAGNY", "Acme"},
+                          {"COMP_NUMB", "0000000050"},
+                          {"PHONE_OFFI", "5145551234"}});
+  testing::appendTextRow(folder, "location",
+                         {{"NO_LOC", "12"},
+                          {"LOCATION", "Boiler room"},
+                          {"COMPAGNY", "Acme"},
+                          {"COMP_NUMB", "0000000050"},
+                          {"LOC_NO_AUT", "0000050"}});
+  testing::appendTextRow(folder, "statusem",
+                         {{"CLIENT_NUM", "00000060"},
+                          {"STATUS", "D"},
+                          {"CODE_SERV", "A01"},
+                          {"SERVICE_NA", "Buildings"},
+                          {"L_NAME", "Boss"},
+                          {"F_NAME", "Anne"}});
+}
+
 class RequestListOnThePractice : public testing::WindowTest {
  protected:
   // Logs `clientNum` in, checks his role letter, and opens the request list

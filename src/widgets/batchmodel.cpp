@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/dialogs.h"
+#include "widgets/faulttext.h"
 
 namespace velm::widgets {
 
@@ -14,23 +15,24 @@ int BatchRowModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
-bool BatchRowModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && !exhausted_; }
+bool BatchRowModel::canFetchMore(const QModelIndex& parent) const {
+  return !parent.isValid() && !exhausted_ && !stalled_;
+}
+
+void BatchRowModel::stall(const xbase::Error& error) {
+  stalled_ = true;
+  tellWhenDone(this, error, [this] { stalled_ = false; });
+}
 
 void BatchRowModel::fetchMore(const QModelIndex& parent) {
-  if (parent.isValid() || exhausted_) return;
-  std::vector<std::unique_ptr<xbase::Row>> more;
-  try {
-    bool atEnd = true;
-    more = nextRows(batch_, atEnd);
-    exhausted_ = atEnd;
-  } catch (const std::exception&) {
-    // Asked from inside the view: the rows stop here; the window's next
-    // reload shows the fault.
-    exhausted_ = true;
-  }
-  if (more.empty()) return;
-  beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(more.size()) - 1);
-  for (auto& r : more) rows_.push_back(std::move(r));
+  if (!canFetchMore(parent)) return;
+  bool atEnd = true;
+  auto more = nextRows(batch_, atEnd);
+  if (!more) return stall(more.error());
+  exhausted_ = atEnd;
+  if (more.value().empty()) return;
+  beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(more.value().size()) - 1);
+  for (auto& r : more.value()) rows_.push_back(std::move(r));
   endInsertRows();
 }
 
@@ -68,12 +70,14 @@ void BatchRowModel::takeFirstBatch() {
   rows_.clear();
   exhausted_ = true;
   atStart_ = true;
+  stalled_ = false;
   bool atEnd = true;
-  rows_ = nextRows(batch_, atEnd);
+  rows_ = nextRows(batch_, atEnd).orThrow();
   exhausted_ = atEnd;
 }
 
 void BatchRowModel::dropRows() {
+  stalled_ = false;
   rows_.clear();
   exhausted_ = true;
   atStart_ = true;
@@ -85,7 +89,7 @@ void BatchRowModel::takeBatchesAround(int before) {
   // fill a view and it can scroll up to the others.
   if (exhausted_) before += std::max(0, batch_ - rowCount());
   bool atStart = true;
-  auto prior = priorRows(before, atStart);
+  auto prior = priorRows(before, atStart).orThrow();
   atStart_ = atStart;
   std::reverse(prior.begin(), prior.end());
   for (auto& r : rows_) prior.push_back(std::move(r));
@@ -98,8 +102,11 @@ void BatchRowModel::relistAround(int before) {
     BatchRowModel* model;
     ~Done() { emit model->relistDone(); }
   } done{this};
+  Rows old;
+  const bool wasExhausted = exhausted_, wasAtStart = atStart_;
   if (rowCount() > 0) {
     beginRemoveRows({}, 0, rowCount() - 1);
+    old = std::move(rows_);
     // Nothing to fetch either until the new rows are in: whoever follows the
     // removal and asks for more (a view, a proxy) would read the new walk's
     // rows into a list about to be replaced.
@@ -110,7 +117,17 @@ void BatchRowModel::relistAround(int before) {
   try {
     takeBatchesAround(before);
   } catch (...) {
+    // Refused: the list shows what it showed, walked on by its old walk.
     dropRows();
+    if (undoRestart()) {
+      if (!old.empty()) {
+        beginInsertRows({}, 0, static_cast<int>(old.size()) - 1);
+        rows_ = std::move(old);
+        endInsertRows();
+      }
+      exhausted_ = wasExhausted;
+      atStart_ = wasAtStart;
+    }
     throw;
   }
   std::swap(rows, rows_);
@@ -121,33 +138,36 @@ void BatchRowModel::relistAround(int before) {
 }
 
 int BatchRowModel::showFirst() {
-  if (canFetchBefore() && restartAtStart()) relistAround(0);
-  return rowCount() > 0 ? 0 : -1;
+  return toldOtherwise(-1, [&] {
+    if (canFetchBefore() && restartAtStart()) relistAround(0);
+    return rowCount() > 0 ? 0 : -1;
+  });
 }
 
 int BatchRowModel::showLast() {
-  if (!exhausted()) {
-    if (restartAtEnd()) {
-      // A screen of rows before the last, as a search lists them.
-      relistAround(batchSize());
-    } else {
-      while (canFetchMore({})) fetchMore({});
+  return toldOtherwise(-1, [&] {
+    if (!exhausted()) {
+      if (restartAtEnd()) {
+        // A screen of rows before the last, as a search lists them.
+        relistAround(batchSize());
+      } else {
+        while (canFetchMore({})) fetchMore({});
+      }
     }
-  }
-  return rowCount() - 1;
+    return rowCount() - 1;
+  });
 }
 
 int BatchRowModel::fetchBefore() {
-  if (atStart_) return 0;
-  std::vector<std::unique_ptr<xbase::Row>> more;
-  try {
-    bool atStart = true;
-    more = priorRows(batch_, atStart);
-    atStart_ = atStart;
-  } catch (const std::exception&) {
-    // As fetchMore: the rows stop here.
-    atStart_ = true;
+  if (atStart_ || stalled_) return 0;
+  bool atStart = true;
+  auto before = priorRows(batch_, atStart);
+  if (!before) {
+    stall(before.error());
+    return 0;
   }
+  atStart_ = atStart;
+  Rows more = std::move(before).value();
   if (more.empty()) return 0;
   const int n = static_cast<int>(more.size());
   beginInsertRows({}, 0, n - 1);
@@ -200,12 +220,7 @@ class EndsByKeys : public QObject {
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
     const int k = key->key();
     if (mods == Qt::ControlModifier && (k == Qt::Key_Home || k == Qt::Key_End)) {
-      int row = -1;
-      try {
-        row = k == Qt::Key_End ? model_->showLast() : model_->showFirst();
-      } catch (const std::exception& e) {
-        platform::dialogs().error(QString::fromUtf8(e.what()));
-      }
+      const int row = k == Qt::Key_End ? model_->showLast() : model_->showFirst();
       if (row >= 0) {
         view_->setCurrentIndex(model_->index(row, std::max(view_->currentIndex().column(), 0)));
         view_->scrollTo(view_->currentIndex());

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "xbase/result.h"
 #include "xbase/table.h"
 
 class QAbstractItemView;
@@ -21,6 +22,7 @@ class BatchRowModel : public QAbstractTableModel {
   Q_OBJECT
  public:
   using QAbstractTableModel::QAbstractTableModel;
+  using Rows = std::vector<std::unique_ptr<xbase::Row>>;
 
   static constexpr int kBatch = 64;
   // Rows read at a time; kBatch unless set.
@@ -61,14 +63,16 @@ class BatchRowModel : public QAbstractTableModel {
 
  protected:
   // The walk's next `count` rows; `atEnd` says whether it has no more after
-  // them. Throws the engine's errors.
-  virtual std::vector<std::unique_ptr<xbase::Row>> nextRows(int count, bool& atEnd) = 0;
+  // them. A read the engine refused gives its error back: the rows read
+  // while the view scrolls stop there, the user is told (once the view is
+  // done with its own work) and the next scroll reads them again.
+  virtual xbase::Result<Rows> nextRows(int count, bool& atEnd) = 0;
   // The `count` rows before the first one given, the nearest first;
   // `atStart` says whether there are none before them.
-  virtual std::vector<std::unique_ptr<xbase::Row>> priorRows(int count, bool& atStart) {
+  virtual xbase::Result<Rows> priorRows(int count, bool& atStart) {
     (void)count;
     atStart = true;
-    return {};
+    return Rows{};
   }
   // A new walk of the same rows from their start, or from their end (no
   // rows forward, the prior ones from the last); false when the walk cannot
@@ -84,14 +88,25 @@ class BatchRowModel : public QAbstractTableModel {
   // Outside a reset: the rows replaced by those of a walk started in the
   // middle, as takeBatchesAround lists them; rows removed and inserted, so
   // that whoever follows resets (to show a value again) is left alone.
+  // Rows the engine refused leave the rows listed as they were, where the
+  // walk that listed them can be put back (and throw).
   void relistAround(int before);
+  // The walk of the rows listed back in place of the one started for a
+  // relist whose rows were refused; false where it cannot be (the list is
+  // then left empty, as a reload that fails leaves it).
+  virtual bool undoRestart() { return false; }
   // A fetched row read again.
   void replaceRow(int row, std::unique_ptr<xbase::Row> fresh);
   // Between beginResetModel and endResetModel: no rows and nothing to fetch.
   void dropRows();
 
  private:
+  // A read refused while the view scrolled: no more is asked until the
+  // user has been told.
+  void stall(const xbase::Error& error);
+
   std::vector<std::unique_ptr<xbase::Row>> rows_;
+  bool stalled_ = false;
   bool exhausted_ = true;
   bool atStart_ = true;
   int batch_ = kBatch;

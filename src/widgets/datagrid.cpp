@@ -70,12 +70,7 @@ void DatasetModel::scheduleReload() {
   // rows would post it.
   QTimer::singleShot(0, this, [this] {
     if (!reloadPending_ || !(browsing(link_) || !link_ || !link_->active())) return;
-    try {
-      reload();
-    } catch (const std::exception& e) {
-      // Nobody waits for this reload: the list stays empty and says why.
-      platform::dialogs().error(faultText(e));
-    }
+    reload();
   });
 }
 
@@ -117,24 +112,29 @@ std::vector<std::unique_ptr<xbase::Row>> DatasetModel::keepNarrowed(
   return rows;
 }
 
-std::vector<std::unique_ptr<xbase::Row>> DatasetModel::nextRows(int count, bool& atEnd) {
-  if (!listing(walk_.get(), link_)) return {};
-  std::vector<std::unique_ptr<xbase::Row>> rows;
-  // A narrowed list leaves out the rows whose line goes on otherwise.
-  do {
-    for (auto& r : keepNarrowed(walk_->next(count))) rows.push_back(std::move(r));
-  } while (static_cast<int>(rows.size()) < count && !walk_->atEnd());
-  atEnd = walk_->atEnd();
-  return rows;
+xbase::Result<BatchRowModel::Rows> DatasetModel::nextRows(int count, bool& atEnd) {
+  return stepRows(count, true, atEnd);
 }
 
-std::vector<std::unique_ptr<xbase::Row>> DatasetModel::priorRows(int count, bool& atStart) {
-  if (!listing(walk_.get(), link_)) return {};
-  std::vector<std::unique_ptr<xbase::Row>> rows;
+xbase::Result<BatchRowModel::Rows> DatasetModel::priorRows(int count, bool& atStart) {
+  return stepRows(count, false, atStart);
+}
+
+xbase::Result<BatchRowModel::Rows> DatasetModel::stepRows(int count, bool forward, bool& atLast) {
+  if (!listing(walk_.get(), link_)) return Rows{};
+  Rows rows;
+  // A narrowed list leaves out the rows whose line goes on otherwise.
   do {
-    for (auto& r : keepNarrowed(walk_->prior(count))) rows.push_back(std::move(r));
-  } while (static_cast<int>(rows.size()) < count && !walk_->atStart());
-  atStart = walk_->atStart();
+    auto step = forward ? walk_->next(count) : walk_->prior(count);
+    if (!step) {
+      if (rows.empty()) return step.error();
+      // The rows found so far are given; the refused step is asked again next.
+      atLast = false;
+      return rows;
+    }
+    for (auto& r : keepNarrowed(std::move(step).value())) rows.push_back(std::move(r));
+  } while (static_cast<int>(rows.size()) < count && !(forward ? walk_->atEnd() : walk_->atStart()));
+  atLast = forward ? walk_->atEnd() : walk_->atStart();
   return rows;
 }
 
@@ -153,22 +153,24 @@ QStringList DatasetModel::lineFields() const {
 }
 
 std::vector<std::uint32_t> DatasetModel::matchLine(const QString& typed, int limit) {
-  std::vector<std::uint32_t> found;
   const QByteArray folded = matchFold(typed);
-  if (folded.isEmpty() || limit <= 0 || !browsing(link_)) return found;
-  auto walk = walkOver(folded);
-  // Sought in an index, the rows read are those that match (on a share each
-  // costs a read); without one, the rows are read in turn, a batch at a time.
-  const bool sought = soughtKey().tag != nullptr;
-  const int batch = sought ? limit : std::max(limit, batchSize());
-  while (static_cast<int>(found.size()) < limit && !walk->atEnd()) {
-    for (const auto& r : walk->next(batch)) {
-      if (!lineMatches(*r, folded)) continue;
-      found.push_back(r->recno());
-      if (static_cast<int>(found.size()) == limit) break;
+  if (folded.isEmpty() || limit <= 0 || !browsing(link_)) return {};
+  return toldOtherwise(std::vector<std::uint32_t>{}, [&] {
+    std::vector<std::uint32_t> found;
+    auto walk = walkOver(folded);
+    // Sought in an index, the rows read are those that match (on a share each
+    // costs a read); without one, the rows are read in turn, a batch at a time.
+    const bool sought = soughtKey().tag != nullptr;
+    const int batch = sought ? limit : std::max(limit, batchSize());
+    while (static_cast<int>(found.size()) < limit && !walk->atEnd()) {
+      for (const auto& r : walk->next(batch).orThrow()) {
+        if (!lineMatches(*r, folded)) continue;
+        found.push_back(r->recno());
+        if (static_cast<int>(found.size()) == limit) break;
+      }
     }
-  }
-  return found;
+    return found;
+  });
 }
 
 void DatasetModel::narrowTo(const QString& typed) {
@@ -180,25 +182,35 @@ void DatasetModel::narrowTo(const QString& typed) {
 
 int DatasetModel::showFirst() {
   if (!browsing(link_) || !listing(walk_.get(), link_)) return -1;
-  if (canFetchBefore()) {
-    walk_ = newWalk();
-    relistAround(0);
-  }
-  return rowCount() > 0 ? 0 : -1;
+  return toldOtherwise(-1, [&] {
+    if (canFetchBefore()) relistOn(newWalk(), 0);
+    return rowCount() > 0 ? 0 : -1;
+  });
 }
 
 int DatasetModel::showLast() {
   if (!browsing(link_) || !listing(walk_.get(), link_)) return -1;
-  if (!exhausted()) {
-    walk_ = newWalk();
-    walk_->startAtEnd();
-    // A screen of rows before the last, as showRecord lists them.
-    relistAround(batchSize());
-  }
-  return rowCount() - 1;
+  return toldOtherwise(-1, [&] {
+    if (!exhausted()) {
+      auto walk = newWalk();
+      walk->startAtEnd().orThrow();
+      // A screen of rows before the last, as showRecord lists them.
+      relistOn(std::move(walk), batchSize());
+    }
+    return rowCount() - 1;
+  });
 }
 
 void DatasetModel::reload() {
+  // Nobody waits for a reload: a list the tables refused stays empty and
+  // says why.
+  toldOtherwise(true, [&] {
+    relist();
+    return true;
+  });
+}
+
+void DatasetModel::relist() {
   beginResetModel();
   reloadPending_ = false;
   dropRows();
@@ -214,7 +226,7 @@ void DatasetModel::reload() {
       // A narrowed list shows the rows that match, wherever the dataset stands.
       const std::uint32_t current = narrowing_.isEmpty() ? ds.recno() : 0;
       if (current && rowOf(current) < 0) {
-        if (!exhausted() && walk_->startAt(current)) {
+        if (!exhausted() && walk_->startAt(current).orThrow()) {
           takeBatchesAround(batchSize());
         } else {
           // The record the controls showed is no longer listed: they go to
@@ -244,18 +256,31 @@ void DatasetModel::reload() {
   if (moved) emit link_->recordChanged();
 }
 
+void DatasetModel::relistOn(std::unique_ptr<xbase::RowWalk> walk, int before) {
+  previous_ = std::exchange(walk_, std::move(walk));
+  relistAround(before);
+  previous_.reset();
+}
+
+bool DatasetModel::undoRestart() {
+  if (!previous_) return false;
+  walk_ = std::move(previous_);
+  return true;
+}
+
 int DatasetModel::showRecord(std::uint32_t recno) {
   if (recno == 0) return -1;
   const int row = rowOf(recno);
   if (row >= 0 || !browsing(link_) || !listing(walk_.get(), link_)) return row;
   if (exhausted() && !canFetchBefore()) return -1;
-  auto walk = newWalk();
-  if (!walk->startAt(recno)) return -1;
-  walk_ = std::move(walk);
-  // A screen of rows before the record too: a view that scrolls to it
-  // shows it at the bottom, under the rows that lead to it.
-  relistAround(batchSize());
-  return rowOf(recno);
+  return toldOtherwise(-1, [&] {
+    auto walk = newWalk();
+    if (!walk->startAt(recno).orThrow()) return -1;
+    // A screen of rows before the record too: a view that scrolls to it
+    // shows it at the bottom, under the rows that lead to it.
+    relistOn(std::move(walk), batchSize());
+    return rowOf(recno);
+  });
 }
 
 void DatasetModel::recordChanged() {
@@ -335,16 +360,15 @@ int DatasetModel::findPrefix(int column, const QString& prefix) {
   if (lead && (lead->upper || xbase::caseless(key)) && field >= 0 &&
       ds.table().kind(field) == FieldKind::Character &&
       QString::fromStdString(lead->field).compare(columns_[column].field, Qt::CaseInsensitive) == 0) {
-    try {
-      key.resize(std::min<std::size_t>(key.size(), static_cast<std::size_t>(ds.table().field(field).width)));
+    key.resize(std::min<std::size_t>(key.size(), static_cast<std::size_t>(ds.table().field(field).width)));
+    const std::uint32_t found = toldOtherwise(0u, [&] {
       auto walk = newWalk();
-      walk->startAtKey(key);
-      auto first = walk->next(1);
-      if (first.empty() || !fieldText(*first.front(), field).startsWith(prefix, Qt::CaseInsensitive)) return -1;
-      return showRecord(first.front()->recno());
-    } catch (const std::exception&) {
-      return -1;
-    }
+      walk->startAtKey(key).orThrow();
+      auto first = walk->next(1).orThrow();
+      if (first.empty() || !fieldText(*first.front(), field).startsWith(prefix, Qt::CaseInsensitive)) return 0u;
+      return first.front()->recno();
+    });
+    return found ? showRecord(found) : -1;
   }
   // Any other order: the rows in turn.
   return field < 0 ? -1 : firstRowWhere([&](const xbase::RowView& r) {
@@ -364,58 +388,49 @@ int DatasetModel::findValue(const QString& fieldName, const QString& value) {
     if (r && holds(*r)) return row;
   }
   if (exhausted() && !canFetchBefore()) return -1;
-  try {
-    // The seek and the walk placed on its find share one read lock of the
-    // index; the rows around it are listed after.
-    std::optional<std::uint32_t> found;
-    std::unique_ptr<xbase::RowWalk> walk;
-    {
-      xbase::IndexReadLock lock(link_->dataset()->table());
-      found = xbase::seekValue(*link_->dataset(), fieldName.toStdString(), want);
-      if (found && *found && rowOf(*found) < 0) {
-        walk = newWalk();
-        if (!walk->startAt(*found)) return -1;
-      }
-    }
-    if (found) {
-      if (!*found) return -1;
-      if (!walk) return rowOf(*found);
-      walk_ = std::move(walk);
-      // A screen of rows before the record too, as showRecord lists them.
-      relistAround(batchSize());
-      return rowOf(*found);
-    }
-  } catch (const std::exception&) {
-    return -1;
-  }
+  const std::optional<int> sought = toldOtherwise(std::optional<int>(-1), [&]() -> std::optional<int> {
+    // The seek, the walk placed on its find and the rows listed around it
+    // share one read lock of the index: on a share, a lock, a look at the
+    // index's change count and an unlock where each took its own.
+    xbase::IndexReadLock lock(link_->dataset()->table());
+    const std::optional<std::uint32_t> found = xbase::seekValue(*link_->dataset(), fieldName.toStdString(), want);
+    if (!found) return std::nullopt;
+    if (!*found) return -1;
+    if (rowOf(*found) >= 0) return rowOf(*found);
+    auto walk = newWalk();
+    if (!walk->startAt(*found).orThrow()) return -1;
+    // A screen of rows before the record too, as showRecord lists them.
+    relistOn(std::move(walk), batchSize());
+    return rowOf(*found);
+  });
+  if (sought) return *sought;
   // No index leads with the field: the rows in turn.
   return firstRowWhere(holds);
 }
 
 int DatasetModel::firstRowWhere(const std::function<bool(const xbase::RowView&)>& match) {
-  try {
-    if (!canFetchBefore()) {
-      // The rows from the first are listed: on through them, listing more.
-      for (int row = 0;; ++row) {
-        if (row == rowCount()) {
-          if (exhausted()) return -1;
-          fetchMore({});
-          if (row == rowCount()) return -1;
-        }
-        const xbase::RowView* r = rowView(row);
-        if (r && match(*r)) return row;
+  if (!canFetchBefore()) {
+    // The rows from the first are listed: on through them, listing more (a
+    // refused read stops there, and the user is told).
+    for (int row = 0;; ++row) {
+      if (row == rowCount()) {
+        if (!canFetchMore({})) return -1;
+        fetchMore({});
+        if (row == rowCount()) return -1;
       }
+      const xbase::RowView* r = rowView(row);
+      if (r && match(*r)) return row;
     }
-    // The list starts in the middle: a walk of its own from the first row.
-    auto walk = newWalk();
-    while (!walk->atEnd()) {
-      for (const auto& r : walk->next(batchSize()))
-        if (match(*r)) return showRecord(r->recno());
-    }
-  } catch (const std::exception&) {
-    // A failed read finds nothing; the window's next reload shows the fault.
   }
-  return -1;
+  // The list starts in the middle: a walk of its own from the first row.
+  const std::uint32_t found = toldOtherwise(0u, [&]() -> std::uint32_t {
+    auto walk = newWalk();
+    while (!walk->atEnd())
+      for (const auto& r : walk->next(batchSize()).orThrow())
+        if (match(*r)) return r->recno();
+    return 0;
+  });
+  return found ? showRecord(found) : -1;
 }
 
 QVariant DatasetModel::data(const QModelIndex& index, int role) const {

@@ -98,6 +98,8 @@ class DatasetModel : public BatchRowModel {
   // Lists the dataset's rows again from the first (or around its current
   // record, when the first batch does not reach it). Runs by itself, once
   // the dataset is back in browse state, after every change of its rows.
+  // Rows the tables refused are said in an error message; the list is then
+  // empty until the next reload.
   void reload();
   // Runs now a reload that waits for the event loop, so that what is
   // counted or shown next is the dataset's rows as they are now.
@@ -107,10 +109,17 @@ class DatasetModel : public BatchRowModel {
   void scheduleReload();
 
  protected:
-  std::vector<std::unique_ptr<xbase::Row>> nextRows(int count, bool& atEnd) override;
-  std::vector<std::unique_ptr<xbase::Row>> priorRows(int count, bool& atStart) override;
+  xbase::Result<Rows> nextRows(int count, bool& atEnd) override;
+  xbase::Result<Rows> priorRows(int count, bool& atStart) override;
+  bool undoRestart() override;
 
  private:
+  xbase::Result<Rows> stepRows(int count, bool forward, bool& atLast);
+  // reload()'s work; throws the engine's errors.
+  void relist();
+  // The rows listed anew by `walk` (relistAround), the walk of the rows
+  // listed kept for them if they are refused.
+  void relistOn(std::unique_ptr<xbase::RowWalk> walk, int before);
   const xbase::RowView* rowView(int row) const;
   void recordChanged();
   // The first row that `match` takes, the rows read on as far as needed.
@@ -131,7 +140,7 @@ class DatasetModel : public BatchRowModel {
   QByteArray narrowing_;
   QList<GridColumn> columns_;
   std::vector<int> fields_;
-  std::unique_ptr<xbase::RowWalk> walk_;
+  std::unique_ptr<xbase::RowWalk> walk_, previous_;
   RowColourHook colours_;
   bool reloadPending_ = false;
   std::uint32_t shownRecno_ = 0;

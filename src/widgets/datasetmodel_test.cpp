@@ -375,3 +375,39 @@ TEST(DatasetModel, MovingToARowWhileTheIndexIsHeldTellsAndStaysUsable) {
   EXPECT_EQ(g.s.dialogs.shown().size(), 1);
   EXPECT_EQ(g.p.ds.text("NAME"), nameOf(7));
 }
+
+// The same while the person goes to the end of the list (Ctrl+End) or
+// scrolls down to rows not read yet: told each time, the rows stay as they
+// were, and the same step goes through once the index is free.
+TEST(DatasetModel, ReachingTheEndOrScrollingWhileTheIndexIsHeldTellsAndReadsOnAfter) {
+  ShownGrid g(256);
+  DataGrid* grid = g.grid;
+  grid->setDataLink(g.link, {{"NAME", "Name", 20}});
+  DatasetModel* model = grid->datasetModel();
+  const int listed = model->rowCount();
+  ASSERT_LT(listed, 256) << "the grid reads a screen at a time";
+  g.p.ds.table().setLockSettings({1, 0});  // gives up at once
+  auto other = velm::xbase::Table::open(g.p.dir.filePath("people.dbf"));
+  auto& index = velm::xbase::StructuralIndex::of(*other)->file();
+  index.lock(true);
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(g.s.dialogs.shown().size(), 1);
+  EXPECT_EQ(model->rowCount(), listed);
+  QApplication::processEvents();  // the view lays its rows out again before the next step
+  QScrollBar* bar = grid->verticalScrollBar();
+  bar->setValue(bar->maximum());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return g.s.dialogs.shown().size() == 2; }));
+  EXPECT_EQ(g.s.dialogs.lastText().toStdString(),
+            "The shared table people.dbf is in use by another workstation.\r\n\r\nTry again in a moment.");
+  EXPECT_EQ(model->rowCount(), listed);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return model->canFetchMore({}); })) << "never ready to read again";
+  index.unlock();
+  bar->setValue(bar->maximum() - 1);
+  bar->setValue(bar->maximum());
+  EXPECT_GT(model->rowCount(), listed);
+  EXPECT_EQ(model->text(listed, 0), nameOf(listed)) << "no row lost at the refusal";
+  QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+  EXPECT_EQ(model->text(grid->currentIndex().row(), 0), nameOf(255));
+  EXPECT_EQ(g.s.dialogs.shown().size(), 2);
+}

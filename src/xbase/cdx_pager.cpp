@@ -2,12 +2,11 @@
 
 #include <QFileInfo>
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <random>
+#include <thread>
 
 #include "xbase/coding.h"
 #include "xbase/invariant.h"
@@ -798,8 +797,9 @@ void CdxPager::discardBatch() {
 }
 
 void CdxPager::waitLock(File& file, LockKind kind) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockTimeoutMs_);
-  int wait = 1;
+  // Counted in the waits the Env slept, as a table's locks are: the limit
+  // stays the same whatever else keeps the machine busy.
+  int waited = 0, wait = 1;
   std::optional<WaitSignal> waiting;
   while (!file.tryLock(kLockOffset, 1, kind)) {
     // Batches keep the read lock between their steps: a writer waiting
@@ -808,10 +808,11 @@ void CdxPager::waitLock(File& file, LockKind kind) {
       waiting.emplace(file);
       letGoOwnBatchLocks();
     }
-    if (std::chrono::steady_clock::now() >= deadline)
+    if (waited >= lockTimeoutMs_)
       throw Error(ErrorCode::Locked, "index " + QFileInfo(path_).fileName().toStdString() + " is in use by another user",
                   workHolding(file, work_));
     env_.sleepMs(wait);
+    waited += wait;
     wait = std::min(wait * 2, 20);
   }
 }

@@ -109,6 +109,9 @@ class PosixFile final : public File {
       }
       if (r == 0) break;
       done += static_cast<std::size_t>(r);
+      // A regular file reads short only at its end: asking again would
+      // cost a round trip on a share to hear nothing more.
+      if (done < n) break;
     }
     return done;
   }

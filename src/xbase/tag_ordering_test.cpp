@@ -221,9 +221,11 @@ TEST(LocateByTag, CostsTheSameCallsAtAnySize) {
   EXPECT_LT(calls[0], 60) << "a seek reads a few pages and the records found, not the table";
 }
 
-std::vector<QString> numbers(const std::vector<std::unique_ptr<Row>>& rows) {
+std::vector<QString> numbers(const Result<RowWalk::Rows>& rows) {
+  EXPECT_TRUE(rows.ok());
   std::vector<QString> out;
-  for (const auto& r : rows) out.push_back(r->text(r->table().requireField("NO1")));
+  if (rows)
+    for (const auto& r : rows.value()) out.push_back(r->text(r->table().requireField("NO1")));
   return out;
 }
 
@@ -247,15 +249,15 @@ TEST_F(TagOrderingTest, AWalkListsTheDatasetsRowsFromAnyRecordBothWays) {
   // From a record in the middle: forward from it, backward before it.
   {
     RowWalk w = walkOf(d_);
-    ASSERT_TRUE(w.startAt(1));  // 000002 "roy"
+    ASSERT_TRUE(w.startAt(1).value());  // 000002 "roy"
     EXPECT_EQ(numbers(w.prior(10)), (V{"000005", "000004"}));
     EXPECT_TRUE(w.atStart());
     EXPECT_EQ(numbers(w.next(10)), (V{"000002", "000003", "000001"}));
     // A seek: the first key at or after the one given.
-    w.startAtKey("R");
+    ASSERT_TRUE(w.startAtKey("R"));
     EXPECT_EQ(numbers(w.next(1)), V{"000002"});
     EXPECT_EQ(numbers(w.prior(1)), V{"000005"});
-    w.startAtKey("\xFF");
+    ASSERT_TRUE(w.startAtKey("\xFF"));
     EXPECT_TRUE(w.atEnd());
     EXPECT_EQ(numbers(w.prior(10)), (V{"000001", "000003", "000002", "000005", "000004"}));
   }
@@ -264,16 +266,92 @@ TEST_F(TagOrderingTest, AWalkListsTheDatasetsRowsFromAnyRecordBothWays) {
   {
     RowWalk w = walkOf(d_);
     EXPECT_EQ(numbers(w.next(10)), (V{"000004", "000005"}));
-    EXPECT_FALSE(w.startAt(1));
+    EXPECT_FALSE(w.startAt(1).value());
     EXPECT_EQ(numbers(w.next(10)), (V{"000004", "000005"}));
   }
   d_.setIndexTag("");
   {
     RowWalk w = walkOf(d_);
-    ASSERT_TRUE(w.startAt(4));
+    ASSERT_TRUE(w.startAt(4).value());
     EXPECT_EQ(numbers(w.prior(10)), V{"000005"});
     EXPECT_EQ(numbers(w.next(10)), V{"000004"});
   }
+}
+
+// Another user holds the index past the wait limit: each step gives the
+// engine's error back instead of throwing it, and once the index is free
+// the same steps go on from where the walk stood, no row lost or twice.
+TEST_F(TagOrderingTest, AWalkRefusedByAHeldIndexGivesItsErrorAndGoesOnAfter) {
+  using V = std::vector<QString>;
+  d_.setIndexTag("NAME");
+  d_.table().setLockSettings({1, 0});  // gives up at once
+  auto other = Table::open(dir_.filePath("req.dbf"));
+  CdxFile& index = StructuralIndex::of(*other)->file();
+  RowWalk w = walkOf(d_);
+  EXPECT_EQ(numbers(w.next(2)), (V{"000004", "000005"}));
+  index.lock(true);
+  const auto refused = w.next(2);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code(), ErrorCode::Locked);
+  index.unlock();
+  EXPECT_EQ(numbers(w.next(10)), (V{"000002", "000003", "000001"}));
+
+  // The start's own row, taken by a step refused further on, is given by
+  // the step asked again.
+  ASSERT_TRUE(w.startAt(1).value());  // 000002 "roy"
+  index.lock(true);
+  EXPECT_FALSE(w.next(3));
+  EXPECT_FALSE(w.prior(1));
+  index.unlock();
+  EXPECT_EQ(numbers(w.next(3)), (V{"000002", "000003", "000001"}));
+  EXPECT_EQ(numbers(w.prior(10)), (V{"000005", "000004"}));
+
+  index.lock(true);
+  EXPECT_FALSE(w.startAtKey("R"));
+  EXPECT_FALSE(w.startAt(3));
+  index.unlock();
+  ASSERT_TRUE(w.startAtKey("R"));
+  EXPECT_EQ(numbers(w.next(10)), (V{"000002", "000003", "000001"}));
+}
+
+// The records of the walk's last batch cannot be read (a share out of reach
+// for a moment): the step gives the engine's error back, the walk is not at
+// its end, and the next step gives the rows the refused one had stepped over.
+TEST_F(TagOrderingTest, AWalkWhoseRecordsCannotBeReadGivesItsErrorAndLosesNoRow) {
+  using V = std::vector<QString>;
+  class Unreadable : public EnvWrapper {
+   public:
+    Unreadable() : EnvWrapper(*Env::posixUnmapped()) {}
+    std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
+      class Records : public FileWrapper {
+       public:
+        Records(std::unique_ptr<File> f, const Unreadable& env) : FileWrapper(std::move(f)), env_(env) {}
+        std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override {
+          if (env_.from && off >= env_.from && path().endsWith(".dbf"))
+            throw Error(ErrorCode::Io, "req.dbf cannot be read");
+          return FileWrapper::readAt(off, buf, n);
+        }
+
+       private:
+        const Unreadable& env_;
+      };
+      return std::make_unique<Records>(EnvWrapper::open(path, mode), *this);
+    }
+    std::uint64_t from = 0;  // reads of the table from here on fail; 0: none
+  } env;
+  OpenOptions o;
+  o.env = &env;
+  auto t = Table::open(dir_.filePath("req.dbf"), o);
+  RowWalk w(*t, TagOrdering::over(*t, "NAME"), nullptr, false);
+  EXPECT_EQ(numbers(w.next(3)), (V{"000004", "000005", "000002"}));
+  env.from = static_cast<std::uint64_t>(t->headerLength());
+  const auto refused = w.next(2);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code(), ErrorCode::Io);
+  EXPECT_FALSE(w.atEnd());
+  env.from = 0;
+  EXPECT_EQ(numbers(w.next(10)), (V{"000003", "000001"}));
+  EXPECT_TRUE(w.atEnd());
 }
 
 TEST_F(TagOrderingTest, AValueIsFoundThroughATagThatStartsWithItsField) {
@@ -354,7 +432,7 @@ std::vector<QString> walked(Dataset& d) {
   std::vector<QString> out;
   RowWalk w(d.table(), d.ordering() ? d.ordering()->clone() : nullptr, d.filter(), d.showsDeleted());
   while (!w.atEnd())
-    for (const auto& r : w.next(2)) out.push_back(r->text(0));
+    for (const auto& r : w.next(2).value()) out.push_back(r->text(0));
   return out;
 }
 

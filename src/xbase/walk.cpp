@@ -33,6 +33,7 @@ void RowWalk::reset() {
     s->end = false;
     s->batch = 0;
     s->pending.clear();
+    s->unread.clear();
   }
   // From the first row: nothing lies before it.
   behind_.end = true;
@@ -40,9 +41,13 @@ void RowWalk::reset() {
 
 void RowWalk::prepare() {
   if (prepared_) return;
-  prepared_ = true;
-  if (!filter_) return;
+  if (!filter_) {
+    prepared_ = true;
+    return;
+  }
   auto keyed = keyedRows(table_, ahead_.order.get(), filter_.get(), showDeleted_);
+  // Only once found: a search refused is made again at the next step.
+  prepared_ = true;
   if (!keyed) return;
   behind_.order = keyed->order->clone();
   ahead_.order = std::move(keyed->order);
@@ -54,7 +59,11 @@ bool RowWalk::visible(const char* record, std::uint32_t recno) const {
   return !filter_ || filter_->matches(RowView(&table_, record, recno));
 }
 
-bool RowWalk::startAt(std::uint32_t recno) {
+Result<bool> RowWalk::startAt(std::uint32_t recno) {
+  return caught([&] { return placeAt(recno); });
+}
+
+bool RowWalk::placeAt(std::uint32_t recno) {
   prepare();
   reset();
   if (recno == 0 || recno > table_.recordCount()) return false;
@@ -78,7 +87,11 @@ bool RowWalk::startAt(std::uint32_t recno) {
   return true;
 }
 
-void RowWalk::startAtKey(std::string_view key) {
+Result<void> RowWalk::startAtKey(std::string_view key) {
+  return caught([&] { placeAtKey(key); });
+}
+
+void RowWalk::placeAtKey(std::string_view key) {
   if (!indexOrder_) throw Error(ErrorCode::Invalid, "a walk seeks a key only in an index order");
   prepare();
   reset();
@@ -95,40 +108,55 @@ void RowWalk::startAtKey(std::string_view key) {
   // Past the last key: the rows before are the whole order from its end.
 }
 
-void RowWalk::startAtEnd() {
-  prepare();
-  reset();
-  ahead_.started = true;
-  ahead_.end = true;
-  behind_.end = false;
-  // Physical order steps back from one past the last record.
-  if (!behind_.order) behind_.recno = table_.recordCount() + 1;
+Result<void> RowWalk::startAtEnd() {
+  return caught([&] {
+    prepare();
+    reset();
+    ahead_.started = true;
+    ahead_.end = true;
+    behind_.end = false;
+    // Physical order steps back from one past the last record.
+    if (!behind_.order) behind_.recno = table_.recordCount() + 1;
+  });
 }
 
-std::vector<std::unique_ptr<Row>> RowWalk::next(int count) { return take(ahead_, true, count); }
-std::vector<std::unique_ptr<Row>> RowWalk::prior(int count) { return take(behind_, false, count); }
+Result<RowWalk::Rows> RowWalk::next(int count) {
+  return caught([&] { return take(ahead_, true, count); });
+}
+Result<RowWalk::Rows> RowWalk::prior(int count) {
+  return caught([&] { return take(behind_, false, count); });
+}
 
-std::vector<std::unique_ptr<Row>> RowWalk::take(Side& side, bool forward, int count) {
+RowWalk::Rows RowWalk::take(Side& side, bool forward, int count) {
   prepare();
-  std::vector<std::unique_ptr<Row>> out;
-  while (static_cast<int>(out.size()) < count) {
-    if (side.pending.empty()) {
-      if (side.end) break;
-      // The first read fetches what is asked; later ones grow when the
-      // filter leaves out most of what they read.
-      if (side.batch == 0) side.batch = static_cast<std::uint32_t>(std::max(count, 1));
-      readBatch(side, forward);
-      continue;
+  Rows out;
+  try {
+    while (static_cast<int>(out.size()) < count) {
+      if (side.pending.empty()) {
+        if (side.end && side.unread.empty()) break;
+        // The first read fetches what is asked; later ones grow when the
+        // filter leaves out most of what they read.
+        if (side.batch == 0) side.batch = static_cast<std::uint32_t>(std::max(count, 1));
+        readBatch(side, forward);
+        continue;
+      }
+      out.push_back(std::move(side.pending.front()));
+      side.pending.pop_front();
     }
-    out.push_back(std::move(side.pending.front()));
-    side.pending.pop_front();
+  } catch (...) {
+    // The rows taken so far wait for the same step asked again.
+    for (auto it = out.rbegin(); it != out.rend(); ++it) side.pending.push_front(std::move(*it));
+    throw;
   }
   return out;
 }
 
 void RowWalk::readBatch(Side& side, bool forward) {
   std::vector<std::uint32_t> order;
-  if (side.order) {
+  if (!side.unread.empty()) {
+    order = std::move(side.unread);
+    side.unread.clear();
+  } else if (side.order) {
     std::optional<IndexReadLock> lock;
     if (side.order->indexTag()) lock.emplace(table_);
     std::uint32_t r;
@@ -179,7 +207,12 @@ void RowWalk::readBatch(Side& side, bool forward) {
   // rows allocate and zero nothing after the first.
   const ScanBuffer bytes(sorted.size() * len);
   std::vector<bool> gone;  // past the end of the table (an entry older than a pack)
-  readRecords(table_, sorted, bytes.data(), &gone);
+  try {
+    readRecords(table_, sorted, bytes.data(), &gone);
+  } catch (...) {
+    side.unread = std::move(order);  // read at the next step
+    throw;
+  }
   std::size_t shown = 0;
   for (const std::uint32_t recno : order) {
     const auto at = static_cast<std::size_t>(std::lower_bound(sorted.begin(), sorted.end(), recno) - sorted.begin());

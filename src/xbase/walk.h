@@ -11,6 +11,12 @@
 // a value an index tag leads with (a company's workplaces) walks only the
 // records the tag holds under it, sorted in the walk's order: its first
 // screen costs the same at any size of table.
+//
+// A step that the engine refuses (the index held by another station past
+// the wait limit, a read that fails) gives back the engine's error instead
+// of throwing it. A step refused leaves the walk as it was: asked again, it
+// goes on from there, no row lost or given twice. A start refused leaves the
+// walk at its first row, or where it stood.
 #include <deque>
 #include <memory>
 #include <optional>
@@ -19,11 +25,14 @@
 #include <vector>
 
 #include "xbase/dataset.h"
+#include "xbase/result.h"
 
 namespace velm::xbase {
 
 class RowWalk {
  public:
+  using Rows = std::vector<std::unique_ptr<Row>>;
+
   // `order` null: physical order. The walk starts at the first row.
   RowWalk(Table& table, std::unique_ptr<Ordering> order, std::shared_ptr<const Condition> filter,
           bool showDeleted);
@@ -33,20 +42,20 @@ class RowWalk {
 
   // Forward rows start with `recno`, backward ones just before it. False
   // (and the walk at the first row) when the record is not among the rows.
-  bool startAt(std::uint32_t recno);
+  Result<bool> startAt(std::uint32_t recno);
   // Forward rows start with the first entry whose key begins with `key` or
   // would follow it (key bytes as the order's index stores them), backward
   // rows just before it. Only for an index order.
-  void startAtKey(std::string_view key);
+  Result<void> startAtKey(std::string_view key);
   // No rows forward; backward rows start with the last one.
-  void startAtEnd();
+  Result<void> startAtEnd();
 
   // Up to `count` more rows after the ones given (fewer at the end).
-  std::vector<std::unique_ptr<Row>> next(int count);
+  Result<Rows> next(int count);
   // Up to `count` more rows before the ones given, the nearest first.
-  std::vector<std::unique_ptr<Row>> prior(int count);
-  bool atEnd() const { return ahead_.end && ahead_.pending.empty(); }
-  bool atStart() const { return behind_.end && behind_.pending.empty(); }
+  Result<Rows> prior(int count);
+  bool atEnd() const { return ahead_.end && ahead_.pending.empty() && ahead_.unread.empty(); }
+  bool atStart() const { return behind_.end && behind_.pending.empty() && behind_.unread.empty(); }
 
   Table& table() const { return table_; }
 
@@ -58,9 +67,13 @@ class RowWalk {
     bool started = false, end = false;
     std::uint32_t batch = 0;  // entries a read takes; 0 until the first one
     std::deque<std::unique_ptr<Row>> pending;
+    // Entries stepped over whose records a failed read did not give yet.
+    std::vector<std::uint32_t> unread;
   };
-  std::vector<std::unique_ptr<Row>> take(Side& side, bool forward, int count);
+  Rows take(Side& side, bool forward, int count);
   void readBatch(Side& side, bool forward);
+  bool placeAt(std::uint32_t recno);
+  void placeAtKey(std::string_view key);
   bool visible(const char* record, std::uint32_t recno) const;
   void reset();
   // Before the first read: a filter that requires a value an index finds

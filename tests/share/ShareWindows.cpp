@@ -44,7 +44,7 @@ constexpr StepInfo kStepInfo[kSteps] = {
     // The login list's first screen and the screen around the preselected
     // person: a read per row where 50,000 names scatter them; and for each
     // table opened, a look for a pack's and a rebuild's marker.
-    {"start-up to the login window", 150, 158},
+    {"start-up to the login window", 150},
     {"login (pick, password, menu shown)", 100},
     // Five tables opened, each some sixteen calls on a share.
     {"new-request window open", 150},
@@ -52,7 +52,7 @@ constexpr StepInfo kStepInfo[kSteps] = {
     // The service's request table opened, the request appended.
     {"Send", 100},
     // The client lookup's first screen and the screen around the client.
-    {"staff list by a client with no requests", 60, 66},
+    {"staff list by a client with no requests", 60},
     {"staff detail, first showing", 100},
     {"person card of a company with every workplace", 150},
     {"e-mail log", 100},
@@ -76,6 +76,15 @@ void set(xbase::Table& t, xbase::Row& r, const char* field, const QString& value
 }  // namespace
 
 const StepInfo& infoOf(Step step) { return kStepInfo[static_cast<int>(step)]; }
+
+Sizes grownOrganisation(int requests, int tenth) {
+  return Sizes{.people = 50000 / tenth,
+               .requests = requests / tenth,
+               .workplaces = 2000,
+               .otherWorkplaces = 18000 / tenth,
+               .emails = 10000 / tenth,
+               .schedules = 1000 / tenth};
+}
 
 Day::Day(Sizes s) : sizes(s) {
   SetUp();

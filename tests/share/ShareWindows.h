@@ -29,10 +29,6 @@ inline constexpr int kSteps = 9;
 struct StepInfo {
   const char* name;
   long goal;  // the most calls the step may make
-  // A step not brought to its goal yet is held at the calls it makes today
-  // (with room for a sync per write): it may not grow. 0 for a step at its goal.
-  long heldAt = 0;
-  long limit() const { return heldAt ? heldAt : goal; }
 };
 const StepInfo& infoOf(Step step);
 
@@ -44,6 +40,12 @@ struct Sizes {
   int emails = 0;      // sent for the director's service, in its e-mail log
   int schedules = 0;   // planned requests of the director's service, none due
 };
+
+// The grown organisation the day runs on: 50,000 people, 10,000 e-mails,
+// 1,000 schedules, 20,000 workplaces (2,000 of the card's company) beside
+// the practice's own, and `requests` requests; `tenth` 10 for a tenth of
+// each (the card's company keeps its 2,000).
+Sizes grownOrganisation(int requests, int tenth = 1);
 
 using Calls = std::array<long, kSteps>;
 using Times = std::array<std::chrono::duration<double, std::milli>, kSteps>;

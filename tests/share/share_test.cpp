@@ -1,10 +1,9 @@
 // On a network share every call on the data folder is a round trip. A day's
-// steps through the real windows, each counted at two sizes of the tables
-// (the second ten times the first): no step may pass its goal (or, for one
-// not brought to it yet, the calls it makes today), nor cost
-// more than a few calls more at ten times the rows (an index a level deeper
-// is a page more per seek; a table that outgrows its open's first block
-// asks for its size).
+// steps through the real windows on a grown organisation, each counted with
+// 1,000 and with 100,000 requests: no step may pass its goal, nor cost more
+// than a few calls more at a hundred times the requests (an index a level
+// deeper is a page more per seek; a table that outgrows its open's first
+// block asks for its size).
 #include <gtest/gtest.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -72,18 +71,10 @@ TEST(ShareCalls, EveryCallOnTheFolderIsCounted) {
 
 TEST(ShareCalls, EachStepOfTheDayStaysUnderItsGoalAndFlatInTheTablesSize) {
   // The grown organisation of bench/share_bench (50,000 people with
-  // numbered last names, 100,000 requests, 20,000 workplaces, 10,000
-  // e-mails, 1,000 schedules), and a tenth of it.
-  const auto grown = [](int tenths) {
-    return Sizes{.people = 5000 * tenths,
-                 .requests = 10000 * tenths,
-                 .workplaces = 1000 * tenths,
-                 .otherWorkplaces = 1000 * tenths,
-                 .emails = 1000 * tenths,
-                 .schedules = 100 * tenths};
-  };
-  Day small(grown(1));
-  Day large(grown(10));
+  // numbered last names, 20,017 workplaces, 10,000 e-mails, 1,000
+  // schedules) with 1,000 and with 100,000 requests.
+  Day small(grownOrganisation(1000));
+  Day large(grownOrganisation(100000));
   Calls calls[2];
   Times times;
   QString why;
@@ -97,9 +88,9 @@ TEST(ShareCalls, EachStepOfTheDayStaysUnderItsGoalAndFlatInTheTablesSize) {
     const StepInfo& step = infoOf(static_cast<Step>(i));
     SCOPED_TRACE(step.name);
     RecordProperty(step.name, std::to_string(calls[0][i]) + " / " + std::to_string(calls[1][i]));
-    EXPECT_LE(calls[0][i], step.limit());
-    EXPECT_LE(calls[1][i], step.limit());
-    EXPECT_LE(calls[1][i], calls[0][i] + 8) << calls[0][i] << " calls, then " << calls[1][i] << " at ten times the rows";
+    EXPECT_LE(calls[0][i], step.goal);
+    EXPECT_LE(calls[1][i], step.goal);
+    EXPECT_LE(calls[1][i], calls[0][i] + 8) << calls[0][i] << " calls, then " << calls[1][i] << " at a hundred times the requests";
   }
 }
 

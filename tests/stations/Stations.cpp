@@ -307,7 +307,9 @@ void listStation(const QString& folder) {
   stepUntilStopped([&](int) {
     auto t = xbase::Table::open(table(folder, "A01REQ"));
     xbase::RowWalk walk(*t, xbase::TagOrdering::over(*t, "NO_DESC"), nullptr, false);
-    if (walk.next(30).empty()) throw std::runtime_error("the staff list shows nothing");
+    const auto screen = walk.next(30);
+    if (!screen) throw screen.error();
+    if (screen.value().empty()) throw std::runtime_error("the staff list shows nothing");
   });
 }
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QTableView>
 #include <numeric>
@@ -34,6 +35,31 @@ QComboBox* kindList(QWidget* parent, const QString& hint) {
   return c;
 }
 
+namespace {
+
+// The list reads its rows a batch at a time as it scrolls, so Ctrl+End
+// would stop at the last row read: the rows are read on to the end first
+// (a read refused on the way stops there, and the user is told).
+class EndReadsOn : public QObject {
+ public:
+  EndReadsOn(QTableView* view, TickList* model) : QObject(view), view_(view), model_(model) {
+    view->installEventFilter(this);
+  }
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() != QEvent::KeyPress) return false;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    if (k->key() != Qt::Key_End || k->modifiers() != Qt::ControlModifier || view_->model() != model_) return false;
+    model_->fetchAll();
+    return false;  // the view then moves to the last row as it stands
+  }
+
+ private:
+  QTableView* view_;
+  TickList* model_;
+};
+
+}  // namespace
+
 QTableView* listView(QWidget* parent, const char* name, const QString& accessible, TickList* model) {
   auto* v = new QTableView(parent);
   v->setObjectName(name);
@@ -45,6 +71,7 @@ QTableView* listView(QWidget* parent, const char* name, const QString& accessibl
   v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
   v->verticalHeader()->hide();
   widgets::tabLeaves(v);
+  new EndReadsOn(v, model);
   return v;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/dates.h"
+#include "widgets/faulttext.h"
 #include "xbase/dataset.h"
 #include "xbase/table.h"
 #include "xbase/walk.h"
@@ -22,7 +23,7 @@ struct TickList::TableRows {
   std::vector<std::unique_ptr<xbase::Row>> rows;
   QHash<std::uint32_t, int> rowOf;
   std::vector<int> fields;
-  bool stopped = false;  // a read failed: no more rows
+  bool stopped = false;  // a read refused: no more rows until the user is told
 };
 
 TickList::TickList(QObject* parent) : QAbstractTableModel(parent) {}
@@ -68,7 +69,7 @@ void TickList::setTable(const QString& folder, const char* table, const QString&
                                                 d.filter(), false);
   for (const ListColumn& c : columns_) rows->fields.push_back(d.fieldIndex(c.field.toStdString()));
   TableRows* r = rows.get();
-  for (auto& row : r->walk->next(kBatch)) {
+  for (auto& row : r->walk->next(kBatch).orThrow()) {
     r->rowOf.insert(row->recno(), static_cast<int>(r->rows.size()));
     r->rows.push_back(std::move(row));
   }
@@ -98,15 +99,17 @@ bool TickList::canFetchMore(const QModelIndex& parent) const {
 
 void TickList::fetchMore(const QModelIndex& parent) {
   if (!canFetchMore(parent)) return;
-  std::vector<std::unique_ptr<xbase::Row>> more;
-  try {
-    more = table_->walk->next(kBatch);
-  } catch (const std::exception&) {
-    // Asked from inside the view: the rows stop here; the window's next
-    // opening shows the fault.
+  auto step = table_->walk->next(kBatch);
+  if (!step) {
+    // Asked from inside the view's own work: the rows stop until the user
+    // has been told, and the next scroll reads them again.
     table_->stopped = true;
+    widgets::tellWhenDone(this, step.error(), [this, rows = table_.get()] {
+      if (table_.get() == rows) rows->stopped = false;
+    });
     return;
   }
+  auto more = std::move(step).value();
   if (more.empty()) return;
   beginInsertRows({}, count_, count_ + static_cast<int>(more.size()) - 1);
   for (auto& row : more) {

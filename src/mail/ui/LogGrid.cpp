@@ -47,16 +47,20 @@ void LogGridModel::clear() {
   endResetModel();
 }
 
-std::vector<std::unique_ptr<xbase::Row>> LogGridModel::nextRows(int count, bool& atEnd) {
-  auto rows = list_.next(count);
-  atEnd = list_.atEnd();
-  return rows;
+xbase::Result<widgets::BatchRowModel::Rows> LogGridModel::nextRows(int count, bool& atEnd) {
+  return xbase::caught([&] {
+    auto rows = list_.next(count);
+    atEnd = list_.atEnd();
+    return rows;
+  });
 }
 
-std::vector<std::unique_ptr<xbase::Row>> LogGridModel::priorRows(int count, bool& atStart) {
-  auto rows = list_.prior(count);
-  atStart = list_.atStart();
-  return rows;
+xbase::Result<widgets::BatchRowModel::Rows> LogGridModel::priorRows(int count, bool& atStart) {
+  return xbase::caught([&] {
+    auto rows = list_.prior(count);
+    atStart = list_.atStart();
+    return rows;
+  });
 }
 
 bool LogGridModel::restartAtStart() {

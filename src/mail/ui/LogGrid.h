@@ -40,8 +40,8 @@ class LogGridModel : public widgets::BatchRowModel {
   QString text(int row, int column) const;
 
  protected:
-  std::vector<std::unique_ptr<xbase::Row>> nextRows(int count, bool& atEnd) override;
-  std::vector<std::unique_ptr<xbase::Row>> priorRows(int count, bool& atStart) override;
+  xbase::Result<Rows> nextRows(int count, bool& atEnd) override;
+  xbase::Result<Rows> priorRows(int count, bool& atStart) override;
   bool restartAtStart() override;
   bool restartAtEnd() override;
 

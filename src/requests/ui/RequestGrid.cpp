@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <utility>
 
 #include "platform/dates.h"
 #include "widgets/datagrid.h"
@@ -36,6 +37,7 @@ void RequestGridModel::reload(const ListQuery& query) {
   dropRows();
   fields_.clear();
   walk_.reset();
+  previous_.reset();
   try {
     if (list_.isOpen()) {
       for (const ListColumn& c : columns_) fields_.push_back(list_.fieldIndex(c.field));
@@ -54,19 +56,20 @@ void RequestGridModel::clear() {
   beginResetModel();
   dropRows();
   walk_.reset();
+  previous_.reset();
   query_.reset();
   endResetModel();
 }
 
-std::vector<std::unique_ptr<xbase::Row>> RequestGridModel::nextRows(int count, bool& atEnd) {
-  if (!walk_) return {};
+xbase::Result<widgets::BatchRowModel::Rows> RequestGridModel::nextRows(int count, bool& atEnd) {
+  if (!walk_) return Rows{};
   auto rows = walk_->next(count);
   atEnd = walk_->atEnd();
   return rows;
 }
 
-std::vector<std::unique_ptr<xbase::Row>> RequestGridModel::priorRows(int count, bool& atStart) {
-  if (!walk_) return {};
+xbase::Result<widgets::BatchRowModel::Rows> RequestGridModel::priorRows(int count, bool& atStart) {
+  if (!walk_) return Rows{};
   auto rows = walk_->prior(count);
   atStart = walk_->atStart();
   return rows;
@@ -74,13 +77,21 @@ std::vector<std::unique_ptr<xbase::Row>> RequestGridModel::priorRows(int count, 
 
 bool RequestGridModel::restartAtStart() {
   if (!query_ || !list_.isOpen()) return false;
-  walk_ = std::make_unique<RequestWalk>(list_.table(), *query_);
+  previous_ = std::exchange(walk_, std::make_unique<RequestWalk>(list_.table(), *query_));
   return true;
 }
 
 bool RequestGridModel::restartAtEnd() {
-  if (!restartAtStart()) return false;
-  walk_->startAtEnd();
+  if (!query_ || !list_.isOpen()) return false;
+  auto walk = std::make_unique<RequestWalk>(list_.table(), *query_);
+  walk->startAtEnd().orThrow();
+  previous_ = std::exchange(walk_, std::move(walk));
+  return true;
+}
+
+bool RequestGridModel::undoRestart() {
+  if (!previous_) return false;
+  walk_ = std::move(previous_);
   return true;
 }
 

@@ -39,15 +39,16 @@ class RequestGridModel : public widgets::BatchRowModel {
   QString text(int row, const char* field) const;
 
  protected:
-  std::vector<std::unique_ptr<xbase::Row>> nextRows(int count, bool& atEnd) override;
-  std::vector<std::unique_ptr<xbase::Row>> priorRows(int count, bool& atStart) override;
+  xbase::Result<Rows> nextRows(int count, bool& atEnd) override;
+  xbase::Result<Rows> priorRows(int count, bool& atStart) override;
   bool restartAtStart() override;
   bool restartAtEnd() override;
+  bool undoRestart() override;
 
  private:
   xbase::Dataset& list_;
   std::optional<ListQuery> query_;
-  std::unique_ptr<RequestWalk> walk_;
+  std::unique_ptr<RequestWalk> walk_, previous_;  // previous_: the walk before a restart
   std::vector<ListColumn> columns_;
   std::vector<int> fields_;
   std::function<QColor(const xbase::RowView&)> colour_;

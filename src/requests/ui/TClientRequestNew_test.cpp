@@ -29,6 +29,7 @@
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/TMain.h"
+#include "testing/RequestListSteps.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
 #include "testing/assistive.h"
@@ -85,26 +86,7 @@ class NewRequestWindow : public testing::WindowTest {
     schema::DataFolderOptions o;
     o.services = {{"A01", "Buildings"}, {"B02", "Finances"}};
     schema::buildDataFolder(folder, o);
-    testing::appendTextRow(folder, "clients",
-                           {{"CLIENT_NUM", "00000050"},
-                            {"L_NAME", "Gagnon"},
-                            {"F_NAME", "Marc"},
-                            {"COMPAGNY", "Acme"},
-                            {"COMP_NUMB", "0000000050"},
-                            {"PHONE_OFFI", "5145551234"}});
-    testing::appendTextRow(folder, "location",
-                           {{"NO_LOC", "12"},
-                            {"LOCATION", "Boiler room"},
-                            {"COMPAGNY", "Acme"},
-                            {"COMP_NUMB", "0000000050"},
-                            {"LOC_NO_AUT", "0000050"}});
-    testing::appendTextRow(folder, "statusem",
-                           {{"CLIENT_NUM", "00000060"},
-                            {"STATUS", "D"},
-                            {"CODE_SERV", "A01"},
-                            {"SERVICE_NA", "Buildings"},
-                            {"L_NAME", "Boss"},
-                            {"F_NAME", "Anne"}});
+    addNewRequestParties(folder);
     testing::appendTextRow(folder, "statusem",
                            {{"CLIENT_NUM", "00000061"},
                             {"STATUS", "E"},

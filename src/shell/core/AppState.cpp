@@ -11,18 +11,16 @@ constexpr char16_t kDataFolder[] = u"Velmor\\DATA53";
 
 QString AppState::dataFolderUnder(const QString& root) {
   if (root.isEmpty()) return {};
-  auto p = platform::resolvePath(root, kDataFolder);
+  // Asked at every login and save: the data folder, which keeps its name,
+  // is looked for on the share once per process.
+  auto p = platform::resolveKnownPath(root, kDataFolder);
   return p ? *p + QLatin1Char('/') : QString();
 }
 
 QChar AppState::role() const { return StatutUsager.isEmpty() ? QChar(u'C') : StatutUsager.at(0); }
 
 bool AppState::sharedDataInUse() const {
-  if (DisqueData.isEmpty()) return false;
-  // Asked at every login and save: the data folder, which keeps its name,
-  // is looked for on the share once per process.
-  const auto shared = platform::resolveKnownPath(DisqueData, kDataFolder);
-  return shared && CheminData == *shared + QLatin1Char('/');
+  return !DisqueData.isEmpty() && CheminData == dataFolderUnder(DisqueData);
 }
 
 AppState& appState() {

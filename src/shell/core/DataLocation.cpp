@@ -31,11 +31,14 @@ QString cannotCreateFolderText(const QString& path) {
   return QStringLiteral("Cannot create the folder,\r\n\r\n %1 \r\n").arg(path);
 }
 
-// Creates one missing level; true when the folder is there afterwards.
-bool makeFolder(const QString& path) {
-  if (path.isEmpty()) return false;
-  if (QFileInfo(path).isDir()) return true;
-  return QDir().mkdir(path);
+// The folder `name` inside `parent`, in whatever case it has on disk, or
+// made when there is none; true when it is there afterwards. A folder found
+// is not looked for again in this process (on a share, each look is a round
+// trip at every start).
+bool ensureFolder(const QString& parent, const QString& name) {
+  if (parent.isEmpty()) return false;
+  if (platform::findFolder(parent, name)) return true;
+  return QDir().mkdir(withSlash(parent) + name);
 }
 
 }  // namespace
@@ -109,26 +112,25 @@ bool createStartupFolders(const AppState& state, std::vector<Notice>& notices) {
       state.DisqueLocal.isEmpty() ? QString() : folderUnder(state.DisqueLocal, u"Velmor");
   struct Step {
     bool wanted;
-    QString path;
+    QString parent, name;
     QString failure;
   };
   const std::vector<Step> steps = {
-      {state.ModeReseau, folderUnder(state.CheminData, u"INI"),
-       QStringLiteral("Cannot create %1INI").arg(state.CheminData)},
-      {!state.DisqueLocal.isEmpty(), folderUnder(localVelmor, u"INI"),
+      {state.ModeReseau, state.CheminData, QStringLiteral("INI"), QStringLiteral("Cannot create %1INI").arg(state.CheminData)},
+      {!state.DisqueLocal.isEmpty(), localVelmor, QStringLiteral("INI"),
        QStringLiteral("Cannot create %1INI").arg(withSlash(localVelmor))},
-      {!state.DisqueLocal.isEmpty(), folderUnder(localVelmor, u"Temp"),
+      {!state.DisqueLocal.isEmpty(), localVelmor, QStringLiteral("Temp"),
        cannotCreateFolderText(withSlash(localVelmor) + "Temp")},
-      {!state.DisqueLocal.isEmpty(), folderUnder(localVelmor, u"Export"),
+      {!state.DisqueLocal.isEmpty(), localVelmor, QStringLiteral("Export"),
        cannotCreateFolderText(withSlash(localVelmor) + "Export")},
-      {!state.DisqueLocal.isEmpty() && state.ModeReseau, folderUnder(state.CheminData, u"Internet"),
+      {!state.DisqueLocal.isEmpty() && state.ModeReseau, state.CheminData, QStringLiteral("Internet"),
        cannotCreateFolderText(state.CheminData + "Internet")},
-      {!state.DisqueLocal.isEmpty() && state.ModeReseau, folderUnder(state.CheminData, u"Rezuzezov"),
+      {!state.DisqueLocal.isEmpty() && state.ModeReseau, state.CheminData, QStringLiteral("Rezuzezov"),
        cannotCreateFolderText(state.CheminData + "Rezuzezov")},
   };
   for (const Step& s : steps) {
     if (!s.wanted) continue;
-    if (!makeFolder(s.path)) {
+    if (!ensureFolder(s.parent, s.name)) {
       notices.push_back({NoticeKind::Error, s.failure});
       return false;
     }

@@ -332,7 +332,9 @@ std::optional<Notice> structureCheck(const AppState& s, const QString& verData) 
 }
 
 std::optional<Notice> olderInstallationCheck(const AppState& s) {
-  if (s.DisqueData.isEmpty() || !platform::fileExistsUnder(s.DisqueData, u"Velmor\\DATA5\\REQUEST.DBF"))
+  // The Velmor folder is the data folder's, known by now: the look is for
+  // the old folder alone.
+  if (s.DisqueData.isEmpty() || !platform::knownFileExistsUnder(s.DisqueData, u"Velmor\\DATA5\\REQUEST.DBF"))
     return std::nullopt;
   st::OldInstallationMarker marker(s.DisqueData);
   if (marker.exists()) return std::nullopt;

@@ -113,9 +113,8 @@ std::vector<ClientRow> TableLoginStore::clients() {
 }
 
 std::unique_ptr<xbase::Dataset> TableLoginStore::people(const QString& tag) {
-  const QString path = tablePath("clients");
-  // A folder without the table has nobody to list.
-  if (path.isEmpty() || !QFileInfo::exists(path)) return noPeople();
+  // A folder without the table has nobody to list (found once per process).
+  if (!platform::findEntry(folder_, QStringLiteral("clients.dbf"))) return noPeople();
   auto list = std::make_unique<xbase::Dataset>();
   list->setDatabasePath(folder_);
   list->setTableName(QStringLiteral("clients"));
