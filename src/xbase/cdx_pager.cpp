@@ -807,6 +807,8 @@ void CdxPager::waitLock(File& file, LockKind kind) {
     if (kind == LockKind::Exclusive && !waiting) {
       waiting.emplace(file);
       letGoOwnBatchLocks();
+    } else if (waiting) {
+      waiting->renew();
     }
     if (waited >= lockTimeoutMs_)
       throw Error(ErrorCode::Locked, "index " + QFileInfo(path_).fileName().toStdString() + " is in use by another user",

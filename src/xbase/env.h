@@ -255,6 +255,11 @@ class WaitSignal {
     } catch (...) {
     }
   }
+  // The holder looks at the byte by locking it alone for a moment, which
+  // refuses a sign given just then: the waiter signs again at each try.
+  void renew() {
+    if (!held_) held_ = f_.tryLock(kWaitLockOffset, 1, LockKind::Shared);
+  }
   WaitSignal(const WaitSignal&) = delete;
   WaitSignal& operator=(const WaitSignal&) = delete;
 

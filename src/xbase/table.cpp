@@ -647,8 +647,11 @@ void Table::lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string&
   if (batching_) letGoBatchIndexLock();
   bool got = false;
   {
-    const WaitSignal waiting(*file_);  // bulk work holding the lock lets go
-    got = retry([&] { return file_->tryLock(off, len, LockKind::Exclusive); });
+    WaitSignal waiting(*file_);  // bulk work holding the lock lets go
+    got = retry([&] {
+      waiting.renew();
+      return file_->tryLock(off, len, LockKind::Exclusive);
+    });
   }
   if (!got)
     throw Error(ErrorCode::Locked, what + " of table " + name(path_) + " is locked by another user",
