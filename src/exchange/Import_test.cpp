@@ -634,10 +634,9 @@ TEST(CompanyImportCuts, EveryCutLeavesEachCompanyOnceAndWholeAfterTheNextRun) {
   options.oneWayAPoint = true;  // every point, each in one of the four ways in turn
   // Batches of 400 companies, as on any machine: by time, a loaded one
   // makes fewer commits, and so fewer points to cut at.
-  xbase::Table::batchDueEveryForTests(400);
+  const testing::BatchesEvery batches(400);
   const auto count = testing::cutAndRunAgain(work, cutDir->path() + "/state", options,
                                              [&] { importCompanyRows(work); }, expectEachCompanyOnceAndWhole);
-  xbase::Table::batchDueEveryForTests(0);
   std::printf("cut points %d, crash states run again %d\n", count.points, count.states);
   EXPECT_GT(count.points, 20);
 }

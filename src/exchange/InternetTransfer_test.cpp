@@ -710,10 +710,9 @@ TEST(TransferCuts, EveryCutLeavesEachRequestOnceAfterTheNextTransfer) {
   options.oneWayAPoint = true;
   // Batches of 200 rows, as on any machine: by time, a slow one (the
   // sanitizers') would make many more commits, and states to run again.
-  xbase::Table::batchDueEveryForTests(200);
+  const testing::BatchesEvery batches(200);
   const auto count = testing::cutAndRunAgain(work, cutDir->path() + "/state", options,
                                              [&] { transferAll(work); }, expectEachRequestOnceAfterTheNextTransfer);
-  xbase::Table::batchDueEveryForTests(0);
   std::printf("cut points %d, crash states run again %d\n", count.points, count.states);
   EXPECT_GT(count.points, 30);
 }

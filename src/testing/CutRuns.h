@@ -26,6 +26,7 @@
 #include "testing/PowerCutEnv.h"
 #include "testing/SyncWrites.h"
 #include "xbase/share_env.h"
+#include "xbase/table.h"
 
 namespace velm::testing {
 
@@ -54,6 +55,17 @@ inline std::unique_ptr<QTemporaryDir> cutRunFolder() {
   }
   return std::make_unique<QTemporaryDir>();
 }
+
+// Bulk work's batches due at every `rows`-th row for the scope, rather
+// than after a time: the commits, and so the points to cut at, do not
+// follow the machine's speed or load.
+class BatchesEvery {
+ public:
+  explicit BatchesEvery(int rows) { xbase::Table::batchDueEveryForTests(rows); }
+  ~BatchesEvery() { xbase::Table::batchDueEveryForTests(0); }
+  BatchesEvery(const BatchesEvery&) = delete;
+  BatchesEvery& operator=(const BatchesEvery&) = delete;
+};
 
 struct CutRunOptions {
   std::vector<PowerCutEnv::Cut> cuts{PowerCutEnv::Cut::ForgetAll, PowerCutEnv::Cut::RandomSubset,
