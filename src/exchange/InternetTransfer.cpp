@@ -574,6 +574,18 @@ class TransferBatches {
     report_.alreadyMade.resize(alreadyMade_);
     report_.numbersMadeBefore.resize(alreadyMade_);
   }
+  // Locks the Import row `recno` before it is read again. A row held by
+  // another station (another transfer taking the rows in its own order, or
+  // the edit window saving it) is waited for with nothing held: its holder
+  // may be waiting for a lock this batch holds (the companies or people it
+  // added), and neither would let go until one gave up.
+  void take(std::uint32_t recno) {
+    if (!held_.empty() && !tryLock(recno)) {
+      commitAll();
+      begin();
+    }
+    imports_.lockRecord(recno);
+  }
   // After each row transferred (or found made already), whose Import row
   // `recno` is locked: the row is deleted once its request is committed.
   void rowDone(std::uint32_t recno) {
@@ -624,6 +636,23 @@ class TransferBatches {
   void unlockHeld() {
     for (std::uint32_t recno : held_) imports_.unlockRecord(recno);
     held_.clear();
+  }
+  // The row's lock if it is free now, without waiting.
+  bool tryLock(std::uint32_t recno) {
+    const xbase::LockSettings waiting = imports_.lockSettings();
+    imports_.setLockSettings({.attempts = 1, .delay = 0});
+    bool got = true;
+    try {
+      imports_.lockRecord(recno);
+    } catch (const xbase::Error& e) {
+      if (e.code() != xbase::ErrorCode::Locked) {
+        imports_.setLockSettings(waiting);
+        throw;
+      }
+      got = false;
+    }
+    imports_.setLockSettings(waiting);
+    return got;
   }
 
   static constexpr std::size_t kRequests = 5;  // the requests' place in the order of the commits
@@ -722,7 +751,7 @@ schema::Outcome transferRequests(const QString& folder, const QString& codeServi
     for (const std::uint32_t recno : selection) {
       // Locked and read again: another station may have taken, changed or
       // deleted the row since the list was read.
-      imports.lockRecord(recno);
+      batches.take(recno);
       bool written = false;
       try {
         imports.readRecord(recno, t.in);
