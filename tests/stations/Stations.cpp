@@ -352,7 +352,8 @@ QString lostOrTwice(const QString& folder, const Sizes& s, const DayResult& r) {
   }
   // Every waiting request once, whichever transfer took it, and gone from Import.
   if (static_cast<int>(newcomerRequests.size()) != s.transferRows)
-    faults << QStringLiteral("requests of %1 newcomers of %2").arg(newcomerRequests.size()).arg(s.transferRows);
+    faults
+        << QStringLiteral("requests of %1 newcomers of %2").arg(newcomerRequests.size()).arg(s.transferRows);
   for (const auto& [name, n] : newcomerRequests)
     if (n != 1) faults << QStringLiteral("%1's request written %2 times").arg(name).arg(n);
   if (const int waiting = liveRows(folder, "Import"); waiting != 0)
