@@ -553,6 +553,7 @@ class TransferBatches {
                // Import rows are only marked and deleted here: the messenger keeps appending meanwhile.
                {t.imports.get()}),
         imports_(*t.imports),
+        requests_(*t.requests),
         report_(report) {
     for (Table* table : {t.companies.get(), t.workplaces.get(), t.workgroups.get(), t.clients.get(),
                          t.requests.get(), t.imports.get()})
@@ -585,6 +586,14 @@ class TransferBatches {
       begin();
     }
     imports_.lockRecord(recno);
+  }
+  // Before a row adds anything: the request table's append lock first,
+  // which every row written takes, so of two transfers at once only the
+  // one holding it adds companies and people, and neither waits for the
+  // other's while the other waits for its own (with the row's lock alone
+  // held, which the holder lets go of, as above, before waiting for it).
+  void beforeAdding() {
+    if (requests_.batching()) requests_.lockAppend();
   }
   // After each row transferred (or found made already), whose Import row
   // `recno` is locked: the row is deleted once its request is committed.
@@ -657,7 +666,7 @@ class TransferBatches {
 
   static constexpr std::size_t kRequests = 5;  // the requests' place in the order of the commits
   Table::BatchGroup group_;
-  Table& imports_;
+  Table &imports_, &requests_;
   TransferReport& report_;
   std::vector<std::uint32_t> held_;
   bool batched_ = false, requestsCommitted_ = false;
@@ -775,6 +784,7 @@ schema::Outcome transferRequests(const QString& folder, const QString& codeServi
           if (imports.fieldIndex(schema::kImportReceiptField) >= 0)
             receipt = get(t.in, schema::kImportReceiptField);
           if (receipt.isEmpty()) receipt = schema::newReceipt();
+          batches.beforeAdding();
           const QString number = transferRow(t, when, telephone, now, receipt, report);
           report.numbers.push_back(number);
           if (imports.fieldIndex(schema::kImportMadeField) >= 0 && imports.fieldIndex(schema::kImportReceiptField) >= 0) {

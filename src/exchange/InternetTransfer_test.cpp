@@ -603,7 +603,7 @@ bool wentThrough(pid_t child) {
 
 // Waits for what another process does; false when it never came.
 bool waitFor(const std::function<bool()>& happened) {
-  for (int i = 0; i < 60000; ++i) {
+  for (int i = 0; i < 20000; ++i) {
     if (happened()) return true;
     usleep(1000);
   }
@@ -662,8 +662,8 @@ TEST_F(Transferring, TwoProcessesTransferringTheSameRowsWriteEachRequestOnce) {
 }
 
 // Two stations transferring the same rows, each in the order he ticked
-// them: the first holds the batch of a company the second waits to add,
-// and then comes to the row the second holds. It lets go of its batch
+// them: the first holds the batch of a request and its company while the
+// second waits to add its own, and then comes to the row the second holds. It lets go of its batch
 // before it waits for that row, so neither gives up.
 TEST_F(Transferring, TwoTransfersInOppositeOrdersNeitherGivesUp) {
   const testing::ScopedSyncWrites synced(true);
@@ -681,8 +681,8 @@ TEST_F(Transferring, TwoTransfersInOppositeOrdersNeitherGivesUp) {
     return transferred(folder, {south, north}, now, [&] {
       if (std::exchange(stepped, true)) return;
       QFile(firstRowDone).open(QIODevice::WriteOnly);
-      // South's company still in the batch when the other station wants to add North.
-      waitFor([&] { return waitedFor(folder, "comp_cli"); });
+      // South still in the batch when the other station wants to add North.
+      waitFor([&] { return waitedFor(folder, "comp_cli") || waitedFor(folder, "A01REQ"); });
     });
   });
   ASSERT_TRUE(waitFor([&] { return QFile::exists(firstRowDone); }));
@@ -695,6 +695,41 @@ TEST_F(Transferring, TwoTransfersInOppositeOrdersNeitherGivesUp) {
   EXPECT_EQ(requests, (std::map<QString, int>{{"Ash", 1}, {"Birch", 1}}));
   for (const char* name : {"Ash", "Birch"}) EXPECT_EQ(where("clients", "L_NAME", name).size(), 1u) << name;
   for (const char* name : {"North Ltd", "South Ltd"})
+    EXPECT_EQ(where("comp_cli", "CUST_NAME", name).size(), 1u) << name;
+}
+
+// Two transfers over different rows at once: the first has added a person
+// to a known company and comes to a row of a new company, while the second
+// has added its own new company and wants to add its person. Neither holds
+// a company or person another transfer waits for while it waits in turn:
+// a transfer adds nothing before it holds the request table's append lock.
+TEST_F(Transferring, TwoTransfersAddingCompaniesAndPeopleNeitherGivesUp) {
+  const testing::ScopedSyncWrites synced(true);
+  add("comp_cli", {{"CUST_NUM", "00000300"}, {"CUST_NAME", "Maple Works"}, {"PHONE_OFF", "6135550100"}});
+  const std::uint32_t known = request({{"L_NAME", "Cole"}, {"COMPAGNY", "Maple Works"}, {"PHONE_OFFI", "6135550100"}});
+  const std::uint32_t west = request(
+      {{"L_NAME", "Dale"}, {"COMPAGNY", "West Ltd"}, {"ADRESS", "3 West St"}, {"PHONE_OFFI", "6135550103"}});
+  const std::uint32_t east = request(
+      {{"L_NAME", "Eve"}, {"COMPAGNY", "East Ltd"}, {"ADRESS", "4 East St"}, {"PHONE_OFFI", "6135550104"}});
+  const QString firstRowDone = dir.filePath("first-row.done");
+  const pid_t first = inChild([&] {
+    bool stepped = false;
+    return transferred(folder, {known, west}, now, [&] {
+      if (std::exchange(stepped, true)) return;
+      QFile(firstRowDone).open(QIODevice::WriteOnly);
+      // Cole still in the batch when the other transfer wants to add Eve.
+      waitFor([&] { return waitedFor(folder, "clients") || waitedFor(folder, "A01REQ"); });
+    });
+  });
+  ASSERT_TRUE(waitFor([&] { return QFile::exists(firstRowDone); }));
+  const pid_t second = inChild([&] { return transferred(folder, {east}, now); });
+  EXPECT_TRUE(wentThrough(first));
+  EXPECT_TRUE(wentThrough(second));
+  EXPECT_TRUE(rows("Import").empty());
+  std::map<QString, int> requests;
+  for (const Values& r : rows("A01REQ")) ++requests[r.at("L_NAME")];
+  EXPECT_EQ(requests, (std::map<QString, int>{{"Cole", 1}, {"Dale", 1}, {"Eve", 1}}));
+  for (const char* name : {"West Ltd", "East Ltd", "Maple Works"})
     EXPECT_EQ(where("comp_cli", "CUST_NAME", name).size(), 1u) << name;
 }
 
