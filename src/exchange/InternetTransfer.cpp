@@ -18,6 +18,7 @@
 #include "schema/seed.h"
 #include "xbase/cdx_index.h"
 #include "xbase/keyalloc.h"
+#include "xbase/share_env.h"
 #include "xbase/tag_ordering.h"
 
 namespace velm::exchange {
@@ -575,17 +576,33 @@ class TransferBatches {
     report_.alreadyMade.resize(alreadyMade_);
     report_.numbersMadeBefore.resize(alreadyMade_);
   }
-  // Locks the Import row `recno` before it is read again. A row held by
-  // another station (another transfer taking the rows in its own order, or
-  // the edit window saving it) is waited for with nothing held: its holder
-  // may be waiting for a lock this batch holds (the companies or people it
-  // added), and neither would let go until one gave up.
-  void take(std::uint32_t recno) {
-    if (!held_.empty() && !tryLock(recno)) {
+  // Locks the Import row `recno` before it is read again; false when it
+  // was deleted meanwhile (another transfer took it), without its lock. A
+  // row held by another station (another transfer, taking the rows in the
+  // same order or its own, or the edit window saving it) is waited for
+  // with nothing held: its holder may be waiting for a lock this batch
+  // holds (the companies or people it added), and neither would let go
+  // until one gave up. The wait looks at the row quietly, without the sign
+  // by which bulk work commits at once: a transfer following another over
+  // the same rows would make it commit at every row, and finds them
+  // deleted anyway. Past the engine's wait limit, the engine's own wait.
+  bool take(std::uint32_t recno) {
+    if (tryLock(recno)) return true;
+    if (!held_.empty()) {
       commitAll();
       begin();
     }
+    xbase::Env& env = *xbase::standardEnv();
+    const int limitMs = std::max(0, imports_.lockSettings().attempts - 1) * imports_.lockSettings().delay * 10;
+    for (int waited = 0; imports_.lockSettings().attempts < 0 || waited < limitMs; waited += kQuietPollMs) {
+      Row row(imports_);
+      imports_.readRecord(recno, row);
+      if (row.deleted()) return false;
+      env.sleepMs(kQuietPollMs);
+      if (tryLock(recno)) return true;
+    }
     imports_.lockRecord(recno);
+    return true;
   }
   // Before a row adds anything: the request table's append lock first,
   // which every row written takes, so of two transfers at once only the
@@ -665,6 +682,7 @@ class TransferBatches {
   }
 
   static constexpr std::size_t kRequests = 5;  // the requests' place in the order of the commits
+  static constexpr int kQuietPollMs = 50;
   Table::BatchGroup group_;
   Table &imports_, &requests_;
   TransferReport& report_;
@@ -760,7 +778,11 @@ schema::Outcome transferRequests(const QString& folder, const QString& codeServi
     for (const std::uint32_t recno : selection) {
       // Locked and read again: another station may have taken, changed or
       // deleted the row since the list was read.
-      batches.take(recno);
+      if (!batches.take(recno)) {
+        report.gone.push_back(recno);
+        if (step) step();
+        continue;
+      }
       bool written = false;
       try {
         imports.readRecord(recno, t.in);
