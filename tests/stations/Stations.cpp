@@ -333,6 +333,25 @@ int liveRows(const QString& folder, const char* name) {
 }
 
 // What the tables hold against what the day did; empty when it agrees.
+// The newcomers' requests of a day whose transfer was stopped half-way:
+// none twice, and none whose row left Import without it; empty when so.
+QString newcomersTwiceOrDropped(const QString& folder) {
+  QStringList faults;
+  std::map<QString, int> requests;
+  auto t = xbase::Table::open(table(folder, "A01REQ"));
+  for (xbase::Scanner scan(*t); scan.next();)
+    if (!scan.view().deleted()) ++requests[scan.view().text(t->requireField("L_NAME"))];
+  auto imports = xbase::Table::open(table(folder, "Import"));
+  for (xbase::Scanner scan(*imports); scan.next();) {
+    const QString name = scan.view().text(imports->requireField("L_NAME"));
+    const int n = requests.count(name) ? requests.at(name) : 0;
+    if (n > 1) faults << QStringLiteral("%1's request written %2 times").arg(name).arg(n);
+    if (scan.view().deleted() && n == 0)
+      faults << QStringLiteral("%1's row left Import without its request").arg(name);
+  }
+  return faults.join(QStringLiteral("; "));
+}
+
 QString lostOrTwice(const QString& folder, const Sizes& s, const DayResult& r) {
   QStringList faults;
   auto t = xbase::Table::open(table(folder, "A01REQ"));
@@ -502,10 +521,12 @@ DayResult runDay(const QString& folder, const Sizes& sizes, std::chrono::microse
   }
   if (r.problem.isEmpty())
     r.lostOrTwice = lostOrTwice(folder, sizes, r);
-  else if (!ended)
+  else if (!ended) {
     r.problem += QStringLiteral(" (by then %1 requests written, %2 companies in the table)")
                      .arg(liveRows(folder, "A01REQ") - sizes.requests - r.saves)
                      .arg(liveRows(folder, "comp_cli"));
+    r.lostOrTwice = newcomersTwiceOrDropped(folder);
+  }
   return r;
 }
 

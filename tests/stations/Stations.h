@@ -41,7 +41,8 @@ struct DayResult {
   int saves = 0, edits = 0, listings = 0, failures = 0;
   QString firstFailure;
   std::chrono::milliseconds longestSave{0}, longestEdit{0}, longestListing{0};
-  // What the tables hold after the day, against what was done.
+  // What the tables hold after the day, against what was done (of a day
+  // stopped half-way: no newcomer's request twice, none dropped).
   QString lostOrTwice;
 };
 
