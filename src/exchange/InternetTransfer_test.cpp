@@ -626,6 +626,27 @@ bool transferred(const QString& folder, const std::vector<std::uint32_t>& select
   return done.ok();
 }
 
+// Two transfers in child processes, the second started once the first has
+// done its first row, which the first keeps in its batch until the second
+// waits for a lock of `waited` (or of the request table); whether both
+// went through.
+bool bothWentThrough(const QString& folder, const QString& mark, const QDateTime& now,
+                     const std::vector<std::uint32_t>& first, const std::vector<std::uint32_t>& second,
+                     const char* waited) {
+  const pid_t ahead = inChild([&] {
+    bool stepped = false;
+    return transferred(folder, first, now, [&] {
+      if (std::exchange(stepped, true)) return;
+      QFile(mark).open(QIODevice::WriteOnly);
+      waitFor([&] { return waitedFor(folder, waited) || waitedFor(folder, "A01REQ"); });
+    });
+  });
+  const bool started = waitFor([&] { return QFile::exists(mark); });
+  const pid_t behind = started ? inChild([&] { return transferred(folder, second, now); }) : -1;
+  const bool aheadWent = wentThrough(ahead);
+  return started && aheadWent && wentThrough(behind);
+}
+
 // Two stations pressing the transfer over the same rows at once, each
 // request written at once (saves not synced) or in batches (synced).
 TEST_F(Transferring, TwoProcessesTransferringTheSameRowsWriteEachRequestOnce) {
@@ -675,20 +696,9 @@ TEST_F(Transferring, TwoTransfersInOppositeOrdersNeitherGivesUp) {
                                        {"COMPAGNY", "South Ltd"},
                                        {"ADRESS", "2 South St"},
                                        {"PHONE_OFFI", "6135550102"}});
-  const QString firstRowDone = dir.filePath("first-row.done");
-  const pid_t first = inChild([&] {
-    bool stepped = false;
-    return transferred(folder, {south, north}, now, [&] {
-      if (std::exchange(stepped, true)) return;
-      QFile(firstRowDone).open(QIODevice::WriteOnly);
-      // South still in the batch when the other station wants to add North.
-      waitFor([&] { return waitedFor(folder, "comp_cli") || waitedFor(folder, "A01REQ"); });
-    });
-  });
-  ASSERT_TRUE(waitFor([&] { return QFile::exists(firstRowDone); }));
-  const pid_t second = inChild([&] { return transferred(folder, {north, south}, now); });
-  EXPECT_TRUE(wentThrough(first));
-  EXPECT_TRUE(wentThrough(second));
+  // South still in the batch when the other station wants to add North.
+  EXPECT_TRUE(bothWentThrough(folder, dir.filePath("first-row.done"), now, {south, north}, {north, south},
+                              "comp_cli"));
   EXPECT_TRUE(rows("Import").empty());
   std::map<QString, int> requests;
   for (const Values& r : rows("A01REQ")) ++requests[r.at("L_NAME")];
@@ -711,20 +721,8 @@ TEST_F(Transferring, TwoTransfersAddingCompaniesAndPeopleNeitherGivesUp) {
       {{"L_NAME", "Dale"}, {"COMPAGNY", "West Ltd"}, {"ADRESS", "3 West St"}, {"PHONE_OFFI", "6135550103"}});
   const std::uint32_t east = request(
       {{"L_NAME", "Eve"}, {"COMPAGNY", "East Ltd"}, {"ADRESS", "4 East St"}, {"PHONE_OFFI", "6135550104"}});
-  const QString firstRowDone = dir.filePath("first-row.done");
-  const pid_t first = inChild([&] {
-    bool stepped = false;
-    return transferred(folder, {known, west}, now, [&] {
-      if (std::exchange(stepped, true)) return;
-      QFile(firstRowDone).open(QIODevice::WriteOnly);
-      // Cole still in the batch when the other transfer wants to add Eve.
-      waitFor([&] { return waitedFor(folder, "clients") || waitedFor(folder, "A01REQ"); });
-    });
-  });
-  ASSERT_TRUE(waitFor([&] { return QFile::exists(firstRowDone); }));
-  const pid_t second = inChild([&] { return transferred(folder, {east}, now); });
-  EXPECT_TRUE(wentThrough(first));
-  EXPECT_TRUE(wentThrough(second));
+  // Cole still in the batch when the other transfer wants to add Eve.
+  EXPECT_TRUE(bothWentThrough(folder, dir.filePath("first-row.done"), now, {known, west}, {east}, "clients"));
   EXPECT_TRUE(rows("Import").empty());
   std::map<QString, int> requests;
   for (const Values& r : rows("A01REQ")) ++requests[r.at("L_NAME")];
