@@ -69,6 +69,12 @@ TEST(ShareCalls, EveryCallOnTheFolderIsCounted) {
   }
 }
 
+// The program Day::runFresh starts: does nothing in a normal run.
+TEST(ShareDayChild, Run) {
+  runDayIfAsked();
+  GTEST_SKIP() << "started by the day's test only";
+}
+
 TEST(ShareCalls, EachStepOfTheDayStaysUnderItsGoalAndFlatInTheTablesSize) {
   // The grown organisation of bench/share_bench (50,000 people with
   // numbered last names, 20,017 workplaces, 10,000 e-mails, 1,000
@@ -78,12 +84,13 @@ TEST(ShareCalls, EachStepOfTheDayStaysUnderItsGoalAndFlatInTheTablesSize) {
   Calls calls[2];
   Times times;
   QString why;
-  // Each day counted is the second: the first login on a practice folder
-  // moves the passwords into their own table, once.
-  for (int run = 0; run < 2; ++run) {
-    ASSERT_TRUE(small.run(std::chrono::microseconds(0), calls[0], times, why)) << why.toStdString();
-    ASSERT_TRUE(large.run(std::chrono::microseconds(0), calls[1], times, why)) << why.toStdString();
-  }
+  // The day counted is the second on the folder (the first login on a
+  // practice folder moves the passwords into their own table, once), worked
+  // by a newly started program: no folder found, no index page read before.
+  ASSERT_TRUE(small.run(std::chrono::microseconds(0), calls[0], times, why)) << why.toStdString();
+  ASSERT_TRUE(large.run(std::chrono::microseconds(0), calls[1], times, why)) << why.toStdString();
+  ASSERT_TRUE(small.runFresh(calls[0], why)) << why.toStdString();
+  ASSERT_TRUE(large.runFresh(calls[1], why)) << why.toStdString();
   for (int i = 0; i < kSteps; ++i) {
     const StepInfo& step = infoOf(static_cast<Step>(i));
     SCOPED_TRACE(step.name);
