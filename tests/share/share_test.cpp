@@ -1,9 +1,8 @@
 // On a network share every call on the data folder is a round trip. A day's
 // steps through the real windows on a grown organisation, each counted with
-// 1,000 and with 100,000 requests: no step may pass its goal, nor cost more
-// than a few calls more at a hundred times the requests (an index a level
-// deeper is a page more per seek; a table that outgrows its open's first
-// block asks for its size).
+// 1,000 and with 100,000 requests by a newly started program: no step may
+// pass its goal, nor cost more than a few calls more at a hundred times the
+// requests (an index a level deeper is a page more per seek).
 #include <gtest/gtest.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -15,7 +14,10 @@
 #include <functional>
 
 #include "ShareWindows.h"
+#include "schema/datafolder.h"
 #include "testing/ShareFolder.h"
+#include "xbase/cdx_index.h"
+#include "xbase/table.h"
 
 namespace velm::share {
 namespace {
@@ -91,13 +93,25 @@ TEST(ShareCalls, EachStepOfTheDayStaysUnderItsGoalAndFlatInTheTablesSize) {
   ASSERT_TRUE(large.run(std::chrono::microseconds(0), calls[1], times, why)) << why.toStdString();
   ASSERT_TRUE(small.runFresh(calls[0], why)) << why.toStdString();
   ASSERT_TRUE(large.runFresh(calls[1], why)) << why.toStdString();
+  // A newly started program has read no index page: a step pays each tree's
+  // levels down to the pages it needs, and a tree a level deeper a page more
+  // per seek. Send puts the new request's key into every tag of the request
+  // table, each a seek from its root, and writes the leaves it changed, side
+  // by side at 1,000 requests, apart at 100,000.
+  std::size_t requestTags = 0;
+  {
+    auto requests = xbase::Table::open(schema::fileIn(large.dataFolder(), "A01REQ.dbf"));
+    requestTags = xbase::StructuralIndex::of(*requests)->tags().size();
+  }
   for (int i = 0; i < kSteps; ++i) {
     const StepInfo& step = infoOf(static_cast<Step>(i));
     SCOPED_TRACE(step.name);
     RecordProperty(step.name, std::to_string(calls[0][i]) + " / " + std::to_string(calls[1][i]));
     EXPECT_LE(calls[0][i], step.goal);
     EXPECT_LE(calls[1][i], step.goal);
-    EXPECT_LE(calls[1][i], calls[0][i] + 8) << calls[0][i] << " calls, then " << calls[1][i] << " at a hundred times the requests";
+    const long deeper = 8 + (static_cast<Step>(i) == Step::Send ? 2 * static_cast<long>(requestTags) : 0);
+    EXPECT_LE(calls[1][i], calls[0][i] + deeper)
+        << calls[0][i] << " calls, then " << calls[1][i] << " at a hundred times the requests";
   }
 }
 
