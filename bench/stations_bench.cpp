@@ -19,7 +19,8 @@
 // telephone, the generation of 10,000 due requests, the import of 1,200
 // companies (on the share each stopped after 150 s). Counters as above, and
 //   bulk                           the bulk path's time
-// Then the same paths with no other station, for the bulk path's own cost.
+// Then the same paths with no other station, for the bulk path's own cost,
+// also at 1.5 ms a call.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -93,7 +94,7 @@ BENCHMARK(BM_BulkPathBesideStations)
 
 void BM_BulkPathAlone(benchmark::State& state) { runBulkPath(state, false); }
 BENCHMARK(BM_BulkPathAlone)
-    ->ArgsProduct({{Transfer, TransferSharedTelephone, Generation, Import}, {0, 1000}})
+    ->ArgsProduct({{Transfer, TransferSharedTelephone, Generation, Import}, {0, 1000, 1500}})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

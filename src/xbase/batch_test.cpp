@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "xbase/cdx_index.h"
+#include "xbase/share_env.h"
 #include "xbase/table.h"
 #include "xbase/tag_ordering.h"
 
@@ -186,6 +187,54 @@ TEST_F(BatchBeside, ABatchIsDueAfterAMomentWithoutWaiters) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(Table::kBatchHoldMs / 2));
   batcher_->commitBatch();
   EXPECT_FALSE(batcher_->batchDue()) << "no batch";
+}
+
+// Bulk work writing several tables looks at their wait bytes together, a
+// call each (a look places no lock), and sees a waiter at any of them.
+TEST_F(BatchBeside, AGroupLooksAtEveryWaitByteACallEach) {
+  const QString second = dir_.filePath("second.dbf");
+  {
+    auto t = Table::create(second, {FieldDef("ID", 'C', 8), FieldDef("NAME", 'C', 12)});
+    StructuralIndex::create(*t, {{"ID", "ID", "", false, false}});
+  }
+  ShareEnv share;
+  OpenOptions o;
+  o.env = &share;
+  o.syncJournal = true;
+  auto first = Table::open(path_, o), next = Table::open(second, o);
+  Table::BatchGroup group({first.get(), next.get()});
+  group.begin();
+  append(*first, "D", "batch");
+  append(*next, "E", "batch");
+  share.reset();
+  // The first look comes at once, for a station that waited for the last batch.
+  if (!group.due()) EXPECT_EQ(share.counts().locks, 4) << "the .dbf and the .cdx of each table";
+  {
+    auto station = Table::open(second);
+    const WaitSignal waiting(station->file());
+    while (!group.due()) {
+    }
+  }
+  group.commit([](std::size_t) {});
+  EXPECT_EQ(seek("D"), 4u);
+}
+
+// A slow commit (a share far away) makes the next batch longer, so the
+// commit stays a small part of the work, but a batch and a commit twice as
+// slow never keep the others out for more than kBatchHoldMaxMs; a fast one
+// (the local disk) keeps kBatchHoldMs.
+TEST(BatchHold, FollowsTheLastCommitWithinItsLimits) {
+  using std::chrono::milliseconds;
+  for (const int commit : {0, 5, 60, 150, 250, 300, 400, 700, 2000}) {
+    SCOPED_TRACE(commit);
+    const int hold = static_cast<int>(Table::batchHold(milliseconds(commit)).count());
+    EXPECT_GE(hold, Table::kBatchHoldMs);
+    EXPECT_GE(hold, std::min(3 * commit, Table::kBatchHoldMaxMs - 2 * commit));
+    if (2 * commit <= Table::kBatchHoldMaxMs - Table::kBatchHoldMs)
+      EXPECT_LE(hold + 2 * commit, Table::kBatchHoldMaxMs);
+    else
+      EXPECT_EQ(hold, Table::kBatchHoldMs);
+  }
 }
 
 // A batch that only deletes and rewrites leaves the append lock to others,

@@ -1021,7 +1021,21 @@ void Table::beginBatch(bool rewritesOnly) {
   batching_ = true;
   batchStart_ = std::chrono::steady_clock::now();
   nextPoll_ = batchStart_;  // a station that waited for the locks is let in at the first row
+  batchHold_ = batchHold(lastCommit_);
   batchDueCalls_ = 0;
+}
+
+std::chrono::milliseconds Table::batchHold(std::chrono::steady_clock::duration lastCommit) {
+  using std::chrono::milliseconds;
+  const auto commit = std::chrono::duration_cast<milliseconds>(lastCommit);
+  return std::max(milliseconds(kBatchHoldMs),
+                  std::min(3 * commit, milliseconds(kBatchHoldMaxMs) - 2 * commit));
+}
+
+std::chrono::steady_clock::time_point Table::waitPollAfter(std::chrono::steady_clock::time_point lookBegan,
+                                                           std::chrono::steady_clock::time_point lookEnded) {
+  return lookEnded + std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(kWaitPollMs),
+                                                                   9 * (lookEnded - lookBegan));
 }
 
 namespace {
@@ -1042,25 +1056,31 @@ void Table::letGoBatchIndexLock() {
 
 bool Table::batchDue() {
   if (!batching_) return false;
-  if (!batchDueNow()) return false;
+  const auto began = std::chrono::steady_clock::now();
+  const bool look = began >= nextPoll_;
+  const bool due = batchDueLooking(look);
+  if (look) nextPoll_ = waitPollAfter(began, std::chrono::steady_clock::now());
+  return due;
+}
+
+bool Table::batchDueLooking(bool look) {
+  if (!batching_) return false;
+  if (!batchDueNow(look)) return false;
   // What comes next (the commit, or more work) takes the index's lock anew.
   letGoBatchIndexLock();
   return true;
 }
 
-bool Table::batchDueNow() {
+bool Table::batchDueNow(bool look) {
   if (const int every = batchDueEvery.load(); every > 0) return ++batchDueCalls_ >= every;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - batchStart_ >= std::chrono::milliseconds(kBatchHoldMs)) return true;
+  if (std::chrono::steady_clock::now() - batchStart_ >= batchHold_) return true;
   StructuralIndex* index = StructuralIndex::of(*this);
   // Made again over another station's change of the index: each step after
   // another such change would make the whole batch again.
   if (index && index->file().pager().batchReplayed()) return true;
   // Only a batch holding a lock can keep a station waiting.
   const bool holdsIndex = index && index->file().pager().holdsBatchLock();
-  if (ignoreWaiters_ || now < nextPoll_ || (!appendLockedHere() && batchLocks_.empty() && !holdsIndex))
-    return false;
-  nextPoll_ = now + std::chrono::milliseconds(kWaitPollMs);
+  if (ignoreWaiters_ || !look || (!appendLockedHere() && batchLocks_.empty() && !holdsIndex)) return false;
   if (!othersWaitingHere()) return false;
   yieldNext_ = true;
   return true;
@@ -1069,6 +1089,11 @@ bool Table::batchDueNow() {
 void Table::commitBatch() {
   if (!batching_) return;
   batching_ = false;
+  struct Timed {
+    std::chrono::steady_clock::duration& took;
+    const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+    ~Timed() { took = std::chrono::steady_clock::now() - began; }
+  } timed{lastCommit_};
   if (pending_.empty() && batchNew_.empty()) {
     // Nothing written: nothing to journal or sync.
     if (structural_) StructuralIndex::of(*this)->abandonBatch();
@@ -1094,7 +1119,7 @@ void Table::commitBatch() {
   for (const auto& [recno, old] : batchOld_)
     images.push_back({JournalFile::Table, recordOffset(recno), old.data(), old.size()});
   const auto write = [this, &date, datedOnly] {
-    for (const auto& [recno, bytes] : batchNew_) file_->writeAt(recordOffset(recno), bytes.data(), bytes.size());
+    writeRuns(batchNew_);
     if (datedOnly) {
       head_.write(1, date, 3);
     } else {
@@ -1116,6 +1141,24 @@ void Table::commitBatch() {
     throw;
   }
   endBatch();
+}
+
+void Table::writeRuns(const std::map<std::uint32_t, std::string>& records) {
+  // Bulk work rewrites rows that lie together (the Import rows a transfer
+  // marks, then deletes): one write for each run of them, a round trip on
+  // a share, rather than one for each row.
+  std::string run;
+  std::uint32_t first = 0, next = 0;
+  for (const auto& [recno, bytes] : records) {
+    if (!run.empty() && recno != next) {
+      file_->writeAt(recordOffset(first), run.data(), run.size());
+      run.clear();
+    }
+    if (run.empty()) first = recno;
+    run += bytes;
+    next = recno + 1;
+  }
+  if (!run.empty()) file_->writeAt(recordOffset(first), run.data(), run.size());
 }
 
 void Table::endBatch() {
