@@ -221,19 +221,26 @@ TEST_F(BatchBeside, AGroupLooksAtEveryWaitByteACallEach) {
 
 // A slow commit (a share far away) makes the next batch longer, so the
 // commit stays a small part of the work, but a batch and a commit twice as
-// slow never keep the others out for more than kBatchHoldMaxMs; a fast one
-// (the local disk) keeps kBatchHoldMs.
+// slow (grown with the rows) never keep the others out for more than
+// kBatchHoldMaxMs; after a quick one (the local disk) a batch ends at
+// kBatchHoldMs.
 TEST(BatchHold, FollowsTheLastCommitWithinItsLimits) {
   using std::chrono::milliseconds;
-  for (const int commit : {0, 5, 60, 150, 250, 300, 400, 700, 2000}) {
-    SCOPED_TRACE(commit);
-    const int hold = static_cast<int>(Table::batchHold(milliseconds(commit)).count());
-    EXPECT_GE(hold, Table::kBatchHoldMs);
-    EXPECT_GE(hold, std::min(3 * commit, Table::kBatchHoldMaxMs - 2 * commit));
-    if (2 * commit <= Table::kBatchHoldMaxMs - Table::kBatchHoldMs)
-      EXPECT_LE(hold + 2 * commit, Table::kBatchHoldMaxMs);
-    else
-      EXPECT_EQ(hold, Table::kBatchHoldMs);
+  struct Case {
+    int held, rows, lastCommit, lastRows;
+    bool ends;
+  };
+  for (const Case c : {Case{150, 5, 0, 0, false},        // a moment at least
+                       Case{200, 10, 0, 0, true},        // the first batch
+                       Case{200, 40, 5, 40, true},       // the local disk
+                       Case{350, 30, 180, 30, false},    // a share: three commits' time...
+                       Case{400, 30, 180, 30, true},     // ...unless a slower commit would pass the limit
+                       Case{350, 60, 180, 30, true},     // twice the rows, twice the commit
+                       Case{300, 10, 100, 10, true},     // three commits' time
+                       Case{200, 10, 400, 10, true}}) {  // a commit too slow for more
+    SCOPED_TRACE(std::to_string(c.held) + " ms, " + std::to_string(c.rows) + " rows");
+    EXPECT_EQ(Table::holdEnds(milliseconds(c.held), c.rows, {milliseconds(c.lastCommit), c.lastRows}),
+              c.ends);
   }
 }
 

@@ -1021,15 +1021,15 @@ void Table::beginBatch(bool rewritesOnly) {
   batching_ = true;
   batchStart_ = std::chrono::steady_clock::now();
   nextPoll_ = batchStart_;  // a station that waited for the locks is let in at the first row
-  batchHold_ = batchHold(lastCommit_);
   batchDueCalls_ = 0;
 }
 
-std::chrono::milliseconds Table::batchHold(std::chrono::steady_clock::duration lastCommit) {
+bool Table::holdEnds(std::chrono::steady_clock::duration held, int rows, LastCommit last) {
   using std::chrono::milliseconds;
-  const auto commit = std::chrono::duration_cast<milliseconds>(lastCommit);
-  return std::max(milliseconds(kBatchHoldMs),
-                  std::min(3 * commit, milliseconds(kBatchHoldMaxMs) - 2 * commit));
+  if (held < milliseconds(kBatchHoldMs)) return false;
+  if (held >= 3 * last.took) return true;
+  const auto commit = last.rows > 0 && rows > last.rows ? last.took * rows / last.rows : last.took;
+  return held + 2 * commit >= milliseconds(kBatchHoldMaxMs);
 }
 
 std::chrono::steady_clock::time_point Table::waitPollAfter(std::chrono::steady_clock::time_point lookBegan,
@@ -1072,8 +1072,9 @@ bool Table::batchDueLooking(bool look) {
 }
 
 bool Table::batchDueNow(bool look) {
-  if (const int every = batchDueEvery.load(); every > 0) return ++batchDueCalls_ >= every;
-  if (std::chrono::steady_clock::now() - batchStart_ >= batchHold_) return true;
+  ++batchDueCalls_;
+  if (const int every = batchDueEvery.load(); every > 0) return batchDueCalls_ >= every;
+  if (holdEnds(std::chrono::steady_clock::now() - batchStart_, batchDueCalls_, lastCommit_)) return true;
   StructuralIndex* index = StructuralIndex::of(*this);
   // Made again over another station's change of the index: each step after
   // another such change would make the whole batch again.
@@ -1090,10 +1091,11 @@ void Table::commitBatch() {
   if (!batching_) return;
   batching_ = false;
   struct Timed {
-    std::chrono::steady_clock::duration& took;
+    LastCommit& last;
+    const int rows;
     const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
-    ~Timed() { took = std::chrono::steady_clock::now() - began; }
-  } timed{lastCommit_};
+    ~Timed() { last = {std::chrono::steady_clock::now() - began, rows}; }
+  } timed{lastCommit_, batchDueCalls_};
   if (pending_.empty() && batchNew_.empty()) {
     // Nothing written: nothing to journal or sync.
     if (structural_) StructuralIndex::of(*this)->abandonBatch();

@@ -327,7 +327,7 @@ class Table : public Schema {
   void commitBatch();
   void abandonBatch();
   bool batching() const { return batching_; }
-  // True once the batch in hand has held its locks for batchHold(), when
+  // True once the batch in hand has held its locks long enough (holdEnds), when
   // another station changed the index meanwhile (the batch was made again
   // over it), or when another station waits for a lock of this table or of
   // its index (their wait bytes, looked at every waitPollAfter()): then the
@@ -341,13 +341,19 @@ class Table : public Schema {
   static constexpr int kBatchHoldMs = 200;
   // A commit costs many system calls whatever the batch's size, each a
   // round trip on a share: at 1 ms a call a batch of kBatchHoldMs would
-  // spend more time committing than writing rows. So a batch holds its
-  // locks three times as long as the last commit took (at least
-  // kBatchHoldMs), but never so long that its rows and a commit twice as
-  // slow as the last (one now and then reads index pages the last did not)
-  // keep the others out for more than kBatchHoldMaxMs.
-  static constexpr int kBatchHoldMaxMs = 800;
-  static std::chrono::milliseconds batchHold(std::chrono::steady_clock::duration lastCommit);
+  // spend more time committing than writing rows. So a batch that has held
+  // its locks for `held`, over `rows` rows (batchDue() calls), ends at
+  // kBatchHoldMs when the last commit was quick, else once it has held
+  // them three times as long as the last commit took; but never so late
+  // that its rows and a commit twice as slow as the last (grown with the
+  // rows: one now and then also reads index pages the last did not) keep
+  // the others out for more than kBatchHoldMaxMs.
+  static constexpr int kBatchHoldMaxMs = 750;
+  struct LastCommit {
+    std::chrono::steady_clock::duration took{};
+    int rows = 0;
+  };
+  static bool holdEnds(std::chrono::steady_clock::duration held, int rows, LastCommit last);
   // Tests that cut bulk work at each of its commits: every batch is due at
   // its `calls`-th batchDue() (a row of the work) rather than after a time,
   // so that the commits do not follow the machine's speed. 0: by time.
@@ -396,14 +402,16 @@ class Table : public Schema {
     void begin() {
       for (Table* t : tables_) {
         t->beginBatch(std::find(rewritesOnly_.begin(), rewritesOnly_.end(), t) != rewritesOnly_.end());
-        t->batchHold_ = batchHold(lastCommit_);
+        t->lastCommit_ = lastCommit_;
       }
+      rows_ = 0;
       nextPoll_ = std::chrono::steady_clock::now();
     }
     // Some table's batchDue(). The tables' wait bytes are looked at
     // together, on the group's pace: a look at six tables costs twelve
     // round trips on a share.
     bool due() {
+      ++rows_;
       const auto began = std::chrono::steady_clock::now();
       const bool look = began >= nextPoll_;
       bool any = false;
@@ -423,7 +431,7 @@ class Table : public Schema {
         tables_[i]->commitBatch();
         committed(i);
       }
-      lastCommit_ = std::chrono::steady_clock::now() - began;
+      lastCommit_ = {std::chrono::steady_clock::now() - began, rows_};
     }
     void abandon() noexcept {
       for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
@@ -438,7 +446,8 @@ class Table : public Schema {
 
    private:
     std::vector<Table*> tables_, rewritesOnly_;
-    std::chrono::steady_clock::duration lastCommit_{};
+    LastCommit lastCommit_;
+    int rows_ = 0;
     std::chrono::steady_clock::time_point nextPoll_;
   };
   // The journal keeps the bytes of the last changes' records until later
@@ -520,8 +529,7 @@ class Table : public Schema {
   bool batchAppendLock_ = false;
   bool batchRewritesOnly_ = false;
   std::chrono::steady_clock::time_point batchStart_, nextPoll_;
-  std::chrono::milliseconds batchHold_{kBatchHoldMs};
-  std::chrono::steady_clock::duration lastCommit_{};  // of a batch of this table alone
+  LastCommit lastCommit_;  // of this table's batch, or of its group's
   int batchDueCalls_ = 0;
   bool yieldNext_ = false;      // a waiter cut the last batch short: let it in first
   bool ignoreWaiters_ = false;  // a waiter that letting go did not help: a whole batch first
