@@ -244,6 +244,26 @@ TEST(BatchHold, FollowsTheLastCommitWithinItsLimits) {
   }
 }
 
+// Looks at the wait bytes cost a round trip each on a share: alone, bulk
+// work spends a tenth of its time looking at most; with other stations
+// about, it looks every kWaitPollMs whatever a look costs.
+TEST(WaitLooks, EveryFewTensOfMillisecondsWhileOthersAreAbout) {
+  using std::chrono::milliseconds;
+  const auto began = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  struct Case {
+    int lookTook;
+    bool othersAbout;
+    int nextAfter;
+  };
+  for (const Case c :
+       {Case{0, false, Table::kWaitPollMs}, Case{1, false, Table::kWaitPollMs}, Case{12, false, 108},
+        Case{12, true, Table::kWaitPollMs}, Case{30, true, Table::kWaitPollMs}}) {
+    SCOPED_TRACE(std::to_string(c.lookTook) + " ms a look");
+    const auto ended = began + milliseconds(c.lookTook);
+    EXPECT_EQ(Table::waitPollAfter(began, ended, c.othersAbout) - ended, milliseconds(c.nextAfter));
+  }
+}
+
 // A batch that only deletes and rewrites leaves the append lock to others,
 // and its commit never writes the record count back over their appends.
 TEST_F(BatchBeside, ABatchOfRewritesLetsOthersAppend) {

@@ -1033,9 +1033,10 @@ bool Table::holdEnds(std::chrono::steady_clock::duration held, int rows, LastCom
 }
 
 std::chrono::steady_clock::time_point Table::waitPollAfter(std::chrono::steady_clock::time_point lookBegan,
-                                                           std::chrono::steady_clock::time_point lookEnded) {
-  return lookEnded + std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(kWaitPollMs),
-                                                                   9 * (lookEnded - lookBegan));
+                                                           std::chrono::steady_clock::time_point lookEnded,
+                                                           bool othersAbout) {
+  const std::chrono::steady_clock::duration every = std::chrono::milliseconds(kWaitPollMs);
+  return lookEnded + (othersAbout ? every : std::max(every, 9 * (lookEnded - lookBegan)));
 }
 
 namespace {
@@ -1059,7 +1060,7 @@ bool Table::batchDue() {
   const auto began = std::chrono::steady_clock::now();
   const bool look = began >= nextPoll_;
   const bool due = batchDueLooking(look);
-  if (look) nextPoll_ = waitPollAfter(began, std::chrono::steady_clock::now());
+  if (look) nextPoll_ = waitPollAfter(began, std::chrono::steady_clock::now(), othersAbout_);
   return due;
 }
 
@@ -1074,7 +1075,10 @@ bool Table::batchDueLooking(bool look) {
 bool Table::batchDueNow(bool look) {
   ++batchDueCalls_;
   if (const int every = batchDueEvery.load(); every > 0) return batchDueCalls_ >= every;
-  if (holdEnds(std::chrono::steady_clock::now() - batchStart_, batchDueCalls_, lastCommit_)) return true;
+  if (holdEnds(std::chrono::steady_clock::now() - batchStart_, batchDueCalls_, lastCommit_)) {
+    othersAbout_ = false;
+    return true;
+  }
   StructuralIndex* index = StructuralIndex::of(*this);
   // Made again over another station's change of the index: each step after
   // another such change would make the whole batch again.
@@ -1084,6 +1088,7 @@ bool Table::batchDueNow(bool look) {
   if (ignoreWaiters_ || !look || (!appendLockedHere() && batchLocks_.empty() && !holdsIndex)) return false;
   if (!othersWaitingHere()) return false;
   yieldNext_ = true;
+  othersAbout_ = true;
   return true;
 }
 

@@ -359,11 +359,14 @@ class Table : public Schema {
   // so that the commits do not follow the machine's speed. 0: by time.
   static void batchDueEveryForTests(int calls);
   // A look at the wait bytes costs a round trip each on a share: the next
-  // look comes kWaitPollMs after the last, or later when the look took
-  // more than a tenth of that, so looking stays a tenth of the work.
+  // look comes kWaitPollMs after the last while other stations are about
+  // (a waiter cut one of the last batches short), otherwise later when the
+  // look took more than a tenth of that, so work alone looks a tenth of
+  // its time at most.
   static constexpr int kWaitPollMs = 40;
   static std::chrono::steady_clock::time_point waitPollAfter(std::chrono::steady_clock::time_point lookBegan,
-                                                             std::chrono::steady_clock::time_point lookEnded);
+                                                             std::chrono::steady_clock::time_point lookEnded,
+                                                             bool othersAbout);
   static constexpr int kYieldMs = 300;
   // Bulk work says what it is while it runs (a read lock on its byte of
   // the table, kWorkLockOffset): a station that gives up waiting for the
@@ -417,7 +420,10 @@ class Table : public Schema {
       bool any = false;
       for (Table* t : tables_)
         any = t->batchDueLooking(look) || any;  // each looks, so each knows to let waiters in
-      if (look) nextPoll_ = waitPollAfter(began, std::chrono::steady_clock::now());
+      if (look)
+        nextPoll_ = waitPollAfter(
+            began, std::chrono::steady_clock::now(),
+            std::any_of(tables_.begin(), tables_.end(), [](Table* t) { return t->othersAbout_; }));
       return any;
     }
     // `committed(i)` once the batch of the i-th table has reached the disk.
@@ -533,6 +539,7 @@ class Table : public Schema {
   int batchDueCalls_ = 0;
   bool yieldNext_ = false;      // a waiter cut the last batch short: let it in first
   bool ignoreWaiters_ = false;  // a waiter that letting go did not help: a whole batch first
+  bool othersAbout_ = false;    // a waiter cut a batch short since the last that ran its time
   void yieldToWaiters();
   Work work_ = Work::Unknown;
   // Records a batch rewrites: their new bytes, what the file holds, and the
