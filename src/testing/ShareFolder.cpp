@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <execinfo.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -61,8 +62,10 @@ Watch& watch() {
 
 // With VELM_SHARE_TRACE set, each call is written to the standard error:
 // what it was and on which name (or descriptor), to find whose calls a step
-// makes.
+// makes; set to "stack", with the functions that made it (c++filt reads
+// their names).
 const bool kTrace = qEnvironmentVariableIsSet("VELM_SHARE_TRACE");
+const bool kTraceStack = qEnvironmentVariable("VELM_SHARE_TRACE") == QLatin1String("stack");
 
 // The names of the descriptors traced.
 std::string& nameOf(int fd) {
@@ -70,17 +73,28 @@ std::string& nameOf(int fd) {
   return (*names)[static_cast<std::size_t>(fd)];
 }
 
-void trace(const char* call, const char* path, int fd) {
+// A read or write at an offset says where and how much.
+void trace(const char* call, const char* path, int fd, long long at = -1, std::size_t len = 0) {
   if (!kTrace) return;
   if (!path && fd >= 0 && fd < kFds) path = nameOf(fd).c_str();
-  char line[kPrefix + 64];
-  const int n = path ? std::snprintf(line, sizeof line, "share: %s %s\n", call, path)
-                     : std::snprintf(line, sizeof line, "share: %s fd %d\n", call, fd);
+  char where[64] = "";
+  if (at >= 0) std::snprintf(where, sizeof where, " @%lld+%zu", at, len);
+  char line[kPrefix + 128];
+  const int n = path ? std::snprintf(line, sizeof line, "share: %s %s%s\n", call, path, where)
+                     : std::snprintf(line, sizeof line, "share: %s fd %d%s\n", call, fd, where);
   if (n > 0) ::fwrite(line, 1, static_cast<std::size_t>(std::min<int>(n, sizeof line - 1)), stderr);
+  if (kTraceStack) {
+    void* frames[24];
+    const int depth = ::backtrace(frames, 24);
+    ::fflush(stderr);
+    // This function and the stand-in's own frames left out.
+    if (depth > 3) ::backtrace_symbols_fd(frames + 3, depth - 3, STDERR_FILENO);
+  }
 }
 
-void roundTrip(Kind kind, const char* call, const char* path = nullptr, int fd = -1) {
-  trace(call, path, fd);
+void roundTrip(Kind kind, const char* call, const char* path = nullptr, int fd = -1, long long at = -1,
+               std::size_t len = 0) {
+  trace(call, path, fd, at, len);
   Watch& w = watch();
   ++w.counts[static_cast<int>(kind)];
   if (const long long us = w.delayUs.load(); us > 0) std::this_thread::sleep_for(std::chrono::microseconds(us));
@@ -192,6 +206,13 @@ using velm::testing::watchedName;
     if (watchedFd(fd)) roundTrip(Kind::kind, #name, nullptr, fd);                \
     return real args;                                                            \
   }
+// A read or write at an offset, traced with it.
+#define VELM_AT_FD(ret, name, kind, params, args)                                   \
+  ret name params {                                                              \
+    VELM_NEXT(name);                                                             \
+    if (watchedFd(fd)) roundTrip(Kind::kind, #name, nullptr, fd, off, n);        \
+    return real args;                                                            \
+  }
 // An open: its mode read when its flags say one was given.
 #define VELM_OPEN(name, params, args)                                              \
   int name params {                                                              \
@@ -215,11 +236,11 @@ using velm::testing::watchedName;
 
 extern "C" {
 VELM_ON_FD(ssize_t, read, Read, (int fd, void* buf, size_t n), (fd, buf, n))
-VELM_ON_FD(ssize_t, pread, Read, (int fd, void* buf, size_t n, off_t off), (fd, buf, n, off))
-VELM_ON_FD(ssize_t, pread64, Read, (int fd, void* buf, size_t n, off64_t off), (fd, buf, n, off))
+VELM_AT_FD(ssize_t, pread, Read, (int fd, void* buf, size_t n, off_t off), (fd, buf, n, off))
+VELM_AT_FD(ssize_t, pread64, Read, (int fd, void* buf, size_t n, off64_t off), (fd, buf, n, off))
 VELM_ON_FD(ssize_t, write, Write, (int fd, const void* buf, size_t n), (fd, buf, n))
-VELM_ON_FD(ssize_t, pwrite, Write, (int fd, const void* buf, size_t n, off_t off), (fd, buf, n, off))
-VELM_ON_FD(ssize_t, pwrite64, Write, (int fd, const void* buf, size_t n, off64_t off), (fd, buf, n, off))
+VELM_AT_FD(ssize_t, pwrite, Write, (int fd, const void* buf, size_t n, off_t off), (fd, buf, n, off))
+VELM_AT_FD(ssize_t, pwrite64, Write, (int fd, const void* buf, size_t n, off64_t off), (fd, buf, n, off))
 VELM_ON_FD(off_t, lseek, Other, (int fd, off_t off, int whence), (fd, off, whence))
 VELM_ON_FD(off64_t, lseek64, Other, (int fd, off64_t off, int whence), (fd, off, whence))
 VELM_ON_FD(int, fstat, Other, (int fd, struct stat* st), (fd, st))

@@ -393,12 +393,15 @@ int DatasetModel::findValue(const QString& fieldName, const QString& value) {
     // share one read lock of the index: on a share, a lock, a look at the
     // index's change count and an unlock where each took its own.
     xbase::IndexReadLock lock(link_->dataset()->table());
-    const std::optional<std::uint32_t> found = xbase::seekValue(*link_->dataset(), fieldName.toStdString(), want);
+    xbase::Row record(link_->dataset()->table());
+    const std::optional<std::uint32_t> found =
+        xbase::seekValue(*link_->dataset(), fieldName.toStdString(), want, &record);
     if (!found) return std::nullopt;
     if (!*found) return -1;
     if (rowOf(*found) >= 0) return rowOf(*found);
     auto walk = newWalk();
-    if (!walk->startAt(*found).orThrow()) return -1;
+    // The record the seek read, a moment ago under the same lock.
+    if (!walk->startAt(record).orThrow()) return -1;
     // A screen of rows before the record too, as showRecord lists them.
     relistOn(std::move(walk), batchSize());
     return rowOf(*found);

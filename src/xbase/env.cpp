@@ -178,10 +178,11 @@ class PosixFile final : public File {
 
   const QString& path() const override { return path_; }
 
-  bool namedBy(const QString& path) override {
+  bool namedBy(const QString& path, std::uint64_t* size = nullptr) override {
     struct stat mine {
     }, named{};
     if (::fstat(fd_, &mine) != 0) throw Error(ErrorCode::Io, sysMessage("cannot stat", path_, errno));
+    if (size) *size = static_cast<std::uint64_t>(mine.st_size);
     if (::stat(QFile::encodeName(path).constData(), &named) != 0) return false;
     return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
   }
@@ -355,8 +356,9 @@ class MemFile final : public File {
 
   const QString& path() const override { return path_; }
 
-  bool namedBy(const QString& path) override {
+  bool namedBy(const QString& path, std::uint64_t* size = nullptr) override {
     std::lock_guard g(st_->mu);
+    if (size) *size = node_->data.size();
     auto it = st_->files.find(path);
     return it != st_->files.end() && it->second == node_;
   }

@@ -66,9 +66,11 @@ class File {
   virtual const QString& path() const = 0;
   // True while `path` leads to this very file; false once the file was
   // moved away from it or another file took the name. A File that cannot
-  // tell says true.
-  virtual bool namedBy(const QString& path) {
+  // tell says true. `size`, when given, gets the file's size as the look
+  // found it.
+  virtual bool namedBy(const QString& path, std::uint64_t* size = nullptr) {
     (void)path;
+    if (size) *size = this->size();
     return true;
   }
   // The first len bytes of the file, mapped shared: reading and writing a
@@ -119,7 +121,7 @@ class FileWrapper : public File {
     return target_->othersHold(off, len, kind);
   }
   const QString& path() const override { return target_->path(); }
-  bool namedBy(const QString& path) override { return target_->namedBy(path); }
+  bool namedBy(const QString& path, std::uint64_t* size = nullptr) override { return target_->namedBy(path, size); }
 
  private:
   std::unique_ptr<File> target_;

@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 #include <cmath>
+#include <optional>
+
+#include "xbase/cdx_index.h"
 
 namespace velm::xbase {
 
@@ -57,15 +60,23 @@ std::string KeyAllocator::appendNext(Row& row) {
   const bool held = table_.appendLockedHere();
   if (!held) table_.lockAppend();
   try {
-    std::optional<std::uint64_t> high;
-    if (source_) {
-      if (const auto h = source_->highest()) high = keyValue(*h);
-    } else {
-      high = highestByScan();
+    std::string key;
+    {
+      // The highest key and the looks that the next is free under one read
+      // lock of the index, where each took its own: on a share a lock, a
+      // look at the change count and an unlock.
+      std::optional<IndexReadLock> lock;
+      if (source_) lock.emplace(table_);
+      std::optional<std::uint64_t> high;
+      if (source_) {
+        if (const auto h = source_->highest()) high = keyValue(*h);
+      } else {
+        high = highestByScan();
+      }
+      std::uint64_t next = high ? *high + 1 : first_;
+      key = format(next);
+      while (source_ && source_->contains(key)) key = format(++next);
     }
-    std::uint64_t next = high ? *high + 1 : first_;
-    std::string key = format(next);
-    while (source_ && source_->contains(key)) key = format(++next);
     row.setBytes(field_, key);
     table_.append(row);
     if (!held) table_.unlockAppend();

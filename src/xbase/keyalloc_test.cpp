@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
 #include <set>
+
+#include "xbase/cdx_index.h"
+#include "xbase/share_env.h"
+#include "xbase/tag_ordering.h"
 
 namespace velm::xbase {
 namespace {
@@ -93,6 +98,33 @@ TEST(KeyAllocator, NumericFieldsAndAKeySourceThatSkipsPresentValues) {
   KeyAllocator tagged(*t, "NO1", &source);
   EXPECT_EQ(tagged.appendNext(r), " 14");
   EXPECT_THROW(KeyAllocator(*t, "NAME2"), Error);
+}
+
+// On a share the highest key and the look that the next one is free take
+// one read lock of the index (a lock, a look at its change count, an
+// unlock), not one each.
+TEST(KeyAllocator, FindsTheNextKeyUnderOneReadLockOfTheIndex) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("k.dbf");
+  {
+    auto t = Table::create(path, {{"NO1", 'C', 6}, {"NAME", 'C', 5}});
+    StructuralIndex::create(*t, {{"NO1", "NO1", "", false, false}});
+    add(*t, "000007");
+  }
+  ShareEnv share;
+  OpenOptions o;
+  o.env = &share;
+  auto t = Table::open(path, o);
+  auto source = TagKeySource::over(*t, "NO1", "NO1");
+  ASSERT_TRUE(source);
+  KeyAllocator keys(*t, "NO1", source.get());
+  Row r(*t);
+  EXPECT_EQ(keys.appendNext(r), "000008");
+  share.reset();
+  EXPECT_EQ(keys.appendNext(r), "000009");
+  // The append lock and its unlock, the index's read lock and unlock, and
+  // the write lock and unlock of the append's change.
+  EXPECT_EQ(share.counts().locks, 6);
 }
 
 }  // namespace

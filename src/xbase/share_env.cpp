@@ -44,10 +44,10 @@ class ShareFile final : public File {
     return inner_->othersHold(off, len, kind);
   }
   const QString& path() const override { return inner_->path(); }
-  bool namedBy(const QString& path) override {
+  bool namedBy(const QString& path, std::uint64_t* size = nullptr) override {
     env_.roundTrip(ShareEnv::Call::Other);
     env_.roundTrip(ShareEnv::Call::Other);
-    return inner_->namedBy(path);
+    return inner_->namedBy(path, size);
   }
 
  private:

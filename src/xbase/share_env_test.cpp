@@ -233,6 +233,31 @@ TEST(ShareEnv, AnOpenCostsTheSameCallsWhateverTheNumberOfTagsOrMemos) {
   EXPECT_EQ(share.counts().reads, 1) << "the header is read once";
 }
 
+// The look that the name still leads to the file opened (a rebuild may
+// have swapped it) comes after the header's read and tells the file's size
+// as well: a table past its first read is not asked its size again.
+TEST(ShareEnv, AnOpenAsksTheFileItsSizeOnlyWithTheLookAtItsName) {
+  QTemporaryDir dir;
+  const QString path = makeIndexed(dir.filePath("big.dbf"), 1, false);
+  {
+    auto t = Table::open(path);
+    Row r(*t);
+    r.setText(0, "more");
+    for (int i = 0; i < 600; ++i) t->append(r);
+  }
+  ShareEnv share;
+  callsToOpen(share, path);
+  EXPECT_EQ(share.counts().other, 2 + 2 + 1)
+      << "a pack's and a rebuild's markers looked for; the file and its name; the index's size";
+  OpenOptions o;
+  o.env = &share;
+  auto t = Table::open(path, o);
+  EXPECT_EQ(t->recordCount(), 601u);
+  Row r(*t);
+  t->readRecord(601, r);
+  EXPECT_EQ(r.text(0), "more");
+}
+
 // Memo and index files named in another case than the table's: the open
 // finds them by opening each name in turn.
 TEST(ShareEnv, MemoAndIndexInAnotherCaseAreFoundByTheirOpen) {

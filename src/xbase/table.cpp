@@ -462,17 +462,34 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
   const OpenMode access = readOnly_ ? OpenMode::ReadOnly : OpenMode::ReadWrite;
   file_ = env_->open(path, access);
   const LockKind mode = exclusive_ ? LockKind::Exclusive : LockKind::Shared;
+  // Most headers fit the first read; a share pays a round trip per read.
+  constexpr std::size_t kFirstRead = 4096;
+  std::string head;
+  std::optional<std::uint64_t> endSeen;
+  std::uint64_t sizeSeen = 0;
   // A rebuild swaps its new files in while it holds the table exclusively.
   // An open that found the old file and waited for that lock gets it on the
   // old file, by then the backup: the name must still lead to the file held,
-  // or the open starts again on the file that has it now.
+  // or the open starts again on the file that has it now. The header is read
+  // before that look, which tells the file's size after it.
   for (int reopened = 0;; ++reopened) {
     if (!retry([&] { return file_->tryLock(kOpenModeLockOffset, 1, mode); }))
       throw Error(ErrorCode::Locked,
                   exclusive_ ? "table " + name(path) + " is in use by another user"
                              : "table " + name(path) + " is opened exclusively by another user",
                   exclusive_ ? workHolding(*file_) : Work::Maintenance);
-    if (file_->namedBy(path)) {
+    head.assign(kFirstRead, '\0');
+    head.resize(file_->readAt(0, head.data(), kFirstRead));
+    // A short read ended at the end of the file: its size, without asking.
+    endSeen = head.size() < kFirstRead ? std::optional<std::uint64_t>(head.size()) : std::nullopt;
+    const std::size_t hlen = std::max<std::size_t>(declaredHeaderLength(head), 32);
+    if (hlen > kFirstRead) {
+      head.resize(hlen);
+      head.resize(file_->readAt(0, head.data(), hlen));
+    } else {
+      head.resize(std::min(hlen, head.size()));
+    }
+    if (file_->namedBy(path, endSeen ? nullptr : &sizeSeen)) {
       std::lock_guard g(heldMutex());
       heldTables().push_back(this);
       break;
@@ -484,22 +501,8 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
     file_ = env_->open(path, access);
   }
 
-  // Most headers fit the first read; a share pays a round trip per read.
-  constexpr std::size_t kFirstRead = 4096;
-  std::string head(kFirstRead, '\0');
-  head.resize(file_->readAt(0, head.data(), kFirstRead));
-  // A short read ended at the end of the file: its size, without asking.
-  const std::optional<std::uint64_t> endSeen =
-      head.size() < kFirstRead ? std::optional<std::uint64_t>(head.size()) : std::nullopt;
-  const std::size_t hlen = std::max<std::size_t>(declaredHeaderLength(head), 32);
-  if (hlen > kFirstRead) {
-    head.resize(hlen);
-    head.resize(file_->readAt(0, head.data(), hlen));
-  } else {
-    head.resize(std::min(hlen, head.size()));
-  }
   header_ = parseHeader(head);
-  const std::uint64_t size = endSeen ? *endSeen : file_->size();
+  const std::uint64_t size = endSeen ? *endSeen : sizeSeen;
   // Checked once a journal had its say: a cut append may have left the
   // count out and its record not, which putting the append back mends.
   countPastEnd_ = header_.headerLength + std::uint64_t(header_.recordCount) * header_.recordLength > size;

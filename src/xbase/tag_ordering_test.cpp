@@ -221,6 +221,39 @@ TEST(LocateByTag, CostsTheSameCallsAtAnySize) {
   EXPECT_LT(calls[0], 60) << "a seek reads a few pages and the records found, not the table";
 }
 
+// A lookup finds a value, then lists the rows around it under the same
+// read lock: the walk starts at the record the seek read, not reading it
+// (nor the table's record count) again.
+TEST(SeekValue, AWalkStartedAtTheRecordFoundReadsItOnce) {
+  QTemporaryDir dir;
+  ShareEnv share;
+  OpenOptions o;
+  o.env = &share;
+  Dataset d;
+  d.open(Table::open(indexedPeople(dir, 200), o));
+  d.setIndexTag("NAME");
+  const auto listed = [&](bool inHand) {
+    IndexReadLock lock(d.table());
+    Row found(d.table());
+    share.reset();
+    const auto recno = seekValue(d, "NO", "000004", &found);
+    EXPECT_EQ(recno, std::optional<std::uint32_t>(204));
+    EXPECT_EQ(found.recno(), 204u);
+    RowWalk w(d.table(), d.ordering()->clone(), d.filter(), d.showsDeleted());
+    EXPECT_TRUE(inHand ? w.startAt(found).value() : w.startAt(*recno).value());
+    const auto after = w.next(2).value();
+    EXPECT_EQ(after.size(), 2u);
+    if (after.size() == 2) {
+      EXPECT_EQ(after[0]->text(0), "000004");
+      EXPECT_EQ(after[1]->text(0), "000003") << "on by name";
+    }
+    return share.counts().reads;
+  };
+  listed(false);  // the index's pages read, and kept
+  const long readAgain = listed(false);
+  EXPECT_EQ(listed(true), readAgain - 2) << "neither the record count nor the record read again";
+}
+
 std::vector<QString> numbers(const Result<RowWalk::Rows>& rows) {
   EXPECT_TRUE(rows.ok());
   std::vector<QString> out;

@@ -63,12 +63,19 @@ Result<bool> RowWalk::startAt(std::uint32_t recno) {
   return caught([&] { return placeAt(recno); });
 }
 
-bool RowWalk::placeAt(std::uint32_t recno) {
+Result<bool> RowWalk::startAt(const Row& record) {
+  return caught([&] { return placeAt(record.recno(), &record); });
+}
+
+bool RowWalk::placeAt(std::uint32_t recno, const Row* read) {
   prepare();
   reset();
-  if (recno == 0 || recno > table_.recordCount()) return false;
+  if (recno == 0 || (!read && recno > table_.recordCount())) return false;
   auto row = std::make_unique<Row>(table_);
-  table_.readRecord(recno, *row);
+  if (read)
+    *row = *read;
+  else
+    table_.readRecord(recno, *row);
   if (!visible(row->data(), recno)) return false;
   if (ahead_.order) {
     // Both sides placed under one read lock of the index.
@@ -228,7 +235,8 @@ void RowWalk::readBatch(Side& side, bool forward) {
   if (shown * 2 < order.size()) side.batch = std::min(side.batch * 2, kLargestBatch);
 }
 
-std::optional<std::uint32_t> seekValue(Dataset& dataset, std::string_view field, const QString& value) {
+std::optional<std::uint32_t> seekValue(Dataset& dataset, std::string_view field, const QString& value,
+                                       Row* record) {
   Table& table = dataset.table();
   const int f = table.fieldIndex(field);
   if (f < 0 || table.kind(f) != FieldKind::Character) return std::nullopt;
@@ -259,6 +267,7 @@ std::optional<std::uint32_t> seekValue(Dataset& dataset, std::string_view field,
       if (field::rtrim(row.raw(f)) != want) continue;
       if (!dataset.showsDeleted() && row.deleted()) continue;
       if (dataset.filter() && !dataset.filter()->matches(row)) continue;
+      if (record) *record = row;
       return r;
     }
     return 0;

@@ -43,6 +43,9 @@ class RowWalk {
   // Forward rows start with `recno`, backward ones just before it. False
   // (and the walk at the first row) when the record is not among the rows.
   Result<bool> startAt(std::uint32_t recno);
+  // The same at a record the caller read moments ago (under the index lock
+  // it still holds): not read again.
+  Result<bool> startAt(const Row& record);
   // Forward rows start with the first entry whose key begins with `key` or
   // would follow it (key bytes as the order's index stores them), backward
   // rows just before it. Only for an index order.
@@ -72,7 +75,7 @@ class RowWalk {
   };
   Rows take(Side& side, bool forward, int count);
   void readBatch(Side& side, bool forward);
-  bool placeAt(std::uint32_t recno);
+  bool placeAt(std::uint32_t recno, const Row* read = nullptr);
   void placeAtKey(std::string_view key);
   bool visible(const char* record, std::uint32_t recno) const;
   void reset();
@@ -94,7 +97,8 @@ class RowWalk {
 // honoured) whose `field` holds `value` exactly (trailing blanks ignored),
 // found through an index tag whose key starts with the field; nullopt when
 // the table has no such tag (the caller walks the rows instead), 0 when no
-// visible record holds the value.
-std::optional<std::uint32_t> seekValue(Dataset& dataset, std::string_view field, const QString& value);
+// visible record holds the value. `record`, when given, gets the record found.
+std::optional<std::uint32_t> seekValue(Dataset& dataset, std::string_view field, const QString& value,
+                                       Row* record = nullptr);
 
 }  // namespace velm::xbase

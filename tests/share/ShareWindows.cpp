@@ -6,8 +6,11 @@
 #include <QDateTime>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProcess>
+#include <QFile>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 #include "directory/ui/TAdminClient1er.h"
@@ -51,8 +54,12 @@ constexpr StepInfo kStepInfo[kSteps] = {
     {"client lookup, per keystroke", 10},
     // The service's request table opened, the request appended.
     {"Send", 100},
-    // The client lookup's first screen and the screen around the client.
-    {"staff list by a client with no requests", 60},
+    // The people table opened (some fifteen calls), the client lookup's
+    // first screen read down the name tag's six levels at 50,000 people
+    // (some twenty), the client found by his number and the screen around
+    // him, rows before and after (some thirty), his requests sought. Read
+    // only when its list is shown, the first screen would bring it to 60.
+    {"staff list by a client with no requests", 80},
     {"staff detail, first showing", 100},
     {"person card of a company with every workplace", 150},
     {"e-mail log", 100},
@@ -63,6 +70,42 @@ const QString kService = QStringLiteral("A01");
 const QString kDirector = QStringLiteral("00000006");
 
 QString digits(long n, int width) { return QStringLiteral("%1").arg(n, width, 10, QChar(u'0')); }
+
+QString personNumber(int i) { return digits(20000000 + i, 8); }
+
+// Common last names, numbered: a name's first letters are shared by thousands.
+QString numberedLastName(int i) {
+  static const char* const kLastNames[] = {"Gauthier", "Lavoie",   "Fortin", "Gagne",  "Ouellet",  "Pelletier",
+                                           "Levesque", "Leblanc",  "Girard", "Simard", "Boucher",  "Caron",
+                                           "Beaulieu", "Cloutier", "Dube",   "Poirier", "Fournier", "Lapointe"};
+  return QString::fromLatin1(kLastNames[i % std::size(kLastNames)]) + QString::number(i);
+}
+
+// What a day started by Day::runFresh is told, in its environment.
+constexpr char kFreshBase[] = "VELM_SHARE_DAY_BASE";
+constexpr char kFreshSizes[] = "VELM_SHARE_DAY_SIZES";
+constexpr char kFreshOut[] = "VELM_SHARE_DAY_OUT";
+
+QString sizesText(const Sizes& s) {
+  return QStringLiteral("%1,%2,%3,%4,%5,%6")
+      .arg(s.people)
+      .arg(s.requests)
+      .arg(s.workplaces)
+      .arg(s.otherWorkplaces)
+      .arg(s.emails)
+      .arg(s.schedules);
+}
+
+Sizes sizesOf(const QString& text) {
+  const QStringList n = text.split(u',');
+  if (n.size() != 6) return {};
+  return Sizes{.people = n[0].toInt(),
+               .requests = n[1].toInt(),
+               .workplaces = n[2].toInt(),
+               .otherWorkplaces = n[3].toInt(),
+               .emails = n[4].toInt(),
+               .schedules = n[5].toInt()};
+}
 
 void fill(const QString& folder, const char* table, int rows,
           const std::function<void(xbase::Table&, xbase::Row&, int)>& set) {
@@ -86,23 +129,24 @@ Sizes grownOrganisation(int requests, int tenth) {
                .schedules = 1000 / tenth};
 }
 
+void Day::name() {
+  data_ = base_ + "share/Velmor/DATA53/";
+  bigCompany_ = digits(9000, 8);
+  cardPerson_ = personNumber(0);
+  idleClient_ = personNumber(sizes.people - 1);
+  typedName_ = numberedLastName(0);
+}
+
+Day::Day(Sizes s, const QString& base) : sizes(s), base_(base) { name(); }
+
 Day::Day(Sizes s) : sizes(s) {
   SetUp();
   base_ = root() + "office/";
+  name();
   data_ = layOutPractice(base_);
-  bigCompany_ = digits(9000, 8);
   const QString companyName = QStringLiteral("Big Works");
-  const auto person = [](int i) { return digits(20000000 + i, 8); };
-  // Common last names, numbered: a name's first letters are shared by thousands.
-  static const char* const kLastNames[] = {"Gauthier", "Lavoie",   "Fortin", "Gagne",  "Ouellet",  "Pelletier",
-                                           "Levesque", "Leblanc",  "Girard", "Simard", "Boucher",  "Caron",
-                                           "Beaulieu", "Cloutier", "Dube",   "Poirier", "Fournier", "Lapointe"};
-  const auto lastName = [](int i) {
-    return QString::fromLatin1(kLastNames[i % std::size(kLastNames)]) + QString::number(i);
-  };
-  cardPerson_ = person(0);
-  idleClient_ = person(sizes.people - 1);
-  typedName_ = lastName(0);
+  const auto person = personNumber;
+  const auto lastName = numberedLastName;
   fill(data_, "comp_cli", 1, [&](xbase::Table& t, xbase::Row& r, int) {
     set(t, r, "CUST_NUM", bigCompany_);
     set(t, r, "NO_COMPAGN", bigCompany_);
@@ -318,6 +362,59 @@ bool Day::run(std::chrono::microseconds delay, Calls& calls, Times& times, QStri
   }
   shell::plannedRequestGeneration() = {};
   return ok;
+}
+
+bool Day::runFresh(Calls& calls, QString& why) {
+  calls.fill(0);
+  const QString out = base_ + "day.counts";
+  QFile::remove(out);
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(kFreshBase, base_);
+  env.insert(kFreshSizes, sizesText(sizes));
+  env.insert(kFreshOut, out);
+  program.setProcessEnvironment(env);
+  program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ShareDayChild.Run")});
+  if (!program.waitForFinished(600000) || program.exitStatus() != QProcess::NormalExit) {
+    program.kill();
+    program.waitForFinished();
+    why = QStringLiteral("the newly started program did not end");
+    return false;
+  }
+  QFile file(out);
+  if (!file.open(QIODevice::ReadOnly)) {
+    why = QStringLiteral("the newly started program counted nothing");
+    return false;
+  }
+  const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+  if (lines.size() < kSteps + 1) {
+    why = QStringLiteral("the newly started program's counts are cut short");
+    return false;
+  }
+  for (int i = 0; i < kSteps; ++i) calls[i] = lines[i].toLong();
+  why = lines.mid(kSteps).join(u'\n').trimmed();
+  return why.isEmpty();
+}
+
+void runDayIfAsked() {
+  const QString base = qEnvironmentVariable(kFreshBase);
+  if (base.isEmpty()) return;
+  Day day(sizesOf(qEnvironmentVariable(kFreshSizes)), base);
+  Calls calls;
+  Times times;
+  QString why;
+  if (!day.run(std::chrono::microseconds(0), calls, times, why) && why.isEmpty())
+    why = QStringLiteral("a step failed");
+  QFile file(qEnvironmentVariable(kFreshOut));
+  if (file.open(QIODevice::WriteOnly)) {
+    for (long c : calls) file.write(QByteArray::number(static_cast<qlonglong>(c)) + '\n');
+    file.write(why.toUtf8() + '\n');
+    file.close();
+  }
+  std::fflush(nullptr);
+  // Nothing of the test program's own run follows.
+  std::_Exit(0);
 }
 
 }  // namespace velm::share

@@ -56,6 +56,9 @@ using Times = std::array<std::chrono::duration<double, std::milli>, kSteps>;
 class Day : public testing::WindowTest {
  public:
   explicit Day(Sizes sizes);
+  // The day on the installation another Day of the same sizes laid out
+  // under `base`, left as it is.
+  Day(Sizes sizes, const QString& base);
   ~Day() override;
   void TestBody() override {}
 
@@ -63,6 +66,10 @@ class Day : public testing::WindowTest {
   // delayed by `delay` a call; false with `why` when a step did not come
   // out as its window shows it.
   bool run(std::chrono::microseconds delay, Calls& calls, Times& times, QString& why);
+  // The same steps worked by a newly started program: this test program
+  // started again, which runs the day first thing (runDayIfAsked) and hands
+  // its counts back. Nothing found or read earlier in this process helps it.
+  bool runFresh(Calls& calls, QString& why);
 
   const Sizes sizes;
   // The share's data folder, and what the steps look for in it.
@@ -72,8 +79,15 @@ class Day : public testing::WindowTest {
   const QString& typedName() const { return typedName_; }
 
  private:
+  void name();
+
   QString base_, data_;
   QString bigCompany_, cardPerson_, idleClient_, typedName_;
 };
+
+// In a program started by Day::runFresh, works the day asked for, writes
+// its counts and ends the program; does nothing otherwise. Call it from a
+// test that runFresh names in `--gtest_filter`.
+void runDayIfAsked();
 
 }  // namespace velm::share

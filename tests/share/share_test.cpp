@@ -1,9 +1,8 @@
 // On a network share every call on the data folder is a round trip. A day's
 // steps through the real windows on a grown organisation, each counted with
-// 1,000 and with 100,000 requests: no step may pass its goal, nor cost more
-// than a few calls more at a hundred times the requests (an index a level
-// deeper is a page more per seek; a table that outgrows its open's first
-// block asks for its size).
+// 1,000 and with 100,000 requests by a newly started program: no step may
+// pass its goal, nor cost more than a few calls more at a hundred times the
+// requests (an index a level deeper is a page more per seek).
 #include <gtest/gtest.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
@@ -15,7 +14,10 @@
 #include <functional>
 
 #include "ShareWindows.h"
+#include "schema/datafolder.h"
 #include "testing/ShareFolder.h"
+#include "xbase/cdx_index.h"
+#include "xbase/table.h"
 
 namespace velm::share {
 namespace {
@@ -69,6 +71,12 @@ TEST(ShareCalls, EveryCallOnTheFolderIsCounted) {
   }
 }
 
+// The program Day::runFresh starts: does nothing in a normal run.
+TEST(ShareDayChild, Run) {
+  runDayIfAsked();
+  GTEST_SKIP() << "started by the day's test only";
+}
+
 TEST(ShareCalls, EachStepOfTheDayStaysUnderItsGoalAndFlatInTheTablesSize) {
   // The grown organisation of bench/share_bench (50,000 people with
   // numbered last names, 20,017 workplaces, 10,000 e-mails, 1,000
@@ -78,11 +86,22 @@ TEST(ShareCalls, EachStepOfTheDayStaysUnderItsGoalAndFlatInTheTablesSize) {
   Calls calls[2];
   Times times;
   QString why;
-  // Each day counted is the second: the first login on a practice folder
-  // moves the passwords into their own table, once.
-  for (int run = 0; run < 2; ++run) {
-    ASSERT_TRUE(small.run(std::chrono::microseconds(0), calls[0], times, why)) << why.toStdString();
-    ASSERT_TRUE(large.run(std::chrono::microseconds(0), calls[1], times, why)) << why.toStdString();
+  // The day counted is the second on the folder (the first login on a
+  // practice folder moves the passwords into their own table, once), worked
+  // by a newly started program: no folder found, no index page read before.
+  ASSERT_TRUE(small.run(std::chrono::microseconds(0), calls[0], times, why)) << why.toStdString();
+  ASSERT_TRUE(large.run(std::chrono::microseconds(0), calls[1], times, why)) << why.toStdString();
+  ASSERT_TRUE(small.runFresh(calls[0], why)) << why.toStdString();
+  ASSERT_TRUE(large.runFresh(calls[1], why)) << why.toStdString();
+  // A newly started program has read no index page: a step pays each tree's
+  // levels down to the pages it needs, and a tree a level deeper a page more
+  // per seek. Send puts the new request's key into every tag of the request
+  // table, each a seek from its root, and writes the leaves it changed, side
+  // by side at 1,000 requests, apart at 100,000.
+  std::size_t requestTags = 0;
+  {
+    auto requests = xbase::Table::open(schema::fileIn(large.dataFolder(), "A01REQ.dbf"));
+    requestTags = xbase::StructuralIndex::of(*requests)->tags().size();
   }
   for (int i = 0; i < kSteps; ++i) {
     const StepInfo& step = infoOf(static_cast<Step>(i));
@@ -90,7 +109,9 @@ TEST(ShareCalls, EachStepOfTheDayStaysUnderItsGoalAndFlatInTheTablesSize) {
     RecordProperty(step.name, std::to_string(calls[0][i]) + " / " + std::to_string(calls[1][i]));
     EXPECT_LE(calls[0][i], step.goal);
     EXPECT_LE(calls[1][i], step.goal);
-    EXPECT_LE(calls[1][i], calls[0][i] + 8) << calls[0][i] << " calls, then " << calls[1][i] << " at a hundred times the requests";
+    const long deeper = 8 + (static_cast<Step>(i) == Step::Send ? 2 * static_cast<long>(requestTags) : 0);
+    EXPECT_LE(calls[1][i], calls[0][i] + deeper)
+        << calls[0][i] << " calls, then " << calls[1][i] << " at a hundred times the requests";
   }
 }
 
