@@ -283,5 +283,38 @@ TEST_F(BatchBeside, ABatchOfRewritesLetsOthersAppend) {
   EXPECT_EQ(seek("D"), 4u);
 }
 
+// A batch that grows its tags' trees writes the same header fields (the
+// free list's head, the roots) many times and frees pages side by side:
+// its commit reads what it overwrites and writes the result once per run
+// of bytes, not once per write, a round trip each on a share.
+TEST_F(BatchBeside, ACommitWritesEachRunOfHeldBytesOnce) {
+  ShareEnv share;
+  OpenOptions o;
+  o.env = &share;
+  o.syncJournal = true;
+  auto t = Table::open(path_, o);
+  t->beginBatch();
+  for (int i = 0; i < 400; ++i) {
+    const QByteArray id = QByteArray::number((i * 7919) % 400 + 1000);  // out of order: pages split
+    append(*t, id.constData(), id.constData());
+  }
+  // Then renamed: the NAME tag's pages empty, and go back to the free list.
+  for (std::uint32_t recno = 4; recno < 404; ++recno) {
+    Row r(*t);
+    t->readRecord(recno, r);
+    r.setText(kNameField, QStringLiteral("renamed"));
+    t->update(recno, r);
+  }
+  share.reset();
+  t->commitBatch();
+  const ShareEnv::Counts c = share.counts();
+  // Each write held alone: some 45 reads and 60 writes.
+  EXPECT_LT(c.reads, 20);
+  EXPECT_LT(c.writes, 30);
+  EXPECT_EQ(check(), "");
+  for (int i = 0; i < 400; i += 57)
+    EXPECT_EQ(seek(std::to_string((i * 7919) % 400 + 1000)), 4u + static_cast<std::uint32_t>(i));
+}
+
 }  // namespace
 }  // namespace velm::xbase

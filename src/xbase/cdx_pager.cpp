@@ -447,6 +447,38 @@ void CdxPager::flushPages(bool keepUndo) {
   out.done();
 }
 
+void CdxPager::coalesceHeld() {
+  // A batch writes the same header fields over and over (the free list's
+  // head, a tag's root) and frees pages side by side: each write held is a
+  // read for the journal and a write at the commit, round trips on a share.
+  // The last write of each byte is what the file must hold.
+  if (held_.size() < 2) return;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+  spans.reserve(held_.size());
+  for (const RawWrite& w : held_) spans.emplace_back(w.off, w.off + w.bytes.size());
+  std::sort(spans.begin(), spans.end());
+  std::vector<RawWrite> runs;
+  std::vector<std::uint64_t> ends;
+  for (const auto& [from, to] : spans) {
+    if (!runs.empty() && from <= ends.back()) {
+      ends.back() = std::max(ends.back(), to);
+      continue;
+    }
+    runs.push_back({static_cast<std::uint32_t>(from), {}});
+    ends.push_back(to);
+  }
+  if (runs.size() == held_.size()) return;
+  for (std::size_t i = 0; i < runs.size(); ++i) runs[i].bytes.resize(ends[i] - runs[i].off);
+  for (const RawWrite& w : held_) {
+    // The run that holds it: the last one beginning at or before it.
+    auto it = std::upper_bound(runs.begin(), runs.end(), w.off,
+                               [](std::uint32_t off, const RawWrite& r) { return off < r.off; });
+    RawWrite& run = *std::prev(it);
+    std::memcpy(run.bytes.data() + (w.off - run.off), w.bytes.data(), w.bytes.size());
+  }
+  held_ = std::move(runs);
+}
+
 void CdxPager::writeChange(const std::vector<BeforeImage>& before, const std::function<void()>* write) {
   // The change count goes odd first. Then what the change overwrites goes
   // to the journal: its pages, the header fields and freed pages that point
@@ -462,6 +494,7 @@ void CdxPager::writeChange(const std::vector<BeforeImage>& before, const std::fu
     runs_.clear();
     runBytes_.clear();
     flushPages(true);
+    coalesceHeld();
     for (const RawWrite& w : held_) {
       std::uint8_t* pre = saveUndo(w.off, w.bytes.size());
       if (head_.mapped(w.off, w.bytes.size()))

@@ -204,6 +204,8 @@ class CdxPager {
     std::vector<std::uint8_t> bytes;
   };
   void flushPages(bool keepUndo);
+  // The held writes as the fewest runs that leave the same bytes.
+  void coalesceHeld();
   std::uint8_t* saveUndo(std::uint32_t off, std::size_t n);  // room for n bytes
   void writeChange(const std::vector<BeforeImage>& before, const std::function<void()>* write);
   void openJournal(bool create);
