@@ -68,7 +68,7 @@ std::string num(const QString& clientNum) { return clientNum.trimmed().toStdStri
 
 // Every row a lookup lists, by CLIENT_NUM, sorted.
 People listed(widgets::DatasetModel* m) {
-  while (m->canFetchMore({})) m->fetchMore({});
+  while (m->moreToRead()) m->readMore();
   People out;
   for (int r = 0; r < m->rowCount(); ++r) out.push_back(m->fieldValue(r, "CLIENT_NUM").trimmed().toStdString());
   std::sort(out.begin(), out.end());
