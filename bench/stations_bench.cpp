@@ -19,7 +19,13 @@
 // telephone, the generation of 10,000 due requests, the import of 1,200
 // companies (on the share each stopped after 150 s). Counters as above, and
 //   bulk                           the bulk path's time
-// Then the same paths with no other station, for the bulk path's own cost.
+// Then the same paths with no other station, for the bulk path's own cost
+// (on the share also 1.5 ms a call away). Then two stations pressing the
+// transfer at once over the same 3,000 waiting rows beside the four
+// stations, on the local disk and on the share 1 and 1.5 ms a call away;
+// counters as above, and
+//   lost_or_twice                  waiting rows made no request or two
+//                                  (must be 0; the label says which)
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -61,10 +67,10 @@ BENCHMARK(BM_DayBesideBulkWork)->Arg(1000)->Arg(1500)->Unit(benchmark::kSecond)-
 
 enum Path { Transfer, TransferSharedTelephone, Generation, Import };
 
-void runBulkPath(benchmark::State& state, bool others) {
+void runBulkPath(benchmark::State& state, bool others, int transfers = 1) {
   const auto path = static_cast<Path>(state.range(0));
   const std::chrono::microseconds delay(state.range(1));
-  Sizes sizes{.transferRows = 0, .dueRequests = 0, .companies = 0, .others = others};
+  Sizes sizes{.transferRows = 0, .dueRequests = 0, .companies = 0, .others = others, .transfers = transfers};
   if (path == Transfer || path == TransferSharedTelephone) {
     sizes.transferRows = 3000;
     sizes.sharedTelephone = path == TransferSharedTelephone;
@@ -80,6 +86,7 @@ void runBulkPath(benchmark::State& state, bool others) {
     // Told beside the figures, which say what the stations saw until then.
     state.SetLabel((r.problem + u' ' + r.lostOrTwice + u' ' + r.firstFailure).simplified().toStdString());
     state.counters["bulk"] = static_cast<double>((r.transferTime + r.generationTime + r.importTime).count());
+    state.counters["lost_or_twice"] = r.lostOrTwice.isEmpty() ? 0 : 1;
     countWaits(state, r);
   }
 }
@@ -93,7 +100,14 @@ BENCHMARK(BM_BulkPathBesideStations)
 
 void BM_BulkPathAlone(benchmark::State& state) { runBulkPath(state, false); }
 BENCHMARK(BM_BulkPathAlone)
-    ->ArgsProduct({{Transfer, TransferSharedTelephone, Generation, Import}, {0, 1000}})
+    ->ArgsProduct({{Transfer, TransferSharedTelephone, Generation, Import}, {0, 1000, 1500}})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+void BM_TwoTransfersBesideStations(benchmark::State& state) { runBulkPath(state, true, 2); }
+BENCHMARK(BM_TwoTransfersBesideStations)
+    ->ArgsProduct({{Transfer, TransferSharedTelephone}, {0, 1000, 1500}})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

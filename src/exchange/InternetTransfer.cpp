@@ -18,6 +18,7 @@
 #include "schema/seed.h"
 #include "xbase/cdx_index.h"
 #include "xbase/keyalloc.h"
+#include "xbase/share_env.h"
 #include "xbase/tag_ordering.h"
 
 namespace velm::exchange {
@@ -553,6 +554,7 @@ class TransferBatches {
                // Import rows are only marked and deleted here: the messenger keeps appending meanwhile.
                {t.imports.get()}),
         imports_(*t.imports),
+        requests_(*t.requests),
         report_(report) {
     for (Table* table : {t.companies.get(), t.workplaces.get(), t.workgroups.get(), t.clients.get(),
                          t.requests.get(), t.imports.get()})
@@ -573,6 +575,42 @@ class TransferBatches {
     report_.transferred.resize(transferred_);
     report_.alreadyMade.resize(alreadyMade_);
     report_.numbersMadeBefore.resize(alreadyMade_);
+  }
+  // Locks the Import row `recno` before it is read again; false when it
+  // was deleted meanwhile (another transfer took it), without its lock. A
+  // row held by another station (another transfer, taking the rows in the
+  // same order or its own, or the edit window saving it) is waited for
+  // with nothing held: its holder may be waiting for a lock this batch
+  // holds (the companies or people it added), and neither would let go
+  // until one gave up. The wait looks at the row quietly, without the sign
+  // by which bulk work commits at once: a transfer following another over
+  // the same rows would make it commit at every row, and finds them
+  // deleted anyway. Past the engine's wait limit, the engine's own wait.
+  bool take(std::uint32_t recno) {
+    if (tryLock(recno)) return true;
+    if (!held_.empty()) {
+      commitAll();
+      begin();
+    }
+    xbase::Env& env = *xbase::standardEnv();
+    const int limitMs = std::max(0, imports_.lockSettings().attempts - 1) * imports_.lockSettings().delay * 10;
+    for (int waited = 0; imports_.lockSettings().attempts < 0 || waited < limitMs; waited += kQuietPollMs) {
+      Row row(imports_);
+      imports_.readRecord(recno, row);
+      if (row.deleted()) return false;
+      env.sleepMs(kQuietPollMs);
+      if (tryLock(recno)) return true;
+    }
+    imports_.lockRecord(recno);
+    return true;
+  }
+  // Before a row adds anything: the request table's append lock first,
+  // which every row written takes, so of two transfers at once only the
+  // one holding it adds companies and people, and neither waits for the
+  // other's while the other waits for its own (with the row's lock alone
+  // held, which the holder lets go of, as above, before waiting for it).
+  void beforeAdding() {
+    if (requests_.batching()) requests_.lockAppend();
   }
   // After each row transferred (or found made already), whose Import row
   // `recno` is locked: the row is deleted once its request is committed.
@@ -625,10 +663,28 @@ class TransferBatches {
     for (std::uint32_t recno : held_) imports_.unlockRecord(recno);
     held_.clear();
   }
+  // The row's lock if it is free now, without waiting.
+  bool tryLock(std::uint32_t recno) {
+    const xbase::LockSettings waiting = imports_.lockSettings();
+    imports_.setLockSettings({.attempts = 1, .delay = 0});
+    bool got = true;
+    try {
+      imports_.lockRecord(recno);
+    } catch (const xbase::Error& e) {
+      if (e.code() != xbase::ErrorCode::Locked) {
+        imports_.setLockSettings(waiting);
+        throw;
+      }
+      got = false;
+    }
+    imports_.setLockSettings(waiting);
+    return got;
+  }
 
   static constexpr std::size_t kRequests = 5;  // the requests' place in the order of the commits
+  static constexpr int kQuietPollMs = 50;
   Table::BatchGroup group_;
-  Table& imports_;
+  Table &imports_, &requests_;
   TransferReport& report_;
   std::vector<std::uint32_t> held_;
   bool batched_ = false, requestsCommitted_ = false;
@@ -722,7 +778,11 @@ schema::Outcome transferRequests(const QString& folder, const QString& codeServi
     for (const std::uint32_t recno : selection) {
       // Locked and read again: another station may have taken, changed or
       // deleted the row since the list was read.
-      imports.lockRecord(recno);
+      if (!batches.take(recno)) {
+        report.gone.push_back(recno);
+        if (step) step();
+        continue;
+      }
       bool written = false;
       try {
         imports.readRecord(recno, t.in);
@@ -746,6 +806,7 @@ schema::Outcome transferRequests(const QString& folder, const QString& codeServi
           if (imports.fieldIndex(schema::kImportReceiptField) >= 0)
             receipt = get(t.in, schema::kImportReceiptField);
           if (receipt.isEmpty()) receipt = schema::newReceipt();
+          batches.beforeAdding();
           const QString number = transferRow(t, when, telephone, now, receipt, report);
           report.numbers.push_back(number);
           if (imports.fieldIndex(schema::kImportMadeField) >= 0 && imports.fieldIndex(schema::kImportReceiptField) >= 0) {

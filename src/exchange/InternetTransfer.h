@@ -6,10 +6,12 @@
 //
 // Each Import row is locked, read again and deleted once its request is
 // written, and stays locked until that deletion reaches the disk (where
-// saves are synced, a few hundred rows at a time, the requests before the
+// saves are synced, a batch at a time, the requests before the
 // deletions), so two workstations transferring the same rows write each
 // request once, and a transfer stopped half-way leaves the rows it did not
-// write. The request keeps the receipt of its Import row (schema/receipt.h),
+// write. A row another workstation holds is waited for only once the rows
+// in hand are committed, so two transfers taking the rows in different
+// orders never wait for each other. The request keeps the receipt of its Import row (schema/receipt.h),
 // and the row the number of its request until it is deleted: a row whose
 // request a transfer cut short had made already is deleted, not made again. A row whose DATE is not a valid date and time is refused
 // before anything is created for it, and stays in Import to be corrected.

@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "directory/Places.h"
 #include "platform/richtext.h"
@@ -15,6 +17,7 @@
 #include "schema/datafolder.h"
 #include "schema/receipt.h"
 #include "testing/CutRuns.h"
+#include "testing/SyncWrites.h"
 #include "testing/TableRows.h"
 #include "xbase/table.h"
 
@@ -558,7 +561,7 @@ TEST_F(Transferring, RowsOfAnotherServiceOrGoneAreLeftAlone) {
 }
 
 TEST_F(Transferring, SyncedTransfersCommitWholeRowsInBatchesInTheOrderReceived) {
-  xbase::setSyncByDefault(folder, true);  // batches are made only where saves are synced
+  const testing::ScopedSyncWrites synced(true);  // batches are made only where saves are synced
   const auto people = count("clients"), companies = count("comp_cli");
   std::vector<std::uint32_t> all;
   for (int i = 0; i < 450; ++i)  // past two batches; each requester sends two requests in a row
@@ -585,38 +588,147 @@ TEST_F(Transferring, SyncedTransfersCommitWholeRowsInBatchesInTheOrderReceived) 
   }
 }
 
+// `work` in a child process, whose exit status says whether it went through.
+pid_t inChild(const std::function<bool()>& work) {
+  const pid_t child = fork();
+  if (child == 0) _exit(work() ? 0 : 1);
+  return child;
+}
+
+bool wentThrough(pid_t child) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Waits for what another process does; false when it never came.
+bool waitFor(const std::function<bool()>& happened) {
+  for (int i = 0; i < 20000; ++i) {
+    if (happened()) return true;
+    usleep(1000);
+  }
+  return false;
+}
+
+// Whether another station waits for a lock of `table` of `folder` (holds
+// its wait byte).
+bool waitedFor(const QString& folder, const char* table) {
+  const auto file = xbase::Env::posix()->open(schema::fileIn(folder, std::string(table) + ".dbf"),
+                                              xbase::OpenMode::ReadWrite);
+  return xbase::othersWaiting(*file);
+}
+
+bool transferred(const QString& folder, const std::vector<std::uint32_t>& selection, const QDateTime& now,
+                 const std::function<void()>& step = {}) {
+  TransferReport report;
+  const schema::Outcome done = transferRequests(folder, "A01", selection, now, marked, report, step);
+  if (!done) std::fprintf(stderr, "%s\n", done.message().toLocal8Bit().constData());
+  return done.ok();
+}
+
+// Two transfers in child processes, the second started once the first has
+// done its first row, which the first keeps in its batch until the second
+// waits for a lock of `waited` (or of the request table); whether both
+// went through.
+bool bothWentThrough(const QString& folder, const QString& mark, const QDateTime& now,
+                     const std::vector<std::uint32_t>& first, const std::vector<std::uint32_t>& second,
+                     const char* waited) {
+  const pid_t ahead = inChild([&] {
+    bool stepped = false;
+    return transferred(folder, first, now, [&] {
+      if (std::exchange(stepped, true)) return;
+      QFile(mark).open(QIODevice::WriteOnly);
+      waitFor([&] { return waitedFor(folder, waited) || waitedFor(folder, "A01REQ"); });
+    });
+  });
+  const bool started = waitFor([&] { return QFile::exists(mark); });
+  const pid_t behind = started ? inChild([&] { return transferred(folder, second, now); }) : -1;
+  const bool aheadWent = wentThrough(ahead);
+  return started && aheadWent && wentThrough(behind);
+}
+
+// Two stations pressing the transfer over the same rows at once, each
+// request written at once (saves not synced) or in batches (synced).
 TEST_F(Transferring, TwoProcessesTransferringTheSameRowsWriteEachRequestOnce) {
-  std::vector<std::uint32_t> all;
-  for (int i = 0; i < 40; ++i)
-    all.push_back(request({{"L_NAME", QString("Person%1").arg(i)},
-                           {"COMPAGNY", QString("Company %1").arg(i % 7)},
-                           {"PHONE_OFFI", QString("61355501%1").arg(i % 7, 2, 10, QChar('0'))}}));
-  auto run = [&] {
-    const auto report = transferAllRequests(folder, "A01", marked);
-    return report.ok() ? 0 : 1;
-  };
-  pid_t children[2];
-  for (pid_t& child : children) {
-    child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) _exit(run());
+  for (const bool synced : {false, true}) {
+    SCOPED_TRACE(synced ? "synced, in batches" : "not synced, row by row");
+    folder = dir.filePath(synced ? "synced" : "unsynced") + "/";
+    schema::buildDataFolder(folder);
+    const testing::ScopedSyncWrites sync(synced);
+    std::vector<std::uint32_t> all;
+    for (int i = 0; i < 40; ++i)
+      all.push_back(request({{"L_NAME", QString("Person%1").arg(i)},
+                             {"COMPAGNY", QString("Company %1").arg(i % 7)},
+                             {"PHONE_OFFI", QString("61355501%1").arg(i % 7, 2, 10, QChar('0'))}}));
+    const auto run = [&] { return transferAllRequests(folder, "A01", marked).ok(); };
+    const pid_t children[] = {inChild(run), inChild(run)};
+    for (pid_t child : children) EXPECT_TRUE(wentThrough(child));
+    EXPECT_TRUE(rows("Import").empty());
+    std::set<QString> numbers, people;
+    for (const Values& r : rows("A01REQ")) {
+      EXPECT_TRUE(numbers.insert(r.at("NO1")).second) << r.at("NO1").toStdString();
+      EXPECT_TRUE(people.insert(r.at("L_NAME")).second) << r.at("L_NAME").toStdString();
+    }
+    EXPECT_EQ(people.size(), 40u);
+    std::set<QString> clientNumbers, newcomers;
+    for (const Values& c : rows("clients")) {
+      EXPECT_TRUE(clientNumbers.insert(c.at("CLIENT_NUM")).second);
+      if (c.at("L_NAME").startsWith("Person")) {
+        EXPECT_TRUE(newcomers.insert(c.at("L_NAME")).second);
+      }
+    }
+    EXPECT_EQ(newcomers.size(), 40u);
+    for (int i = 0; i < 7; ++i) EXPECT_EQ(where("comp_cli", "CUST_NAME", QString("Company %1").arg(i)).size(), 1u);
   }
-  for (pid_t child : children) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+}
+
+// Two stations transferring the same rows, each in the order he ticked
+// them: the first holds the batch of a request and its company while the
+// second waits to add its own, and then comes to the row the second holds. It lets go of its batch
+// before it waits for that row, so neither gives up.
+TEST_F(Transferring, TwoTransfersInOppositeOrdersNeitherGivesUp) {
+  const testing::ScopedSyncWrites synced(true);
+  const std::uint32_t north = request({{"L_NAME", "Ash"},
+                                       {"COMPAGNY", "North Ltd"},
+                                       {"ADRESS", "1 North St"},
+                                       {"PHONE_OFFI", "6135550101"}});
+  const std::uint32_t south = request({{"L_NAME", "Birch"},
+                                       {"COMPAGNY", "South Ltd"},
+                                       {"ADRESS", "2 South St"},
+                                       {"PHONE_OFFI", "6135550102"}});
+  // South still in the batch when the other station wants to add North.
+  EXPECT_TRUE(bothWentThrough(folder, dir.filePath("first-row.done"), now, {south, north}, {north, south},
+                              "comp_cli"));
   EXPECT_TRUE(rows("Import").empty());
-  const auto req = rows("A01REQ");
-  ASSERT_EQ(req.size(), 40u);
-  std::set<QString> numbers, people;
-  for (const Values& r : req) {
-    EXPECT_TRUE(numbers.insert(r.at("NO1")).second) << r.at("NO1").toStdString();
-    EXPECT_TRUE(people.insert(r.at("L_NAME")).second) << r.at("L_NAME").toStdString();
-  }
-  EXPECT_EQ(*numbers.rbegin(), "000040");
-  std::set<QString> clientNumbers;
-  for (const Values& c : rows("clients")) EXPECT_TRUE(clientNumbers.insert(c.at("CLIENT_NUM")).second);
+  std::map<QString, int> requests;
+  for (const Values& r : rows("A01REQ")) ++requests[r.at("L_NAME")];
+  EXPECT_EQ(requests, (std::map<QString, int>{{"Ash", 1}, {"Birch", 1}}));
+  for (const char* name : {"Ash", "Birch"}) EXPECT_EQ(where("clients", "L_NAME", name).size(), 1u) << name;
+  for (const char* name : {"North Ltd", "South Ltd"})
+    EXPECT_EQ(where("comp_cli", "CUST_NAME", name).size(), 1u) << name;
+}
+
+// Two transfers over different rows at once: the first has added a person
+// to a known company and comes to a row of a new company, while the second
+// has added its own new company and wants to add its person. Neither holds
+// a company or person another transfer waits for while it waits in turn:
+// a transfer adds nothing before it holds the request table's append lock.
+TEST_F(Transferring, TwoTransfersAddingCompaniesAndPeopleNeitherGivesUp) {
+  const testing::ScopedSyncWrites synced(true);
+  add("comp_cli", {{"CUST_NUM", "00000300"}, {"CUST_NAME", "Maple Works"}, {"PHONE_OFF", "6135550100"}});
+  const std::uint32_t known = request({{"L_NAME", "Cole"}, {"COMPAGNY", "Maple Works"}, {"PHONE_OFFI", "6135550100"}});
+  const std::uint32_t west = request(
+      {{"L_NAME", "Dale"}, {"COMPAGNY", "West Ltd"}, {"ADRESS", "3 West St"}, {"PHONE_OFFI", "6135550103"}});
+  const std::uint32_t east = request(
+      {{"L_NAME", "Eve"}, {"COMPAGNY", "East Ltd"}, {"ADRESS", "4 East St"}, {"PHONE_OFFI", "6135550104"}});
+  // Cole still in the batch when the other transfer wants to add Eve.
+  EXPECT_TRUE(bothWentThrough(folder, dir.filePath("first-row.done"), now, {known, west}, {east}, "clients"));
+  EXPECT_TRUE(rows("Import").empty());
+  std::map<QString, int> requests;
+  for (const Values& r : rows("A01REQ")) ++requests[r.at("L_NAME")];
+  EXPECT_EQ(requests, (std::map<QString, int>{{"Cole", 1}, {"Dale", 1}, {"Eve", 1}}));
+  for (const char* name : {"West Ltd", "East Ltd", "Maple Works"})
+    EXPECT_EQ(where("comp_cli", "CUST_NAME", name).size(), 1u) << name;
 }
 
 // A transfer cut after its requests reached the disk and before the

@@ -103,9 +103,10 @@ ImportWriter::ImportWriter(const QString& dataFolder) {
 QSet<QByteArray> ImportWriter::receipts() const {
   QSet<QByteArray> out;
   if (receiptField_ < 0) return out;
+  // A deleted row was taken (transferred, or deleted by a director): its
+  // line must not come back.
   for (xbase::Scanner s(*table_); s.next();) {
     const xbase::RowView r = s.view();
-    if (r.deleted()) continue;
     const QByteArray receipt = platform::withoutTrailingBlanks(r.bytes(receiptField_));
     if (!receipt.isEmpty()) out.insert(receipt);
   }

@@ -46,7 +46,7 @@ class ImportWriter {
   QStringList losses(const RequestLine& line) const;
   // `receipt`: the line's receipt (empty for a line that came without one).
   void append(const RequestLine& line, const QByteArray& receipt = {});
-  // The receipts of the rows not deleted.
+  // The receipts of the rows, deleted ones included (taken already).
   QSet<QByteArray> receipts() const;
 
  private:

@@ -189,6 +189,23 @@ TEST_F(RequestImportTest, AReceiptKeepsALineReadAgainOut) {
   EXPECT_EQ(mailKey("", "", "h"), "body:h");
 }
 
+// A row the transfer took is deleted from Import once its request is made,
+// and keeps its line out all the same: a check cut before request.txt was
+// removed, run again after a director transferred the rows, brings no
+// request twice.
+TEST_F(RequestImportTest, ALineWhoseRowWasTransferredIsNotImportedAgain) {
+  const QByteArray text = twoMails(3);
+  testing::writeFile(requestFilePath(folder()), text);
+  ASSERT_EQ(importRequestFile(folder()).imported, 6);
+  {
+    auto t = xbase::Table::open(schema::fileIn(folder(), "Import.dbf"));
+    for (std::uint32_t n = 1; n <= t->recordCount(); ++n) t->setDeleted(n, true);
+  }
+  testing::writeFile(requestFilePath(folder()), text);
+  EXPECT_EQ(importRequestFile(folder()).imported, 0);
+  EXPECT_EQ(rows().size(), 6);
+}
+
 // The next import of a folder whose import of twoMails(25) was cut short:
 // every line of the file in Import once, and the file gone.
 void expectEachLineOnceAfterTheNextRun(const QString& next, const std::string& cut) {

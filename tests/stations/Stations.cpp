@@ -107,6 +107,14 @@ QString sizesText(const Sizes& s) {
       .arg(s.requests);
 }
 
+// The bulk stations: the first runs all the bulk work, each other one the
+// transfer alone, over the same rows at the same time.
+QStringList bulkRoles(const Sizes& s) {
+  QStringList roles{QStringLiteral("bulk")};
+  for (int i = 2; i <= s.transfers; ++i) roles << QStringLiteral("bulk%1").arg(i);
+  return roles;
+}
+
 // Times each hold of a table's append lock or its index's write lock (the
 // byte at kHeaderLockOffset of the .dbf and the .cdx) by this process, from
 // the lock taken to its release, and writes it to a file as it ends
@@ -325,12 +333,32 @@ int liveRows(const QString& folder, const char* name) {
 }
 
 // What the tables hold against what the day did; empty when it agrees.
+// The newcomers' requests of a day whose transfer was stopped half-way:
+// none twice, and none whose row left Import without it; empty when so.
+QString newcomersTwiceOrDropped(const QString& folder) {
+  QStringList faults;
+  std::map<QString, int> requests;
+  auto t = xbase::Table::open(table(folder, "A01REQ"));
+  for (xbase::Scanner scan(*t); scan.next();)
+    if (!scan.view().deleted()) ++requests[scan.view().text(t->requireField("L_NAME"))];
+  auto imports = xbase::Table::open(table(folder, "Import"));
+  for (xbase::Scanner scan(*imports); scan.next();) {
+    const QString name = scan.view().text(imports->requireField("L_NAME"));
+    const int n = requests.count(name) ? requests.at(name) : 0;
+    if (n > 1) faults << QStringLiteral("%1's request written %2 times").arg(name).arg(n);
+    if (scan.view().deleted() && n == 0)
+      faults << QStringLiteral("%1's row left Import without its request").arg(name);
+  }
+  return faults.join(QStringLiteral("; "));
+}
+
 QString lostOrTwice(const QString& folder, const Sizes& s, const DayResult& r) {
   QStringList faults;
   auto t = xbase::Table::open(table(folder, "A01REQ"));
   const int no1 = t->requireField("NO1"), objet = t->requireField("OBJET"), sched = t->requireField("SCHEDU_NO");
+  const int lastName = t->requireField("L_NAME");
   std::set<QString> numbers;
-  std::map<QString, int> saved;
+  std::map<QString, int> saved, newcomerRequests;
   int live = 0, generated = 0;
   for (xbase::Scanner scan(*t); scan.next();) {
     const xbase::RowView v = scan.view();
@@ -339,7 +367,16 @@ QString lostOrTwice(const QString& folder, const Sizes& s, const DayResult& r) {
     if (!numbers.insert(v.text(no1)).second) faults << QStringLiteral("request number %1 twice").arg(v.text(no1));
     if (v.text(objet).startsWith(QLatin1String("Saved "))) ++saved[v.text(objet)];
     if (!v.isBlank(sched)) ++generated;
+    if (v.text(lastName).startsWith(QLatin1String("Newcomer"))) ++newcomerRequests[v.text(lastName)];
   }
+  // Every waiting request once, whichever transfer took it, and gone from Import.
+  if (static_cast<int>(newcomerRequests.size()) != s.transferRows)
+    faults
+        << QStringLiteral("requests of %1 newcomers of %2").arg(newcomerRequests.size()).arg(s.transferRows);
+  for (const auto& [name, n] : newcomerRequests)
+    if (n != 1) faults << QStringLiteral("%1's request written %2 times").arg(name).arg(n);
+  if (const int waiting = liveRows(folder, "Import"); waiting != 0)
+    faults << QStringLiteral("%1 rows still waiting in Import").arg(waiting);
   const int expected = s.requests + r.transferred + r.generated + r.saves;
   if (live != expected) faults << QStringLiteral("%1 requests, %2 expected").arg(live).arg(expected);
   for (const auto& [text, n] : saved)
@@ -389,10 +426,12 @@ void runStationIfAsked() {
   xbase::ShareEnv share(*xbase::Env::posixUnmapped(), delay);
   xbase::Env& folderEnv = delay.count() > 0 ? static_cast<xbase::Env&>(share) : *xbase::Env::posix();
   xbase::ScopedStandardEnv onFolder(&folderEnv);
-  if (role == QLatin1String("bulk")) {
+  if (role.startsWith(QLatin1String("bulk"))) {
     HoldWatch watch(folderEnv, qEnvironmentVariable(kOut) + QStringLiteral(".holds"));
     xbase::ScopedStandardEnv watched(&watch);
-    bulkStation(folder, s);
+    bulkStation(folder, role == QLatin1String("bulk")
+                            ? s
+                            : Sizes{.transferRows = s.transferRows, .dueRequests = 0, .companies = 0});
   } else if (role.startsWith(QLatin1String("save")))
     saveStation(folder, role);
   else if (role == QLatin1String("edit"))
@@ -426,35 +465,41 @@ DayResult runDay(const QString& folder, const Sizes& sizes, std::chrono::microse
   QStringList stations;
   if (sizes.others)
     stations = {QStringLiteral("save1"), QStringLiteral("save2"), QStringLiteral("edit"), QStringLiteral("list")};
-  std::vector<std::unique_ptr<QProcess>> running;
+  std::vector<std::unique_ptr<QProcess>> running, bulk;
   for (const QString& role : stations) running.push_back(start(role));
-  auto bulk = start(QStringLiteral("bulk"));
-  const bool ended = bulk->waitForFinished(static_cast<int>(bulkLimit.count()) * 1000);
-  if (!ended) {
-    bulk->kill();
-    bulk->waitForFinished();
+  const QStringList bulkStations = bulkRoles(sizes);
+  for (const QString& role : bulkStations) bulk.push_back(start(role));
+  const auto until = Clock::now() + bulkLimit;
+  bool ended = true;
+  for (auto& p : bulk) {
+    const long left = std::max(0L, ms(until - Clock::now()));
+    if (p->waitForFinished(static_cast<int>(left))) continue;
+    p->kill();
+    p->waitForFinished();
+    ended = false;
     r.problem = QStringLiteral("the bulk work did not end within %1 s").arg(bulkLimit.count());
   }
   QFile(stop).open(QIODevice::WriteOnly);
   for (auto& p : running)
     if (!p->waitForFinished(60000)) return r.problem = QStringLiteral("a station did not stop"), r;
 
-  for (const auto& [name, longest] : holdsOf(folder + QStringLiteral("bulk.out.holds"))) {
-    if (name == QLatin1String("A01REQ"))
-      r.longestHold = milliseconds(longest);
-    else if (longest > r.longestOtherHold.count())
-      r.longestOtherHold = milliseconds(longest), r.otherHoldTable = name;
-  }
-  const auto b = reportOf(folder + QStringLiteral("bulk.out"));
-  if (ended && b.empty()) r.problem = QStringLiteral("the bulk work reported nothing");
-  if (!b.empty()) {
-    if (!b.at("problem").isEmpty()) r.problem = QStringLiteral("the bulk work stopped: ") + b.at("problem");
-    r.transferred = b.at("transferred").toInt();
-    r.generated = b.at("generated").toInt();
-    r.imported = b.at("imported").toInt();
-    r.transferTime = milliseconds(b.at("transfer_ms").toLong());
-    r.generationTime = milliseconds(b.at("generation_ms").toLong());
-    r.importTime = milliseconds(b.at("import_ms").toLong());
+  for (const QString& role : bulkStations) {
+    for (const auto& [name, longest] : holdsOf(folder + role + QStringLiteral(".out.holds"))) {
+      if (name == QLatin1String("A01REQ"))
+        r.longestHold = std::max(r.longestHold, milliseconds(longest));
+      else if (longest > r.longestOtherHold.count())
+        r.longestOtherHold = milliseconds(longest), r.otherHoldTable = name;
+    }
+    const auto b = reportOf(folder + role + QStringLiteral(".out"));
+    if (ended && b.empty()) r.problem = role + QStringLiteral(" reported nothing");
+    if (b.empty()) continue;
+    if (!b.at("problem").isEmpty()) r.problem = role + QStringLiteral(" stopped: ") + b.at("problem");
+    r.transferred += b.at("transferred").toInt();
+    r.generated += b.at("generated").toInt();
+    r.imported += b.at("imported").toInt();
+    r.transferTime = std::max(r.transferTime, milliseconds(b.at("transfer_ms").toLong()));
+    r.generationTime += milliseconds(b.at("generation_ms").toLong());
+    r.importTime += milliseconds(b.at("import_ms").toLong());
   }
   for (const QString& role : stations) {
     const auto s = reportOf(folder + role + QStringLiteral(".out"));
@@ -476,10 +521,12 @@ DayResult runDay(const QString& folder, const Sizes& sizes, std::chrono::microse
   }
   if (r.problem.isEmpty())
     r.lostOrTwice = lostOrTwice(folder, sizes, r);
-  else if (!ended)
+  else if (!ended) {
     r.problem += QStringLiteral(" (by then %1 requests written, %2 companies in the table)")
                      .arg(liveRows(folder, "A01REQ") - sizes.requests - r.saves)
                      .arg(liveRows(folder, "comp_cli"));
+    r.lostOrTwice = newcomersTwiceOrDropped(folder);
+  }
   return r;
 }
 

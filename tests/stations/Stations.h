@@ -24,6 +24,7 @@ struct Sizes {
   int companies = 1200;      // companies imported
   int requests = 2000;       // requests already in the table
   bool others = true;        // the four other stations beside the bulk work
+  int transfers = 1;         // stations pressing the transfer at once over the same rows
 };
 
 struct DayResult {
@@ -31,16 +32,17 @@ struct DayResult {
   // Bulk work: rows written and the longest the request table's append or
   // index lock was held at a time; the same for the other tables it wrote
   // (the people and companies), and which.
-  int transferred = 0, generated = 0, imported = 0;
+  int transferred = 0, generated = 0, imported = 0;  // transferred: by all the transfers
   std::chrono::milliseconds longestHold{0}, longestOtherHold{0};
   QString otherHoldTable;
-  std::chrono::milliseconds transferTime{0}, generationTime{0}, importTime{0};
+  std::chrono::milliseconds transferTime{0}, generationTime{0}, importTime{0};  // the longest transfer's
   // The other stations: their steps (the saves that went through), those
   // refused, and the longest a step waited (the step's whole time).
   int saves = 0, edits = 0, listings = 0, failures = 0;
   QString firstFailure;
   std::chrono::milliseconds longestSave{0}, longestEdit{0}, longestListing{0};
-  // What the tables hold after the day, against what was done.
+  // What the tables hold after the day, against what was done (of a day
+  // stopped half-way: no newcomer's request twice, none dropped).
   QString lostOrTwice;
 };
 

@@ -52,5 +52,32 @@ TEST(Stations, BulkWorkHoldsTheOthersBackAMomentAtMost) {
   }
 }
 
+// Two stations press the transfer at once over the same waiting rows,
+// beside the four others: each waiting request becomes one request, taken
+// by one transfer or the other, and neither transfer fails.
+TEST(Stations, TwoTransfersAtOnceMakeEachRequestOnce) {
+  const Sizes sizes{.transferRows = 16, .dueRequests = 0, .companies = 0, .requests = 200, .transfers = 2};
+  for (const auto delay :
+       {std::chrono::microseconds(0), std::chrono::microseconds(1000), std::chrono::microseconds(1500)}) {
+    SCOPED_TRACE(std::to_string(delay.count()) + " us a call");
+    QTemporaryDir dir;
+    const DayResult r = runDay(dir.path() + "/", sizes, delay, {"--gtest_filter=StationChild.Run"});
+    ASSERT_TRUE(r.problem.isEmpty()) << r.problem.toStdString();
+    EXPECT_EQ(r.transferred, sizes.transferRows);
+    EXPECT_EQ(r.failures, 0) << r.firstFailure.toStdString();
+    EXPECT_LT(r.longestSave.count(), 2000);
+    EXPECT_LT(r.longestEdit.count(), 2000);
+    EXPECT_LT(r.longestListing.count(), 2000);
+    EXPECT_LT(r.longestHold.count(), 1000);
+    EXPECT_LT(r.longestOtherHold.count(), 1000) << r.otherHoldTable.toStdString();
+    EXPECT_TRUE(r.lostOrTwice.isEmpty()) << r.lostOrTwice.toStdString();
+    std::cout << delay.count() << " us a call: two transfers " << r.transferTime.count()
+              << " ms; longest hold " << r.longestHold.count() << " ms (" << r.otherHoldTable.toStdString()
+              << " " << r.longestOtherHold.count() << " ms); " << r.saves << " saves (longest "
+              << r.longestSave.count() << " ms), " << r.edits << " edits (" << r.longestEdit.count()
+              << " ms), " << r.listings << " staff lists (" << r.longestListing.count() << " ms)\n";
+  }
+}
+
 }  // namespace
 }  // namespace velm::stations
