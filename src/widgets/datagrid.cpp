@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
@@ -1195,6 +1196,19 @@ void LookupCombo::keyPressEvent(QKeyEvent* event) {
     }
   }
   QComboBox::keyPressEvent(event);
+}
+
+// The combo box's own wheel would stand on another row showing its first
+// column alone, never taken: a box being typed in moves as Up and Down do,
+// any other lets the wheel scroll what holds it.
+void LookupCombo::wheelEvent(QWheelEvent* event) {
+  if (popupOpen_ || !hasFocus()) return event->ignore();
+  // A touchpad turns in fractions of a notch.
+  wheelTurned_ += event->angleDelta().y();
+  const int notches = wheelTurned_ / 120;
+  wheelTurned_ -= notches * 120;
+  if (notches != 0) moveBy(-notches);
+  event->accept();
 }
 
 QString LookupCombo::shownText(int row) const { return shown_ ? shown_(row) : itemText(row); }

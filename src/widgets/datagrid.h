@@ -262,6 +262,7 @@ class LookupCombo : public QComboBox {
  protected:
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -324,6 +325,7 @@ class LookupCombo : public QComboBox {
   bool resetting_ = false;
   bool selecting_ = false;
   bool unmatched_ = false;
+  int wheelTurned_ = 0;
 };
 
 }  // namespace velm::widgets
