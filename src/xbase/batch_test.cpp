@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "xbase/cdx_index.h"
+#include "xbase/share_env.h"
 #include "xbase/table.h"
 #include "xbase/tag_ordering.h"
 
@@ -186,6 +187,81 @@ TEST_F(BatchBeside, ABatchIsDueAfterAMomentWithoutWaiters) {
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(Table::kBatchHoldMs / 2));
   batcher_->commitBatch();
   EXPECT_FALSE(batcher_->batchDue()) << "no batch";
+}
+
+// Bulk work writing several tables looks at their wait bytes together, a
+// call each (a look places no lock), and sees a waiter at any of them.
+TEST_F(BatchBeside, AGroupLooksAtEveryWaitByteACallEach) {
+  const QString second = dir_.filePath("second.dbf");
+  {
+    auto t = Table::create(second, {FieldDef("ID", 'C', 8), FieldDef("NAME", 'C', 12)});
+    StructuralIndex::create(*t, {{"ID", "ID", "", false, false}});
+  }
+  ShareEnv share;
+  OpenOptions o;
+  o.env = &share;
+  o.syncJournal = true;
+  auto first = Table::open(path_, o), next = Table::open(second, o);
+  Table::BatchGroup group({first.get(), next.get()});
+  group.begin();
+  append(*first, "D", "batch");
+  append(*next, "E", "batch");
+  share.reset();
+  // The first look comes at once, for a station that waited for the last batch.
+  if (!group.due()) EXPECT_EQ(share.counts().locks, 4) << "the .dbf and the .cdx of each table";
+  {
+    auto station = Table::open(second);
+    const WaitSignal waiting(station->file());
+    while (!group.due()) {
+    }
+  }
+  group.commit([](std::size_t) {});
+  EXPECT_EQ(seek("D"), 4u);
+}
+
+// A slow commit (a share far away) makes the next batch longer, so the
+// commit stays a small part of the work, but a batch and a commit twice as
+// slow (grown with the rows) never keep the others out for more than
+// kBatchHoldMaxMs; after a quick one (the local disk) a batch ends at
+// kBatchHoldMs.
+TEST(BatchHold, FollowsTheLastCommitWithinItsLimits) {
+  using std::chrono::milliseconds;
+  struct Case {
+    int held, rows, lastCommit, lastRows;
+    bool ends;
+  };
+  for (const Case c : {Case{150, 5, 0, 0, false},        // a moment at least
+                       Case{200, 10, 0, 0, true},        // the first batch
+                       Case{200, 40, 5, 40, true},       // the local disk
+                       Case{350, 30, 180, 30, false},    // a share: three commits' time...
+                       Case{400, 30, 180, 30, true},     // ...unless a slower commit would pass the limit
+                       Case{350, 60, 180, 30, true},     // twice the rows, twice the commit
+                       Case{300, 10, 100, 10, true},     // three commits' time
+                       Case{200, 10, 400, 10, true}}) {  // a commit too slow for more
+    SCOPED_TRACE(std::to_string(c.held) + " ms, " + std::to_string(c.rows) + " rows");
+    EXPECT_EQ(Table::holdEnds(milliseconds(c.held), c.rows, {milliseconds(c.lastCommit), c.lastRows}),
+              c.ends);
+  }
+}
+
+// Looks at the wait bytes cost a round trip each on a share: alone, bulk
+// work spends a tenth of its time looking at most; with other stations
+// about, it looks every kWaitPollMs whatever a look costs.
+TEST(WaitLooks, EveryFewTensOfMillisecondsWhileOthersAreAbout) {
+  using std::chrono::milliseconds;
+  const auto began = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  struct Case {
+    int lookTook;
+    bool othersAbout;
+    int nextAfter;
+  };
+  for (const Case c :
+       {Case{0, false, Table::kWaitPollMs}, Case{1, false, Table::kWaitPollMs}, Case{12, false, 108},
+        Case{12, true, Table::kWaitPollMs}, Case{30, true, Table::kWaitPollMs}}) {
+    SCOPED_TRACE(std::to_string(c.lookTook) + " ms a look");
+    const auto ended = began + milliseconds(c.lookTook);
+    EXPECT_EQ(Table::waitPollAfter(began, ended, c.othersAbout) - ended, milliseconds(c.nextAfter));
+  }
 }
 
 // A batch that only deletes and rewrites leaves the append lock to others,

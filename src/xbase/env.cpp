@@ -164,6 +164,18 @@ class PosixFile final : public File {
     ::fcntl(fd_, F_OFD_SETLK, &fl);
   }
 
+  bool othersHold(std::uint64_t off, std::uint64_t len, LockKind kind) override {
+    // A lock of this very open file conflicts with nothing and is not told.
+    struct flock fl {};
+    fl.l_type = kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(off);
+    fl.l_len = static_cast<off_t>(len);
+    if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0)
+      throw Error(ErrorCode::Io, sysMessage("cannot test a lock of", path_, errno));
+    return fl.l_type != F_UNLCK;
+  }
+
   const QString& path() const override { return path_; }
 
   bool namedBy(const QString& path, std::uint64_t* size = nullptr) override {
@@ -334,6 +346,14 @@ class MemFile final : public File {
     });
   }
 
+  bool othersHold(std::uint64_t off, std::uint64_t len, LockKind kind) override {
+    std::lock_guard g(st_->mu);
+    return std::any_of(node_->locks.begin(), node_->locks.end(), [&](const MemLock& m) {
+      return m.owner != this && off < m.off + m.len && m.off < off + len &&
+             (kind == LockKind::Exclusive || m.kind == LockKind::Exclusive);
+    });
+  }
+
   const QString& path() const override { return path_; }
 
   bool namedBy(const QString& path, std::uint64_t* size = nullptr) override {
@@ -439,18 +459,13 @@ Env* Env::posixUnmapped() {
 
 std::unique_ptr<Env> newMemoryEnv() { return std::make_unique<MemEnv>(); }
 
-bool othersWaiting(File& f) {
-  if (!f.tryLock(kWaitLockOffset, 1, LockKind::Exclusive)) return true;
-  f.unlock(kWaitLockOffset, 1);
-  return false;
-}
+bool othersWaiting(File& f) { return f.othersHold(kWaitLockOffset, 1, LockKind::Exclusive); }
 
 Work workHolding(File& f, Work own) {
   for (const Work w : {Work::Maintenance, Work::Generation, Work::Import, Work::Transfer}) {
     if (w == own) continue;
     const std::uint64_t off = kWorkLockOffset + static_cast<std::uint64_t>(w);
-    if (!f.tryLock(off, 1, LockKind::Exclusive)) return w;
-    f.unlock(off, 1);
+    if (f.othersHold(off, 1, LockKind::Exclusive)) return w;
   }
   return Work::Unknown;
 }

@@ -54,6 +54,15 @@ class File {
   // Never blocks; false when another owner holds a conflicting lock.
   virtual bool tryLock(std::uint64_t off, std::uint64_t len, LockKind kind) = 0;
   virtual void unlock(std::uint64_t off, std::uint64_t len) = 0;
+  // True when another owner holds a lock that would refuse one of `kind`
+  // over the range. Places nothing, so it never refuses another owner's
+  // lock taken meanwhile nor changes this file's own; one call where the
+  // system can test a lock. Unless overridden: a try given back at once.
+  virtual bool othersHold(std::uint64_t off, std::uint64_t len, LockKind kind) {
+    if (!tryLock(off, len, kind)) return true;
+    unlock(off, len);
+    return false;
+  }
   virtual const QString& path() const = 0;
   // True while `path` leads to this very file; false once the file was
   // moved away from it or another file took the name. A File that cannot
@@ -108,6 +117,9 @@ class FileWrapper : public File {
     return target_->tryLock(off, len, kind);
   }
   void unlock(std::uint64_t off, std::uint64_t len) override { target_->unlock(off, len); }
+  bool othersHold(std::uint64_t off, std::uint64_t len, LockKind kind) override {
+    return target_->othersHold(off, len, kind);
+  }
   const QString& path() const override { return target_->path(); }
   bool namedBy(const QString& path, std::uint64_t* size = nullptr) override { return target_->namedBy(path, size); }
 
@@ -233,9 +245,9 @@ class FaultEnv : public Env {
 // seen by every station at one round trip per call.
 //   kWaitLockOffset          a station waiting for a lock of the file holds
 //                            a read lock here while it retries; bulk work
-//                            holding the file's locks looks (a try of a
-//                            write lock, given back at once) between rows
-//                            and lets go at its next row when it is taken.
+//                            holding the file's locks looks (File::othersHold
+//                            of a write lock) between rows and lets go at
+//                            its next row when it is taken.
 //   kWorkLockOffset + work   bulk work holds a read lock here while it runs
 //                            (Table::announceWork); a station that gives up
 //                            waiting tries each and names the one it finds.
@@ -257,8 +269,9 @@ class WaitSignal {
     } catch (...) {
     }
   }
-  // The holder looks at the byte by locking it alone for a moment, which
-  // refuses a sign given just then: the waiter signs again at each try.
+  // A holder looking through an Env that cannot test a lock locks the
+  // byte alone for a moment, which refuses a sign given just then: the
+  // waiter signs again at each try.
   void renew() {
     if (!held_) held_ = f_.tryLock(kWaitLockOffset, 1, LockKind::Shared);
   }

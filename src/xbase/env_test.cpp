@@ -22,6 +22,17 @@ void checkLocks(Env& env, const QString& path) {
   EXPECT_EQ(b->readAt(0, buf, 8), 3u);
   EXPECT_EQ(std::string(buf, 3), "abc");
   EXPECT_THROW(b->readExact(1, buf, 3), Error);
+  // A look at a lock (bulk work's look at the wait byte) sees the other
+  // open's locks only, and places none: it neither refuses a lock taken
+  // meanwhile nor turns one of its own into a write lock and drops it.
+  EXPECT_TRUE(a->othersHold(0x7FFFFFFE, 1, LockKind::Exclusive));
+  EXPECT_FALSE(a->othersHold(0x7FFFFFFE, 1, LockKind::Shared));
+  EXPECT_TRUE(a->othersHold(0x7FFFFFFD, 1, LockKind::Shared));
+  EXPECT_FALSE(b->othersHold(0x7FFFFFFD, 1, LockKind::Exclusive));
+  EXPECT_FALSE(a->tryLock(0x7FFFFFFD, 1, LockKind::Shared));
+  b->unlock(0x7FFFFFFE, 1);
+  EXPECT_FALSE(a->othersHold(0x7FFFFFFE, 1, LockKind::Exclusive));
+  EXPECT_FALSE(b->tryLock(0x7FFFFFFE, 1, LockKind::Exclusive)) << "the look dropped a's own read lock";
   a.reset();  // closing one open releases only its own locks
   EXPECT_FALSE(env.open(path, OpenMode::ReadOnly)->tryLock(0x7FFFFFFD, 1, LockKind::Shared));
 }

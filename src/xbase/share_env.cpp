@@ -39,6 +39,10 @@ class ShareFile final : public File {
     env_.roundTrip(ShareEnv::Call::Lock);
     inner_->unlock(off, len);
   }
+  bool othersHold(std::uint64_t off, std::uint64_t len, LockKind kind) override {
+    env_.roundTrip(ShareEnv::Call::Lock);
+    return inner_->othersHold(off, len, kind);
+  }
   const QString& path() const override { return inner_->path(); }
   bool namedBy(const QString& path, std::uint64_t* size = nullptr) override {
     env_.roundTrip(ShareEnv::Call::Other);

@@ -39,7 +39,8 @@ class ScopedStandardEnv {
 // trip to the file server: the plain path (files map nothing, so header
 // fields and index pages are read and written through the file), every call
 // on a file or a name counted and made to wait `delay` first. Calls: open,
-// create, close, read, write, size, truncate, sync, lock, unlock, exists,
+// create, close, read, write, size, truncate, sync, lock, unlock, a look at
+// a lock (File::othersHold), exists,
 // remove, rename, syncDir, and two for namedBy (the file and the name).
 class ShareEnv : public Env {
  public:
@@ -49,7 +50,7 @@ class ShareEnv : public Env {
     long closes = 0;  // a File destroyed
     long reads = 0;
     long writes = 0;
-    long locks = 0;  // tryLock and unlock
+    long locks = 0;  // tryLock, unlock, othersHold
     long other = 0;  // size, truncate, sync, exists, remove, rename, syncDir, namedBy
     long long bytesRead = 0;
     long total() const { return opens + closes + reads + writes + locks + other; }

@@ -20,13 +20,13 @@ TEST(ShareEnv, LocksBehaveTheSameAndEveryCallIsCounted) {
   checkLocks(share, dir.filePath("t.dbf"));
   const ShareEnv::Counts c = share.counts();
   // create + 2 opens, each closed; one write; two reads of 8 bytes and 3;
-  // 7 tryLock and an unlock.
+  // 9 tryLock, 2 unlocks and 5 looks at a lock, one call each.
   EXPECT_EQ(c.opens, 3);
   EXPECT_EQ(c.closes, 3);
   EXPECT_EQ(c.writes, 1);
   EXPECT_EQ(c.reads, 2);
   EXPECT_EQ(c.bytesRead, 11);
-  EXPECT_EQ(c.locks, 8);
+  EXPECT_EQ(c.locks, 16);
   EXPECT_EQ(share.calls(), c.total());
   share.reset();
   EXPECT_EQ(share.calls(), 0);

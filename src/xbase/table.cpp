@@ -1027,6 +1027,21 @@ void Table::beginBatch(bool rewritesOnly) {
   batchDueCalls_ = 0;
 }
 
+bool Table::holdEnds(std::chrono::steady_clock::duration held, int rows, LastCommit last) {
+  using std::chrono::milliseconds;
+  if (held < milliseconds(kBatchHoldMs)) return false;
+  if (held >= 3 * last.took) return true;
+  const auto commit = last.rows > 0 && rows > last.rows ? last.took * rows / last.rows : last.took;
+  return held + 2 * commit >= milliseconds(kBatchHoldMaxMs);
+}
+
+std::chrono::steady_clock::time_point Table::waitPollAfter(std::chrono::steady_clock::time_point lookBegan,
+                                                           std::chrono::steady_clock::time_point lookEnded,
+                                                           bool othersAbout) {
+  const std::chrono::steady_clock::duration every = std::chrono::milliseconds(kWaitPollMs);
+  return lookEnded + (othersAbout ? every : std::max(every, 9 * (lookEnded - lookBegan)));
+}
+
 namespace {
 std::atomic<int> batchDueEvery{0};
 }
@@ -1045,33 +1060,50 @@ void Table::letGoBatchIndexLock() {
 
 bool Table::batchDue() {
   if (!batching_) return false;
-  if (!batchDueNow()) return false;
+  const auto began = std::chrono::steady_clock::now();
+  const bool look = began >= nextPoll_;
+  const bool due = batchDueLooking(look);
+  if (look) nextPoll_ = waitPollAfter(began, std::chrono::steady_clock::now(), othersAbout_);
+  return due;
+}
+
+bool Table::batchDueLooking(bool look) {
+  if (!batching_) return false;
+  if (!batchDueNow(look)) return false;
   // What comes next (the commit, or more work) takes the index's lock anew.
   letGoBatchIndexLock();
   return true;
 }
 
-bool Table::batchDueNow() {
-  if (const int every = batchDueEvery.load(); every > 0) return ++batchDueCalls_ >= every;
-  const auto now = std::chrono::steady_clock::now();
-  if (now - batchStart_ >= std::chrono::milliseconds(kBatchHoldMs)) return true;
+bool Table::batchDueNow(bool look) {
+  ++batchDueCalls_;
+  if (const int every = batchDueEvery.load(); every > 0) return batchDueCalls_ >= every;
+  if (holdEnds(std::chrono::steady_clock::now() - batchStart_, batchDueCalls_, lastCommit_)) {
+    othersAbout_ = false;
+    return true;
+  }
   StructuralIndex* index = StructuralIndex::of(*this);
   // Made again over another station's change of the index: each step after
   // another such change would make the whole batch again.
   if (index && index->file().pager().batchReplayed()) return true;
   // Only a batch holding a lock can keep a station waiting.
   const bool holdsIndex = index && index->file().pager().holdsBatchLock();
-  if (ignoreWaiters_ || now < nextPoll_ || (!appendLockedHere() && batchLocks_.empty() && !holdsIndex))
-    return false;
-  nextPoll_ = now + std::chrono::milliseconds(kWaitPollMs);
+  if (ignoreWaiters_ || !look || (!appendLockedHere() && batchLocks_.empty() && !holdsIndex)) return false;
   if (!othersWaitingHere()) return false;
   yieldNext_ = true;
+  othersAbout_ = true;
   return true;
 }
 
 void Table::commitBatch() {
   if (!batching_) return;
   batching_ = false;
+  struct Timed {
+    LastCommit& last;
+    const int rows;
+    const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
+    ~Timed() { last = {std::chrono::steady_clock::now() - began, rows}; }
+  } timed{lastCommit_, batchDueCalls_};
   if (pending_.empty() && batchNew_.empty()) {
     // Nothing written: nothing to journal or sync.
     if (structural_) StructuralIndex::of(*this)->abandonBatch();
@@ -1097,7 +1129,7 @@ void Table::commitBatch() {
   for (const auto& [recno, old] : batchOld_)
     images.push_back({JournalFile::Table, recordOffset(recno), old.data(), old.size()});
   const auto write = [this, &date, datedOnly] {
-    for (const auto& [recno, bytes] : batchNew_) file_->writeAt(recordOffset(recno), bytes.data(), bytes.size());
+    writeRuns(batchNew_);
     if (datedOnly) {
       head_.write(1, date, 3);
     } else {
@@ -1119,6 +1151,24 @@ void Table::commitBatch() {
     throw;
   }
   endBatch();
+}
+
+void Table::writeRuns(const std::map<std::uint32_t, std::string>& records) {
+  // Bulk work rewrites rows that lie together (the Import rows a transfer
+  // marks, then deletes): one write for each run of them, a round trip on
+  // a share, rather than one for each row.
+  std::string run;
+  std::uint32_t first = 0, next = 0;
+  for (const auto& [recno, bytes] : records) {
+    if (!run.empty() && recno != next) {
+      file_->writeAt(recordOffset(first), run.data(), run.size());
+      run.clear();
+    }
+    if (run.empty()) first = recno;
+    run += bytes;
+    next = recno + 1;
+  }
+  if (!run.empty()) file_->writeAt(recordOffset(first), run.data(), run.size());
 }
 
 void Table::endBatch() {

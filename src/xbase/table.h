@@ -327,22 +327,46 @@ class Table : public Schema {
   void commitBatch();
   void abandonBatch();
   bool batching() const { return batching_; }
-  // True once the batch in hand has held its locks for kBatchHoldMs, when
+  // True once the batch in hand has held its locks long enough (holdEnds), when
   // another station changed the index meanwhile (the batch was made again
   // over it), or when another station waits for a lock of this table or of
-  // its index (their wait bytes, looked at every kWaitPollMs): then the next beginBatch() first lets the
-  // waiters in, for up to kYieldMs, before it takes the locks again.
+  // its index (their wait bytes, looked at every waitPollAfter()): then the
+  // next beginBatch() first lets the waiters in, for up to kYieldMs, before
+  // it takes the locks again.
   bool batchDue();
   // The index's read lock a batch keeps between its steps, let go until
   // the batch's next step (before waiting for something another station
   // holds, which may wait for the index in turn).
   void letGoBatchIndexLock();
   static constexpr int kBatchHoldMs = 200;
+  // A commit costs many system calls whatever the batch's size, each a
+  // round trip on a share: at 1 ms a call a batch of kBatchHoldMs would
+  // spend more time committing than writing rows. So a batch that has held
+  // its locks for `held`, over `rows` rows (batchDue() calls), ends at
+  // kBatchHoldMs when the last commit was quick, else once it has held
+  // them three times as long as the last commit took; but never so late
+  // that its rows and a commit twice as slow as the last (grown with the
+  // rows: one now and then also reads index pages the last did not) keep
+  // the others out for more than kBatchHoldMaxMs.
+  static constexpr int kBatchHoldMaxMs = 750;
+  struct LastCommit {
+    std::chrono::steady_clock::duration took{};
+    int rows = 0;
+  };
+  static bool holdEnds(std::chrono::steady_clock::duration held, int rows, LastCommit last);
   // Tests that cut bulk work at each of its commits: every batch is due at
   // its `calls`-th batchDue() (a row of the work) rather than after a time,
   // so that the commits do not follow the machine's speed. 0: by time.
   static void batchDueEveryForTests(int calls);
+  // A look at the wait bytes costs a round trip each on a share: the next
+  // look comes kWaitPollMs after the last while other stations are about
+  // (a waiter cut one of the last batches short), otherwise later when the
+  // look took more than a tenth of that, so work alone looks a tenth of
+  // its time at most.
   static constexpr int kWaitPollMs = 40;
+  static std::chrono::steady_clock::time_point waitPollAfter(std::chrono::steady_clock::time_point lookBegan,
+                                                             std::chrono::steady_clock::time_point lookEnded,
+                                                             bool othersAbout);
   static constexpr int kYieldMs = 300;
   // Bulk work says what it is while it runs (a read lock on its byte of
   // the table, kWorkLockOffset): a station that gives up waiting for the
@@ -395,19 +419,36 @@ class Table : public Schema {
     explicit BatchGroup(std::vector<Table*> tables, std::vector<Table*> rewritesOnly = {})
         : tables_(std::move(tables)), rewritesOnly_(std::move(rewritesOnly)) {}
     ~BatchGroup() { abandon(); }
+    // The tables' locks are held until the last table's commit: each
+    // table's batch lasts as the whole group's last commit allows.
     void begin() {
-      for (Table* t : tables_)
+      for (Table* t : tables_) {
         t->beginBatch(std::find(rewritesOnly_.begin(), rewritesOnly_.end(), t) != rewritesOnly_.end());
+        t->lastCommit_ = lastCommit_;
+      }
+      rows_ = 0;
+      nextPoll_ = std::chrono::steady_clock::now();
     }
-    // Some table's batchDue().
+    // Some table's batchDue(). The tables' wait bytes are looked at
+    // together, on the group's pace: a look at six tables costs twelve
+    // round trips on a share.
     bool due() {
+      ++rows_;
+      const auto began = std::chrono::steady_clock::now();
+      const bool look = began >= nextPoll_;
       bool any = false;
-      for (Table* t : tables_) any = t->batchDue() || any;  // each looks, so each knows to let waiters in
+      for (Table* t : tables_)
+        any = t->batchDueLooking(look) || any;  // each looks, so each knows to let waiters in
+      if (look)
+        nextPoll_ = waitPollAfter(
+            began, std::chrono::steady_clock::now(),
+            std::any_of(tables_.begin(), tables_.end(), [](Table* t) { return t->othersAbout_; }));
       return any;
     }
     // `committed(i)` once the batch of the i-th table has reached the disk.
     template <class F>
     void commit(F committed) {
+      const auto began = std::chrono::steady_clock::now();
       // No read lock of one table's index held while waiting for another's
       // write lock: two groups committing in different orders never meet.
       for (Table* t : tables_) t->letGoBatchIndexLock();
@@ -415,6 +456,7 @@ class Table : public Schema {
         tables_[i]->commitBatch();
         committed(i);
       }
+      lastCommit_ = {std::chrono::steady_clock::now() - began, rows_};
     }
     // Before a row appends to `appending` (tables of this group): their
     // append locks, the row's whole need, before it writes anything. One
@@ -454,6 +496,9 @@ class Table : public Schema {
 
    private:
     std::vector<Table*> tables_, rewritesOnly_;
+    LastCommit lastCommit_;
+    int rows_ = 0;
+    std::chrono::steady_clock::time_point nextPoll_;
   };
   // The journal keeps the bytes of the last changes' records until later
   // changes cover them; this wipes them. For a change that overwrote a
@@ -534,9 +579,11 @@ class Table : public Schema {
   bool batchAppendLock_ = false;
   bool batchRewritesOnly_ = false;
   std::chrono::steady_clock::time_point batchStart_, nextPoll_;
+  LastCommit lastCommit_;  // of this table's batch, or of its group's
   int batchDueCalls_ = 0;
   bool yieldNext_ = false;      // a waiter cut the last batch short: let it in first
   bool ignoreWaiters_ = false;  // a waiter that letting go did not help: a whole batch first
+  bool othersAbout_ = false;    // a waiter cut a batch short since the last that ran its time
   void yieldToWaiters();
   Work work_ = Work::Unknown;
   // Records a batch rewrites: their new bytes, what the file holds, and the
@@ -544,7 +591,11 @@ class Table : public Schema {
   std::map<std::uint32_t, std::string> batchNew_, batchOld_;
   std::vector<std::uint32_t> batchLocks_;
   void endBatch();
-  bool batchDueNow();
+  void writeRuns(const std::map<std::uint32_t, std::string>& records);
+  // batchDue(), looking at the wait bytes when `look` (and this batch
+  // holds a lock someone could wait for).
+  bool batchDueLooking(bool look);
+  bool batchDueNow(bool look);
   // Another station waits for a lock of the table or of its index.
   bool othersWaitingHere();
   LockSettings locks_;
