@@ -514,7 +514,10 @@ DayResult runDay(const QString& folder, const Sizes& sizes, std::chrono::microse
     const auto b = reportOf(folder + role + QStringLiteral(".out"));
     if (ended && b.empty()) r.problem = role + QStringLiteral(" reported nothing");
     if (b.empty()) continue;
-    if (!b.at("problem").isEmpty()) r.problem = role + QStringLiteral(" stopped: ") + b.at("problem");
+    // Each bulk station's, with bulk paths at once more than one may stop.
+    if (!b.at("problem").isEmpty())
+      r.problem += (r.problem.isEmpty() ? QString() : QStringLiteral("; ")) + role + QStringLiteral(" stopped: ") +
+                   b.at("problem");
     r.transferred += b.at("transferred").toInt();
     r.generated += b.at("generated").toInt();
     r.imported += b.at("imported").toInt();
