@@ -16,7 +16,7 @@ int BatchRowModel::rowCount(const QModelIndex& parent) const {
 }
 
 bool BatchRowModel::canFetchMore(const QModelIndex& parent) const {
-  return !parent.isValid() && !exhausted_ && !stalled_;
+  return !parent.isValid() && !viewsKept_ && moreToRead();
 }
 
 void BatchRowModel::stall(const xbase::Error& error) {
@@ -25,7 +25,11 @@ void BatchRowModel::stall(const xbase::Error& error) {
 }
 
 void BatchRowModel::fetchMore(const QModelIndex& parent) {
-  if (!canFetchMore(parent)) return;
+  if (canFetchMore(parent)) readMore();
+}
+
+void BatchRowModel::readMore() {
+  if (!moreToRead()) return;
   bool atEnd = true;
   auto more = nextRows(batch_, atEnd);
   if (!more) return stall(more.error());
@@ -66,13 +70,13 @@ void BatchRowModel::showRecord(const xbase::Row& record) {
   emit dataChanged(index(row, 0), index(row, columnCount() - 1));
 }
 
-void BatchRowModel::takeFirstBatch() {
+void BatchRowModel::takeFirstBatch(int count) {
   rows_.clear();
   exhausted_ = true;
   atStart_ = true;
   stalled_ = false;
   bool atEnd = true;
-  rows_ = nextRows(batch_, atEnd).orThrow();
+  rows_ = nextRows(count < 0 ? batch_ : count, atEnd).orThrow();
   exhausted_ = atEnd;
 }
 
@@ -83,11 +87,12 @@ void BatchRowModel::dropRows() {
   atStart_ = true;
 }
 
-void BatchRowModel::takeBatchesAround(int before) {
-  takeFirstBatch();
+void BatchRowModel::takeBatchesAround(int before, int count) {
+  if (count < 0) count = batch_;
+  takeFirstBatch(count);
   // A walk that ends soon takes more rows before, so that the rows still
   // fill a view and it can scroll up to the others.
-  if (exhausted_) before += std::max(0, batch_ - rowCount());
+  if (exhausted_) before += std::max(0, count - rowCount());
   bool atStart = true;
   auto prior = priorRows(before, atStart).orThrow();
   atStart_ = atStart;
@@ -96,7 +101,7 @@ void BatchRowModel::takeBatchesAround(int before) {
   rows_ = std::move(prior);
 }
 
-void BatchRowModel::relistAround(int before) {
+void BatchRowModel::relistAround(int before, int count) {
   emit relistStarting();
   struct Done {
     BatchRowModel* model;
@@ -115,7 +120,7 @@ void BatchRowModel::relistAround(int before) {
   }
   auto rows = std::move(rows_);
   try {
-    takeBatchesAround(before);
+    takeBatchesAround(before, count);
   } catch (...) {
     // Refused: the list shows what it showed, walked on by its old walk.
     dropRows();
@@ -151,7 +156,7 @@ int BatchRowModel::showLast() {
         // A screen of rows before the last, as a search lists them.
         relistAround(batchSize());
       } else {
-        while (canFetchMore({})) fetchMore({});
+        while (moreToRead()) readMore();
       }
     }
     return rowCount() - 1;

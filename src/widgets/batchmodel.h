@@ -30,8 +30,16 @@ class BatchRowModel : public QAbstractTableModel {
   void setBatchSize(int rows) { batch_ = std::max(rows, 1); }
 
   int rowCount(const QModelIndex& parent = {}) const override;
+  // What a view asks as it scrolls: readMore(), unless views are kept from it.
   bool canFetchMore(const QModelIndex& parent) const override;
   void fetchMore(const QModelIndex& parent) override;
+  // Whether the walk has rows after those listed, and the next batch of them.
+  bool moreToRead() const { return !exhausted_ && !stalled_; }
+  void readMore();
+  // A view no one sees (a closed drop-down's) still asks for more rows when
+  // its last one would be in sight: on a share each row is a read. Kept from
+  // it, the rows are read only by those who call readMore().
+  void keepViewsFromReading(bool kept) { viewsKept_ = kept; }
 
   bool exhausted() const { return exhausted_; }
   // Rows before the first one listed: the walk started in the middle.
@@ -79,18 +87,18 @@ class BatchRowModel : public QAbstractTableModel {
   // start there: the end is then reached by reading on.
   virtual bool restartAtStart() { return false; }
   virtual bool restartAtEnd() { return false; }
-  // Between beginResetModel and endResetModel: the walk's first batch in
-  // place of the rows. Throws the engine's errors.
-  void takeFirstBatch();
+  // Between beginResetModel and endResetModel: the walk's first batch (or
+  // its first `count` rows) in place of the rows. Throws the engine's errors.
+  void takeFirstBatch(int count = -1);
   // The same for a walk started in the middle: up to `before` rows before
-  // its start, then a batch from it on.
-  void takeBatchesAround(int before);
+  // its start, then a batch (or `count` rows) from it on.
+  void takeBatchesAround(int before, int count = -1);
   // Outside a reset: the rows replaced by those of a walk started in the
   // middle, as takeBatchesAround lists them; rows removed and inserted, so
   // that whoever follows resets (to show a value again) is left alone.
   // Rows the engine refused leave the rows listed as they were, where the
   // walk that listed them can be put back (and throw).
-  void relistAround(int before);
+  void relistAround(int before, int count = -1);
   // The walk of the rows listed back in place of the one started for a
   // relist whose rows were refused; false where it cannot be (the list is
   // then left empty, as a reload that fails leaves it).
@@ -107,6 +115,7 @@ class BatchRowModel : public QAbstractTableModel {
 
   std::vector<std::unique_ptr<xbase::Row>> rows_;
   bool stalled_ = false;
+  bool viewsKept_ = false;
   bool exhausted_ = true;
   bool atStart_ = true;
   int batch_ = kBatch;

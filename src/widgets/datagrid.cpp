@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QWheelEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
@@ -256,9 +257,9 @@ void DatasetModel::relist() {
   if (moved) emit link_->recordChanged();
 }
 
-void DatasetModel::relistOn(std::unique_ptr<xbase::RowWalk> walk, int before) {
+void DatasetModel::relistOn(std::unique_ptr<xbase::RowWalk> walk, int before, int count) {
   previous_ = std::exchange(walk_, std::move(walk));
-  relistAround(before);
+  relistAround(before, count);
   previous_.reset();
 }
 
@@ -376,7 +377,7 @@ int DatasetModel::findPrefix(int column, const QString& prefix) {
   });
 }
 
-int DatasetModel::findValue(const QString& fieldName, const QString& value) {
+int DatasetModel::findValue(const QString& fieldName, const QString& value, bool alone) {
   const QString want = value.trimmed();
   if (want.isEmpty()) return -1;
   if (!browsing(link_) || !listing(walk_.get(), link_)) return -1;
@@ -402,8 +403,12 @@ int DatasetModel::findValue(const QString& fieldName, const QString& value) {
     auto walk = newWalk();
     // The record the seek read, a moment ago under the same lock.
     if (!walk->startAt(record).orThrow()) return -1;
-    // A screen of rows before the record too, as showRecord lists them.
-    relistOn(std::move(walk), batchSize());
+    // A screen of rows before the record too, as showRecord lists them,
+    // unless its row is asked alone.
+    if (alone)
+      relistOn(std::move(walk), 0, 1);
+    else
+      relistOn(std::move(walk), batchSize());
     return rowOf(*found);
   });
   if (sought) return *sought;
@@ -417,8 +422,8 @@ int DatasetModel::firstRowWhere(const std::function<bool(const xbase::RowView&)>
     // refused read stops there, and the user is told).
     for (int row = 0;; ++row) {
       if (row == rowCount()) {
-        if (!canFetchMore({})) return -1;
-        fetchMore({});
+        if (!moreToRead()) return -1;
+        readMore();
         if (row == rowCount()) return -1;
       }
       const xbase::RowView* r = rowView(row);
@@ -737,6 +742,8 @@ void LookupCombo::setLookup(DatasetModel* model, const QString& valueField) {
   model_ = model;
   model_->setParent(this);
   model_->setBatchSize(kScreenRows);
+  // The closed box's list is read by its keys and when it drops down.
+  model_->keepViewsFromReading(!popupOpen_);
   setModel(model_);
   if (old != model_) delete old.data();
   setModelColumn(0);
@@ -804,8 +811,10 @@ bool LookupCombo::selectValue(const QString& value) {
       selecting_ = false;
     }
     // Finding the row may list the rows around it: the box is set below.
+    // A closed box shows its row alone; the list reads the rows around it
+    // when it drops down.
     selecting_ = true;
-    found = model_->findValue(valueField_, value);
+    found = model_->findValue(valueField_, value, !popupOpen_);
     selecting_ = false;
   }
   searching_ = true;
@@ -1031,7 +1040,7 @@ void LookupCombo::moveBy(int step) {
   }
   int target = row + step;
   // Beyond the rows listed: the next ones read, the rows before listed above.
-  while (target >= model_->rowCount() && model_->canFetchMore({})) model_->fetchMore({});
+  while (target >= model_->rowCount() && model_->moreToRead()) model_->readMore();
   while (target < 0 && model_->canFetchBefore()) {
     const int n = model_->fetchBefore();
     if (n == 0) break;
@@ -1089,6 +1098,8 @@ void LookupCombo::showPopup() {
   }
   popupOpen_ = true;
   if (model_) {
+    listScreenAround(currentIndex());
+    model_->keepViewsFromReading(false);
     int width = 0;
     for (int i = 0; i < model_->columnCount(); ++i) width += grid_->columnWidth(i);
     grid_->setMinimumWidth(width + grid_->verticalScrollBar()->sizeHint().width() + 4);
@@ -1096,11 +1107,26 @@ void LookupCombo::showPopup() {
   QComboBox::showPopup();
 }
 
+void LookupCombo::listScreenAround(int row) {
+  if (row < 0) return;
+  // The rows around the one the box shows, read as they are listed: a screen
+  // after it and a screen before, as the list shows a row found.
+  selecting_ = true;
+  while (model_->rowCount() - 1 - row < kScreenRows && model_->moreToRead()) {
+    const int had = model_->rowCount();
+    model_->readMore();
+    if (model_->rowCount() == had) break;
+  }
+  if (row < kScreenRows) model_->fetchBefore();
+  selecting_ = false;
+}
+
 void LookupCombo::hidePopup() {
   const QString typed = currentText();
   QComboBox::hidePopup();
   if (!popupOpen_) return;
   popupOpen_ = false;
+  if (model_) model_->keepViewsFromReading(true);
   // The drop-down hides before the combo box takes the row chosen in it.
   QTimer::singleShot(0, this, [this, typed, cancelled = std::exchange(cancelled_, false)] {
     if (cancelled) {
@@ -1170,6 +1196,19 @@ void LookupCombo::keyPressEvent(QKeyEvent* event) {
     }
   }
   QComboBox::keyPressEvent(event);
+}
+
+// The combo box's own wheel would stand on another row showing its first
+// column alone, never taken: a box being typed in moves as Up and Down do,
+// any other lets the wheel scroll what holds it.
+void LookupCombo::wheelEvent(QWheelEvent* event) {
+  if (popupOpen_ || !hasFocus()) return event->ignore();
+  // A touchpad turns in fractions of a notch.
+  wheelTurned_ += event->angleDelta().y();
+  const int notches = wheelTurned_ / 120;
+  wheelTurned_ -= notches * 120;
+  if (notches != 0) moveBy(-notches);
+  event->accept();
 }
 
 QString LookupCombo::shownText(int row) const { return shown_ ? shown_(row) : itemText(row); }

@@ -67,8 +67,10 @@ class DatasetModel : public BatchRowModel {
   int findPrefix(int column, const QString& prefix);
   // The row of the first record whose field holds `value` (trailing blanks
   // ignored); -1 when none. Found by an index seek where a tag starts with
-  // the field, the rows around it then listed.
-  int findValue(const QString& field, const QString& value);
+  // the field, the rows around it then listed; `alone`: the record's row
+  // alone, the rows around it read as they are needed (a closed box shows
+  // one row: on a share each row around it is a read of its own).
+  int findValue(const QString& field, const QString& value, bool alone = false);
   // The row of a record of the dataset, the rows around it listed when it
   // was not; -1 when the dataset does not show it.
   int showRecord(std::uint32_t recno);
@@ -119,7 +121,7 @@ class DatasetModel : public BatchRowModel {
   void relist();
   // The rows listed anew by `walk` (relistAround), the walk of the rows
   // listed kept for them if they are refused.
-  void relistOn(std::unique_ptr<xbase::RowWalk> walk, int before);
+  void relistOn(std::unique_ptr<xbase::RowWalk> walk, int before, int count = -1);
   const xbase::RowView* rowView(int row) const;
   void recordChanged();
   // The first row that `match` takes, the rows read on as far as needed.
@@ -260,6 +262,7 @@ class LookupCombo : public QComboBox {
  protected:
   void focusOutEvent(QFocusEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
@@ -276,6 +279,9 @@ class LookupCombo : public QComboBox {
   void moveBy(int step);
   // The list's first or last row current in the open drop-down.
   void reachEnd(bool last);
+  // A screen of rows listed on either side of `row`, where the box listed
+  // its row alone.
+  void listScreenAround(int row);
   void showBoundValue();
   // The box shows `text`, whatever row it stands on, the cursor at
   // `cursor` (where it is when negative).
@@ -319,6 +325,7 @@ class LookupCombo : public QComboBox {
   bool resetting_ = false;
   bool selecting_ = false;
   bool unmatched_ = false;
+  int wheelTurned_ = 0;
 };
 
 }  // namespace velm::widgets

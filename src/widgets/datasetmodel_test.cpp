@@ -196,6 +196,51 @@ TEST(DatasetModelOnAShare, ALookupCostsTheSameCallsAtTwoTableSizes) {
             << ", nine keys typed " << small.typed << " / " << large.typed << "\n";
 }
 
+TEST(DatasetModelOnAShare, AClosedBoxListsThePickedRowAloneAndItsNeighboursWhenNeeded) {
+  constexpr int n = 640, screen = LookupCombo::kScreenRows;
+  People p(n);
+  Screen s;
+  auto* link = new DataLink(&p.ds, &s.window);
+  auto* combo = new LookupCombo(&s.window);
+  s.window.layout()->addWidget(combo);
+  s.show();
+  combo->setLookup(link, {{"NAME", "Name", 20}, {"CITY", "City", 15}}, "NUM");
+  DatasetModel* m = combo->lookupModel();
+  const auto shownName = [&] { return m->text(combo->currentIndex(), 0).trimmed(); };
+  // Far beyond the first screen: the seek and the row, no screen around it,
+  // not even once the closed list's view has laid out its rows.
+  const long pick = p.callsOf([&] { ASSERT_TRUE(combo->selectValue(numberOf(400))); });
+  EXPECT_EQ(m->rowCount(), 1);
+  EXPECT_LT(pick, screen) << "the rows around the picked one were read";
+  EXPECT_EQ(shownName(), nameOf(400));
+  // The closed box's keys read the neighbours as they reach them.
+  combo->setFocus();
+  const struct {
+    Qt::Key key;
+    int rank;
+  } moves[] = {{Qt::Key_Down, 401}, {Qt::Key_Up, 400}, {Qt::Key_Up, 399}, {Qt::Key_Up, 398}};
+  for (const auto& move : moves) {
+    QTest::keyClick(combo, move.key);
+    EXPECT_EQ(shownName(), nameOf(move.rank));
+    EXPECT_TRUE(combo->lineEdit()->text().startsWith(nameOf(move.rank)));
+  }
+  // Dropped down, the list shows a screen on either side of the picked row.
+  ASSERT_TRUE(combo->selectValue(numberOf(200)));
+  ASSERT_EQ(m->rowCount(), 1);
+  combo->showPopup();
+  const int row = combo->currentIndex();
+  EXPECT_EQ(shownName(), nameOf(200));
+  EXPECT_EQ(combo->grid()->currentIndex().row(), row);
+  ASSERT_GE(row, screen);
+  EXPECT_GE(m->rowCount() - 1 - row, screen);
+  EXPECT_EQ(m->text(row - screen, 0).trimmed(), nameOf(200 - screen));
+  EXPECT_EQ(m->text(row + screen, 0).trimmed(), nameOf(200 + screen));
+  combo->hidePopup();
+  QApplication::processEvents();
+  EXPECT_EQ(combo->value(), numberOf(200));
+  delete link;
+}
+
 namespace {
 
 // A list from the highest number: the first row whose number starts with

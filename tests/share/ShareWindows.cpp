@@ -56,10 +56,10 @@ constexpr StepInfo kStepInfo[kSteps] = {
     {"Send", 100},
     // The people table opened (some fifteen calls), the client lookup's
     // first screen read down the name tag's six levels at 50,000 people
-    // (some twenty), the client found by his number and the screen around
-    // him, rows before and after (some thirty), his requests sought. Read
-    // only when its list is shown, the first screen would bring it to 60.
-    {"staff list by a client with no requests", 80},
+    // (some twenty), the client found by his number and his row alone (the
+    // rows around him are read when the list drops down), his requests
+    // sought.
+    {"staff list by a client with no requests", 60},
     {"staff detail, first showing", 100},
     {"person card of a company with every workplace", 150},
     {"e-mail log", 100},

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -68,7 +69,7 @@ std::string num(const QString& clientNum) { return clientNum.trimmed().toStdStri
 
 // Every row a lookup lists, by CLIENT_NUM, sorted.
 People listed(widgets::DatasetModel* m) {
-  while (m->canFetchMore({})) m->fetchMore({});
+  while (m->moreToRead()) m->readMore();
   People out;
   for (int r = 0; r < m->rowCount(); ++r) out.push_back(m->fieldValue(r, "CLIENT_NUM").trimmed().toStdString());
   std::sort(out.begin(), out.end());
@@ -574,6 +575,29 @@ TEST_F(LookupsAsANewUser, TheClosedClientBoxShowsTheWholeLineOfTheRowItMovesTo) 
   QTest::qWait(0);
   EXPECT_NE(num(w->requester().clientNum), order[1]);
   EXPECT_EQ(lineOf(num(w->requester().clientNum)), shown);
+  // The wheel moves as Down and Up do, in the box being typed in only: a
+  // wheel over another box scrolls past it and changes nobody.
+  const auto wheel = [](QWidget* target, int notches) {
+    QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120 * notches),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &e);
+  };
+  client->setFocus();
+  client->lineEdit()->selectAll();
+  QTest::keyClick(client->lineEdit(), Qt::Key_Backspace);
+  wheel(client, 1);
+  wheel(client, 1);
+  EXPECT_EQ(client->currentText(), lineOf(order[1]));
+  wheel(client, -1);
+  EXPECT_EQ(client->currentText(), lineOf(order[0]));
+  QTest::keyClick(client, Qt::Key_Tab);
+  QTest::qWait(0);
+  EXPECT_EQ(num(w->requester().clientNum), order[0]);
+  ASSERT_NE(QApplication::focusWidget(), client);
+  const QString before = client->currentText();
+  wheel(client, 2);
+  EXPECT_EQ(client->currentText(), before);
+  EXPECT_EQ(num(client->value()), order[0]);
   dialogs.answerYes();
   w->close();
 }

@@ -644,7 +644,7 @@ TEST_F(MainMenuAsANewUser, EachRoleAfterLoginThenClosing) {
     } else {
       // The first person of the role in the list.
       // The whole list, not only its first screen.
-      while (login->ComboClient->model()->canFetchMore({})) login->ComboClient->model()->fetchMore({});
+      while (login->ComboClient->lookupModel()->moreToRead()) login->ComboClient->lookupModel()->readMore();
       for (int k = 0; k < login->ComboClient->count() && i < 0; ++k) {
         login->ComboClient->setCurrentIndex(k);
         emit login->ComboClient->activated(k);
