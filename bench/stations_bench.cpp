@@ -65,6 +65,24 @@ void BM_DayBesideBulkWork(benchmark::State& state) {
 }
 BENCHMARK(BM_DayBesideBulkWork)->Arg(1000)->Arg(1500)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
+// The same day with the transfer, the generation and the import each on
+// its own station at the same time (on the local disk, then the share 1 ms
+// a call away); counters as above, and lost_or_twice as below.
+void BM_BulkPathsAtOnce(benchmark::State& state) {
+  const std::chrono::microseconds delay(state.range(0));
+  for (auto _ : state) {
+    QTemporaryDir dir;
+    const DayResult r = runDay(dir.path() + "/", Sizes{.bulkAtOnce = true}, delay, {}, std::chrono::minutes(45));
+    state.SetLabel((r.problem + u' ' + r.lostOrTwice + u' ' + r.firstFailure).simplified().toStdString());
+    state.counters["transfer"] = static_cast<double>(r.transferTime.count());
+    state.counters["generation"] = static_cast<double>(r.generationTime.count());
+    state.counters["import"] = static_cast<double>(r.importTime.count());
+    state.counters["lost_or_twice"] = r.lostOrTwice.isEmpty() ? 0 : 1;
+    countWaits(state, r);
+  }
+}
+BENCHMARK(BM_BulkPathsAtOnce)->Arg(0)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+
 enum Path { Transfer, TransferSharedTelephone, Generation, Import };
 
 void runBulkPath(benchmark::State& state, bool others, int transfers = 1) {

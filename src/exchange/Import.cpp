@@ -85,7 +85,7 @@ std::pair<QString, std::uint32_t> appendKeyed(Table& t, xbase::Row& row, Allocat
 class RowBatches {
  public:
   RowBatches(std::vector<std::pair<const char*, Table*>> tables, ImportLog& log)
-      : tables_(std::move(tables)), group_(tablesOf(tables_)), log_(log) {
+      : tables_(std::move(tables)), appending_(tablesOf(tables_)), group_(appending_), log_(log) {
     for (const auto& [name, t] : tables_) t->announceWork(xbase::Work::Import);
     mark();
     begin();
@@ -93,6 +93,12 @@ class RowBatches {
   ~RowBatches() {
     group_.abandon();
     if (batched_) forgetUncommitted();  // unbatched, every row went to the disk whole
+  }
+  // Before a row appends anything: the append locks of all the tables,
+  // without waiting for one while the batch holds another
+  // (Table::BatchGroup::lockAppends).
+  void beforeAdding() {
+    group_.lockAppends(appending_, [&] { commit(); });
   }
   // After each whole row.
   void rowDone() {
@@ -150,6 +156,7 @@ class RowBatches {
   }
 
   std::vector<std::pair<const char*, Table*>> tables_;
+  std::vector<Table*> appending_;
   Table::BatchGroup group_;
   ImportLog& log_;
   std::set<std::string> committed_;
@@ -237,6 +244,7 @@ void importClients(const QString& folder, const std::vector<ImportRow>& rows, co
     }
     // A French sheet's title row reads "Nom" where the names are.
     if (last.isEmpty() || last == u"Nom") continue;
+    batches.beforeAdding();
     warnNotWhole(in, k, log);
     xbase::Row row(*t);
     if (const QStringList lines = writtenLines(in); !lines.isEmpty())
@@ -390,6 +398,7 @@ void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, 
                  contact = !parts->contact.contains(number);
       if (number.isEmpty() || !(group || place || contact)) continue;
       const QString foundName = existingRow.text(t->requireField("CUST_NAME")).trimmed();
+      batches.beforeAdding();
       const QStringList added = addParts(in, number, foundName, group, place, contact, depAuto);
       log.completed.push_back(QString::fromLatin1(kCompanyCompletedMessage)
                                   .arg(foundName, number, added.join(QStringLiteral(", "))));
@@ -400,6 +409,7 @@ void importCompanies(const QString& folder, const std::vector<ImportRow>& rows, 
       log.refusals.push_back(QString::fromUtf8(kNoAddressMessage).replace(QLatin1String("%s"), name));
       continue;
     }
+    batches.beforeAdding();
     warnNotWhole(in, k, log);
     xbase::Row row(*t);
     for (const char* f : setFields(k))
@@ -441,6 +451,7 @@ void importSuppliers(const QString& folder, const std::vector<ImportRow>& rows, 
       continue;
     }
     if (name.isEmpty()) continue;
+    batches.beforeAdding();
     warnNotWhole(in, k, log);
     xbase::Row row(*t);
     if (const QStringList lines = writtenLines(in); !lines.isEmpty())

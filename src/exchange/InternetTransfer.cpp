@@ -555,6 +555,7 @@ class TransferBatches {
                {t.imports.get()}),
         imports_(*t.imports),
         requests_(*t.requests),
+        adding_({t.requests.get(), t.companies.get(), t.workplaces.get(), t.workgroups.get(), t.clients.get()}),
         report_(report) {
     for (Table* table : {t.companies.get(), t.workplaces.get(), t.workgroups.get(), t.clients.get(),
                          t.requests.get(), t.imports.get()})
@@ -604,13 +605,17 @@ class TransferBatches {
     imports_.lockRecord(recno);
     return true;
   }
-  // Before a row adds anything: the request table's append lock first,
-  // which every row written takes, so of two transfers at once only the
-  // one holding it adds companies and people, and neither waits for the
-  // other's while the other waits for its own (with the row's lock alone
-  // held, which the holder lets go of, as above, before waiting for it).
+  // Before a row adds anything: the append locks of every table a row may
+  // add to, the request table's first, each taken without waiting while
+  // the batch holds others (Table::BatchGroup::lockAppends): of two
+  // transfers at once only the one holding them adds companies and people,
+  // and a transfer beside an import, which adds companies and people in
+  // its own order, never waits for one while holding another.
   void beforeAdding() {
-    if (requests_.batching()) requests_.lockAppend();
+    group_.lockAppends(adding_, [&] {
+      commitAll();
+      begin();
+    });
   }
   // After each row transferred (or found made already), whose Import row
   // `recno` is locked: the row is deleted once its request is committed.
@@ -665,26 +670,14 @@ class TransferBatches {
   }
   // The row's lock if it is free now, without waiting.
   bool tryLock(std::uint32_t recno) {
-    const xbase::LockSettings waiting = imports_.lockSettings();
-    imports_.setLockSettings({.attempts = 1, .delay = 0});
-    bool got = true;
-    try {
-      imports_.lockRecord(recno);
-    } catch (const xbase::Error& e) {
-      if (e.code() != xbase::ErrorCode::Locked) {
-        imports_.setLockSettings(waiting);
-        throw;
-      }
-      got = false;
-    }
-    imports_.setLockSettings(waiting);
-    return got;
+    return Table::withoutWaiting(imports_, [&] { imports_.lockRecord(recno); });
   }
 
   static constexpr std::size_t kRequests = 5;  // the requests' place in the order of the commits
   static constexpr int kQuietPollMs = 50;
   Table::BatchGroup group_;
   Table &imports_, &requests_;
+  const std::vector<Table*> adding_;  // the tables a row adds to, the requests first
   TransferReport& report_;
   std::vector<std::uint32_t> held_;
   bool batched_ = false, requestsCommitted_ = false;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "directory/Places.h"
+#include "exchange/Import.h"
 #include "platform/richtext.h"
 #include "platform/writtenas.h"
 #include "schema/datafolder.h"
@@ -729,6 +730,59 @@ TEST_F(Transferring, TwoTransfersAddingCompaniesAndPeopleNeitherGivesUp) {
   EXPECT_EQ(requests, (std::map<QString, int>{{"Cole", 1}, {"Dale", 1}, {"Eve", 1}}));
   for (const char* name : {"West Ltd", "East Ltd", "Maple Works"})
     EXPECT_EQ(where("comp_cli", "CUST_NAME", name).size(), 1u) << name;
+}
+
+// A company import of `name` with its workgroup, workplace and contact;
+// whether it went through.
+bool companyImported(const QString& folder, const QString& name) {
+  ImportRow row;
+  const auto& fields = setFields(Kind::Companies);
+  for (std::size_t f = 0; f < fields.size(); ++f) {
+    if (!fields[f]) continue;
+    if (std::string_view(fields[f]) == "CUST_NAME") row.values[f] = name;
+    if (std::string_view(fields[f]) == "ADRESS") row.values[f] = QStringLiteral("9 Import St");
+  }
+  ImportLog log;
+  const schema::Outcome done =
+      importRows(folder, Kind::Companies, {row}, nullptr, {"day", "PC", QDateTime::currentDateTime()}, log);
+  if (!done) std::fprintf(stderr, "%s\n", done.message().toLocal8Bit().constData());
+  return done.ok();
+}
+
+// A transfer and a company import at once: the transfer has added a
+// newcomer to a known company and comes to a row of a new company while
+// the import, which adds a company, its workgroup and workplace, then its
+// contact, wants to begin. Neither waits for a table while holding one the
+// other waits for, so neither gives up, and each row is there once.
+TEST_F(Transferring, ATransferAndACompanyImportAtOnceNeitherGivesUp) {
+  const testing::ScopedSyncWrites synced(true);
+  add("comp_cli", {{"CUST_NUM", "00000300"}, {"CUST_NAME", "Maple Works"}, {"PHONE_OFF", "6135550100"}});
+  const std::uint32_t joining =
+      request({{"L_NAME", "Cole"}, {"COMPAGNY", "Maple Works"}, {"PHONE_OFFI", "6135550100"}});
+  const std::uint32_t west = request(
+      {{"L_NAME", "Dale"}, {"COMPAGNY", "West Ltd"}, {"ADRESS", "3 West St"}, {"PHONE_OFFI", "6135550103"}});
+  const QString mark = dir.filePath("first-row.done");
+  const pid_t transfer = inChild([&] {
+    bool stepped = false;
+    return transferred(folder, {joining, west}, now, [&] {
+      if (std::exchange(stepped, true)) return;
+      QFile(mark).open(QIODevice::WriteOnly);
+      // Cole still in the batch when the import wants a table it holds.
+      waitFor([&] { return waitedFor(folder, "comp_cli") || waitedFor(folder, "clients"); });
+    });
+  });
+  const bool started = waitFor([&] { return QFile::exists(mark); });
+  const pid_t import = started ? inChild([&] { return companyImported(folder, "Harbour Inc"); }) : -1;
+  EXPECT_TRUE(wentThrough(transfer));
+  EXPECT_TRUE(started && wentThrough(import));
+  EXPECT_TRUE(rows("Import").empty());
+  std::map<QString, int> requests;
+  for (const Values& r : rows("A01REQ")) ++requests[r.at("L_NAME")];
+  EXPECT_EQ(requests, (std::map<QString, int>{{"Cole", 1}, {"Dale", 1}}));
+  for (const char* name : {"West Ltd", "Harbour Inc", "Maple Works"})
+    EXPECT_EQ(where("comp_cli", "CUST_NAME", name).size(), 1u) << name;
+  for (const char* name : {"Cole", "Dale"}) EXPECT_EQ(where("clients", "L_NAME", name).size(), 1u) << name;
+  EXPECT_EQ(where("clients", "COMPAGNY", "Harbour Inc").size(), 1u);  // the import's contact
 }
 
 // A transfer cut after its requests reached the disk and before the

@@ -158,10 +158,12 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
     xbase::Table::BatchGroup batches({requests.get(), schedules.get()});
     batches.begin();
     const auto commitBatches = [&] { batches.commit([](std::size_t) {}); };
-    const auto nextBatchIfDue = [&] {
-      if (!batches.due()) return;
+    const auto nextBatch = [&] {
       commitBatches();
       batches.begin();
+    };
+    const auto nextBatchIfDue = [&] {
+      if (batches.due()) nextBatch();
     };
 
     for (const DueRow& d : rows) {
@@ -199,6 +201,9 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
             xbase::Row request(*requests);
             schema::TableRow requestView(request);
             fillGeneratedRequest(view, requestView, next, now);
+            // Waited for, when another station holds it, with nothing held:
+            // not even the schedule rows rewritten so far.
+            batches.lockAppends({requests.get()}, nextBatch);
             schema::appendRequest(*requests, request);
             ++result.written;
             // A row of many occurrences may span batches: a cut between

@@ -373,6 +373,25 @@ class Table : public Schema {
   // table names it. Until withdrawWork() or the table is closed.
   void announceWork(Work work);
   void withdrawWork();
+  // `lock` (of `t`'s locks) if it can be had now; false, having waited for
+  // nothing, when another station holds it.
+  template <class Lock>
+  static bool withoutWaiting(Table& t, Lock&& lock) {
+    const LockSettings waiting = t.lockSettings();
+    t.setLockSettings({.attempts = 1, .delay = 0});
+    try {
+      lock();
+    } catch (const Error& e) {
+      t.setLockSettings(waiting);
+      if (e.code() != ErrorCode::Locked) throw;
+      return false;
+    } catch (...) {
+      t.setLockSettings(waiting);
+      throw;
+    }
+    t.setLockSettings(waiting);
+    return true;
+  }
   // beginBatch() for a scope: committed by commit(), abandoned when the
   // scope ends without it (an exception on its way).
   class Batch {
@@ -438,6 +457,31 @@ class Table : public Schema {
         committed(i);
       }
       lastCommit_ = {std::chrono::steady_clock::now() - began, rows_};
+    }
+    // Before a row appends to `appending` (tables of this group): their
+    // append locks, the row's whole need, before it writes anything. One
+    // that another station holds is never waited for while the group holds
+    // another: that station may be bulk work waiting in turn for one of
+    // ours (a transfer and an import add companies and people in different
+    // orders), and neither would let go until one gave up. Then
+    // `commitAndBegin` commits what the group holds (the rows before this
+    // one, whole) and begins anew, and the lock is waited for with nothing
+    // held. True when it committed.
+    bool lockAppends(const std::vector<Table*>& appending, const std::function<void()>& commitAndBegin) {
+      bool committed = false;
+      for (;;) {
+        Table* refused = nullptr;
+        for (Table* t : appending)
+          if (t->batching() && !t->appendLockedHere() && !withoutWaiting(*t, [&] { t->lockAppend(); })) {
+            refused = t;
+            break;
+          }
+        if (!refused) return committed;
+        commitAndBegin();
+        committed = true;
+        for (Table* t : tables_) t->letGoBatchIndexLock();
+        refused->lockAppend();
+      }
     }
     void abandon() noexcept {
       for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {

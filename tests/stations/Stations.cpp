@@ -94,25 +94,48 @@ void layOut(const QString& folder, const Sizes& s) {
 Sizes sizesOf(const QString& text) {
   const QStringList v = text.split(u',');
   Sizes s;
-  if (v.size() == 5) s = {v[0].toInt(), v[1] == u'1', v[2].toInt(), v[3].toInt(), v[4].toInt()};
+  if (v.size() == 6)
+    s = {.transferRows = v[0].toInt(),
+         .sharedTelephone = v[1] == u'1',
+         .dueRequests = v[2].toInt(),
+         .companies = v[3].toInt(),
+         .requests = v[4].toInt(),
+         .bulkAtOnce = v[5] == u'1'};
   return s;
 }
 
 QString sizesText(const Sizes& s) {
-  return QStringLiteral("%1,%2,%3,%4,%5")
+  return QStringLiteral("%1,%2,%3,%4,%5,%6")
       .arg(s.transferRows)
       .arg(s.sharedTelephone ? 1 : 0)
       .arg(s.dueRequests)
       .arg(s.companies)
-      .arg(s.requests);
+      .arg(s.requests)
+      .arg(s.bulkAtOnce ? 1 : 0);
 }
 
-// The bulk stations: the first runs all the bulk work, each other one the
-// transfer alone, over the same rows at the same time.
+// The bulk stations: the first runs all the bulk work (or, all at once, the
+// transfer, beside a station generating and one importing), each other one
+// the transfer alone, over the same rows at the same time.
 QStringList bulkRoles(const Sizes& s) {
   QStringList roles{QStringLiteral("bulk")};
+  if (s.bulkAtOnce) roles << QStringLiteral("bulk-generation") << QStringLiteral("bulk-import");
   for (int i = 2; i <= s.transfers; ++i) roles << QStringLiteral("bulk%1").arg(i);
   return roles;
+}
+
+// The share of the bulk work `role` does.
+Sizes bulkSizes(const QString& role, const Sizes& s) {
+  Sizes only{.transferRows = 0, .dueRequests = 0, .companies = 0};
+  if (role == QLatin1String("bulk-generation"))
+    only.dueRequests = s.dueRequests;
+  else if (role == QLatin1String("bulk-import"))
+    only.companies = s.companies;
+  else if (role == QLatin1String("bulk") && !s.bulkAtOnce)
+    return s;
+  else
+    only.transferRows = s.transferRows;
+  return only;
 }
 
 // Times each hold of a table's append lock or its index's write lock (the
@@ -429,9 +452,7 @@ void runStationIfAsked() {
   if (role.startsWith(QLatin1String("bulk"))) {
     HoldWatch watch(folderEnv, qEnvironmentVariable(kOut) + QStringLiteral(".holds"));
     xbase::ScopedStandardEnv watched(&watch);
-    bulkStation(folder, role == QLatin1String("bulk")
-                            ? s
-                            : Sizes{.transferRows = s.transferRows, .dueRequests = 0, .companies = 0});
+    bulkStation(folder, bulkSizes(role, s));
   } else if (role.startsWith(QLatin1String("save")))
     saveStation(folder, role);
   else if (role == QLatin1String("edit"))
@@ -493,7 +514,10 @@ DayResult runDay(const QString& folder, const Sizes& sizes, std::chrono::microse
     const auto b = reportOf(folder + role + QStringLiteral(".out"));
     if (ended && b.empty()) r.problem = role + QStringLiteral(" reported nothing");
     if (b.empty()) continue;
-    if (!b.at("problem").isEmpty()) r.problem = role + QStringLiteral(" stopped: ") + b.at("problem");
+    // Each bulk station's, with bulk paths at once more than one may stop.
+    if (!b.at("problem").isEmpty())
+      r.problem += (r.problem.isEmpty() ? QString() : QStringLiteral("; ")) + role + QStringLiteral(" stopped: ") +
+                   b.at("problem");
     r.transferred += b.at("transferred").toInt();
     r.generated += b.at("generated").toInt();
     r.imported += b.at("imported").toInt();

@@ -25,6 +25,9 @@ struct Sizes {
   int requests = 2000;       // requests already in the table
   bool others = true;        // the four other stations beside the bulk work
   int transfers = 1;         // stations pressing the transfer at once over the same rows
+  // The transfer, the generation and the import each on its own station,
+  // at the same time, rather than one after the other on one.
+  bool bulkAtOnce = false;
 };
 
 struct DayResult {

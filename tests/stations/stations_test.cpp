@@ -22,34 +22,51 @@ TEST(StationChild, Run) {
   GTEST_SKIP() << "started by the day's test only";
 }
 
+// A day of `sizes` at `delay` a call: every bulk row written once, no step
+// of the other stations refused or waiting long, no lock held long.
+void expectADayHeldBackAMomentAtMost(const Sizes& sizes, std::chrono::microseconds delay) {
+  SCOPED_TRACE(std::to_string(delay.count()) + " us a call");
+  QTemporaryDir dir;
+  const DayResult r = runDay(dir.path() + "/", sizes, delay, {"--gtest_filter=StationChild.Run"});
+  ASSERT_TRUE(r.problem.isEmpty()) << r.problem.toStdString();
+  EXPECT_EQ(r.transferred, sizes.transferRows);
+  EXPECT_EQ(r.generated, sizes.dueRequests);
+  EXPECT_EQ(r.imported, sizes.companies);
+  EXPECT_GT(r.saves, 0);
+  EXPECT_GT(r.edits, 0);
+  EXPECT_GT(r.listings, 0);
+  EXPECT_EQ(r.failures, 0) << r.firstFailure.toStdString();
+  // Wide margins: a batch lets go after 200 ms or when a station waits.
+  EXPECT_LT(r.longestSave.count(), 2000);
+  EXPECT_LT(r.longestEdit.count(), 2000);
+  EXPECT_LT(r.longestListing.count(), 2000);
+  EXPECT_LT(r.longestHold.count(), 1000);
+  EXPECT_LT(r.longestOtherHold.count(), 1000) << r.otherHoldTable.toStdString();  // people, companies
+  EXPECT_TRUE(r.lostOrTwice.isEmpty()) << r.lostOrTwice.toStdString();
+  std::cout << delay.count() << " us a call" << (sizes.bulkAtOnce ? ", at once" : "") << ": transfer "
+            << r.transferTime.count() << " ms, generation " << r.generationTime.count() << " ms, import "
+            << r.importTime.count() << " ms; longest hold " << r.longestHold.count() << " ms ("
+            << r.otherHoldTable.toStdString() << " " << r.longestOtherHold.count() << " ms); " << r.saves
+            << " saves (longest " << r.longestSave.count() << " ms), " << r.edits << " edits ("
+            << r.longestEdit.count() << " ms), " << r.listings << " staff lists (" << r.longestListing.count()
+            << " ms)\n";
+}
+
 TEST(Stations, BulkWorkHoldsTheOthersBackAMomentAtMost) {
-  const Sizes sizes{.transferRows = 24, .dueRequests = 100, .companies = 24, .requests = 200};
-  for (const auto delay : {std::chrono::microseconds(1000), std::chrono::microseconds(1500)}) {
-    SCOPED_TRACE(std::to_string(delay.count()) + " us a call");
-    QTemporaryDir dir;
-    const DayResult r = runDay(dir.path() + "/", sizes, delay, {"--gtest_filter=StationChild.Run"});
-    ASSERT_TRUE(r.problem.isEmpty()) << r.problem.toStdString();
-    EXPECT_EQ(r.transferred, sizes.transferRows);
-    EXPECT_EQ(r.generated, sizes.dueRequests);
-    EXPECT_EQ(r.imported, sizes.companies);
-    EXPECT_GT(r.saves, 0);
-    EXPECT_GT(r.edits, 0);
-    EXPECT_GT(r.listings, 0);
-    EXPECT_EQ(r.failures, 0) << r.firstFailure.toStdString();
-    // Wide margins: a batch lets go after 200 ms or when a station waits.
-    EXPECT_LT(r.longestSave.count(), 2000);
-    EXPECT_LT(r.longestEdit.count(), 2000);
-    EXPECT_LT(r.longestListing.count(), 2000);
-    EXPECT_LT(r.longestHold.count(), 1000);
-    EXPECT_LT(r.longestOtherHold.count(), 1000) << r.otherHoldTable.toStdString();  // people, companies
-    EXPECT_TRUE(r.lostOrTwice.isEmpty()) << r.lostOrTwice.toStdString();
-    std::cout << delay.count() << " us a call: transfer " << r.transferTime.count() << " ms, generation "
-              << r.generationTime.count() << " ms, import " << r.importTime.count() << " ms; longest hold "
-              << r.longestHold.count() << " ms (" << r.otherHoldTable.toStdString() << " " << r.longestOtherHold.count()
-              << " ms); " << r.saves << " saves (longest " << r.longestSave.count()
-              << " ms), " << r.edits << " edits (" << r.longestEdit.count() << " ms), " << r.listings
-              << " staff lists (" << r.longestListing.count() << " ms)\n";
-  }
+  for (const auto delay : {std::chrono::microseconds(1000), std::chrono::microseconds(1500)})
+    expectADayHeldBackAMomentAtMost({.transferRows = 24, .dueRequests = 100, .companies = 24, .requests = 200},
+                                    delay);
+}
+
+// The transfer, the generation and the import each on its own station at
+// the same time, beside the four others: the bulk paths add companies,
+// people and requests to the same tables in their own orders, and none
+// waits for a table while holding one another waits for, so none gives up
+// and every row is there once.
+TEST(Stations, BulkPathsAtOnceNeitherGivesUp) {
+  for (const auto delay : {std::chrono::microseconds(0), std::chrono::microseconds(1000)})
+    expectADayHeldBackAMomentAtMost(
+        {.transferRows = 24, .dueRequests = 100, .companies = 24, .requests = 200, .bulkAtOnce = true}, delay);
 }
 
 // Two stations press the transfer at once over the same waiting rows,
