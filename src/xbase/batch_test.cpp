@@ -233,8 +233,8 @@ TEST(BatchHold, FollowsTheLastCommitWithinItsLimits) {
   for (const Case c : {Case{150, 5, 0, 0, false},        // a moment at least
                        Case{200, 10, 0, 0, true},        // the first batch
                        Case{200, 40, 5, 40, true},       // the local disk
-                       Case{350, 30, 180, 30, false},    // a share: three commits' time...
-                       Case{400, 30, 180, 30, true},     // ...unless a slower commit would pass the limit
+                       Case{450, 30, 180, 30, false},    // a share: three commits' time...
+                       Case{500, 30, 200, 30, true},     // ...unless a slower commit would pass the limit
                        Case{350, 60, 180, 30, true},     // twice the rows, twice the commit
                        Case{300, 10, 100, 10, true},     // three commits' time
                        Case{200, 10, 400, 10, true}}) {  // a commit too slow for more

@@ -346,9 +346,10 @@ class Table : public Schema {
   // kBatchHoldMs when the last commit was quick, else once it has held
   // them three times as long as the last commit took; but never so late
   // that its rows and a commit twice as slow as the last (grown with the
-  // rows: one now and then also reads index pages the last did not) keep
-  // the others out for more than kBatchHoldMaxMs.
-  static constexpr int kBatchHoldMaxMs = 750;
+  // rows, for a batch longer than the last) keep the others out for more
+  // than kBatchHoldMaxMs, which leaves a margin under the second others
+  // may be held.
+  static constexpr int kBatchHoldMaxMs = 850;
   struct LastCommit {
     std::chrono::steady_clock::duration took{};
     int rows = 0;
