@@ -144,33 +144,30 @@ class PosixFile final : public File {
     if (::fdatasync(fd_) != 0) throw Error(ErrorCode::Io, sysMessage("cannot sync", path_, errno));
   }
 
-  bool tryLock(std::uint64_t off, std::uint64_t len, LockKind kind) override {
+  static struct flock lockRange(short type, std::uint64_t off, std::uint64_t len) {
     struct flock fl {};
-    fl.l_type = kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK;
+    fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = static_cast<off_t>(off);
     fl.l_len = static_cast<off_t>(len);
+    return fl;
+  }
+
+  bool tryLock(std::uint64_t off, std::uint64_t len, LockKind kind) override {
+    struct flock fl = lockRange(kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK, off, len);
     if (::fcntl(fd_, F_OFD_SETLK, &fl) == 0) return true;
     if (errno == EAGAIN || errno == EACCES) return false;
     throw Error(ErrorCode::Io, sysMessage("cannot lock", path_, errno));
   }
 
   void unlock(std::uint64_t off, std::uint64_t len) override {
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(off);
-    fl.l_len = static_cast<off_t>(len);
+    struct flock fl = lockRange(F_UNLCK, off, len);
     ::fcntl(fd_, F_OFD_SETLK, &fl);
   }
 
   bool othersHold(std::uint64_t off, std::uint64_t len, LockKind kind) override {
     // A lock of this very open file conflicts with nothing and is not told.
-    struct flock fl {};
-    fl.l_type = kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = static_cast<off_t>(off);
-    fl.l_len = static_cast<off_t>(len);
+    struct flock fl = lockRange(kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK, off, len);
     if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0)
       throw Error(ErrorCode::Io, sysMessage("cannot test a lock of", path_, errno));
     return fl.l_type != F_UNLCK;
