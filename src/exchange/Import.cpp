@@ -85,7 +85,7 @@ std::pair<QString, std::uint32_t> appendKeyed(Table& t, xbase::Row& row, Allocat
 class RowBatches {
  public:
   RowBatches(std::vector<std::pair<const char*, Table*>> tables, ImportLog& log)
-      : tables_(std::move(tables)), appending_(tablesOf(tables_)), group_(appending_), log_(log) {
+      : tables_(std::move(tables)), group_(tablesOf(tables_)), log_(log) {
     for (const auto& [name, t] : tables_) t->announceWork(xbase::Work::Import);
     mark();
     begin();
@@ -98,7 +98,7 @@ class RowBatches {
   // without waiting for one while the batch holds another
   // (Table::BatchGroup::lockAppends).
   void beforeAdding() {
-    group_.lockAppends(appending_, [&] { commit(); });
+    group_.lockAppends([&] { commit(); });
   }
   // After each whole row.
   void rowDone() {
@@ -156,7 +156,6 @@ class RowBatches {
   }
 
   std::vector<std::pair<const char*, Table*>> tables_;
-  std::vector<Table*> appending_;
   Table::BatchGroup group_;
   ImportLog& log_;
   std::set<std::string> committed_;

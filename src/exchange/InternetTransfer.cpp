@@ -554,7 +554,6 @@ class TransferBatches {
                // Import rows are only marked and deleted here: the messenger keeps appending meanwhile.
                {t.imports.get()}),
         imports_(*t.imports),
-        requests_(*t.requests),
         adding_({t.requests.get(), t.companies.get(), t.workplaces.get(), t.workgroups.get(), t.clients.get()}),
         report_(report) {
     for (Table* table : {t.companies.get(), t.workplaces.get(), t.workgroups.get(), t.clients.get(),
@@ -676,7 +675,7 @@ class TransferBatches {
   static constexpr std::size_t kRequests = 5;  // the requests' place in the order of the commits
   static constexpr int kQuietPollMs = 50;
   Table::BatchGroup group_;
-  Table &imports_, &requests_;
+  Table& imports_;
   const std::vector<Table*> adding_;  // the tables a row adds to, the requests first
   TransferReport& report_;
   std::vector<std::uint32_t> held_;

@@ -459,7 +459,8 @@ class Table : public Schema {
       }
       lastCommit_ = {std::chrono::steady_clock::now() - began, rows_};
     }
-    // Before a row appends to `appending` (tables of this group): their
+    // Before a row appends to `appending` (tables of this group; all of
+    // them when not given): their
     // append locks, the row's whole need, before it writes anything. One
     // that another station holds is never waited for while the group holds
     // another: that station may be bulk work waiting in turn for one of
@@ -468,6 +469,7 @@ class Table : public Schema {
     // `commitAndBegin` commits what the group holds (the rows before this
     // one, whole) and begins anew, and the lock is waited for with nothing
     // held. True when it committed.
+    bool lockAppends(const std::function<void()>& commitAndBegin) { return lockAppends(tables_, commitAndBegin); }
     bool lockAppends(const std::vector<Table*>& appending, const std::function<void()>& commitAndBegin) {
       bool committed = false;
       for (;;) {
