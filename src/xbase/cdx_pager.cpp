@@ -447,6 +447,20 @@ void CdxPager::flushPages(bool keepUndo) {
   out.done();
 }
 
+void CdxPager::writeIndexChange(bool together) {
+  // The fields held are written after the pages, over them where they meet
+  // (a page's bytes the header names): then one after the other.
+  const bool meet = std::any_of(held_.begin(), held_.end(), [this](const RawWrite& w) {
+    return std::any_of(runs_.begin(), runs_.end(),
+                       [&](const Run& r) { return w.off < r.off + r.len && r.off < w.off + w.bytes.size(); });
+  });
+  std::vector<std::function<void()>> writes;
+  writes.reserve(runs_.size() + held_.size());
+  for (const Run& r : runs_) writes.emplace_back([this, &r] { writePages(r.off, runBytes_.data() + r.at, r.len); });
+  for (const RawWrite& w : held_) writes.emplace_back([this, &w] { writeRaw(w.off, w.bytes.data(), w.bytes.size()); });
+  inParallel(together && !meet, writes);
+}
+
 void CdxPager::coalesceHeld() {
   // A batch writes the same header fields over and over (the free list's
   // head, a tag's root) and frees pages side by side: each write held is a
@@ -511,34 +525,50 @@ void CdxPager::writeChange(const std::vector<BeforeImage>& before, const std::fu
     const bool marked = counted || !before.empty() || write;
     const std::uint32_t begun = was + (was % 2 == 0 ? 1 : 2);
     whole = counted ? begun + 1 : was;
-    std::uint8_t count[4];
+    std::uint8_t odd[4], even[4];
+    putBe32(odd, begun);
+    putBe32(even, whole);
     if (marked) {
       putBe32(saveUndo(8, 4), was);
       touched = true;
-      putBe32(count, begun);
-      writeRaw(8, count, 4);
     }
     if (journal_ && marked) {
       journal_->begin(endChecked_ ? knownSize_ : 0, generation_, tableFile_, memoFile_);
       for (const Saved& u : undo_)
         if (u.len > 0) journal_->add({JournalFile::Index, u.off, undoBytes_.data() + u.at, u.len});
       for (const BeforeImage& b : before) journal_->add(b);
-      journal_->write(syncJournal_);
     }
+    // On a share the calls that need no order among themselves go out
+    // together, a round trip for all: the odd count and the journal (nothing
+    // is overwritten before both are out); the index's pages, its fields and
+    // the table's writes, each file then synced; the even count and the
+    // done mark (a count left odd by a cut only sends readers to the
+    // journal, which says the change is whole).
+    const bool together = file_->overlapsCalls();
+    inParallel(together, {[&] {
+                            if (marked) writeRaw(8, odd, 4);
+                          },
+                          [&] {
+                            if (journal_ && marked) journal_->write(syncJournal_);
+                          }});
     touched = true;
-    for (const Run& r : runs_) writePages(r.off, runBytes_.data() + r.at, r.len);
-    for (const RawWrite& w : held_) writeRaw(w.off, w.bytes.data(), w.bytes.size());
-    if (write) (*write)();
-    // The table's own writes were synced by `write`; the index's when it
-    // has any (the count alone needs none: an odd count left by a cut only
-    // sends readers to the journal).
-    if (syncJournal_ && counted) file_->sync();
-    if (marked) {
-      putBe32(count, whole);
-      writeRaw(8, count, 4);
-      seenCounter_ = whole;
-    }
-    if (journal_ && marked) journal_->done(syncJournal_);
+    inParallel(together, {[&] {
+                            if (write) (*write)();
+                          },
+                          [&] {
+                            writeIndexChange(together);
+                            // The table's own writes were synced by `write`;
+                            // the index's when it has any (the count alone
+                            // needs none).
+                            if (syncJournal_ && counted) file_->sync();
+                          }});
+    inParallel(together, {[&] {
+                            if (marked) writeRaw(8, even, 4);
+                          },
+                          [&] {
+                            if (journal_ && marked) journal_->done(syncJournal_);
+                          }});
+    if (marked) seenCounter_ = whole;
     VELM_INVARIANT(!counted || seenCounter_ % 2 == 0, "the change count is odd after a whole change");
     VELM_INVARIANT(dirty_.empty(), "a page of the change was not written");
 #ifdef VELM_INVARIANTS
@@ -936,7 +966,10 @@ void CdxPager::rollBackJournal(Env& env, const QString& path) {
 }
 
 void CdxPager::recover() {
-  if (access_ != Access::Shared || lockDepth_ > 0 || !recover_ || !journalHot()) return;
+  // Under a lock of ours (a batch keeps its read lock between its steps) no
+  // change can have begun since it was taken, and a dead writer's was put
+  // back then.
+  if (access_ != Access::Shared || lockDepth_ > 0 || batchHeld_ || !recover_ || !journalHot()) return;
   // Found hot whatever the count says (a writer that died after its count
   // was whole again and before its journal was marked done).
   lock(false, true);

@@ -220,6 +220,8 @@ class CdxPager {
   // The batch locks of the same index this thread keeps through other
   // pagers, let go before waiting for them.
   void letGoOwnBatchLocks();
+  // A change's pages and held fields, at once when `together`.
+  void writeIndexChange(bool together);
   void readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n);
   void writeRaw(std::uint32_t off, const std::uint8_t* buf, std::size_t n);
   void writePages(std::uint64_t off, const std::uint8_t* buf, std::size_t n);

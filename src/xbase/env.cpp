@@ -174,6 +174,7 @@ class PosixFile final : public File {
   }
 
   const QString& path() const override { return path_; }
+  bool overlapsCalls() override { return !mappable(); }
 
   bool namedBy(const QString& path, std::uint64_t* size = nullptr) override {
     struct stat mine {
@@ -442,6 +443,34 @@ void FaultEnv::countWrite(const QString& path) {
 void FaultEnv::rename(const QString& from, const QString& to) {
   if (++renames_ == failRename_) throw Error(ErrorCode::Io, "injected rename fault on " + from.toStdString());
   inner_.rename(from, to);
+}
+
+void inParallel(bool together, const std::vector<std::function<void()>>& calls) {
+  if (!together || calls.size() < 2) {
+    for (const auto& call : calls) call();
+    return;
+  }
+  std::vector<std::exception_ptr> failed(calls.size());
+  std::vector<std::thread> threads;
+  threads.reserve(calls.size() - 1);
+  const auto run = [&](std::size_t i) {
+    try {
+      calls[i]();
+    } catch (...) {
+      failed[i] = std::current_exception();
+    }
+  };
+  for (std::size_t i = 1; i < calls.size(); ++i) {
+    try {
+      threads.emplace_back(run, i);
+    } catch (const std::system_error&) {
+      run(i);  // no thread to be had: in this one, after the others
+    }
+  }
+  run(0);
+  for (std::thread& t : threads) t.join();
+  for (const std::exception_ptr& e : failed)
+    if (e) std::rethrow_exception(e);
 }
 
 Env* Env::posix() {

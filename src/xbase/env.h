@@ -5,9 +5,11 @@
 #include <QString>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace velm::xbase {
 
@@ -64,6 +66,13 @@ class File {
     return false;
   }
   virtual const QString& path() const = 0;
+  // True where calls of this file, and of others alike, may be in flight at
+  // once and gain by it: a network share serves requests side by side, each
+  // a round trip. A change then issues together the writes and syncs that
+  // need no order among themselves (inParallel). Such a file takes calls
+  // from several threads. Wrappers say false: they may count or keep calls
+  // in an order of their own.
+  virtual bool overlapsCalls() { return false; }
   // True while `path` leads to this very file; false once the file was
   // moved away from it or another file took the name. A File that cannot
   // tell says true. `size`, when given, gets the file's size as the look
@@ -189,6 +198,11 @@ class Env {
   // The same without mapHeader: the path taken on network file systems.
   static Env* posixUnmapped();
 };
+
+// Runs each of `calls` and returns once all have ended: one after another
+// in their order, or, when `together`, all at once (each but the first on a
+// thread of its own). Throws the first exception met in their order.
+void inParallel(bool together, const std::vector<std::function<void()>>& calls);
 
 // Forwards every call to another Env: a test Env overrides only what it
 // changes.

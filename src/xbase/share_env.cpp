@@ -44,6 +44,7 @@ class ShareFile final : public File {
     return inner_->othersHold(off, len, kind);
   }
   const QString& path() const override { return inner_->path(); }
+  bool overlapsCalls() override { return true; }
   bool namedBy(const QString& path, std::uint64_t* size = nullptr) override {
     env_.roundTrip(ShareEnv::Call::Other);
     env_.roundTrip(ShareEnv::Call::Other);

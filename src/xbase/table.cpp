@@ -1030,7 +1030,7 @@ void Table::beginBatch(bool rewritesOnly) {
 bool Table::holdEnds(std::chrono::steady_clock::duration held, int rows, LastCommit last) {
   using std::chrono::milliseconds;
   if (held < milliseconds(kBatchHoldMs)) return false;
-  if (held >= 3 * last.took) return true;
+  if (held >= 5 * last.took) return true;
   const auto commit = last.rows > 0 && rows > last.rows ? last.took * rows / last.rows : last.took;
   return held + 2 * commit >= milliseconds(kBatchHoldMaxMs);
 }
@@ -1129,14 +1129,22 @@ void Table::commitBatch() {
   for (const auto& [recno, old] : batchOld_)
     images.push_back({JournalFile::Table, recordOffset(recno), old.data(), old.size()});
   const auto write = [this, &date, datedOnly] {
-    writeRuns(batchNew_);
+    // Each write lands on bytes of its own: on a share they go out together.
+    const bool together = file_->overlapsCalls();
+    std::vector<std::function<void()>> writes = runWrites(batchNew_);
     if (datedOnly) {
-      head_.write(1, date, 3);
+      writes.emplace_back([this, &date] { head_.write(1, date, 3); });
     } else {
-      headerDirty_ = true;  // the date, with the count
-      flushAppends();
+      if (!pending_.empty()) {
+        pending_.push_back('\x1A');
+        writes.emplace_back([this] { file_->writeAt(recordOffset(pendingFirst_), pending_.data(), pending_.size()); });
+      }
+      writes.emplace_back([this] { writeHeaderCount(count_); });  // the date, with the count
     }
-    syncFiles();
+    inParallel(together, writes);
+    pending_.clear();
+    headerDirty_ = false;
+    syncFiles(together);
   };
   try {
     if (structural_)
@@ -1153,22 +1161,26 @@ void Table::commitBatch() {
   endBatch();
 }
 
-void Table::writeRuns(const std::map<std::uint32_t, std::string>& records) {
+std::vector<std::function<void()>> Table::runWrites(const std::map<std::uint32_t, std::string>& records) {
   // Bulk work rewrites rows that lie together (the Import rows a transfer
   // marks, then deletes): one write for each run of them, a round trip on
   // a share, rather than one for each row.
+  std::vector<std::function<void()>> writes;
   std::string run;
   std::uint32_t first = 0, next = 0;
+  const auto write = [&] {
+    writes.emplace_back(
+        [this, off = recordOffset(first), bytes = std::move(run)] { file_->writeAt(off, bytes.data(), bytes.size()); });
+    run.clear();
+  };
   for (const auto& [recno, bytes] : records) {
-    if (!run.empty() && recno != next) {
-      file_->writeAt(recordOffset(first), run.data(), run.size());
-      run.clear();
-    }
+    if (!run.empty() && recno != next) write();
     if (run.empty()) first = recno;
     run += bytes;
     next = recno + 1;
   }
-  if (!run.empty()) file_->writeAt(recordOffset(first), run.data(), run.size());
+  if (!run.empty()) write();
+  return writes;
 }
 
 void Table::endBatch() {
@@ -1274,9 +1286,11 @@ void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* n
   notifyCommit(c);
 }
 
-void Table::syncFiles() {
-  file_->sync();
-  if (memo_ && memoTouched_) memo_->file().sync();
+void Table::syncFiles(bool together) {
+  inParallel(together, {[this] { file_->sync(); },
+                        [this] {
+                          if (memo_ && memoTouched_) memo_->file().sync();
+                        }});
   memoTouched_ = false;
 }
 
@@ -1284,7 +1298,11 @@ void Table::syncFolder() { env_->syncDir(path_); }
 
 void Table::withRecordLock(std::uint32_t recno, const std::function<void(const char* old)>& write) {
   if (readOnly_) throw Error(ErrorCode::Invalid, "table " + name(path_) + " is open read-only");
-  const bool autoLock = !recordLockedHere(recno);
+  // A record this batch appended is the batch's alone until its commit:
+  // nobody else can read it, so its lock (and the look at the journal that
+  // comes with a lock, round trips on a share) would keep nobody out.
+  const bool ownAppend = batching_ && recno >= batchFirst_ && recno <= count_;
+  const bool autoLock = !ownAppend && !recordLockedHere(recno);
   if (autoLock) lockRecord(recno);
   try {
     std::vector<char> old(static_cast<std::size_t>(header_.recordLength));

@@ -344,7 +344,7 @@ class Table : public Schema {
   // spend more time committing than writing rows. So a batch that has held
   // its locks for `held`, over `rows` rows (batchDue() calls), ends at
   // kBatchHoldMs when the last commit was quick, else once it has held
-  // them three times as long as the last commit took; but never so late
+  // them five times as long as the last commit took; but never so late
   // that its rows and a commit twice as slow as the last (grown with the
   // rows, for a batch longer than the last) keep the others out for more
   // than kBatchHoldMaxMs, which leaves a margin under the second others
@@ -541,7 +541,7 @@ class Table : public Schema {
   void writeMemos(Row& rec, const char* oldRecord);
   void writeThrough(const std::vector<BeforeImage>& before, const std::function<void()>& write);
   void afterLock();
-  void syncFiles();
+  void syncFiles(bool together = false);
   // The folder's names to the disk (pack and rebuild rename files).
   void syncFolder();
   // A header that claims more records than the file holds: an error, or
@@ -594,7 +594,7 @@ class Table : public Schema {
   std::map<std::uint32_t, std::string> batchNew_, batchOld_;
   std::vector<std::uint32_t> batchLocks_;
   void endBatch();
-  void writeRuns(const std::map<std::uint32_t, std::string>& records);
+  std::vector<std::function<void()>> runWrites(const std::map<std::uint32_t, std::string>& records);
   // batchDue(), looking at the wait bytes when `look` (and this batch
   // holds a lock someone could wait for).
   bool batchDueLooking(bool look);

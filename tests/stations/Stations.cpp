@@ -174,7 +174,9 @@ class HoldWatch final : public xbase::EnvWrapper {
         since_.reset();
       }
     }
-    // Mapped as the local disk maps them.
+    // Mapped as the local disk maps them, and calls sent together as the
+    // share takes them (only the locks are watched, from one thread).
+    bool overlapsCalls() override { return target().overlapsCalls(); }
     std::uint8_t* mapHeader(std::size_t len) override { return target().mapHeader(len); }
     std::uint8_t* mapFile(std::uint64_t len) override { return target().mapFile(len); }
 
