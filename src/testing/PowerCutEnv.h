@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ class PowerCutEnv : private detail::MemoryEnvHolder, public xbase::EnvWrapper {
   std::vector<Cut> cuts{Cut::ForgetAll, Cut::RandomSubset, Cut::TearLast};
   // A cut before each write as well, one write in `n` (0: none).
   int cutWritesOneIn = 0;
+  // Its files say their calls may go out together, as a share's do
+  // (File::overlapsCalls): the engine then sends some from several threads,
+  // which this Env takes one at a time in whatever order they come.
+  bool callsTogether = false;
 
   PowerCutEnv() : MemoryEnvHolder{xbase::newMemoryEnv()}, EnvWrapper(*mem), rng_(7) {}
   explicit PowerCutEnv(xbase::Env& inner, unsigned seed = 7) : EnvWrapper(inner), rng_(seed) {}
@@ -160,7 +165,17 @@ class PowerCutEnv : private detail::MemoryEnvHolder, public xbase::EnvWrapper {
    public:
     CutFile(std::unique_ptr<xbase::File> f, PowerCutEnv& env, int id)
         : FileWrapper(std::move(f)), env_(env), id_(id) {}
+    bool overlapsCalls() override { return env_.callsTogether; }
+    std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override {
+      const std::lock_guard one(env_.mutex_);
+      return FileWrapper::readAt(off, buf, n);
+    }
+    std::uint64_t size() override {
+      const std::lock_guard one(env_.mutex_);
+      return FileWrapper::size();
+    }
     void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
+      const std::lock_guard one(env_.mutex_);
       if (env_.cutWritesOneIn > 0 && env_.rng_() % env_.cutWritesOneIn == 0)
         env_.cutHere("before a write of " + path().toStdString());
       FileWrapper::writeAt(off, buf, n);
@@ -168,10 +183,12 @@ class PowerCutEnv : private detail::MemoryEnvHolder, public xbase::EnvWrapper {
           {Op::Write, off, QByteArray(static_cast<const char*>(buf), static_cast<qsizetype>(n))});
     }
     void truncate(std::uint64_t size) override {
+      const std::lock_guard one(env_.mutex_);
       FileWrapper::truncate(size);
       env_.nodes_[id_].pending.push_back({Op::Truncate, size, {}});
     }
     void sync() override {
+      const std::lock_guard one(env_.mutex_);
       env_.cutHere("sync " + path().toStdString());
       Node& n = env_.nodes_[id_];
       n.pending.clear();
@@ -182,6 +199,8 @@ class PowerCutEnv : private detail::MemoryEnvHolder, public xbase::EnvWrapper {
     PowerCutEnv& env_;
     int id_;
   };
+
+  std::recursive_mutex mutex_;
 
   // A file that was there before this Env saw it: on the disk as it is.
   bool adopt(const QString& path) {

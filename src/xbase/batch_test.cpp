@@ -2,7 +2,10 @@
 // batch runs, and when a batch lets them in.
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "xbase/cdx_index.h"
@@ -314,6 +317,143 @@ TEST_F(BatchBeside, ACommitWritesEachRunOfHeldBytesOnce) {
   EXPECT_EQ(check(), "");
   for (int i = 0; i < 400; i += 57)
     EXPECT_EQ(seek(std::to_string((i * 7919) % 400 + 1000)), 4u + static_cast<std::uint32_t>(i));
+}
+
+// A record the batch appended is the batch's alone until the commit: a
+// rewrite of it costs no call on a share. Another record is locked for the
+// batch, with no look at the journal while the batch keeps its index's
+// read lock: no change can have begun since.
+TEST_F(BatchBeside, ABatchRewritesTheRecordsItAppendedWithoutACall) {
+  ShareEnv share;
+  OpenOptions o;
+  o.env = &share;
+  o.syncJournal = true;
+  auto t = Table::open(path_, o);
+  t->beginBatch();
+  const std::uint32_t d = append(*t, "D", "new");
+  append(*t, "E", "new");
+  Row r(*t);
+  share.reset();
+  t->readRecord(d, r);
+  r.setText(kNameField, QStringLiteral("renamed"));
+  t->update(d, r);
+  EXPECT_EQ(share.calls(), 0);
+  t->readRecord(1, r);
+  r.setText(kNameField, QStringLiteral("renamed"));
+  share.reset();
+  t->update(1, r);
+  const ShareEnv::Counts c = share.counts();
+  EXPECT_EQ(c.locks, 1);
+  EXPECT_EQ(c.reads, 1);  // the record under its lock
+  EXPECT_FALSE(Table::withoutWaiting(*other_, [&] { other_->lockRecord(1); })) << "record 1 is the batch's";
+  t->commitBatch();
+  EXPECT_EQ(check(), "");
+  EXPECT_TRUE(Table::withoutWaiting(*other_, [&] { other_->lockRecord(1); }));
+  other_->readRecord(d, r);
+  EXPECT_EQ(r.text(kNameField), QStringLiteral("renamed"));
+}
+
+// The calls of a share, as each thread made them, for their order.
+class CallLog final : public EnvWrapper {
+ public:
+  struct Call {
+    QString file;  // the name's suffix: dbf, fpt, cdx, cdx-journal
+    char op;       // 'w' write, 's' sync
+    std::uint64_t off;
+    std::thread::id thread;
+  };
+  CallLog() : EnvWrapper(*Env::posixUnmapped()) {}
+  std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
+    return std::make_unique<Logged>(target().open(path, mode), *this);
+  }
+  std::unique_ptr<File> create(const QString& path) override {
+    return std::make_unique<Logged>(target().create(path), *this);
+  }
+  std::vector<Call> take() {
+    const std::lock_guard one(mutex_);
+    return std::exchange(calls_, {});
+  }
+
+ private:
+  class Logged final : public FileWrapper {
+   public:
+    Logged(std::unique_ptr<File> f, CallLog& log) : FileWrapper(std::move(f)), log_(log) {}
+    bool overlapsCalls() override { return true; }
+    void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
+      FileWrapper::writeAt(off, buf, n);
+      log_.add(path(), 'w', off);
+    }
+    void sync() override {
+      FileWrapper::sync();
+      log_.add(path(), 's', 0);
+    }
+
+   private:
+    CallLog& log_;
+  };
+  void add(const QString& path, char op, std::uint64_t off) {
+    const std::lock_guard one(mutex_);
+    calls_.push_back({QFileInfo(path).completeSuffix(), op, off, std::this_thread::get_id()});
+  }
+  std::mutex mutex_;
+  std::vector<Call> calls_;
+};
+
+// On a share a commit sends together, from threads of their own, the calls
+// that need no order among themselves, and keeps the order that makes it
+// whole after a cut: the count odd before anything of the index is
+// overwritten, nothing of the index or the table before the journal is on
+// the disk, and the journal done only once both files are.
+TEST_F(BatchBeside, ACommitOnAShareSendsItsCallsTogetherInTheirOrder) {
+  CallLog log;
+  OpenOptions o;
+  o.env = &log;
+  o.syncJournal = true;
+  auto t = Table::open(path_, o);
+  t->beginBatch();
+  for (int i = 0; i < 60; ++i) {
+    const QByteArray id = QByteArray::number((i * 37) % 60 + 100);
+    append(*t, id.constData(), id.constData());
+  }
+  Row r(*t);
+  t->readRecord(1, r);
+  r.setText(kNameField, QStringLiteral("renamed"));
+  t->update(1, r);
+  log.take();
+  t->commitBatch();
+  const std::vector<CallLog::Call> calls = log.take();
+
+  const auto first = [&](auto pick) {
+    return std::find_if(calls.begin(), calls.end(), pick) - calls.begin();
+  };
+  const auto last = [&](auto pick) {
+    return calls.rend() - std::find_if(calls.rbegin(), calls.rend(), pick) - 1;
+  };
+  const auto is = [](const char* file, char op) {
+    return [=](const CallLog::Call& c) { return c.file == QLatin1String(file) && c.op == op; };
+  };
+  const auto overwrite = [](const CallLog::Call& c) {
+    return c.op == 'w' && (c.file == QLatin1String("dbf") || (c.file == QLatin1String("cdx") && c.off != 8));
+  };
+  const auto count = [](const CallLog::Call& c) {
+    return c.file == QLatin1String("cdx") && c.op == 'w' && c.off == 8;
+  };
+  const auto journalSynced = first(is("cdx-journal", 's'));
+  ASSERT_LT(journalSynced, static_cast<std::ptrdiff_t>(calls.size()));
+  EXPECT_LT(first(count), first(overwrite));
+  EXPECT_LT(journalSynced, first(overwrite));
+  const auto doneMark = last(is("cdx-journal", 'w'));
+  EXPECT_GT(doneMark, last(is("dbf", 's')));
+  EXPECT_GT(doneMark, last(is("cdx", 's')));
+  EXPECT_GT(doneMark, last(overwrite));
+  EXPECT_GT(last(count), last(overwrite));
+  std::set<std::thread::id> threads;
+  for (const CallLog::Call& c : calls) threads.insert(c.thread);
+  EXPECT_GT(threads.size(), 1u) << "every call from one thread";
+
+  EXPECT_EQ(check(), "");
+  EXPECT_EQ(seek("100"), 4u);
+  EXPECT_EQ(seek("159"), 51u);  // the 48th appended
 }
 
 }  // namespace

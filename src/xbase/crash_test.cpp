@@ -899,7 +899,8 @@ void expectSurvives(const PowerCutEnv::Files& files, const Returned& r, const st
 // three ways; `check` gets each crash state. `sync`: the product's default,
 // else the shared settings' SyncWrites =0. Returns the states checked.
 int cutEverywhere(bool sync,
-                  const std::function<void(const PowerCutEnv::Files&, const Returned&, const std::string&)>& check) {
+                  const std::function<void(const PowerCutEnv::Files&, const Returned&, const std::string&)>& check,
+                  bool callsTogether = false) {
   const velm::testing::ScopedSyncWrites syncSetting(sync);
 #if defined(__SANITIZE_ADDRESS__)
   constexpr int kOps = 24;  // every cut is checked: fewer under the sanitizers
@@ -913,6 +914,7 @@ int cutEverywhere(bool sync,
   constexpr int kOps = 60;
 #endif
   PowerCutEnv env;
+  env.callsTogether = callsTogether;
   makeTable("cut.dbf", &env);
   env.settle();
   env.cutWritesOneIn = 5;
@@ -1029,6 +1031,13 @@ int cutEverywhere(bool sync,
 // whole, with every save and deletion that had returned.
 TEST(PowerCut, EveryCutLeavesEverySaveThatReturnedAndASoundTable) {
   RecordProperty("crash_states", cutEverywhere(true, expectSurvives));
+}
+
+// The same where a commit sends the calls that need no order among
+// themselves together, as on a share: from several threads, in whatever
+// order they come.
+TEST(PowerCut, EveryCutLeavesEverySaveThatReturnedWithCallsSentTogether) {
+  RecordProperty("crash_states", cutEverywhere(true, expectSurvives, true));
 }
 
 // With saves not synced (SyncWrites =0), a cut may lose the last saves and
