@@ -236,10 +236,11 @@ TEST(BatchHold, FollowsTheLastCommitWithinItsLimits) {
   for (const Case c : {Case{150, 5, 0, 0, false},        // a moment at least
                        Case{200, 10, 0, 0, true},        // the first batch
                        Case{200, 40, 5, 40, true},       // the local disk
-                       Case{450, 30, 180, 30, false},    // a share: three commits' time...
+                       Case{450, 30, 180, 30, false},    // a share: five commits' time...
                        Case{500, 30, 200, 30, true},     // ...unless a slower commit would pass the limit
                        Case{350, 60, 180, 30, true},     // twice the rows, twice the commit
-                       Case{300, 10, 100, 10, true},     // three commits' time
+                       Case{400, 10, 100, 10, false},
+                       Case{500, 10, 100, 10, true},     // five commits' time
                        Case{200, 10, 400, 10, true}}) {  // a commit too slow for more
     SCOPED_TRACE(std::to_string(c.held) + " ms, " + std::to_string(c.rows) + " rows");
     EXPECT_EQ(Table::holdEnds(milliseconds(c.held), c.rows, {milliseconds(c.lastCommit), c.lastRows}),
@@ -351,6 +352,54 @@ TEST_F(BatchBeside, ABatchRewritesTheRecordsItAppendedWithoutACall) {
   EXPECT_TRUE(Table::withoutWaiting(*other_, [&] { other_->lockRecord(1); }));
   other_->readRecord(d, r);
   EXPECT_EQ(r.text(kNameField), QStringLiteral("renamed"));
+}
+
+// A batch that keeps others from appending records keeps the memo file's
+// append lock too: each memo costs a write on a share, not a lock, a read
+// of the counter, two writes and an unlock; the counter reaches the file
+// with the commit. Others append memos again once it is whole.
+TEST_F(BatchBeside, ABatchAppendsItsMemosAWriteEach) {
+  ShareEnv share;
+  OpenOptions o;
+  o.env = &share;
+  o.syncJournal = true;
+  auto t = Table::open(path_, o);
+  t->beginBatch();
+  append(*t, "D", "first");  // the batch's append lock
+  const int kNote = 2;
+  share.reset();
+  std::vector<std::uint32_t> added;
+  for (int i = 0; i < 10; ++i) {
+    Row r(*t);
+    r.setText(kIdField, QStringLiteral("M%1").arg(i));
+    r.setText(kNote, QStringLiteral("note %1 ").arg(i).repeated(20 + i));
+    added.push_back(t->append(r));
+  }
+  const ShareEnv::Counts c = share.counts();
+  EXPECT_EQ(c.writes, 10);
+  EXPECT_EQ(c.locks, 1);  // the memo file's, kept
+  EXPECT_LE(c.reads, 2);  // its header and its counter, once each
+  Row r(*other_);
+  r.setText(kIdField, QStringLiteral("X"));
+  r.setText(kNote, QStringLiteral("another station's"));
+  try {
+    other_->update(1, r);
+    FAIL() << "a memo appended beside the batch's";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.code(), ErrorCode::Locked);
+  }
+  t->commitBatch();
+  other_->readRecord(1, r);
+  r.setText(kNote, QStringLiteral("another station's"));
+  EXPECT_NO_THROW(other_->update(1, r));
+  EXPECT_EQ(check(), "");
+  auto fresh = open();
+  for (int i = 0; i < 10; ++i) {
+    fresh->readRecord(added[static_cast<std::size_t>(i)], r);
+    EXPECT_EQ(r.text(kNote), QStringLiteral("note %1 ").arg(i).repeated(20 + i));
+  }
+  fresh->readRecord(1, r);
+  EXPECT_EQ(r.text(kNote), QStringLiteral("another station's"));
 }
 
 // The calls of a share, as each thread made them, for their order.

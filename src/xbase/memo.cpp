@@ -137,12 +137,26 @@ std::uint32_t MemoFile::write(const QByteArray& data, std::uint32_t type, std::u
     return next;
   };
   if (exclusive_) return append();
-  const bool locked =
-      file_->tryLock(kMemoAppendLockOffset, 1, LockKind::Exclusive) ||
-      (retry_ && retry_([&] { return file_->tryLock(kMemoAppendLockOffset, 1, LockKind::Exclusive); }));
-  if (!locked)
-    throw Error(ErrorCode::Locked,
-                "the memo file " + file_->path().toStdString() + " is locked by another user");
+  if (holding_) {
+    if (!heldLock_) {
+      lockAppends();
+      heldLock_ = true;
+      try {
+        nextFree_ = heldWritten_ = readNextFree();
+      } catch (...) {
+        letGoAppends();
+        throw;
+      }
+    }
+    const std::uint32_t first = (kMemoHeaderSize + blockSize_ - 1) / blockSize_;
+    const std::uint32_t next = std::max(nextFree_, first);
+    if (std::uint64_t(next) + need > 0xFFFFFFFFull / blockSize_)
+      throw Error(ErrorCode::Overflow, "memo file " + file_->path().toStdString() + " is full");
+    file_->writeAt(std::uint64_t(next) * blockSize_, buf.data(), buf.size());
+    nextFree_ = next + need;
+    return next;
+  }
+  lockAppends();
   try {
     const std::uint32_t block = append();
     file_->unlock(kMemoAppendLockOffset, 1);
@@ -151,6 +165,30 @@ std::uint32_t MemoFile::write(const QByteArray& data, std::uint32_t type, std::u
     file_->unlock(kMemoAppendLockOffset, 1);
     throw;
   }
+}
+
+void MemoFile::lockAppends() {
+  const bool locked =
+      file_->tryLock(kMemoAppendLockOffset, 1, LockKind::Exclusive) ||
+      (retry_ && retry_([&] { return file_->tryLock(kMemoAppendLockOffset, 1, LockKind::Exclusive); }));
+  if (!locked)
+    throw Error(ErrorCode::Locked,
+                "the memo file " + file_->path().toStdString() + " is locked by another user");
+}
+
+void MemoFile::writeHeldCounter() {
+  if (!heldLock_ || nextFree_ == heldWritten_) return;
+  char h[4];
+  putBe32(h, nextFree_);
+  head_.write(0, h, 4);
+  heldWritten_ = nextFree_;
+}
+
+void MemoFile::letGoAppends() {
+  holding_ = false;
+  if (!heldLock_) return;
+  heldLock_ = false;
+  file_->unlock(kMemoAppendLockOffset, 1);
 }
 
 void MemoFile::reset() {

@@ -58,6 +58,17 @@ class MemoFile {
 
   void setLockRetry(std::function<bool(const std::function<bool()>&)> retry) { retry_ = std::move(retry); }
 
+  // Bulk work that holds the table's append lock keeps this file's too,
+  // from its next append on: the counter is read once and advanced here,
+  // each memo written past the counter the file has, and the counter
+  // written by writeHeldCounter() at the commit, before the file is synced.
+  // A cut before leaves those blocks to the next append: no record names
+  // them. Until letGoAppends().
+  void holdAppends() { holding_ = true; }
+  bool appendsHeld() const { return heldLock_; }
+  void writeHeldCounter();
+  void letGoAppends();
+
  private:
   void loadHeader() {
     if (!loaded_) readHeader();
@@ -75,7 +86,10 @@ class MemoFile {
   std::uint32_t blockSize_ = 64;
   std::uint32_t nextFree_ = 0;  // cached in exclusive mode
   bool dirty_ = false;
+  void lockAppends();
   std::function<bool(const std::function<bool()>&)> retry_;
+  bool holding_ = false, heldLock_ = false;
+  std::uint32_t heldWritten_ = 0;  // the counter the file has while appends are held
   std::vector<char> writeBuf_;  // the blocks being written
 };
 

@@ -527,7 +527,7 @@ void Table::openFiles(const QString& path, const OpenOptions& options) {
     }
     if (!memo) throw Error(ErrorCode::Corrupt, "memo file " + name(names[0]) + " is missing");
     memo_ = std::make_unique<MemoFile>(std::move(memo), exclusive_);
-    memo_->setLockRetry([this](const std::function<bool()>& a) { return retry(a); });
+    retryMemoLocks();
   }
 }
 
@@ -640,6 +640,18 @@ bool Table::retry(const std::function<bool()>& attempt) {
     } while (waited < delayMs);
   }
   return false;
+}
+
+void Table::retryMemoLocks() {
+  memo_->setLockRetry([this](const std::function<bool()>& attempt) {
+    // Bulk work keeps the memo file's append lock with the table's: a sign
+    // on the table makes it let go at its next row.
+    WaitSignal waiting(*file_);
+    return retry([&] {
+      waiting.renew();
+      return attempt();
+    });
+  });
 }
 
 void Table::lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string& what) {
@@ -919,6 +931,9 @@ void Table::writeMemos(Row& rec, const char* oldRecord) {
     }
     const std::uint32_t type = kind(f) == FieldKind::Memo ? kMemoTypeText : kMemoTypePicture;
     memoTouched_ = true;
+    // A batch that keeps others from appending records keeps them from
+    // appending memos too: its memos cost a write each, not five calls.
+    if (batching_ && !batchRewritesOnly_ && appendLockedHere() && !exclusive_) memo_->holdAppends();
     field::putMemoBlock(p, d.width,
                         memo_->write(*pending, type, oldBlock, exclusive_ ? nullptr : &memoWrites_));
   }
@@ -1141,6 +1156,7 @@ void Table::commitBatch() {
       }
       writes.emplace_back([this] { writeHeaderCount(count_); });  // the date, with the count
     }
+    if (memo_ && memo_->appendsHeld()) writes.emplace_back([this] { memo_->writeHeldCounter(); });
     inParallel(together, writes);
     pending_.clear();
     headerDirty_ = false;
@@ -1184,6 +1200,7 @@ std::vector<std::function<void()>> Table::runWrites(const std::map<std::uint32_t
 }
 
 void Table::endBatch() {
+  if (memo_) memo_->letGoAppends();
   batchNew_.clear();
   batchOld_.clear();
   for (std::uint32_t recno : batchLocks_) unlockRecord(recno);
@@ -1435,7 +1452,7 @@ void Table::packWith(const std::vector<TagDef>* tags) {
   head_.attach(*file_, exclusive_ ? 0 : 8);
   if (nm) {
     memo_ = std::move(nm);
-    memo_->setLockRetry([this](const std::function<bool()>& a) { return retry(a); });
+    retryMemoLocks();
   }
   header_.recordCount = kept;
   count_ = kept;

@@ -541,6 +541,7 @@ class Table : public Schema {
   void writeMemos(Row& rec, const char* oldRecord);
   void writeThrough(const std::vector<BeforeImage>& before, const std::function<void()>& write);
   void afterLock();
+  void retryMemoLocks();
   void syncFiles(bool together = false);
   // The folder's names to the disk (pack and rebuild rename files).
   void syncFolder();
