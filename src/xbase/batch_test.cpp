@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <atomic>
 #include <thread>
 
 #include "xbase/cdx_index.h"
@@ -174,6 +175,35 @@ TEST_F(BatchBeside, AWaitingStationMakesTheBatchDueAndLearnsWhatHoldsIt) {
     EXPECT_EQ(e.holder(), Work::Unknown) << "the work said it had ended";
   }
   batcher_->abandonBatch();
+}
+
+// A record the work locked itself and keeps over the batch (a transfer's
+// Import row, taken before it is marked) keeps a station out as the
+// batch's own locks do: the batch is due at its next look. A waiter for a
+// record the work still holds after the commit is not helped by letting
+// go: once the yield found it still there, the next batch runs whole.
+TEST_F(BatchBeside, AWaiterForARecordTheWorkHoldsMakesTheBatchDue) {
+  batcher_->lockRecord(2);
+  batcher_->beginBatch(true);
+  ASSERT_FALSE(batcher_->appendLockedHere());
+  ASSERT_FALSE(StructuralIndex::of(*batcher_)->file().pager().holdsBatchLock());
+  other_->setLockSettings({-1, 0});  // the test ends the wait, or hangs on the fault
+  std::atomic<bool> got{false};
+  std::thread opening([&] {
+    other_->lockRecord(2);
+    got = true;
+    other_->unlockRecord(2);
+  });
+  while (!othersWaiting(batcher_->file())) std::this_thread::yield();
+  EXPECT_TRUE(batcher_->batchDue()) << "the first look of a batch sees the waiter";
+  batcher_->commitBatch();
+  batcher_->beginBatch(true);  // lets the waiter in for a while, in vain: row 2 is still held
+  EXPECT_FALSE(got);
+  EXPECT_FALSE(batcher_->batchDue()) << "a batch after a vain yield runs whole";
+  batcher_->commitBatch();
+  batcher_->unlockRecord(2);
+  opening.join();
+  EXPECT_TRUE(got);
 }
 
 // Nobody waiting: a batch is due once it has held its locks a moment,
