@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "xbase/cdx_index.h"
@@ -177,6 +178,39 @@ TEST_F(BatchBeside, AWaitingStationMakesTheBatchDueAndLearnsWhatHoldsIt) {
   batcher_->abandonBatch();
 }
 
+// A station doing the same work (a transfer waiting for another's) learns
+// what holds the table and its index as any other does, and its own work
+// stays said through the look.
+TEST_F(BatchBeside, AWaiterDoingTheSameWorkLearnsWhatHoldsIt) {
+  batcher_->announceWork(Work::Transfer);
+  other_->announceWork(Work::Transfer);
+  batcher_->beginBatch();
+  append(*batcher_, "D", "batch");  // the append lock, and the index's read lock
+  const auto holderOf = [](const std::function<void()>& wait) {
+    try {
+      wait();
+    } catch (const Error& e) {
+      return e.code() == ErrorCode::Locked ? e.holder() : Work::Maintenance;
+    }
+    return Work::Unknown;
+  };
+  EXPECT_EQ(holderOf([&] { other_->lockAppend(); }), Work::Transfer) << "the table's lock";
+  Work indexHolder = Work::Unknown;
+  // Another thread: a wait for the index in the batch's own makes it let go.
+  std::thread([&] {
+    indexHolder = holderOf([&] {
+      Row r(*other_);
+      other_->readRecord(2, r);
+      r.setText(kNameField, QStringLiteral("edited"));
+      other_->update(2, r);
+    });
+  }).join();
+  EXPECT_EQ(indexHolder, Work::Transfer) << "the index's lock";
+  batcher_->abandonBatch();
+  batcher_->withdrawWork();
+  EXPECT_EQ(workHolding(open()->file()), Work::Transfer) << "the waiter's own work, said still";
+}
+
 // A record the work locked itself and keeps over the batch (a transfer's
 // Import row, taken before it is marked) keeps a station out as the
 // batch's own locks do: the batch is due at its next look. A waiter for a
@@ -238,7 +272,9 @@ TEST_F(BatchBeside, AGroupLooksAtEveryWaitByteACallEach) {
   append(*next, "E", "batch");
   share.reset();
   // The first look comes at once, for a station that waited for the last batch.
-  if (!group.due()) EXPECT_EQ(share.counts().locks, 4) << "the .dbf and the .cdx of each table";
+  if (!group.due()) {
+    EXPECT_EQ(share.counts().locks, 4) << "the .dbf and the .cdx of each table";
+  }
   {
     auto station = Table::open(second);
     const WaitSignal waiting(station->file());
