@@ -190,8 +190,10 @@ TEST_F(BatchBeside, AWaiterDoingTheSameWorkLearnsWhatHoldsIt) {
     try {
       wait();
     } catch (const Error& e) {
-      return e.code() == ErrorCode::Locked ? e.holder() : Work::Maintenance;
+      EXPECT_EQ(e.code(), ErrorCode::Locked) << e.what();
+      return e.holder();
     }
+    ADD_FAILURE() << "the lock was had";
     return Work::Unknown;
   };
   EXPECT_EQ(holderOf([&] { other_->lockAppend(); }), Work::Transfer) << "the table's lock";

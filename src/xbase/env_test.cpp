@@ -65,7 +65,8 @@ TEST(Env, TheWorkHoldingAFileIsNamedWhateverTheWaitersOwn) {
   const std::uint64_t transfer = kWorkLockOffset + static_cast<std::uint64_t>(Work::Transfer);
   for (Env* env : {Env::posix(), memory.get()}) {
     for (const bool trying : {false, true}) {
-      SCOPED_TRACE(std::string(env == memory.get() ? "memory" : "posix") + (trying ? ", looking by trying" : ""));
+      SCOPED_TRACE(std::string(env == memory.get() ? "memory" : "posix") +
+                   (trying ? ", looking by trying" : ""));
       const QString path = dir.filePath(QStringLiteral("w%1.dbf").arg(trying));
       env->create(path)->writeAt(0, "abc", 3);
       std::unique_ptr<File> waiter = env->open(path, OpenMode::ReadWrite);
