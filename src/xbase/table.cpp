@@ -717,6 +717,23 @@ void Table::unlockRecord(std::uint32_t recno) {
   file_->unlock(kHeaderLockOffset - recno, 1);
 }
 
+void Table::unlockRecords(std::vector<std::uint32_t> recnos) {
+  std::erase_if(recnos, [this](std::uint32_t r) {
+    return std::find(lockedRecords_.begin(), lockedRecords_.end(), r) == lockedRecords_.end();
+  });
+  std::sort(recnos.begin(), recnos.end());
+  recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
+  std::erase_if(lockedRecords_, [&](std::uint32_t r) { return std::binary_search(recnos.begin(), recnos.end(), r); });
+  // A record's lock byte lies below the header's by its number: a run of
+  // records is a run of bytes, every one of them a lock of this list.
+  for (std::size_t i = 0; i < recnos.size();) {
+    std::size_t j = i + 1;
+    while (j < recnos.size() && recnos[j] == recnos[j - 1] + 1) ++j;
+    file_->unlock(kHeaderLockOffset - recnos[j - 1], j - i);
+    i = j;
+  }
+}
+
 bool Table::recordLockedHere(std::uint32_t recno) const {
   return exclusive_ || fileLocked_ ||
          std::find(lockedRecords_.begin(), lockedRecords_.end(), recno) != lockedRecords_.end();
@@ -1031,8 +1048,12 @@ bool Table::holdEnds(std::chrono::steady_clock::duration held, int rows, LastCom
   using std::chrono::milliseconds;
   if (held < milliseconds(kBatchHoldMs)) return false;
   if (held >= 3 * last.took) return true;
-  const auto commit = last.rows > 0 && rows > last.rows ? last.took * rows / last.rows : last.took;
-  return held + 2 * commit >= milliseconds(kBatchHoldMaxMs);
+  // A commit costs nearly the same calls whatever its rows (on a share
+  // batches of 4 and of 18 rows committed in 220-230 ms): its pages grow a
+  // little with them.
+  auto commit = last.took;
+  if (last.rows > 0 && rows > last.rows) commit += last.took * (rows - last.rows) / (4 * last.rows);
+  return held + commit * 3 / 2 >= milliseconds(kBatchHoldMaxMs);
 }
 
 std::chrono::steady_clock::time_point Table::waitPollAfter(std::chrono::steady_clock::time_point lookBegan,
@@ -1070,8 +1091,10 @@ bool Table::batchDue() {
 bool Table::batchDueLooking(bool look) {
   if (!batching_) return false;
   if (!batchDueNow(look)) return false;
-  // What comes next (the commit, or more work) takes the index's lock anew.
-  letGoBatchIndexLock();
+  // A station waiting comes in now, before the commit, which takes the
+  // index's lock anew; otherwise the commit that follows turns the read
+  // lock into the write lock.
+  if (yieldNext_) letGoBatchIndexLock();
   return true;
 }
 
@@ -1174,7 +1197,7 @@ void Table::writeRuns(const std::map<std::uint32_t, std::string>& records) {
 void Table::endBatch() {
   batchNew_.clear();
   batchOld_.clear();
-  for (std::uint32_t recno : batchLocks_) unlockRecord(recno);
+  unlockRecords(std::move(batchLocks_));
   batchLocks_.clear();
   if (batchAppendLock_) unlockAppend();
   batchAppendLock_ = false;
