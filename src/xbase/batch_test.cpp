@@ -434,5 +434,51 @@ TEST_F(BatchBeside, ARunOfRecordLocksGoesInOneCall) {
   other_->unlockAll();
 }
 
+// A record read under its lock held here is read once: nobody else may
+// write it meanwhile. Bulk work reads a row, marks it in one batch and
+// deletes it in the next; what the batch wrote is what comes back, what an
+// abandoned one wrote is not, and once the lock goes the next read looks
+// at the file again.
+TEST_F(BatchBeside, ARecordReadUnderItsLockIsReadOnce) {
+  ShareEnv share;
+  auto t = Table::open(path_, onShare(share));
+  Row r(*t);
+  const auto readsOf = [&](std::uint32_t recno) {
+    share.reset();
+    t->readRecord(recno, r);
+    return share.counts().reads;
+  };
+  t->lockRecord(2);
+  EXPECT_EQ(readsOf(2), 1);
+  EXPECT_EQ(readsOf(2), 0);
+  EXPECT_EQ(readsOf(1), 1) << "not locked";
+  EXPECT_EQ(readsOf(1), 1);
+
+  t->beginBatch(true);
+  t->readRecord(2, r);
+  r.setText(kNameField, QStringLiteral("marked"));
+  t->update(2, r);
+  t->abandonBatch();
+  EXPECT_EQ(readsOf(2), 1) << "the abandoned rewrite";
+  EXPECT_EQ(r.text(kNameField).trimmed(), QStringLiteral("first"));
+
+  t->beginBatch(true);
+  r.setText(kNameField, QStringLiteral("marked"));
+  t->update(2, r);
+  t->commitBatch();
+  EXPECT_EQ(readsOf(2), 0);
+  EXPECT_EQ(r.text(kNameField).trimmed(), QStringLiteral("marked"));
+  t->beginBatch(true);
+  t->setDeleted(2, true);
+  t->commitBatch();
+  EXPECT_EQ(readsOf(2), 0);
+  EXPECT_TRUE(r.deleted());
+
+  t->unlockRecords({2});
+  other_->setDeleted(2, false);
+  EXPECT_EQ(readsOf(2), 1);
+  EXPECT_FALSE(r.deleted()) << "the other station's recall";
+}
+
 }  // namespace
 }  // namespace velm::xbase

@@ -714,6 +714,7 @@ void Table::unlockRecord(std::uint32_t recno) {
   const auto it = std::find(lockedRecords_.begin(), lockedRecords_.end(), recno);
   if (it == lockedRecords_.end()) return;
   lockedRecords_.erase(it);
+  lockedReads_.erase(recno);
   file_->unlock(kHeaderLockOffset - recno, 1);
 }
 
@@ -724,6 +725,7 @@ void Table::unlockRecords(std::vector<std::uint32_t> recnos) {
   std::sort(recnos.begin(), recnos.end());
   recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
   std::erase_if(lockedRecords_, [&](std::uint32_t r) { return std::binary_search(recnos.begin(), recnos.end(), r); });
+  for (std::uint32_t r : recnos) lockedReads_.erase(r);
   // A record's lock byte lies below the header's by its number: a run of
   // records is a run of bytes, every one of them a lock of this list.
   for (std::size_t i = 0; i < recnos.size();) {
@@ -770,6 +772,7 @@ void Table::lockFile() {
   lockOrThrow(kFileLockOffset, kFileLockLength, "the whole file");
   // Our own record and header locks are now part of the file lock.
   lockedRecords_.clear();
+  lockedReads_.clear();
   appendLocked_ = false;
   fileLocked_ = true;
   try {
@@ -792,6 +795,7 @@ void Table::unlockAll() {
   unlockAppend();
   for (std::uint32_t r : lockedRecords_) file_->unlock(kHeaderLockOffset - r, 1);
   lockedRecords_.clear();
+  lockedReads_.clear();
 }
 
 void Table::addHook(IndexHook* hook) { hooks_.push_back(hook); }
@@ -879,7 +883,16 @@ void Table::readRecord(std::uint32_t recno, char* buf) {
       return;
     }
   }
-  if (!exclusive_) return file_->readExact(recordOffset(recno), buf, len);
+  if (!exclusive_) {
+    if (const auto it = lockedReads_.find(recno); it != lockedReads_.end()) {
+      std::memcpy(buf, it->second.data(), len);
+      return;
+    }
+    file_->readExact(recordOffset(recno), buf, len);
+    if (std::find(lockedRecords_.begin(), lockedRecords_.end(), recno) != lockedRecords_.end())
+      lockedReads_[recno].assign(buf, len);
+    return;
+  }
   // Nobody else writes an exclusive table: read ahead in blocks.
   if (recno < cacheFirst_ || recno >= cacheFirst_ + cacheCount_) {
     // The block follows the walk: forward after the cached block (or from
@@ -1173,6 +1186,10 @@ void Table::commitBatch() {
     endBatch();
     throw;
   }
+  // What the file now holds, for the records that stay locked here.
+  for (const auto& [recno, bytes] : batchNew_)
+    if (std::find(lockedRecords_.begin(), lockedRecords_.end(), recno) != lockedRecords_.end())
+      lockedReads_[recno] = bytes;
   endBatch();
 }
 
@@ -1221,6 +1238,7 @@ void Table::abandonBatch() {
 }
 
 void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* newRec, ChangeKind kind) {
+  lockedReads_.erase(recno);
   if (batching_ && !memoWrites_.empty()) {
     // Memo blocks rewritten in place would have to be read back through the
     // batch, and committing what came before early would break the order in

@@ -609,6 +609,11 @@ class Table : public Schema {
   LockSettings locks_;
   // Records this user holds locked: a handful, looked through in order.
   std::vector<std::uint32_t> lockedRecords_;
+  // Records read under their lock held here: nobody else may write them
+  // until it goes, so bulk work that reads, marks and then deletes a row
+  // reads it once (a round trip on a share). Dropped at the unlock and at
+  // our own rewrite; a batch's rewrites come in at its commit.
+  std::map<std::uint32_t, std::string> lockedReads_;
   bool appendLocked_ = false;
   bool fileLocked_ = false;
   std::uint32_t count_ = 0;  // as last read or written
