@@ -20,6 +20,7 @@
 #include "testing/CutRuns.h"
 #include "testing/SyncWrites.h"
 #include "testing/TableRows.h"
+#include "testing/WaitsInNoTime.h"
 #include "xbase/table.h"
 
 namespace velm::exchange {
@@ -730,6 +731,46 @@ TEST_F(Transferring, TwoTransfersAddingCompaniesAndPeopleNeitherGivesUp) {
   EXPECT_EQ(requests, (std::map<QString, int>{{"Cole", 1}, {"Dale", 1}, {"Eve", 1}}));
   for (const char* name : {"West Ltd", "East Ltd", "Maple Works"})
     EXPECT_EQ(where("comp_cli", "CUST_NAME", name).size(), 1u) << name;
+}
+
+// A transfer that gives up waiting for the request table another
+// station's transfer holds says which work holds it, though it is a
+// transfer itself, and leaves its row for the next try.
+TEST_F(Transferring, ATransferGivingUpNamesAnotherStationsTransfer) {
+  const testing::ScopedSyncWrites synced(true);
+  const std::uint32_t ash =
+      request({{"L_NAME", "Ash"}, {"COMPAGNY", "North Ltd"}, {"PHONE_OFFI", "6135550101"}});
+  const std::uint32_t birch =
+      request({{"L_NAME", "Birch"}, {"COMPAGNY", "South Ltd"}, {"PHONE_OFFI", "6135550102"}});
+  const QString holding = dir.filePath("holding"), said = dir.filePath("said");
+  const pid_t ahead = inChild([&] {
+    xbase::Table::batchDueEveryForTests(1000);  // the batch holds its locks until the other has given up
+    return transferred(folder, {ash}, now, [&] {
+      QFile(holding).open(QIODevice::WriteOnly);
+      waitFor([&] { return QFile::exists(said); });
+    });
+  });
+  const bool held = waitFor([&] { return QFile::exists(holding); });
+  const auto givesUp = [&] {
+    const testing::WaitsInNoTime waits;  // gives up at once
+    TransferReport report;
+    const schema::Outcome done = transferRequests(folder, "A01", {birch}, now, marked, report);
+    QFile out(said);
+    return out.open(QIODevice::WriteOnly) && out.write(done.message().toUtf8()) >= 0 && !done.ok();
+  };
+  EXPECT_TRUE(held && wentThrough(inChild(givesUp))) << "the second transfer went through, or never ran";
+  QFile out(said);
+  out.open(QIODevice::WriteOnly | QIODevice::Append);  // lets the first go on, whatever the second did
+  out.close();
+  EXPECT_TRUE(wentThrough(ahead));
+  ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+  EXPECT_EQ(
+      QString::fromUtf8(out.readAll()),
+      QStringLiteral("The shared table A01REQ.dbf is in use by another workstation's transfer of Internet "
+                     "requests.\r\n\r\nTry again in a moment."));
+  EXPECT_EQ(where("A01REQ", "L_NAME", "Ash").size(), 1u);
+  EXPECT_TRUE(where("A01REQ", "L_NAME", "Birch").empty());
+  EXPECT_EQ(where("Import", "L_NAME", "Birch").size(), 1u);
 }
 
 // A company import of `name` with its workgroup, workplace and contact;

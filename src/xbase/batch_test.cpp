@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <atomic>
+#include <functional>
 #include <latch>
 #include <thread>
 
@@ -184,6 +186,70 @@ TEST_F(BatchBeside, AWaitingStationMakesTheBatchDueAndLearnsWhatHoldsIt) {
   batcher_->abandonBatch();
 }
 
+// A station doing the same work (a transfer waiting for another's) learns
+// what holds the table and its index as any other does, and its own work
+// stays said through the look.
+TEST_F(BatchBeside, AWaiterDoingTheSameWorkLearnsWhatHoldsIt) {
+  batcher_->announceWork(Work::Transfer);
+  other_->announceWork(Work::Transfer);
+  batcher_->beginBatch();
+  append(*batcher_, "D", "batch");  // the append lock, and the index's read lock
+  const auto holderOf = [](const std::function<void()>& wait) {
+    try {
+      wait();
+    } catch (const Error& e) {
+      EXPECT_EQ(e.code(), ErrorCode::Locked) << e.what();
+      return e.holder();
+    }
+    ADD_FAILURE() << "the lock was had";
+    return Work::Unknown;
+  };
+  EXPECT_EQ(holderOf([&] { other_->lockAppend(); }), Work::Transfer) << "the table's lock";
+  Work indexHolder = Work::Unknown;
+  // Another thread: a wait for the index in the batch's own makes it let go.
+  std::thread([&] {
+    indexHolder = holderOf([&] {
+      Row r(*other_);
+      other_->readRecord(2, r);
+      r.setText(kNameField, QStringLiteral("edited"));
+      other_->update(2, r);
+    });
+  }).join();
+  EXPECT_EQ(indexHolder, Work::Transfer) << "the index's lock";
+  batcher_->abandonBatch();
+  batcher_->withdrawWork();
+  EXPECT_EQ(workHolding(open()->file()), Work::Transfer) << "the waiter's own work, said still";
+}
+
+// A record the work locked itself and keeps over the batch (a transfer's
+// Import row, taken before it is marked) keeps a station out as the
+// batch's own locks do: the batch is due at its next look. A waiter for a
+// record the work still holds after the commit is not helped by letting
+// go: once the yield found it still there, the next batch runs whole.
+TEST_F(BatchBeside, AWaiterForARecordTheWorkHoldsMakesTheBatchDue) {
+  batcher_->lockRecord(2);
+  batcher_->beginBatch(true);
+  ASSERT_FALSE(batcher_->appendLockedHere());
+  ASSERT_FALSE(StructuralIndex::of(*batcher_)->file().pager().holdsBatchLock());
+  other_->setLockSettings({-1, 0});  // the test ends the wait, or hangs on the fault
+  std::atomic<bool> got{false};
+  std::thread opening([&] {
+    other_->lockRecord(2);
+    got = true;
+    other_->unlockRecord(2);
+  });
+  while (!othersWaiting(batcher_->file())) std::this_thread::yield();
+  EXPECT_TRUE(batcher_->batchDue()) << "the first look of a batch sees the waiter";
+  batcher_->commitBatch();
+  batcher_->beginBatch(true);  // lets the waiter in for a while, in vain: row 2 is still held
+  EXPECT_FALSE(got);
+  EXPECT_FALSE(batcher_->batchDue()) << "a batch after a vain yield runs whole";
+  batcher_->commitBatch();
+  batcher_->unlockRecord(2);
+  opening.join();
+  EXPECT_TRUE(got);
+}
+
 // Nobody waiting: a batch is due once it has held its locks a moment,
 // whatever its row count.
 TEST_F(BatchBeside, ABatchIsDueAfterAMomentWithoutWaiters) {
@@ -213,7 +279,9 @@ TEST_F(BatchBeside, AGroupLooksAtEveryWaitByteACallEach) {
   append(*next, "E", "batch");
   share.reset();
   // The first look comes at once, for a station that waited for the last batch.
-  if (!group.due()) EXPECT_EQ(share.counts().locks, 4) << "the .dbf and the .cdx of each table";
+  if (!group.due()) {
+    EXPECT_EQ(share.counts().locks, 4) << "the .dbf and the .cdx of each table";
+  }
   {
     auto station = Table::open(second);
     const WaitSignal waiting(station->file());

@@ -460,9 +460,26 @@ bool othersWaiting(File& f) { return f.othersHold(kWaitLockOffset, 1, LockKind::
 
 Work workHolding(File& f, Work own) {
   for (const Work w : {Work::Maintenance, Work::Generation, Work::Import, Work::Transfer}) {
-    if (w == own) continue;
     const std::uint64_t off = kWorkLockOffset + static_cast<std::uint64_t>(w);
-    if (f.othersHold(off, 1, LockKind::Exclusive)) return w;
+    if (w != own) {
+      if (f.othersHold(off, 1, LockKind::Exclusive)) return w;
+      continue;
+    }
+    // Another station's work of the same kind holds the same byte. This
+    // file's own read lock there is let go for the look and taken again: a
+    // share's server tests a lock by trying it, which one's own read lock
+    // refuses, and a File that cannot test tries and gives back, which
+    // would drop it.
+    f.unlock(off, 1);
+    bool others = false;
+    try {
+      others = f.othersHold(off, 1, LockKind::Exclusive);
+    } catch (...) {
+      f.tryLock(off, 1, LockKind::Shared);
+      throw;
+    }
+    f.tryLock(off, 1, LockKind::Shared);
+    if (others) return w;
   }
   return Work::Unknown;
 }

@@ -256,7 +256,9 @@ inline constexpr std::uint64_t kWorkLockOffset = 0x80000001;
 // True when another station holds the wait byte of `f`.
 bool othersWaiting(File& f);
 // The work whose byte of `f` another station holds; Unknown when none.
-// `own`: the work this very file announced, whose byte it holds itself.
+// `own`: the work this very file announced, whose byte it holds itself
+// (let go for the look and taken again), so that a transfer waiting for
+// another station's transfer names it too.
 Work workHolding(File& f, Work own = Work::Unknown);
 // The read lock of the wait byte for a scope (nothing when taken already by
 // this file, or refused).

@@ -47,6 +47,42 @@ TEST(Env, MemoryLocksBehaveTheSame) {
   checkLocks(*env, "t.dbf");
 }
 
+// A File that cannot look at a lock: the base's look, a try given back.
+class LooksByTrying final : public FileWrapper {
+ public:
+  using FileWrapper::FileWrapper;
+  bool othersHold(std::uint64_t off, std::uint64_t len, LockKind kind) override {
+    return File::othersHold(off, len, kind);
+  }
+};
+
+// A station that gives up waiting names the work another holds the file
+// for, its own kind of work too, and its own work stays said through the
+// look, whether the File looks or tries.
+TEST(Env, TheWorkHoldingAFileIsNamedWhateverTheWaitersOwn) {
+  QTemporaryDir dir;
+  const auto memory = newMemoryEnv();
+  const std::uint64_t transfer = kWorkLockOffset + static_cast<std::uint64_t>(Work::Transfer);
+  for (Env* env : {Env::posix(), memory.get()}) {
+    for (const bool trying : {false, true}) {
+      SCOPED_TRACE(std::string(env == memory.get() ? "memory" : "posix") +
+                   (trying ? ", looking by trying" : ""));
+      const QString path = dir.filePath(QStringLiteral("w%1.dbf").arg(trying));
+      env->create(path)->writeAt(0, "abc", 3);
+      std::unique_ptr<File> waiter = env->open(path, OpenMode::ReadWrite);
+      if (trying) waiter = std::make_unique<LooksByTrying>(std::move(waiter));
+      const auto holder = env->open(path, OpenMode::ReadWrite), other = env->open(path, OpenMode::ReadWrite);
+      ASSERT_TRUE(waiter->tryLock(transfer, 1, LockKind::Shared));
+      EXPECT_EQ(workHolding(*waiter, Work::Transfer), Work::Unknown) << "its own work alone";
+      ASSERT_TRUE(holder->tryLock(transfer, 1, LockKind::Shared));
+      EXPECT_EQ(workHolding(*waiter, Work::Transfer), Work::Transfer);
+      EXPECT_EQ(workHolding(*waiter), Work::Transfer);
+      holder->unlock(transfer, 1);
+      EXPECT_EQ(workHolding(*other), Work::Transfer) << "the waiter's own work, said still";
+    }
+  }
+}
+
 TEST(Env, MissingFileIsNotFound) {
   QTemporaryDir dir;
   try {

@@ -1122,9 +1122,11 @@ bool Table::batchDueNow(bool look) {
   // Made again over another station's change of the index: each step after
   // another such change would make the whole batch again.
   if (index && index->file().pager().batchReplayed()) return true;
-  // Only a batch holding a lock can keep a station waiting.
+  // Only a batch holding a lock can keep a station waiting: its own, or a
+  // record the work locked itself and keeps over the batch (a transfer's
+  // Import rows until their deletion is committed).
   const bool holdsIndex = index && index->file().pager().holdsBatchLock();
-  if (ignoreWaiters_ || !look || (!appendLockedHere() && batchLocks_.empty() && !holdsIndex)) return false;
+  if (ignoreWaiters_ || !look || (!appendLockedHere() && lockedRecords_.empty() && !holdsIndex)) return false;
   if (!othersWaitingHere()) return false;
   yieldNext_ = true;
   othersAbout_ = true;

@@ -330,7 +330,8 @@ class Table : public Schema {
   // True once the batch in hand has held its locks long enough (holdEnds), when
   // another station changed the index meanwhile (the batch was made again
   // over it), or when another station waits for a lock of this table or of
-  // its index (their wait bytes, looked at every waitPollAfter()): then the
+  // its index (their wait bytes, looked at every waitPollAfter()) while this
+  // open holds one (the batch's, or a record the caller keeps over it): then the
   // next beginBatch() first lets the waiters in, for up to kYieldMs, before
   // it takes the locks again.
   bool batchDue();
