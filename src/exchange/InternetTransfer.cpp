@@ -664,7 +664,7 @@ class TransferBatches {
     clients_ = report_.clientsCreated;
   }
   void unlockHeld() {
-    for (std::uint32_t recno : held_) imports_.unlockRecord(recno);
+    imports_.unlockRecords(std::move(held_));
     held_.clear();
   }
   // The row's lock if it is free now, without waiting.

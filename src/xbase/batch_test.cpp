@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <atomic>
 #include <functional>
+#include <latch>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -38,6 +39,13 @@ class BatchBeside : public ::testing::Test {
     o.syncJournal = true;
     o.locks.attempts = 1;
     return Table::open(path_, o);
+  }
+  // The same through a share, whose calls it counts.
+  static OpenOptions onShare(ShareEnv& share) {
+    OpenOptions o;
+    o.env = &share;
+    o.syncJournal = true;
+    return o;
   }
   static std::uint32_t append(Table& t, const char* id, const char* name) {
     Row r(t);
@@ -267,10 +275,7 @@ TEST_F(BatchBeside, AGroupLooksAtEveryWaitByteACallEach) {
     StructuralIndex::create(*t, {{"ID", "ID", "", false, false}});
   }
   ShareEnv share;
-  OpenOptions o;
-  o.env = &share;
-  o.syncJournal = true;
-  auto first = Table::open(path_, o), next = Table::open(second, o);
+  auto first = Table::open(path_, onShare(share)), next = Table::open(second, onShare(share));
   Table::BatchGroup group({first.get(), next.get()});
   group.begin();
   append(*first, "D", "batch");
@@ -291,10 +296,10 @@ TEST_F(BatchBeside, AGroupLooksAtEveryWaitByteACallEach) {
 }
 
 // A slow commit (a share far away) makes the next batch longer, so the
-// commit stays a small part of the work, but a batch and a commit twice as
-// slow (grown with the rows) never keep the others out for more than
-// kBatchHoldMaxMs; after a quick one (the local disk) a batch ends at
-// kBatchHoldMs.
+// commit stays a small part of the work, but a batch and a commit half as
+// slow again (grown a little with the rows) never keep the others out for
+// more than kBatchHoldMaxMs; after a quick one (the local disk) a batch
+// ends at kBatchHoldMs.
 TEST(BatchHold, FollowsTheLastCommitWithinItsLimits) {
   using std::chrono::milliseconds;
   struct Case {
@@ -305,11 +310,13 @@ TEST(BatchHold, FollowsTheLastCommitWithinItsLimits) {
                        Case{200, 10, 0, 0, true},        // the first batch
                        Case{200, 40, 5, 40, true},       // the local disk
                        Case{450, 30, 180, 30, false},    // a share: five commits' time...
-                       Case{500, 30, 200, 30, true},     // ...unless a slower commit would pass the limit
-                       Case{350, 60, 180, 30, true},     // twice the rows, twice the commit
+                       Case{500, 30, 200, 30, false},    // ...and a commit half as slow again...
+                       Case{560, 30, 200, 30, true},     // ...unless it would pass the limit
+                       Case{500, 30, 180, 30, false},    // the same rows and commit...
+                       Case{500, 120, 180, 30, true},    // ...four times the rows: a commit 75% longer
                        Case{400, 10, 100, 10, false},
                        Case{500, 10, 100, 10, true},     // five commits' time
-                       Case{200, 10, 400, 10, true}}) {  // a commit too slow for more
+                       Case{200, 10, 450, 10, true}}) {  // a commit too slow for more
     SCOPED_TRACE(std::to_string(c.held) + " ms, " + std::to_string(c.rows) + " rows");
     EXPECT_EQ(Table::holdEnds(milliseconds(c.held), c.rows, {milliseconds(c.lastCommit), c.lastRows}),
               c.ends);
@@ -361,10 +368,7 @@ TEST_F(BatchBeside, ABatchOfRewritesLetsOthersAppend) {
 // of bytes, not once per write, a round trip each on a share.
 TEST_F(BatchBeside, ACommitWritesEachRunOfHeldBytesOnce) {
   ShareEnv share;
-  OpenOptions o;
-  o.env = &share;
-  o.syncJournal = true;
-  auto t = Table::open(path_, o);
+  auto t = Table::open(path_, onShare(share));
   t->beginBatch();
   for (int i = 0; i < 400; ++i) {
     const QByteArray id = QByteArray::number((i * 7919) % 400 + 1000);  // out of order: pages split
@@ -571,6 +575,166 @@ TEST_F(BatchBeside, ACommitOnAShareSendsItsCallsTogetherInTheirOrder) {
   EXPECT_EQ(check(), "");
   EXPECT_EQ(seek("100"), 4u);
   EXPECT_EQ(seek("159"), 51u);  // the 48th appended
+}
+
+// The commit turns the read lock the batch kept since its last step into
+// the write lock: no second look at the header, nor a lock let go and
+// taken again. With another station reading the index just then, it lets
+// go, says it waits, and commits once the reader is gone.
+TEST_F(BatchBeside, ACommitKeepsItsLockUnlessAnotherReads) {
+  ShareEnv share;
+  auto t = Table::open(path_, onShare(share));
+  t->beginBatch();
+  append(*t, "D", "batch");
+  share.reset();
+  t->commitBatch();
+  // The write lock, its unlock and the append lock's; the journal's state.
+  EXPECT_EQ(share.counts().locks, 3);
+  EXPECT_EQ(share.counts().reads, 1);
+  EXPECT_EQ(seek("D"), 4u);
+
+  t->beginBatch();
+  append(*t, "E", "batch");
+  CdxPager& reader = StructuralIndex::of(*other_)->file().pager();
+  reader.lock(false);
+  std::string committed = "not yet";
+  std::thread commit([&] {
+    try {
+      t->commitBatch();
+      committed.clear();
+    } catch (const std::exception& e) {
+      committed = e.what();
+    }
+  });
+  while (!reader.waitedFor()) std::this_thread::yield();
+  EXPECT_EQ(seek("E"), 0u) << "committed under a reader";
+  reader.unlock();
+  commit.join();
+  EXPECT_EQ(committed, "");
+  EXPECT_EQ(check(), "");
+  EXPECT_EQ(seek("E"), 5u);
+}
+
+// Two groups committing their tables in opposite orders, each holding the
+// read locks of both indexes when they begin: neither waits for a write
+// lock while holding a read lock the other waits for, so both get through.
+TEST_F(BatchBeside, GroupsCommittingInOppositeOrdersBothGetThrough) {
+  const QString second = dir_.filePath("second.dbf");
+  {
+    auto t = Table::create(second, {FieldDef("ID", 'C', 8), FieldDef("NAME", 'C', 12)});
+    StructuralIndex::create(*t, {{"ID", "ID", "", false, false}});
+    for (const char* id : {"A", "B"}) append(*t, id, "first");
+  }
+  // Each its own station: its own opens of the files, waiting 2 s at most.
+  auto station = [&](const QString& path) {
+    OpenOptions o;
+    o.syncJournal = true;
+    o.locks = {20, 10};
+    return Table::open(path, o);
+  };
+  std::unique_ptr<Table> tables[2][2] = {{station(path_), station(second)}, {station(second), station(path_)}};
+  std::latch both(2);
+  std::string outcome[2] = {"not yet", "not yet"};
+  auto work = [&](int k) {
+    try {
+      Table::BatchGroup group({tables[k][0].get(), tables[k][1].get()}, {tables[k][0].get(), tables[k][1].get()});
+      group.begin();
+      for (auto& t : tables[k]) {
+        Row r(*t);
+        t->readRecord(k + 1, r);
+        r.setText(kIdField, QStringLiteral("G%1").arg(k));
+        r.setText(kNameField, QStringLiteral("group %1").arg(k));
+        t->update(k + 1, r);
+      }
+      both.arrive_and_wait();
+      group.commit([](std::size_t) {});
+      outcome[k].clear();
+    } catch (const std::exception& e) {
+      outcome[k] = e.what();
+    }
+  };
+  std::thread one(work, 0), other(work, 1);
+  one.join();
+  other.join();
+  EXPECT_EQ(outcome[0], "");
+  EXPECT_EQ(outcome[1], "");
+  for (const QString& path : {path_, second}) {
+    SCOPED_TRACE(path.toStdString());
+    auto t = station(path);
+    EXPECT_EQ(StructuralIndex::of(*t)->check(*t), "");
+    TagOrdering byId(*t, *StructuralIndex::of(*t)->tag("ID"));
+    Row r(*t);
+    for (std::uint32_t k : {0u, 1u}) {
+      EXPECT_EQ(byId.seek("G" + std::to_string(k)), k + 1);
+      t->readRecord(k + 1, r);
+      EXPECT_EQ(r.text(kNameField).trimmed(), QStringLiteral("group %1").arg(k));
+    }
+  }
+}
+
+// Bulk work lets go of the rows it held with one call for each run of
+// neighbouring records; locks it holds for other rows stay.
+TEST_F(BatchBeside, ARunOfRecordLocksGoesInOneCall) {
+  ShareEnv share;
+  auto t = Table::open(path_, onShare(share));
+  for (int i = 0; i < 8; ++i) append(*t, "R", "row");
+  for (std::uint32_t recno : {3u, 4u, 5u, 7u, 9u}) t->lockRecord(recno);
+  share.reset();
+  t->unlockRecords({5, 3, 4, 7, 11});
+  EXPECT_EQ(share.counts().locks, 2) << "3-5 and 7; 11 was not held";
+  EXPECT_TRUE(t->recordLockedHere(9));
+  for (std::uint32_t recno : {3u, 4u, 5u, 7u}) {
+    EXPECT_FALSE(t->recordLockedHere(recno));
+    EXPECT_NO_THROW(other_->lockRecord(recno)) << recno;
+  }
+  EXPECT_THROW(other_->lockRecord(9), Error);
+  other_->unlockAll();
+}
+
+// A record read under its lock held here is read once: nobody else may
+// write it meanwhile. Bulk work reads a row, marks it in one batch and
+// deletes it in the next; what the batch wrote is what comes back, what an
+// abandoned one wrote is not, and once the lock goes the next read looks
+// at the file again.
+TEST_F(BatchBeside, ARecordReadUnderItsLockIsReadOnce) {
+  ShareEnv share;
+  auto t = Table::open(path_, onShare(share));
+  Row r(*t);
+  const auto readsOf = [&](std::uint32_t recno) {
+    share.reset();
+    t->readRecord(recno, r);
+    return share.counts().reads;
+  };
+  t->lockRecord(2);
+  EXPECT_EQ(readsOf(2), 1);
+  EXPECT_EQ(readsOf(2), 0);
+  EXPECT_EQ(readsOf(1), 1) << "not locked";
+  EXPECT_EQ(readsOf(1), 1);
+
+  t->beginBatch(true);
+  t->readRecord(2, r);
+  r.setText(kNameField, QStringLiteral("marked"));
+  t->update(2, r);
+  t->abandonBatch();
+  EXPECT_EQ(readsOf(2), 1) << "the abandoned rewrite";
+  EXPECT_EQ(r.text(kNameField).trimmed(), QStringLiteral("first"));
+
+  t->beginBatch(true);
+  r.setText(kNameField, QStringLiteral("marked"));
+  t->update(2, r);
+  t->commitBatch();
+  EXPECT_EQ(readsOf(2), 0);
+  EXPECT_EQ(r.text(kNameField).trimmed(), QStringLiteral("marked"));
+  t->beginBatch(true);
+  t->setDeleted(2, true);
+  t->commitBatch();
+  EXPECT_EQ(readsOf(2), 0);
+  EXPECT_TRUE(r.deleted());
+
+  t->unlockRecords({2});
+  other_->setDeleted(2, false);
+  EXPECT_EQ(readsOf(2), 1);
+  EXPECT_FALSE(r.deleted()) << "the other station's recall";
 }
 
 }  // namespace

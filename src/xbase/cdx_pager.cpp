@@ -709,8 +709,21 @@ void CdxPager::lock(bool write, bool journalDue) {
     ++lockDepth_;
     return;
   }
-  if (batchHeld_) letGoBatchLock();  // never turned into a write lock while held
-  waitLock(*file_, real ? LockKind::Exclusive : LockKind::Shared);
+  // The batch's commit turns the read lock it held since its last step
+  // into the write lock when nobody else reads, without letting go:
+  // nobody can have written since, so the header and the file's end are
+  // as the batch left them. Never waited for while held, though: another
+  // batch's commit waiting for ours in turn would wait for ever.
+  bool kept = false;
+  if (batchHeld_ && real && lockDepth_ == 0 && cacheValid_ && !batchLost_ &&
+      file_->tryLock(kLockOffset, 1, LockKind::Exclusive)) {
+    kept = true;
+    batchHeld_ = false;
+    const std::lock_guard guard(batchHoldsMutex);
+    std::erase_if(batchHolds, [this](const BatchHold& h) { return h.pager == this; });
+  }
+  if (batchHeld_) letGoBatchLock();
+  if (!kept) waitLock(*file_, real ? LockKind::Exclusive : LockKind::Shared);
   lockWrite_ = write;
   std::uint8_t head[kMappedHead];
   bool trusted = false;
@@ -719,8 +732,9 @@ void CdxPager::lock(bool write, bool journalDue) {
       // A writer makes the count odd before it touches anything and even
       // again once its change is whole: a reader that finds it even and as
       // it last saw it has nothing to put back and nothing to read again.
-      // Writers look at the journal all the same: they must not build on a
-      // change another left half-done behind a count that looks whole.
+      // Writers look at the journal all the same (a batch's commit too,
+      // though it kept its lock): they must not build on a change another
+      // left half-done behind a count that looks whole.
       bool headRead = false;
       if (!real && !journalDue && client_ && cacheValid_) {
         readRaw(0, head, sizeof head);
@@ -728,10 +742,15 @@ void CdxPager::lock(bool write, bool journalDue) {
         const std::uint32_t counter = be32(head + 8);
         trusted = counter % 2 == 0 && counter == seenCounter_;
       }
-      if (!trusted && recoverLocked(real)) headRead = false;
+      const bool rolledBack = !trusted && recoverLocked(real);
+      if (rolledBack) headRead = false;
       if (!trusted && headRead) {
         refreshAfterLock(head);
         trusted = true;
+      }
+      if (kept && !rolledBack) {
+        lockDepth_ = 1;
+        return;
       }
     } catch (...) {
       file_->unlock(kLockOffset, 1);
@@ -799,8 +818,7 @@ void CdxPager::letGoOwnBatchLocks() {
   {
     const std::lock_guard guard(batchHoldsMutex);
     for (const BatchHold& h : batchHolds)
-      if (h.pager != this && h.thread == std::this_thread::get_id() && h.pager->path_ == path_)
-        own.push_back(h.pager);
+      if (h.pager != this && h.thread == std::this_thread::get_id()) own.push_back(h.pager);
   }
   for (CdxPager* p : own) p->letGoBatchLock();
 }
@@ -829,7 +847,6 @@ void CdxPager::commitBatch(const std::vector<BeforeImage>& before, const std::fu
       p.replay_ = {};
     }
   } end{*this};
-  letGoBatchLock();
   batchCommit_ = true;
   try {
     lock(true);  // the batch made again first, should another user have written since its last step

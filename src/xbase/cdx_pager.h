@@ -217,8 +217,11 @@ class CdxPager {
   // back.
   bool recoverLocked(bool write);
   void waitLock(File& file, LockKind kind);
-  // The batch locks of the same index this thread keeps through other
-  // pagers, let go before waiting for them.
+  // The batch locks this thread keeps through other pagers, let go before
+  // waiting for a write lock: of the same index (another open of the
+  // table, a window beside the work) it would wait for its own batch; of
+  // other indexes, bulk work committing in another order may wait for
+  // them while holding this one.
   void letGoOwnBatchLocks();
   // A change's pages and held fields, at once when `together`.
   void writeIndexChange(bool together);

@@ -726,7 +726,26 @@ void Table::unlockRecord(std::uint32_t recno) {
   const auto it = std::find(lockedRecords_.begin(), lockedRecords_.end(), recno);
   if (it == lockedRecords_.end()) return;
   lockedRecords_.erase(it);
+  lockedReads_.erase(recno);
   file_->unlock(kHeaderLockOffset - recno, 1);
+}
+
+void Table::unlockRecords(std::vector<std::uint32_t> recnos) {
+  std::erase_if(recnos, [this](std::uint32_t r) {
+    return std::find(lockedRecords_.begin(), lockedRecords_.end(), r) == lockedRecords_.end();
+  });
+  std::sort(recnos.begin(), recnos.end());
+  recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
+  std::erase_if(lockedRecords_, [&](std::uint32_t r) { return std::binary_search(recnos.begin(), recnos.end(), r); });
+  for (std::uint32_t r : recnos) lockedReads_.erase(r);
+  // A record's lock byte lies below the header's by its number: a run of
+  // records is a run of bytes, every one of them a lock of this list.
+  for (std::size_t i = 0; i < recnos.size();) {
+    std::size_t j = i + 1;
+    while (j < recnos.size() && recnos[j] == recnos[j - 1] + 1) ++j;
+    file_->unlock(kHeaderLockOffset - recnos[j - 1], j - i);
+    i = j;
+  }
 }
 
 bool Table::recordLockedHere(std::uint32_t recno) const {
@@ -765,6 +784,7 @@ void Table::lockFile() {
   lockOrThrow(kFileLockOffset, kFileLockLength, "the whole file");
   // Our own record and header locks are now part of the file lock.
   lockedRecords_.clear();
+  lockedReads_.clear();
   appendLocked_ = false;
   fileLocked_ = true;
   try {
@@ -787,6 +807,7 @@ void Table::unlockAll() {
   unlockAppend();
   for (std::uint32_t r : lockedRecords_) file_->unlock(kHeaderLockOffset - r, 1);
   lockedRecords_.clear();
+  lockedReads_.clear();
 }
 
 void Table::addHook(IndexHook* hook) { hooks_.push_back(hook); }
@@ -874,7 +895,16 @@ void Table::readRecord(std::uint32_t recno, char* buf) {
       return;
     }
   }
-  if (!exclusive_) return file_->readExact(recordOffset(recno), buf, len);
+  if (!exclusive_) {
+    if (const auto it = lockedReads_.find(recno); it != lockedReads_.end()) {
+      std::memcpy(buf, it->second.data(), len);
+      return;
+    }
+    file_->readExact(recordOffset(recno), buf, len);
+    if (std::find(lockedRecords_.begin(), lockedRecords_.end(), recno) != lockedRecords_.end())
+      lockedReads_[recno].assign(buf, len);
+    return;
+  }
   // Nobody else writes an exclusive table: read ahead in blocks.
   if (recno < cacheFirst_ || recno >= cacheFirst_ + cacheCount_) {
     // The block follows the walk: forward after the cached block (or from
@@ -1046,8 +1076,12 @@ bool Table::holdEnds(std::chrono::steady_clock::duration held, int rows, LastCom
   using std::chrono::milliseconds;
   if (held < milliseconds(kBatchHoldMs)) return false;
   if (held >= 5 * last.took) return true;
-  const auto commit = last.rows > 0 && rows > last.rows ? last.took * rows / last.rows : last.took;
-  return held + 2 * commit >= milliseconds(kBatchHoldMaxMs);
+  // A commit costs nearly the same calls whatever its rows (on a share
+  // batches of 4 and of 18 rows committed in 220-230 ms): its pages grow a
+  // little with them.
+  auto commit = last.took;
+  if (last.rows > 0 && rows > last.rows) commit += last.took * (rows - last.rows) / (4 * last.rows);
+  return held + commit * 3 / 2 >= milliseconds(kBatchHoldMaxMs);
 }
 
 std::chrono::steady_clock::time_point Table::waitPollAfter(std::chrono::steady_clock::time_point lookBegan,
@@ -1085,8 +1119,10 @@ bool Table::batchDue() {
 bool Table::batchDueLooking(bool look) {
   if (!batching_) return false;
   if (!batchDueNow(look)) return false;
-  // What comes next (the commit, or more work) takes the index's lock anew.
-  letGoBatchIndexLock();
+  // A station waiting comes in now, before the commit, which takes the
+  // index's lock anew; otherwise the commit that follows turns the read
+  // lock into the write lock.
+  if (yieldNext_) letGoBatchIndexLock();
   return true;
 }
 
@@ -1176,6 +1212,10 @@ void Table::commitBatch() {
     endBatch();
     throw;
   }
+  // What the file now holds, for the records that stay locked here.
+  for (const auto& [recno, bytes] : batchNew_)
+    if (std::find(lockedRecords_.begin(), lockedRecords_.end(), recno) != lockedRecords_.end())
+      lockedReads_[recno] = bytes;
   endBatch();
 }
 
@@ -1205,7 +1245,7 @@ void Table::endBatch() {
   if (memo_) memo_->letGoAppends();
   batchNew_.clear();
   batchOld_.clear();
-  for (std::uint32_t recno : batchLocks_) unlockRecord(recno);
+  unlockRecords(std::move(batchLocks_));
   batchLocks_.clear();
   if (batchAppendLock_) unlockAppend();
   batchAppendLock_ = false;
@@ -1229,6 +1269,7 @@ void Table::abandonBatch() {
 }
 
 void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* newRec, ChangeKind kind) {
+  lockedReads_.erase(recno);
   if (batching_ && !memoWrites_.empty()) {
     // Memo blocks rewritten in place would have to be read back through the
     // batch, and committing what came before early would break the order in

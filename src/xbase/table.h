@@ -346,10 +346,10 @@ class Table : public Schema {
   // its locks for `held`, over `rows` rows (batchDue() calls), ends at
   // kBatchHoldMs when the last commit was quick, else once it has held
   // them five times as long as the last commit took; but never so late
-  // that its rows and a commit twice as slow as the last (grown with the
-  // rows, for a batch longer than the last) keep the others out for more
-  // than kBatchHoldMaxMs, which leaves a margin under the second others
-  // may be held.
+  // that its rows and a commit half as slow again as the last (grown a
+  // little with the rows, for a batch longer than the last) keep the
+  // others out for more than kBatchHoldMaxMs, which leaves a margin under
+  // the second others may be held.
   static constexpr int kBatchHoldMaxMs = 850;
   struct LastCommit {
     std::chrono::steady_clock::duration took{};
@@ -451,9 +451,10 @@ class Table : public Schema {
     template <class F>
     void commit(F committed) {
       const auto began = std::chrono::steady_clock::now();
-      // No read lock of one table's index held while waiting for another's
-      // write lock: two groups committing in different orders never meet.
-      for (Table* t : tables_) t->letGoBatchIndexLock();
+      // Each table's commit turns its index's read lock into the write
+      // lock when it can; one that must wait lets go of every read lock
+      // of the group first (CdxPager), so two groups committing in
+      // different orders never meet.
       for (std::size_t i = 0; i < tables_.size(); ++i) {
         tables_[i]->commitBatch();
         committed(i);
@@ -511,6 +512,10 @@ class Table : public Schema {
 
   void lockRecord(std::uint32_t recno);
   void unlockRecord(std::uint32_t recno);
+  // The locks of these records held here (others are left alone): one
+  // call for each run of neighbouring records, a round trip each on a
+  // share, where bulk work lets go of a batch's rows.
+  void unlockRecords(std::vector<std::uint32_t> recnos);
   bool recordLockedHere(std::uint32_t recno) const;
   void lockAppend();
   void unlockAppend();
@@ -606,6 +611,11 @@ class Table : public Schema {
   LockSettings locks_;
   // Records this user holds locked: a handful, looked through in order.
   std::vector<std::uint32_t> lockedRecords_;
+  // Records read under their lock held here: nobody else may write them
+  // until it goes, so bulk work that reads, marks and then deletes a row
+  // reads it once (a round trip on a share). Dropped at the unlock and at
+  // our own rewrite; a batch's rewrites come in at its commit.
+  std::map<std::uint32_t, std::string> lockedReads_;
   bool appendLocked_ = false;
   bool fileLocked_ = false;
   std::uint32_t count_ = 0;  // as last read or written
