@@ -20,6 +20,19 @@ namespace velm::xbase {
 namespace {
 
 constexpr int kIdField = 0, kNameField = 1;
+// The sanitizer build checks the engine's invariants, reading back what a
+// change left.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kCheckReads = 2;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kCheckReads = 2;
+#else
+constexpr int kCheckReads = 0;
+#endif
+#else
+constexpr int kCheckReads = 0;
+#endif
 
 class BatchBeside : public ::testing::Test {
  protected:
@@ -588,9 +601,11 @@ TEST_F(BatchBeside, ACommitKeepsItsLockUnlessAnotherReads) {
   append(*t, "D", "batch");
   share.reset();
   t->commitBatch();
-  // The write lock, its unlock and the append lock's; the journal's state.
+  // The write lock, its unlock and the append lock's; the journal's state
+  // (and where the engine checks itself, the count and the journal's state
+  // read back after the change).
   EXPECT_EQ(share.counts().locks, 3);
-  EXPECT_EQ(share.counts().reads, 1);
+  EXPECT_EQ(share.counts().reads, 1 + kCheckReads);
   EXPECT_EQ(seek("D"), 4u);
 
   t->beginBatch();

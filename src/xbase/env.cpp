@@ -174,7 +174,15 @@ class PosixFile final : public File {
   }
 
   const QString& path() const override { return path_; }
-  bool overlapsCalls() override { return !mappable(); }
+  // Off a local disk only, where each call is a round trip: on a local
+  // disk a call takes microseconds, less than a thread to send it from.
+  bool overlapsCalls() override {
+    if (!remoteChecked_) {
+      remoteChecked_ = true;
+      remote_ = !localFileSystem(fd_);
+    }
+    return remote_;
+  }
 
   bool namedBy(const QString& path, std::uint64_t* size = nullptr) override {
     struct stat mine {
@@ -199,6 +207,7 @@ class PosixFile final : public File {
   bool writable_;
   bool mapping_;
   bool localChecked_ = false;
+  bool remoteChecked_ = false, remote_ = false;
   void* map_ = nullptr;
   std::size_t mapLen_ = 0;
   void* fileMap_ = nullptr;
