@@ -411,10 +411,7 @@ TEST_F(BatchBeside, ACommitWritesEachRunOfHeldBytesOnce) {
 // read lock: no change can have begun since.
 TEST_F(BatchBeside, ABatchRewritesTheRecordsItAppendedWithoutACall) {
   ShareEnv share;
-  OpenOptions o;
-  o.env = &share;
-  o.syncJournal = true;
-  auto t = Table::open(path_, o);
+  auto t = Table::open(path_, onShare(share));
   t->beginBatch();
   const std::uint32_t d = append(*t, "D", "new");
   append(*t, "E", "new");
@@ -445,10 +442,7 @@ TEST_F(BatchBeside, ABatchRewritesTheRecordsItAppendedWithoutACall) {
 // with the commit. Others append memos again once it is whole.
 TEST_F(BatchBeside, ABatchAppendsItsMemosAWriteEach) {
   ShareEnv share;
-  OpenOptions o;
-  o.env = &share;
-  o.syncJournal = true;
-  auto t = Table::open(path_, o);
+  auto t = Table::open(path_, onShare(share));
   t->beginBatch();
   append(*t, "D", "first");  // the batch's append lock
   const int kNote = 2;
