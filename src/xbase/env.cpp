@@ -176,13 +176,7 @@ class PosixFile final : public File {
   const QString& path() const override { return path_; }
   // Off a local disk only, where each call is a round trip: on a local
   // disk a call takes microseconds, less than a thread to send it from.
-  bool overlapsCalls() override {
-    if (!remoteChecked_) {
-      remoteChecked_ = true;
-      remote_ = !localFileSystem(fd_);
-    }
-    return remote_;
-  }
+  bool overlapsCalls() override { return !local(); }
 
   bool namedBy(const QString& path, std::uint64_t* size = nullptr) override {
     struct stat mine {
@@ -194,20 +188,21 @@ class PosixFile final : public File {
   }
 
  private:
-  bool mappable() {
-    if (mapping_ && !localChecked_) {
+  bool mappable() { return mapping_ && local(); }
+  // Whether the file lies on a local file system, looked at once.
+  bool local() {
+    if (!localChecked_) {
       localChecked_ = true;
-      mapping_ = localFileSystem(fd_);
+      local_ = localFileSystem(fd_);
     }
-    return mapping_;
+    return local_;
   }
 
   int fd_;
   QString path_;
   bool writable_;
   bool mapping_;
-  bool localChecked_ = false;
-  bool remoteChecked_ = false, remote_ = false;
+  bool localChecked_ = false, local_ = false;
   void* map_ = nullptr;
   std::size_t mapLen_ = 0;
   void* fileMap_ = nullptr;

@@ -853,16 +853,26 @@ void Table::writeHeaderCount(std::uint32_t count) {
   header_.recordCount = count;
 }
 
-void Table::flushAppends() {
+std::vector<std::function<void()>> Table::appendWrites() {
+  // Each on bytes of its own: a commit on a share sends them together.
+  std::vector<std::function<void()>> writes;
   if (!pending_.empty()) {
     pending_.push_back('\x1A');
-    file_->writeAt(recordOffset(pendingFirst_), pending_.data(), pending_.size());
-    pending_.clear();
+    writes.emplace_back([this] {
+      file_->writeAt(recordOffset(pendingFirst_), pending_.data(), pending_.size());
+      pending_.clear();
+    });
   }
-  if (headerDirty_) {
-    writeHeaderCount(count_);
-    headerDirty_ = false;
-  }
+  if (headerDirty_)
+    writes.emplace_back([this] {
+      writeHeaderCount(count_);
+      headerDirty_ = false;
+    });
+  return writes;
+}
+
+void Table::flushAppends() {
+  for (const auto& write : appendWrites()) write();
 }
 
 void Table::flush() {
@@ -1188,16 +1198,11 @@ void Table::commitBatch() {
     if (datedOnly) {
       writes.emplace_back([this, &date] { head_.write(1, date, 3); });
     } else {
-      if (!pending_.empty()) {
-        pending_.push_back('\x1A');
-        writes.emplace_back([this] { file_->writeAt(recordOffset(pendingFirst_), pending_.data(), pending_.size()); });
-      }
-      writes.emplace_back([this] { writeHeaderCount(count_); });  // the date, with the count
+      headerDirty_ = true;  // the date, with the count
+      for (auto& w : appendWrites()) writes.push_back(std::move(w));
     }
     if (memo_ && memo_->appendsHeld()) writes.emplace_back([this] { memo_->writeHeldCounter(); });
     inParallel(together, writes);
-    pending_.clear();
-    headerDirty_ = false;
     syncFiles(together);
   };
   try {

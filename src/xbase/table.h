@@ -548,6 +548,8 @@ class Table : public Schema {
   void writeThrough(const std::vector<BeforeImage>& before, const std::function<void()>& write);
   void afterLock();
   void retryMemoLocks();
+  // The table's and the memo file's syncs, at once when `together`. A save
+  // alone does not ask its file (a look at the file system, once a file).
   void syncFiles(bool together = false);
   // The folder's names to the disk (pack and rebuild rename files).
   void syncFolder();
@@ -602,6 +604,8 @@ class Table : public Schema {
   std::vector<std::uint32_t> batchLocks_;
   void endBatch();
   std::vector<std::function<void()>> runWrites(const std::map<std::uint32_t, std::string>& records);
+  // The writes flushAppends() makes, for a commit to send with its others.
+  std::vector<std::function<void()>> appendWrites();
   // batchDue(), looking at the wait bytes when `look` (and this batch
   // holds a lock someone could wait for).
   bool batchDueLooking(bool look);
