@@ -266,6 +266,45 @@ TEST_F(BatchBeside, AWaiterForARecordTheWorkHoldsMakesTheBatchDue) {
   EXPECT_TRUE(got);
 }
 
+// Two bulk paths appending to one table take turns in whole batches. The
+// one waiting signs only once the holder's batch has had its moment; its
+// own batch then holds from the lock on, not from its wait, and the index
+// the other changed meanwhile costs its first row nothing: it is not due
+// there, as it was when each ended the other's batch at every row.
+TEST_F(BatchBeside, BulkWorkWaitingForBulkWorkTakesTurnsInWholeBatches) {
+  batcher_->setLockSettings({-1, 0});  // the holder's commit ends the wait, or the test hangs on the fault
+  Table::BatchGroup holder({other_.get()});
+  holder.begin();
+  ASSERT_FALSE(holder.lockAppends([] { FAIL() << "the lock is free"; }));
+  append(*other_, "O", "holder");
+  using Clock = std::chrono::steady_clock;
+  std::atomic<Clock::rep> waitBegan{0};
+  std::atomic<bool> dueAtItsFirstRow{true};
+  std::thread waiter([&] {
+    Table::BatchGroup group({batcher_.get()});
+    group.begin();
+    waitBegan = Clock::now().time_since_epoch().count();
+    group.lockAppends([&] {
+      group.commit([](std::size_t) {});
+      group.begin();
+    });
+    append(*batcher_, "W", "waiter");
+    dueAtItsFirstRow = group.due();
+    group.commit([](std::size_t) {});
+  });
+  while (!othersWaiting(other_->file())) std::this_thread::yield();
+  const auto signedAfter = Clock::now() - Clock::time_point(Clock::duration(waitBegan.load()));
+  EXPECT_GE(signedAfter, std::chrono::milliseconds(Table::kBatchHoldMs)) << "bulk work signed at once";
+  while (!holder.due()) {
+  }
+  holder.commit([](std::size_t) {});
+  waiter.join();
+  EXPECT_FALSE(dueAtItsFirstRow) << "the batch that waited was due at its first row";
+  EXPECT_NE(seek("O"), 0u);
+  EXPECT_NE(seek("W"), 0u);
+  EXPECT_EQ(check(), "");
+}
+
 // Nobody waiting: a batch is due once it has held its locks a moment,
 // whatever its row count.
 TEST_F(BatchBeside, ABatchIsDueAfterAMomentWithoutWaiters) {

@@ -479,6 +479,7 @@ void StructuralIndex::beginBatch(Table& table) {
   file_->pager().beginBatch([this, &table] {
     for (const Logged& l : batchLog_)
       apply(table, {l.kind, l.recno, l.hasOld ? l.oldRecord.data() : nullptr, l.newRecord.data()}, false);
+    return !batchLog_.empty();
   });
 }
 

@@ -781,11 +781,12 @@ void CdxPager::lock(bool write, bool journalDue) {
 void CdxPager::replayBatch() {
   batchLost_ = false;
   if (!replay_) return;
-  batchReplayed_ = true;
   const bool wasWrite = lockWrite_;
   lockWrite_ = true;  // the batch's own pages, made again under its lock
   try {
-    replay_();
+    // Another station's change before the batch's first step costs it
+    // nothing: there is nothing to make again.
+    if (replay_()) batchReplayed_ = true;
   } catch (...) {
     lockWrite_ = wasWrite;
     forgetChange();
@@ -825,7 +826,7 @@ void CdxPager::letGoOwnBatchLocks() {
 
 bool CdxPager::waitedFor() { return access_ == Access::Shared && othersWaiting(*file_); }
 
-void CdxPager::beginBatch(std::function<void()> replay) {
+void CdxPager::beginBatch(std::function<bool()> replay) {
   if (access_ != Access::Shared || readOnly_ || batch_) return;
   batch_ = true;
   batchLost_ = false;

@@ -143,9 +143,9 @@ class CdxPager {
   void discard();
   // A batch of changes held in this process until commitBatch(), with only
   // a read lock kept between its steps (see CdxFile::beginBatch). `replay` makes the
-  // batch's changes again on the pages as the file has them; the pager
-  // calls it under a lock when what it held went stale.
-  void beginBatch(std::function<void()> replay);
+  // batch's changes again on the pages as the file has them, true when it
+  // had any; the pager calls it under a lock when what it held went stale.
+  void beginBatch(std::function<bool()> replay);
   void commitBatch(const std::vector<BeforeImage>& before, const std::function<void()>& write);
   void discardBatch();
   bool inBatch() const { return batch_; }
@@ -314,7 +314,7 @@ class CdxPager {
   bool batchLost_ = false;    // dropped since the last step: replay at the next lock
   bool batchReplayed_ = false;
   bool batchHeld_ = false;  // the read lock, held from the batch's last step on
-  std::function<void()> replay_;
+  std::function<bool()> replay_;
   void replayBatch();
 };
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 #include "platform/cp1252.h"
@@ -642,16 +643,26 @@ bool Table::retry(const std::function<bool()>& attempt) {
   return false;
 }
 
-void Table::retryMemoLocks() {
-  memo_->setLockRetry([this](const std::function<bool()>& attempt) {
-    // Bulk work keeps the memo file's append lock with the table's: a sign
-    // on the table makes it let go at its next row.
-    WaitSignal waiting(*file_);
-    return retry([&] {
-      waiting.renew();
-      return attempt();
-    });
+bool Table::retrySigned(const std::function<bool()>& attempt) {
+  // Bulk work waiting lets the holder's batch have its kBatchHoldMs before
+  // it signs: the holder may be bulk work too, and two bulk paths ending
+  // each other's batches at their first row both crawl. A station saving
+  // one row signs at once.
+  const auto signAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(batching_ ? kBatchHoldMs : 0);
+  std::optional<WaitSignal> waiting;
+  return retry([&] {
+    if (waiting)
+      waiting->renew();
+    else if (std::chrono::steady_clock::now() >= signAt)
+      waiting.emplace(*file_);
+    return attempt();
   });
+}
+
+void Table::retryMemoLocks() {
+  // Bulk work keeps the memo file's append lock with the table's: a sign
+  // on the table makes it let go at its next row.
+  memo_->setLockRetry([this](const std::function<bool()>& attempt) { return retrySigned(attempt); });
 }
 
 void Table::lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string& what) {
@@ -660,14 +671,8 @@ void Table::lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string&
   // The holder may be waiting for the index's write lock, which this
   // table's batch keeps from it between its steps.
   if (batching_) letGoBatchIndexLock();
-  bool got = false;
-  {
-    WaitSignal waiting(*file_);  // bulk work holding the lock lets go
-    got = retry([&] {
-      waiting.renew();
-      return file_->tryLock(off, len, LockKind::Exclusive);
-    });
-  }
+  // Bulk work holding the lock lets go when it sees the sign.
+  const bool got = retrySigned([&] { return file_->tryLock(off, len, LockKind::Exclusive); });
   if (!got)
     throw Error(ErrorCode::Locked, what + " of table " + name(path_) + " is locked by another user",
                 workHolding(*file_, work_));

@@ -486,6 +486,11 @@ class Table : public Schema {
         committed = true;
         for (Table* t : tables_) t->letGoBatchIndexLock();
         refused->lockAppend();
+        // Waited for with nothing held: the hold begins with the lock, or
+        // bulk work that waited for other bulk work would end each batch
+        // at its first row.
+        const auto now = std::chrono::steady_clock::now();
+        for (Table* t : tables_) t->batchStart_ = now;
       }
     }
     void abandon() noexcept {
@@ -548,6 +553,9 @@ class Table : public Schema {
   void writeThrough(const std::vector<BeforeImage>& before, const std::function<void()>& write);
   void afterLock();
   void retryMemoLocks();
+  // retry(), signed on the table's wait byte: at once, or for a table in a
+  // batch once it has waited a while.
+  bool retrySigned(const std::function<bool()>& attempt);
   // The table's and the memo file's syncs, at once when `together`. A save
   // alone does not ask its file (a look at the file system, once a file).
   void syncFiles(bool together = false);
