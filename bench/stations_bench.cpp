@@ -67,7 +67,7 @@ BENCHMARK(BM_DayBesideBulkWork)->Arg(1000)->Arg(1500)->Unit(benchmark::kSecond)-
 
 // The same day with the transfer, the generation and the import each on
 // its own station at the same time (on the local disk, then the share 1 ms
-// a call away); counters as above, and lost_or_twice as below.
+// and 1.5 ms a call away); counters as above, and lost_or_twice as below.
 void BM_BulkPathsAtOnce(benchmark::State& state) {
   const std::chrono::microseconds delay(state.range(0));
   for (auto _ : state) {
@@ -81,7 +81,7 @@ void BM_BulkPathsAtOnce(benchmark::State& state) {
     countWaits(state, r);
   }
 }
-BENCHMARK(BM_BulkPathsAtOnce)->Arg(0)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BulkPathsAtOnce)->Arg(0)->Arg(1000)->Arg(1500)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 enum Path { Transfer, TransferSharedTelephone, Generation, Import };
 
