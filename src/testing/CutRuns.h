@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "testing/PowerCutEnv.h"
+#include "testing/Sanitized.h"
 #include "testing/SyncWrites.h"
 #include "xbase/share_env.h"
 #include "xbase/table.h"
@@ -33,17 +34,7 @@ namespace velm::testing {
 // The sanitizers' build runs every state several times slower: it takes
 // one cut point in this many of those a test takes, and as many times fewer
 // kills.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr int kSanitizedSparser = 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-inline constexpr int kSanitizedSparser = 4;
-#else
-inline constexpr int kSanitizedSparser = 1;
-#endif
-#else
-inline constexpr int kSanitizedSparser = 1;
-#endif
+inline constexpr int kSanitizedSparser = kUnderSanitizers ? 4 : 1;
 
 // A temporary folder in memory (tmpfs) where there is one: the states laid
 // out and run again cost no disk, and the work's syncs no waits. The

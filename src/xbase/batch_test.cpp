@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "testing/Sanitized.h"
 #include "xbase/cdx_index.h"
 #include "xbase/share_env.h"
 #include "xbase/table.h"
@@ -22,17 +23,7 @@ namespace {
 constexpr int kIdField = 0, kNameField = 1;
 // The sanitizer build checks the engine's invariants, reading back what a
 // change left.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kCheckReads = 2;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kCheckReads = 2;
-#else
-constexpr int kCheckReads = 0;
-#endif
-#else
-constexpr int kCheckReads = 0;
-#endif
+constexpr int kCheckReads = velm::testing::kUnderSanitizers ? 2 : 0;
 
 class BatchBeside : public ::testing::Test {
  protected:

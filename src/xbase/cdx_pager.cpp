@@ -718,9 +718,7 @@ void CdxPager::lock(bool write, bool journalDue) {
   if (batchHeld_ && real && lockDepth_ == 0 && cacheValid_ && !batchLost_ &&
       file_->tryLock(kLockOffset, 1, LockKind::Exclusive)) {
     kept = true;
-    batchHeld_ = false;
-    const std::lock_guard guard(batchHoldsMutex);
-    std::erase_if(batchHolds, [this](const BatchHold& h) { return h.pager == this; });
+    forgetBatchHold();
   }
   if (batchHeld_) letGoBatchLock();
   if (!kept) waitLock(*file_, real ? LockKind::Exclusive : LockKind::Shared);
@@ -804,13 +802,15 @@ void CdxPager::announce(Work work) {
     work_ = work;
 }
 
+void CdxPager::forgetBatchHold() {
+  batchHeld_ = false;
+  const std::lock_guard guard(batchHoldsMutex);
+  std::erase_if(batchHolds, [this](const BatchHold& h) { return h.pager == this; });
+}
+
 void CdxPager::letGoBatchLock() {
   if (!batchHeld_ || lockDepth_ > 0) return;
-  batchHeld_ = false;
-  {
-    const std::lock_guard guard(batchHoldsMutex);
-    std::erase_if(batchHolds, [this](const BatchHold& h) { return h.pager == this; });
-  }
+  forgetBatchHold();
   file_->unlock(kLockOffset, 1);
 }
 

@@ -223,6 +223,9 @@ class CdxPager {
   // other indexes, bulk work committing in another order may wait for
   // them while holding this one.
   void letGoOwnBatchLocks();
+  // The batch's read lock no longer counted as held (let go, or turned
+  // into the commit's write lock).
+  void forgetBatchHold();
   // A change's pages and held fields, at once when `together`.
   void writeIndexChange(bool together);
   void readRaw(std::uint32_t off, std::uint8_t* buf, std::size_t n);

@@ -18,6 +18,7 @@
 
 #include "platform/vlmfonctions.h"
 #include "testing/PowerCutEnv.h"
+#include "testing/Sanitized.h"
 #include "testing/SyncWrites.h"
 #include "xbase/cdx_index.h"
 #include "xbase/cdx_pager.h"
@@ -902,17 +903,7 @@ int cutEverywhere(bool sync,
                   const std::function<void(const PowerCutEnv::Files&, const Returned&, const std::string&)>& check,
                   bool callsTogether = false) {
   const velm::testing::ScopedSyncWrites syncSetting(sync);
-#if defined(__SANITIZE_ADDRESS__)
-  constexpr int kOps = 24;  // every cut is checked: fewer under the sanitizers
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  constexpr int kOps = 24;
-#else
-  constexpr int kOps = 60;
-#endif
-#else
-  constexpr int kOps = 60;
-#endif
+  constexpr int kOps = velm::testing::kUnderSanitizers ? 24 : 60;  // every cut is checked: fewer under the sanitizers
   PowerCutEnv env;
   env.callsTogether = callsTogether;
   makeTable("cut.dbf", &env);

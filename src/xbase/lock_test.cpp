@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <set>
 
+#include "testing/Sanitized.h"
 #include "xbase/keyalloc.h"
 #include "xbase/table.h"
 
@@ -70,21 +71,9 @@ ErrorCode errorOf(const std::function<void()>& f) {
 constexpr int kAppends = 10000;
 // Enough for the two to meet at the append lock again and again; each
 // allocation scans the table, so the run grows with the square of this.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VELM_LOCK_TEST_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define VELM_LOCK_TEST_SANITIZED 1
-#endif
-#ifdef VELM_LOCK_TEST_SANITIZED
 // Each allocation costs many times more under the sanitizer; 300 still meet
 // at the lock hundreds of times.
-constexpr int kAllocations = 300;
-#else
-constexpr int kAllocations = 800;
-#endif
+constexpr int kAllocations = velm::testing::kUnderSanitizers ? 300 : 800;
 
 // The child side. Does nothing in a normal test run.
 TEST(LockChild, Run) {

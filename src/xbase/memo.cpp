@@ -126,15 +126,19 @@ std::uint32_t MemoFile::write(const QByteArray& data, std::uint32_t type, std::u
     }
   }
 
-  const auto append = [&]() -> std::uint32_t {
-    std::uint32_t next = readNextFree();
-    const std::uint32_t first = (kMemoHeaderSize + blockSize_ - 1) / blockSize_;
-    if (next < first) next = first;
+  // The blocks written from the counter `next` on, past the header; their
+  // first block.
+  const auto place = [&](std::uint32_t next) -> std::uint32_t {
+    next = std::max(next, (kMemoHeaderSize + blockSize_ - 1) / blockSize_);
     if (std::uint64_t(next) + need > 0xFFFFFFFFull / blockSize_)
       throw Error(ErrorCode::Overflow, "memo file " + file_->path().toStdString() + " is full");
     file_->writeAt(std::uint64_t(next) * blockSize_, buf.data(), buf.size());
-    writeNextFree(next + need);
     return next;
+  };
+  const auto append = [&]() -> std::uint32_t {
+    const std::uint32_t block = place(readNextFree());
+    writeNextFree(block + need);
+    return block;
   };
   if (exclusive_) return append();
   if (holding_) {
@@ -148,13 +152,9 @@ std::uint32_t MemoFile::write(const QByteArray& data, std::uint32_t type, std::u
         throw;
       }
     }
-    const std::uint32_t first = (kMemoHeaderSize + blockSize_ - 1) / blockSize_;
-    const std::uint32_t next = std::max(nextFree_, first);
-    if (std::uint64_t(next) + need > 0xFFFFFFFFull / blockSize_)
-      throw Error(ErrorCode::Overflow, "memo file " + file_->path().toStdString() + " is full");
-    file_->writeAt(std::uint64_t(next) * blockSize_, buf.data(), buf.size());
-    nextFree_ = next + need;
-    return next;
+    const std::uint32_t block = place(nextFree_);
+    nextFree_ = block + need;
+    return block;
   }
   lockAppends();
   try {
