@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -104,9 +105,16 @@ class MailboxTest : public ::testing::Test {
     return -1;
   }
 
+  // A server session the proxy cut may still be moving mails from new/ to
+  // cur/ (renamed with their flags after ':') while we look: new/ is read
+  // first, since mails only move out of it, and a mail seen in both counts
+  // once.
   int inMailbox() const {
-    return int(QDir(server_.maildir + "/new").entryList(QDir::Files).size() +
-               QDir(server_.maildir + "/cur").entryList(QDir::Files).size());
+    QSet<QString> mails;
+    for (const char* sub : {"new", "cur"})
+      for (const QString& f : QDir(server_.maildir + "/" + sub).entryList(QDir::Files))
+        mails.insert(f.section(u':', 0, 0));
+    return int(mails.size());
   }
 
   net::Pop3Settings settings(quint16 port = 0, net::Pop3Security security = net::Pop3Security::None,
