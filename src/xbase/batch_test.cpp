@@ -469,10 +469,12 @@ TEST_F(BatchBeside, ABatchRewritesTheRecordsItAppendedWithoutACall) {
 // A batch that keeps others from appending records keeps the memo file's
 // append lock too: each memo costs a write on a share, not a lock, a read
 // of the counter, two writes and an unlock; the counter reaches the file
-// with the commit. Others append memos again once it is whole.
+// with the commit. A station that gives up waiting for it is told which
+// work holds the table. Others append memos again once it is whole.
 TEST_F(BatchBeside, ABatchAppendsItsMemosAWriteEach) {
   ShareEnv share;
   auto t = Table::open(path_, onShare(share));
+  t->announceWork(Work::Import);
   t->beginBatch();
   append(*t, "D", "first");  // the batch's append lock
   const int kNote = 2;
@@ -496,6 +498,9 @@ TEST_F(BatchBeside, ABatchAppendsItsMemosAWriteEach) {
     FAIL() << "a memo appended beside the batch's";
   } catch (const Error& e) {
     EXPECT_EQ(e.code(), ErrorCode::Locked);
+    EXPECT_EQ(e.holder(), Work::Import);
+    EXPECT_NE(std::string(e.what()).find(QFileInfo(path_).fileName().toStdString()), std::string::npos)
+        << "the table, by its name: " << e.what();
   }
   t->commitBatch();
   other_->readRecord(1, r);

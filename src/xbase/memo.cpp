@@ -171,9 +171,9 @@ void MemoFile::lockAppends() {
   const bool locked =
       file_->tryLock(kMemoAppendLockOffset, 1, LockKind::Exclusive) ||
       (retry_ && retry_([&] { return file_->tryLock(kMemoAppendLockOffset, 1, LockKind::Exclusive); }));
-  if (!locked)
-    throw Error(ErrorCode::Locked,
-                "the memo file " + file_->path().toStdString() + " is locked by another user");
+  if (locked) return;
+  if (refused_) throw refused_();
+  throw Error(ErrorCode::Locked, "the memo file " + file_->path().toStdString() + " is locked by another user");
 }
 
 void MemoFile::writeHeldCounter() {

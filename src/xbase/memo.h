@@ -56,7 +56,12 @@ class MemoFile {
   // Writes the cached next-free counter (exclusive mode keeps it in memory).
   void flush();
 
-  void setLockRetry(std::function<bool(const std::function<bool()>&)> retry) { retry_ = std::move(retry); }
+  // How the append lock is waited for, and the error when the wait gives
+  // up: the table that owns the file names itself and the work holding it.
+  void setLockRetry(std::function<bool(const std::function<bool()>&)> retry, std::function<Error()> refused) {
+    retry_ = std::move(retry);
+    refused_ = std::move(refused);
+  }
 
   // Bulk work that holds the table's append lock keeps this file's too,
   // from its next append on: the counter is read once and advanced here,
@@ -88,6 +93,7 @@ class MemoFile {
   bool dirty_ = false;
   void lockAppends();
   std::function<bool(const std::function<bool()>&)> retry_;
+  std::function<Error()> refused_;
   bool holding_ = false, heldLock_ = false;
   std::uint32_t heldWritten_ = 0;  // the counter the file has while appends are held
   std::vector<char> writeBuf_;  // the blocks being written

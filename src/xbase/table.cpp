@@ -662,7 +662,12 @@ bool Table::retrySigned(const std::function<bool()>& attempt) {
 void Table::retryMemoLocks() {
   // Bulk work keeps the memo file's append lock with the table's: a sign
   // on the table makes it let go at its next row.
-  memo_->setLockRetry([this](const std::function<bool()>& attempt) { return retrySigned(attempt); });
+  memo_->setLockRetry([this](const std::function<bool()>& attempt) { return retrySigned(attempt); },
+                      [this] {
+                        return Error(ErrorCode::Locked,
+                                     "the memo file of table " + name(path_) + " is locked by another user",
+                                     workHolding(*file_, work_));
+                      });
 }
 
 void Table::lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string& what) {
