@@ -468,7 +468,7 @@ void inParallel(bool together, const std::vector<std::function<void()>>& calls) 
     try {
       threads.emplace_back(run, i);
     } catch (const std::system_error&) {
-      run(i);  // no thread to be had: in this one, after the others
+      run(i);  // no thread to be had: in this one, beside those started
     }
   }
   run(0);
