@@ -16,8 +16,10 @@ trap cleanup EXIT
 
 # Xvfb picks a free display itself and writes its number once it listens:
 # unlike xvfb-run -a, two tests starting servers at the same time cannot
-# pick the same one.
-Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$dir/display" 2>"$dir/xvfb.log" &
+# pick the same one. The host closes its connection between its two dialogs;
+# a server that resets whenever its last client leaves refuses the second
+# connection if it comes during the reset, so the server never resets.
+Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1024x768x24 3>"$dir/display" 2>"$dir/xvfb.log" &
 server=$!
 tries=0
 until [ -s "$dir/display" ]; do
@@ -62,5 +64,6 @@ cat "$dir/out"
 if [ "$status" != 0 ] || [ "$(grep -c -x "ShowForm returned 0" "$dir/out")" != 2 ]; then
   echo "the host ended with status $status; expected two lines 'ShowForm returned 0' above" >&2
   cat "$dir/err" >&2
+  cat "$dir/xvfb.log" >&2
   exit 1
 fi
