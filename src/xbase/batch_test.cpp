@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <latch>
 #include <mutex>
@@ -24,6 +25,13 @@ constexpr int kIdField = 0, kNameField = 1;
 // The sanitizer build checks the engine's invariants, reading back what a
 // change left.
 constexpr int kCheckReads = velm::testing::kUnderSanitizers ? 2 : 0;
+
+// A batch due before its moment has passed since `since`. A machine too
+// busy to get from there to the look within the moment makes the batch due
+// rightly, which is no fault.
+bool dueEarly(const std::function<bool()>& due, std::chrono::steady_clock::time_point since) {
+  return due() && std::chrono::steady_clock::now() - since < std::chrono::milliseconds(Table::kBatchHoldMs);
+}
 
 class BatchBeside : public ::testing::Test {
  protected:
@@ -160,9 +168,10 @@ TEST_F(BatchBeside, AChangeJustBeforeTheCommitIsKept) {
 // table when it gives up.
 TEST_F(BatchBeside, AWaitingStationMakesTheBatchDueAndLearnsWhatHoldsIt) {
   batcher_->announceWork(Work::Transfer);
+  const auto began = std::chrono::steady_clock::now();
   batcher_->beginBatch();
   append(*batcher_, "D", "batch");
-  EXPECT_FALSE(batcher_->batchDue()) << "nobody waits, and the batch is young";
+  EXPECT_FALSE(dueEarly([&] { return batcher_->batchDue(); }, began)) << "nobody waits, and the batch is young";
   try {
     other_->lockAppend();
     FAIL() << "the append lock of a batch was taken";
@@ -249,8 +258,9 @@ TEST_F(BatchBeside, AWaiterForARecordTheWorkHoldsMakesTheBatchDue) {
   EXPECT_TRUE(batcher_->batchDue()) << "the first look of a batch sees the waiter";
   batcher_->commitBatch();
   batcher_->beginBatch(true);  // lets the waiter in for a while, in vain: row 2 is still held
+  const auto began = std::chrono::steady_clock::now();
   EXPECT_FALSE(got);
-  EXPECT_FALSE(batcher_->batchDue()) << "a batch after a vain yield runs whole";
+  EXPECT_FALSE(dueEarly([&] { return batcher_->batchDue(); }, began)) << "a batch after a vain yield runs whole";
   batcher_->commitBatch();
   batcher_->unlockRecord(2);
   opening.join();
@@ -279,8 +289,9 @@ TEST_F(BatchBeside, BulkWorkWaitingForBulkWorkTakesTurnsInWholeBatches) {
       group.commit([](std::size_t) {});
       group.begin();
     });
+    const auto locked = Clock::now();
     append(*batcher_, "W", "waiter");
-    dueAtItsFirstRow = group.due();
+    dueAtItsFirstRow = dueEarly([&] { return group.due(); }, locked);
     group.commit([](std::size_t) {});
   });
   while (!othersWaiting(other_->file())) std::this_thread::yield();
