@@ -356,7 +356,7 @@ TEST_F(MainMenuWindow, MaintenanceNeedsTheStructureTool) {
   // menu says why it waits (it is not frozen without a word); its structure
   // file is taken once it ends.
   testing::writeFile(tool,
-                     "#!/bin/sh\ni=0\nwhile [ ! -f \"$2go\" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
+                     "#!/bin/sh\ni=0\nwhile [ ! -f \"$2go\" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
                      "printf structure > \"$2STRU.TXT\"\n");
   login->hide();
   enterAs('A');
