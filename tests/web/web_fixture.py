@@ -31,7 +31,8 @@ def free_port():
 
 
 def wait_for(port, what, log):
-    for _ in range(200):
+    # A minute at most: a busy machine starts a server slowly.
+    for _ in range(1200):
         try:
             socket.create_connection(("127.0.0.1", port), timeout=0.2).close()
             return
