@@ -24,6 +24,7 @@
 #include "services/ui/TEnregistrement.h"
 #include "services/ui/TServices.h"
 #include "services/ui/TServices_2.h"
+#include "widgets/editmask.h"
 #include "shell/core/AppState.h"
 #include "requests/WindowContracts.h"
 #include "shell/core/WindowNames.h"
