@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <map>
 
 #include "directory/Places.h"
 #include "exchange/ui/TExportForm.h"
@@ -242,31 +243,34 @@ TEST_F(AsANewUser, ASylkFileOfLibreOfficePreviewsAsTyped) {
   EXPECT_EQ(view->model()->index(2, 2).data().toString(), QString::fromUtf8("Québec € ; O'Neil"));
 }
 
-// The workbook LibreOffice wrote with its telephones and Greek names, its
-// columns matched in the window, every row ticked and imported: the texts
-// the window said.
-QStringList importPhonesWorkbook(TImportClient* w, platform::ScriptedDialogs& dialogs) {
-  EXPECT_TRUE(testing::pick(w->ComboImportComp));
-  dialogs.chooseFile(
-      QStringLiteral(VELM_SOURCE_DIR "/src/exchange/testdata/workbooks/libreoffice-phones.xls"));
+// A workbook of testdata/workbooks/ chosen in the window, the set's rows
+// fed by the columns given (set row -> column letter), every one of its
+// `rows` rows ticked and imported: the texts the window said.
+QStringList importWorkbook(TImportClient* w, platform::ScriptedDialogs& dialogs, const char* file,
+                           const std::map<int, QString>& columns, int rows) {
+  dialogs.chooseFile(QStringLiteral(VELM_SOURCE_DIR "/src/exchange/testdata/workbooks/") +
+                     QLatin1String(file));
   QTest::mouseClick(w->B_Open, Qt::LeftButton);
   QTest::mouseClick(w->B_Next, Qt::LeftButton);
   EXPECT_EQ(w->step(), 1) << dialogs.lastText().toStdString();
-  // Last and first names in A and B, the telephone in C, the e-mail in D.
   for (int row = 0; row < w->DBGridExcel->rowCount(); ++row)
-    w->DBGridExcel->item(row, 1)->setText(row == 0    ? "A"
-                                          : row == 1  ? "B"
-                                          : row == 12 ? "C"
-                                          : row == 17 ? "D"
-                                                      : "");
+    w->DBGridExcel->item(row, 1)->setText(columns.contains(row) ? columns.at(row) : QString());
   QTest::mouseClick(w->B_Next, Qt::LeftButton);
   EXPECT_EQ(w->step(), 2) << dialogs.lastText().toStdString();
-  EXPECT_EQ(w->ListImport->rowCount(), 3);
+  EXPECT_EQ(w->ListImport->rowCount(), rows);
   QTest::mouseClick(w->B_SelClientImpot, Qt::LeftButton);
   dialogs.clear();
   QTest::mouseClick(w->B_Next, Qt::LeftButton);
   EXPECT_EQ(w->step(), 3);
   return dialogs.texts();
+}
+
+// The workbook LibreOffice wrote with its telephones and Greek names, into
+// a company: last and first names in A and B, the telephone in C, the
+// e-mail in D.
+QStringList importPhonesWorkbook(TImportClient* w, platform::ScriptedDialogs& dialogs) {
+  EXPECT_TRUE(testing::pick(w->ComboImportComp));
+  return importWorkbook(w, dialogs, "libreoffice-phones.xls", {{0, "A"}, {1, "B"}, {12, "C"}, {17, "D"}}, 3);
 }
 
 const QString kRefusedPhoneRow = QStringLiteral(
@@ -326,31 +330,15 @@ TEST_F(AsANewUser, ACompaniesWorkbookWithBlankRowsAndFormulasSaysOnlyWhatItRefus
   w->DBComTypeImp->setCurrentIndex(1);
   w->DBComTypeImpCloseUp();
   EXPECT_FALSE(w->ComboImportComp->isVisible());
-  dialogs.chooseFile(
-      QStringLiteral(VELM_SOURCE_DIR "/src/exchange/testdata/workbooks/libreoffice-companies.xls"));
-  QTest::mouseClick(w->B_Open, Qt::LeftButton);
-  QTest::mouseClick(w->B_Next, Qt::LeftButton);
-  ASSERT_EQ(w->step(), 1) << dialogs.lastText().toStdString();
   // Name, address, city and telephone in A to D.
-  for (int row = 0; row < w->DBGridExcel->rowCount(); ++row)
-    w->DBGridExcel->item(row, 1)->setText(row == 0   ? "A"
-                                          : row == 2 ? "B"
-                                          : row == 4 ? "C"
-                                          : row == 8 ? "D"
-                                                     : "");
-  QTest::mouseClick(w->B_Next, Qt::LeftButton);
-  ASSERT_EQ(w->step(), 2) << dialogs.lastText().toStdString();
-  EXPECT_EQ(w->ListImport->rowCount(), 7);
-  QTest::mouseClick(w->B_SelClientImpot, Qt::LeftButton);
-  dialogs.clear();
-  QTest::mouseClick(w->B_Next, Qt::LeftButton);
-  EXPECT_EQ(w->step(), 3);
+  const QStringList said =
+      importWorkbook(w, dialogs, "libreoffice-companies.xls", {{0, "A"}, {2, "B"}, {4, "C"}, {8, "D"}}, 7);
   // The titles, ticked with the rest, are no company: "Telephone" is no telephone.
   EXPECT_EQ(dialogs.texts(),
             (QStringList{
                 "Row 1 is not imported: the telephone \"Telephone\" cannot be stored (it holds no number).",
                 "Row 5 is not imported: the cell B5 holds a formula whose result is an error (#DIV/0!)."}))
-      << dialogs.texts().join(" | ").toStdString();
+      << said.join(" | ").toStdString();
   EXPECT_EQ(count(data, "comp_cli", "CUST_NAME", "Marin et Fils"), 1);
   EXPECT_EQ(count(data, "comp_cli", "ADRESS", QStringLiteral("3 Quai des Pêcheurs")), 1);
   EXPECT_EQ(count(data, "comp_cli", "PHONE_OFF", "4185550123"), 1);
