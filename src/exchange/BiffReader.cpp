@@ -1,8 +1,10 @@
 // .xls workbooks read record by record, for those FreeXL refuses: it gives no
 // sheet at all for a workbook whose shared strings hold an empty text, which
 // LibreOffice and gnumeric write for any cell emptied as text. Values come
-// out as FreeXL gives them (formula cells empty, booleans as 1 and 0, dates
-// as YYYY-MM-DD), so a workbook reads the same whichever reader took it.
+// out as FreeXL gives them (booleans as 1 and 0, dates as YYYY-MM-DD), so a
+// workbook reads the same whichever reader took it; formulas give their
+// stored results, which FreeXL drops, and a formula whose result is an
+// error, or whose text result is missing, is marked unreadable.
 #include <QDate>
 #include <QHash>
 #include <QtEndian>
@@ -302,6 +304,27 @@ QString numberText(double v, NumberKind kind, bool base1904) {
   return kind == NumberKind::Date ? d : d + u' ' + time;
 }
 
+QString errorName(unsigned char code) {
+  switch (code) {
+    case 0x00:
+      return QStringLiteral("#NULL!");
+    case 0x07:
+      return QStringLiteral("#DIV/0!");
+    case 0x0F:
+      return QStringLiteral("#VALUE!");
+    case 0x17:
+      return QStringLiteral("#REF!");
+    case 0x1D:
+      return QStringLiteral("#NAME?");
+    case 0x24:
+      return QStringLiteral("#NUM!");
+    case 0x2A:
+      return QStringLiteral("#N/A");
+    default:
+      return QStringLiteral("error %1").arg(code);
+  }
+}
+
 struct SheetEntry {
   QString name;
   std::uint32_t position = 0;
@@ -398,7 +421,17 @@ Workbook readBiff8(const QByteArray& file) {
     auto number = [&](int row, int col, int xf, double v) {
       put(row, col, numberText(v, kindOf(xf), base1904));
     };
+    // A formula whose text result is in the STRING record that follows it.
+    int textRow = -1, textCol = -1;  // none when negative
+    auto unreadable = [&](int row, int col, const QString& why) {
+      put(row, col, {});
+      sheet.unreadable[{row, col}] = why;
+    };
     while (records.next(&r) && r.type != 0x000A) {
+      if (textRow >= 0 && r.type != 0x0207 && r.type != 0x04BC && r.type != 0x0221 && r.type != 0x0236) {
+        unreadable(textRow, textCol, QStringLiteral("a formula without a stored result"));
+        textRow = -1;
+      }
       switch (r.type) {
         case 0x0200:  // DIMENSIONS: rows and columns past the last are exclusive
           rows = std::max<int>(rows, static_cast<int>(std::min<std::uint32_t>(u32(r.data, 4), 1048576)));
@@ -432,11 +465,47 @@ Workbook readBiff8(const QByteArray& file) {
         case 0x0205:  // BOOLERR: a boolean as 1 or 0; an error as nothing
           if (u8(r.data, 7) == 0) put(u16(r.data, 0), u16(r.data, 2), QString::number(u8(r.data, 6)));
           break;
+        case 0x0006: {  // FORMULA: its result as it was stored when last calculated
+          const int row = u16(r.data, 0), col = u16(r.data, 2);
+          sheet.formulas.emplace_back(row, col);
+          if (u16(r.data, 12) != 0xFFFF) {
+            number(row, col, u16(r.data, 4), f64(r.data, 6));
+            break;
+          }
+          switch (u8(r.data, 6)) {
+            case 0:  // text, in the STRING record that follows
+              textRow = row;
+              textCol = col;
+              break;
+            case 1:
+              put(row, col, QString::number(u8(r.data, 8)));
+              break;
+            case 2:
+              unreadable(
+                  row, col,
+                  QStringLiteral("a formula whose result is an error (%1)").arg(errorName(u8(r.data, 8))));
+              break;
+            case 3:  // an empty text
+              put(row, col, {});
+              break;
+            default:
+              unreadable(row, col, QStringLiteral("a formula without a stored result"));
+              break;
+          }
+          break;
+        }
+        case 0x0207: {  // STRING: the text result of the formula before it
+          if (textRow < 0) break;
+          qsizetype at = 0;
+          put(textRow, textCol, unicodeString(r, &at, true));
+          textRow = -1;
+          break;
+        }
         default:
-          // Formulas come in empty, as FreeXL gives them (README).
           break;
       }
     }
+    if (textRow >= 0) unreadable(textRow, textCol, QStringLiteral("a formula without a stored result"));
     if (static_cast<int>(sheet.rows.size()) < rows) sheet.rows.resize(static_cast<std::size_t>(rows));
     sheet.columns = std::max(sheet.columns, columns);
     book.sheets.push_back(std::move(sheet));

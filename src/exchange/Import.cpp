@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
@@ -220,7 +221,8 @@ std::uint32_t findExisting(Table& t, const Existing& seen, const QByteArray& key
   for (const std::uint32_t recno : *it) {
     t.readRecord(recno, r);
     const QByteArray note = r.memoBytes(t.requireField(noteField));
-    if (std::all_of(lines.begin(), lines.end(), [&](const QString& l) { return platform::memoHoldsLine(note, l); }))
+    if (std::all_of(lines.begin(), lines.end(),
+                    [&](const QString& l) { return platform::memoHoldsLine(note, l); }))
       return recno;
   }
   return 0;
@@ -236,7 +238,8 @@ void importClients(const QString& folder, const std::vector<ImportRow>& rows, co
     const QString email = in.value(k, "EMAIL"), last = in.value(k, "L_NAME"), first = in.value(k, "F_NAME");
     const QByteArray key = matchKey({email, last, first});
     if (!admit(in, log)) continue;
-    if (const std::uint32_t found = findExisting(*t, seen, key, "NOTE_G", in, {"EMAIL", "L_NAME", "F_NAME"})) {
+    if (const std::uint32_t found =
+            findExisting(*t, seen, key, "NOTE_G", in, {"EMAIL", "L_NAME", "F_NAME"})) {
       log.marked.push_back(found);
       log.duplicates.push_back(found);
       continue;
@@ -302,7 +305,8 @@ CompanyParts readCompanyParts(Table& workgroups, Table& workplaces, Table& peopl
   };
   reserved(workgroups, directory::kWorkgroupTable,
            [&](const QString& c, const QString& a) { parts.workgroup.insert(c, a); });
-  reserved(workplaces, directory::kWorkplaceTable, [&](const QString& c, const QString&) { parts.workplace.insert(c); });
+  reserved(workplaces, directory::kWorkplaceTable,
+           [&](const QString& c, const QString&) { parts.workplace.insert(c); });
   const int company = people.requireField("COMP_NUMB");
   for (xbase::Scanner s(people); s.next();)
     if (!s.view().deleted()) parts.contact.insert(s.view().text(company).trimmed());
@@ -493,9 +497,15 @@ schema::RuleResult<CompanyChoice> readCompany(const QString& folder, const QStri
   });
 }
 
-schema::Outcome importRows(const QString& folder, Kind kind, const std::vector<ImportRow>& rows,
+schema::Outcome importRows(const QString& folder, Kind kind, const std::vector<ImportRow>& ticked,
                            const CompanyChoice* company, const ImportStamp& stamp, ImportLog& log) {
   return schema::attempt([&] {
+    // Blank rows between the filled ones (a sheet laid out with gaps, or
+    // "Select all" over a sheet's end) are no company without an address.
+    std::vector<ImportRow> rows;
+    rows.reserve(ticked.size());
+    std::copy_if(ticked.begin(), ticked.end(), std::back_inserter(rows),
+                 [](const ImportRow& r) { return !r.blank(); });
     switch (kind) {
       case Kind::Clients:
         if (!company) throw xbase::Error(xbase::ErrorCode::Invalid, "No company was chosen for the clients.");

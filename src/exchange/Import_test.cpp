@@ -281,10 +281,11 @@ TEST_F(Importing, PeopleWrittenInAnotherScriptAreKnownByTheirNoteNotTheirSpellin
   EXPECT_EQ(log.duplicates, (std::vector<std::uint32_t>{known[firsts[0]], known[firsts[1]]}));
   EXPECT_EQ(log.created.size(), 1u);
   EXPECT_EQ(rows("clients").size(), before + 1);
-  EXPECT_EQ(log.warnings,
-            std::vector<QString>{QStringLiteral(
-                "Row 3 is imported, but not as written: Last name \"Παπαδόπουλος\" is stored \"????????????\", "
-                "First name \"Ελένη\" is stored \"?????\".\r\nAs written, it is kept in the note.")});
+  EXPECT_EQ(
+      log.warnings,
+      std::vector<QString>{QStringLiteral(
+          "Row 3 is imported, but not as written: Last name \"Παπαδόπουλος\" is stored \"????????????\", "
+          "First name \"Ελένη\" is stored \"?????\".\r\nAs written, it is kept in the note.")});
 }
 
 // Telephones with no number to call, or an extension of letters, are
@@ -299,8 +300,9 @@ TEST_F(Importing, TelephonesWithoutANumberAreRefusedWithTheirReason) {
       {"#", "", "the telephone \"#\" cannot be stored (it holds no number)"},
       {"x12", "", "the telephone \"x12\" cannot be stored (it holds no number)"},
       {"poste 22", "", "the telephone \"poste 22\" cannot be stored (it holds no number)"},
-      {"418 555-0101", "ab#", "the telephone \"418 555-0101\" cannot be stored (its extension \"ab#\" is not "
-                              "made of digits)"},
+      {"418 555-0101", "ab#",
+       "the telephone \"418 555-0101\" cannot be stored (its extension \"ab#\" is not "
+       "made of digits)"},
       {"", "12", "the telephone \"12\" cannot be stored (it holds no number)"},
       {"418 555-0101 x12", "34",
        "the telephone \"418 555-0101 x12\" cannot be stored (it gives the extension 12, and its own column "
@@ -440,6 +442,50 @@ TEST_F(Importing, CompaniesComeWithTheirWorkgroupWorkplaceAndContact) {
   EXPECT_EQ(where("comp_cli", "CUST_NAME", "Old").size(), 1u);
 }
 
+// Companies saved by a spreadsheet program after it calculated them
+// (testdata/workbooks/README.md): blank rows between them are passed over,
+// a formula gives the result stored with it, and a formula whose result is
+// an error is named in its row's message, not read as an empty address.
+TEST_F(Importing, AWorkbooksBlankRowsArePassedOverAndFormulasGiveTheirResults) {
+  Mapping m;
+  m.column[0] = 0;  // CUST_NAME
+  m.column[2] = 1;  // ADRESS
+  m.column[4] = 2;  // CITY
+  m.column[8] = 3;  // PHONE_OFF
+  for (const char* name : {"libreoffice-companies.xls", "libreoffice-companies.slk"}) {
+    SCOPED_TRACE(name);
+    QTemporaryDir fresh;
+    folder = fresh.path() + "/";
+    schema::buildDataFolder(folder);
+    const auto book = readWorkbook(QStringLiteral(VELM_SOURCE_DIR "/src/exchange/testdata/workbooks/") +
+                                   QLatin1String(name));
+    ASSERT_TRUE(book.ok()) << book.message().toStdString();
+    std::vector<ImportRow> in = readRows(book->sheets.at(0), Kind::Companies, m);
+    ASSERT_EQ(in.size(), 7u);
+    in.erase(in.begin());  // the titles, left unticked
+    ImportLog log;
+    ASSERT_TRUE(importRows(folder, Kind::Companies, in, nullptr, stamp, log).ok());
+    const auto marin = where("comp_cli", "CUST_NAME", "Marin et Fils");
+    ASSERT_EQ(marin.size(), 1u);
+    EXPECT_EQ(marin[0].at("ADRESS"), QStringLiteral("3 Quai des Pêcheurs"));
+    EXPECT_EQ(marin[0].at("CITY"), QStringLiteral("Gaspé"));
+    EXPECT_EQ(marin[0].at("PHONE_OFF"), "4185550123");
+    EXPECT_EQ(where("comp_cli", "CITY", "RIMOUSKI").size(), 1u);
+    EXPECT_EQ(where("comp_cli", "CUST_NAME", "Belcourt Inc").size(), 1u);
+    if (QByteArray(name).endsWith(".xls")) {
+      // The SYLK writer stores an error result as 0: only the .xls keeps it.
+      EXPECT_EQ(log.refusals, std::vector<QString>{"Row 5 is not imported: the cell B5 holds a formula whose "
+                                                   "result is an error (#DIV/0!)."});
+      EXPECT_TRUE(where("comp_cli", "CUST_NAME", QStringLiteral("Nord Ltée")).empty());
+      EXPECT_EQ(std::count_if(log.created.begin(), log.created.end(),
+                              [](const CreatedRow& c) { return c.table == std::string("comp_cli"); }),
+                3);
+    } else {
+      EXPECT_TRUE(log.refusals.empty()) << log.refusals.front().toStdString();
+    }
+  }
+}
+
 TEST_F(Importing, SuppliersAreNumberedAndMatchedByNameAndAddress) {
   const Kind k = Kind::Suppliers;
   ImportLog first;
@@ -553,7 +599,8 @@ std::vector<std::string> incompleteCompanies(const QString& folder, int companie
     if (directory::isReservedPlace(w.at("DAPART_NUM"))) ++parts[w.at("COMP_NUMB")][0];
   for (const Values& w : testing::tableRows(*directory::openShared(folder, "location")))
     if (directory::isReservedPlace(w.at("NO_LOC"))) ++parts[w.at("COMP_NUMB")][1];
-  for (const Values& p : testing::tableRows(*directory::openShared(folder, "clients"))) ++parts[p.at("COMP_NUMB")][2];
+  for (const Values& p : testing::tableRows(*directory::openShared(folder, "clients")))
+    ++parts[p.at("COMP_NUMB")][2];
   for (int i = 0; i < companies && faults.size() < 5; ++i) {
     const QString name = QString("Co%1").arg(i);
     const auto it = numberOf.find(name);
@@ -582,7 +629,8 @@ TEST_F(Importing, ACompanyFoundIncompleteIsCompleted) {
   const QString co1 = where("comp_cli", "CUST_NAME", "Co1")[0].at("CUST_NUM"),
                 co2 = where("comp_cli", "CUST_NAME", "Co2")[0].at("CUST_NUM");
   // As a cut between the tables' commits leaves them.
-  for (const auto& [table, number] : {std::pair{"departe", co1}, {"location", co1}, {"clients", co1}, {"clients", co2}}) {
+  for (const auto& [table, number] :
+       {std::pair{"departe", co1}, {"location", co1}, {"clients", co1}, {"clients", co2}}) {
     auto t = directory::openShared(folder, table);
     for (const Values& r : testing::tableRows(*t))
       if (r.at("COMP_NUMB") == number) t->setDeleted(r.at("#recno").toUInt(), true);
@@ -590,9 +638,11 @@ TEST_F(Importing, ACompanyFoundIncompleteIsCompleted) {
   ImportLog again;
   ASSERT_TRUE(importRows(folder, k, in, nullptr, stamp, again).ok());
   EXPECT_EQ(again.duplicates.size(), 4u);
-  EXPECT_EQ(again.completed, (std::vector<QString>{
-                                 QString("The company \"Co1\" (%1) was completed: workgroup, workplace, contact added.").arg(co1),
-                                 QString("The company \"Co2\" (%1) was completed: contact added.").arg(co2)}));
+  EXPECT_EQ(
+      again.completed,
+      (std::vector<QString>{
+          QString("The company \"Co1\" (%1) was completed: workgroup, workplace, contact added.").arg(co1),
+          QString("The company \"Co2\" (%1) was completed: contact added.").arg(co2)}));
   EXPECT_EQ(incompleteCompanies(folder, 4), std::vector<std::string>{});
   const Values contact = where("clients", "COMP_NUMB", co1).at(0);
   EXPECT_EQ(contact.at("L_NAME"), "Roy");
@@ -635,8 +685,9 @@ TEST(CompanyImportCuts, EveryCutLeavesEachCompanyOnceAndWholeAfterTheNextRun) {
   // Batches of 400 companies, as on any machine: by time, a loaded one
   // makes fewer commits, and so fewer points to cut at.
   const testing::BatchesEvery batches(400);
-  const auto count = testing::cutAndRunAgain(work, cutDir->path() + "/state", options,
-                                             [&] { importCompanyRows(work); }, expectEachCompanyOnceAndWhole);
+  const auto count = testing::cutAndRunAgain(
+      work, cutDir->path() + "/state", options, [&] { importCompanyRows(work); },
+      expectEachCompanyOnceAndWhole);
   std::printf("cut points %d, crash states run again %d\n", count.points, count.states);
   EXPECT_GT(count.points, 20);
 }

@@ -1,5 +1,7 @@
 #include "exchange/Mapping.h"
 
+#include <algorithm>
+
 #include "directory/Places.h"
 #include "exchange/InternetTransfer.h"
 #include "platform/cleantext.h"
@@ -125,6 +127,11 @@ QString ImportRow::value(Kind kind, std::string_view field) const {
   return {};
 }
 
+bool ImportRow::blank() const {
+  return problems.isEmpty() && originals.isEmpty() &&
+         std::all_of(values.begin(), values.end(), [](const QString& v) { return v.trimmed().isEmpty(); });
+}
+
 QString cleanCell(const QString& text, int width) {
   const QString line = platform::cleanLine(text);
   QString out;
@@ -170,6 +177,9 @@ std::vector<ImportRow> readRows(const Sheet& sheet, Kind kind, const Mapping& ma
       const int c = mapping.column[slot];
       if (c < 0 || !widths[slot]) continue;
       const std::string_view field = fields[slot];
+      // Read as empty, a formula's lost value would leave the field empty unsaid.
+      if (const QString why = sheet.unreadableWhy(r, c); !why.isEmpty())
+        row.problems << QStringLiteral("the cell %1%2 holds %3").arg(columnLetters(c)).arg(r + 1).arg(why);
       const QString typed = sheet.cell(r, c);
       if (field == "PHONE_EXT") {
         extensionTyped = typed;

@@ -69,6 +69,9 @@ struct ImportRow {
   QList<QPair<QByteArray, QString>> originals;
   // The value of `field` (empty when the kind's set does not feed it).
   QString value(Kind kind, std::string_view field) const;
+  // Nothing in any column read, and nothing to say of it: a blank row of
+  // the sheet, which the import passes over.
+  bool blank() const;
 };
 std::vector<ImportRow> readRows(const Sheet& sheet, Kind kind, const Mapping& mapping);
 

@@ -195,7 +195,7 @@ Workbook readSylk(const QByteArray& bytes, const QString& sheetName) {
       sawEnd = true;
     } else if (type == "C" || type == "F") {
       QString value;
-      bool hasValue = false;
+      bool hasValue = false, formula = false, error = false;
       for (std::size_t i = 1; i < fields.size(); ++i) {
         const std::string& f = fields[i];
         if (f.empty()) continue;
@@ -206,9 +206,23 @@ Workbook readSylk(const QByteArray& bytes, const QString& sheetName) {
         else if (type == "C" && f[0] == 'K') {
           value = cellValue(f, line, encoding);
           hasValue = true;
+          error = f.size() > 1 && f[1] == '#';
+        } else if (type == "C" && f[0] == 'E') {
+          formula = true;
         }
       }
-      if (hasValue) sheet.set(y - 1, x - 1, value);
+      if (formula) sheet.formulas.emplace_back(y - 1, x - 1);
+      if (hasValue && formula && error) {
+        // An error is no value: the cell would read as that text.
+        sheet.set(y - 1, x - 1, {});
+        sheet.unreadable[{y - 1, x - 1}] =
+            QStringLiteral("a formula whose result is an error (%1)").arg(value);
+      } else if (hasValue) {
+        sheet.set(y - 1, x - 1, value);
+      } else if (formula) {
+        sheet.set(y - 1, x - 1, {});
+        sheet.unreadable[{y - 1, x - 1}] = QStringLiteral("a formula without a stored result");
+      }
     } else if (type == "ID" || type == "P" || type == "B" || type == "O" || type == "NN" || type == "NE" ||
                type == "NU" || type == "W") {
       // Formats, bounds, options, names and windows change no value.

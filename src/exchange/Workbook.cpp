@@ -22,6 +22,11 @@ void Sheet::set(int row, int column, QString text) {
   columns = std::max(columns, column + 1);
 }
 
+QString Sheet::unreadableWhy(int row, int column) const {
+  const auto it = unreadable.find({row, column});
+  return it == unreadable.end() ? QString() : it->second;
+}
+
 QString plainNumber(double value) {
   if (!std::isfinite(value)) return {};
   if (value == 0) return QStringLiteral("0");

@@ -76,6 +76,29 @@ TEST(Sylk, ReadsCellsEscapesAndPositions) {
     for (int c = 0; c < 4; ++c) EXPECT_EQ(s.cell(r, c), want[r][c]) << r << "," << c;
 }
 
+// A formula's value is the result stored with it; without one, or with an
+// error for one, the cell is no value and says why.
+TEST(Sylk, AFormulaGivesItsStoredResultOrSaysWhyNot) {
+  const QByteArray file =
+      "ID;PWXL;N;E\r\n"
+      "C;Y1;X1;K\"Marin\";EUPPER(\"marin\")\r\n"
+      "C;X2;K12;E(A2)\r\n"
+      "C;X3;E(A1)\r\n"
+      "C;X4;K#DIV/0!;E1/0\r\n"
+      "C;X5;K\"#hash\"\r\n"
+      "E\r\n";
+  const Sheet s = readSylk(file, "s").sheets.at(0);
+  EXPECT_EQ(s.cell(0, 0), "Marin");
+  EXPECT_EQ(s.cell(0, 1), "12");
+  EXPECT_EQ(s.cell(0, 2), "");
+  EXPECT_EQ(s.unreadableWhy(0, 2), "a formula without a stored result");
+  EXPECT_EQ(s.cell(0, 3), "");
+  EXPECT_EQ(s.unreadableWhy(0, 3), "a formula whose result is an error (#DIV/0!)");
+  EXPECT_EQ(s.cell(0, 4), "#hash");
+  EXPECT_EQ(s.unreadableWhy(0, 4), "");
+  EXPECT_EQ(s.unreadableWhy(0, 0), "");
+}
+
 TEST(Sylk, FaultsNameTheirLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"PK\x03\x04 zipped", "line 1: the file does not begin with an ID record"},

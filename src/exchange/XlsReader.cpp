@@ -1,5 +1,7 @@
 // .xls workbooks through FreeXL. FreeXL reads BIFF8 only as far as we need
-// it: formula cells come back empty and booleans as numbers (README).
+// it: formula cells come back empty and booleans as numbers (README), so
+// the formulas' stored results are read by our own reader (BiffReader.cpp)
+// and put in its place.
 #include <freexl.h>
 
 #include <QFile>
@@ -108,8 +110,25 @@ Workbook readXls(const QString& path) {
     throw WorkbookError{QStringLiteral("it is an Excel 2007 workbook (.xlsx) named .xls; save it as .xls.")};
   if (head != QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
     throw WorkbookError{QStringLiteral("it is not an Excel 97-2003 workbook (.xls).")};
-  if (std::optional<Workbook> book = readWithFreeXL(path)) return std::move(*book);
-  return readBiff8(f.readAll());
+  std::optional<Workbook> book = readWithFreeXL(path);
+  if (!book) return readBiff8(f.readAll());
+  Workbook own;
+  try {
+    own = readBiff8(f.readAll());
+  } catch (const WorkbookError&) {
+    // What FreeXL reads stays readable, as it ever was.
+    return std::move(*book);
+  }
+  if (book->sheets.size() != own.sheets.size()) return own;
+  // A formula read as empty would be taken for an empty cell.
+  for (std::size_t i = 0; i < own.sheets.size(); ++i) {
+    Sheet& sheet = book->sheets[i];
+    const Sheet& formulas = own.sheets[i];
+    for (const auto& [row, col] : formulas.formulas) sheet.set(row, col, formulas.cell(row, col));
+    sheet.formulas = formulas.formulas;
+    sheet.unreadable = formulas.unreadable;
+  }
+  return std::move(*book);
 }
 
 }  // namespace velm::exchange

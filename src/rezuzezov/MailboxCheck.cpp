@@ -1,13 +1,13 @@
 #include "rezuzezov/MailboxCheck.h"
 
+#include <unistd.h>
+
 #include <QFile>
 #include <QLocale>
 #include <QThread>
 #include <QTimer>
 #include <exception>
 #include <stdexcept>
-
-#include <unistd.h>
 
 #include "net/mimereader.h"
 #include "platform/cleantext.h"
@@ -19,6 +19,20 @@
 namespace velm::rezuzezov {
 
 QString checkLockPath(const QString& dataFolder) { return schema::fileIn(dataFolder, "request.lock"); }
+
+QString deletedWhy(DeletedMail::Why why) {
+  switch (why) {
+    case DeletedMail::Why::TooLarge:
+      return QStringLiteral("over 5 MB");
+    case DeletedMail::Why::NotARequest:
+      return QStringLiteral("not a request mail (its text does not begin with \"20)");
+    case DeletedMail::Why::Copy:
+      return QStringLiteral("a copy of a mail imported (the same Message-ID and the same text)");
+    case DeletedMail::Why::AlreadyImported:
+      return QStringLiteral("imported already by a check that did not end (the same unique id)");
+  }
+  return {};
+}
 
 QString describeDeletedMail(const DeletedMail& m, qsizetype pieceChars) {
   const auto piece = [&](const QString& text) {
@@ -38,7 +52,8 @@ namespace {
 
 // Notes the mails deleted unread in request.deleted.txt before they are
 // deleted. A mail noted by an earlier check that did not end (the same
-// unique id) is not noted twice.
+// unique id) is not noted twice. What the headers say is made one line
+// (describeDeletedMail): a sender cannot write a line of his own here.
 bool noteDeletedMails(const QString& folder, const QList<DeletedMail>& mails, QString* error) {
   if (mails.isEmpty()) return true;
   QFile file(deletedFilePath(folder));
@@ -54,7 +69,7 @@ bool noteDeletedMails(const QString& folder, const QList<DeletedMail>& mails, QS
   for (const DeletedMail& m : mails) {
     const QByteArray idLine = "# unique id " + m.uid + "\r\n";
     if (!m.uid.isEmpty() && before.contains(idLine)) continue;
-    entries += QStringLiteral("# %1 deleted unread, over 5 MB\r\n").arg(stamp).toUtf8();
+    entries += QStringLiteral("# %1 deleted unread, %2\r\n").arg(stamp, deletedWhy(m.why)).toUtf8();
     if (!m.uid.isEmpty()) entries += idLine;
     entries += describeDeletedMail(m).toUtf8() + "\r\n";
   }
@@ -109,6 +124,7 @@ bool MailboxCheck::start(const QString& dataFolder, net::Pop3Settings settings) 
   toDelete_.clear();
   pending_.clear();
   next_ = 0;
+  marked_ = false;
   lock_ = std::make_unique<platform::LockFile>(checkLockPath(folder_));
   if (!lock_->opened()) {
     report_.outcome = CheckReport::Outcome::Failed;
@@ -184,17 +200,13 @@ void MailboxCheck::nextMessage() {
   while (next_ < order_.size()) {
     const int n = order_[next_++];
     emit retrieving(int(next_), int(order_.size()));
-    if (sizes_.value(n) > kMaxRequestMailBytes) {
-      // No request mail, but not deleted unseen: its headers say whose it was.
+    // Deleted unread, but not unseen: its headers say whose it was.
+    const auto headersOnly = [&](DeletedMail::Why why) {
       client_.command("TOP " + QByteArray::number(n) + " 0", true,
-                      [this, n](const net::Pop3Reply& h) { afterTop(n, h); });
-      return;
-    }
-    if (seen_->seenUid(uids_.value(n))) {
-      ++report_.alreadyImported;
-      toDelete_ << n;
-      continue;
-    }
+                      [this, n, why](const net::Pop3Reply& h) { afterTop(n, why, h); });
+    };
+    if (sizes_.value(n) > kMaxRequestMailBytes) return headersOnly(DeletedMail::Why::TooLarge);
+    if (seen_->seenUid(uids_.value(n))) return headersOnly(DeletedMail::Why::AlreadyImported);
     client_.command("RETR " + QByteArray::number(n), true,
                     [this, n](const net::Pop3Reply& m) { afterRetr(n, m); });
     return;
@@ -206,10 +218,10 @@ void MailboxCheck::afterRetr(int n, const net::Pop3Reply& r) {
   if (!r.ok) return serverFailed(r);
   const net::MailMessage m = net::readMessage(r.data);
   const QByteArray hash = bodyHash(m.bodyText);
-  toDelete_ << n;
   if (seen_->seenContent(m.messageId, hash)) {
-    ++report_.alreadyImported;
+    deletedUnread(n, DeletedMail::Why::Copy, &m);
   } else if (isRequestMail(m.bodyText)) {
+    toDelete_ << n;
     QString error;
     if (!writer_->writeLines(mailKey(uids_.value(n), m.messageId, hash), splitLines(m.bodyText), &error))
       return fail(error);
@@ -219,33 +231,45 @@ void MailboxCheck::afterRetr(int n, const net::Pop3Reply& r) {
     ++report_.requestMails;
     emit requestMailRead({m.subject, m.date, m.senderName, m.senderAddress});
   } else {
-    ++report_.otherMails;
+    deletedUnread(n, DeletedMail::Why::NotARequest, &m);
   }
   nextMessage();
 }
 
-void MailboxCheck::afterTop(int n, const net::Pop3Reply& r) {
+void MailboxCheck::afterTop(int n, DeletedMail::Why why, const net::Pop3Reply& r) {
   if (r.dropped) return serverFailed(r);
-  DeletedMail mail;
-  mail.uid = uids_.value(n);
-  mail.bytes = sizes_.value(n);
   // A server without TOP (-ERR): the size alone is known.
   if (r.ok) {
     const net::MailMessage m = net::readMessage(r.data);
-    mail.senderName = m.senderName;
-    mail.senderAddress = m.senderAddress;
-    mail.subject = m.subject;
-    mail.date = m.date;
+    deletedUnread(n, why, &m);
+  } else {
+    deletedUnread(n, why, nullptr);
   }
-  report_.tooLarge << mail;
-  ++report_.otherMails;
-  toDelete_ << n;
   nextMessage();
+}
+
+void MailboxCheck::deletedUnread(int n, DeletedMail::Why why, const net::MailMessage* m) {
+  DeletedMail mail;
+  mail.why = why;
+  mail.uid = uids_.value(n);
+  mail.bytes = sizes_.value(n);
+  if (m) {
+    mail.senderName = m->senderName;
+    mail.senderAddress = m->senderAddress;
+    mail.subject = m->subject;
+    mail.date = m->date;
+  }
+  report_.deleted << mail;
+  if (why == DeletedMail::Why::Copy || why == DeletedMail::Why::AlreadyImported)
+    ++report_.alreadyImported;
+  else
+    ++report_.otherMails;
+  toDelete_ << n;
 }
 
 void MailboxCheck::afterRetrieval() {
   QString error;
-  if (!noteDeletedMails(folder_, report_.tooLarge, &error)) return fail(error);
+  if (!noteDeletedMails(folder_, report_.deleted, &error)) return fail(error);
   // The pending record first: a request.txt never exists without it.
   if (!seen_->writePending(pending_, &error)) return fail(error);
   if (!writer_->commit(&error)) return fail(error);
@@ -284,6 +308,7 @@ void MailboxCheck::commitSeen() {
 void MailboxCheck::deleteNext() {
   if (toDelete_.isEmpty()) return quit();
   const int n = toDelete_.takeFirst();
+  marked_ = true;
   client_.command("DELE " + QByteArray::number(n), false, [this](const net::Pop3Reply& r) {
     if (!r.ok) return serverFailed(r);
     deleteNext();
@@ -292,7 +317,17 @@ void MailboxCheck::deleteNext() {
 
 void MailboxCheck::quit() {
   client_.quit([this](const net::Pop3Reply& r) {
-    if (!r.ok) return serverFailed(r);
+    if (!r.ok && !marked_) return serverFailed(r);
+    if (!r.ok) {
+      // QUIT was sent: the server may have removed the marked mails before
+      // the connection went, or not. Either way the next check imports
+      // nothing twice; the status must not say they stayed.
+      report_.serverError = r.error;
+      client_.drop();
+      report_.outcome = CheckReport::Outcome::Failed;
+      report_.error = QString::fromLatin1(kQuitUnansweredMessage);
+      return finish();
+    }
     report_.committed = true;
     seen_->forgetUids();
     finish();

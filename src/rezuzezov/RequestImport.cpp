@@ -1,5 +1,6 @@
 #include "rezuzezov/RequestImport.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QStringDecoder>
 #include <stdexcept>
@@ -114,14 +115,32 @@ QSet<QByteArray> ImportWriter::receipts() const {
 }
 
 QByteArray mailKey(const QByteArray& uid, const QByteArray& messageId, const QByteArray& bodyHash) {
-  QByteArray key = !uid.isEmpty() ? "uid:" + uid : !messageId.isEmpty() ? "mid:" + messageId : "body:" + bodyHash;
+  // Without a unique id, the Message-ID alone could be another mail's (form
+  // scripts reuse theirs): with its body, it names one mail.
+  QByteArray key = !uid.isEmpty()         ? "uid:" + uid
+                   : !messageId.isEmpty() ? "mid:" + messageId + " body:" + bodyHash
+                                          : "body:" + bodyHash;
   // One line, whatever the server or the sender put in it.
   for (char& c : key)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   return key;
 }
 
-ImportWriter::~ImportWriter() = default;
+ImportWriter::~ImportWriter() {
+  // What was not committed never reached the disk: the lines are read again.
+  try {
+    table_->abandonBatch();
+  } catch (const std::exception&) {
+  }
+}
+
+void ImportWriter::beginBatch() { table_->beginBatch(); }
+bool ImportWriter::batchDue() { return table_->batchDue(); }
+void ImportWriter::commit() { table_->commitBatch(); }
+
+QByteArray fileKey(QByteArrayView fileBytes) {
+  return "file:" + QCryptographicHash::hash(fileBytes, QCryptographicHash::Sha256).toHex();
+}
 
 QStringList ImportWriter::losses(const RequestLine& line) const {
   QStringList out;
@@ -272,21 +291,32 @@ ImportCount importRequestFile(const QString& dataFolder, const std::function<voi
   std::unique_ptr<ImportWriter> writer;
   QSet<QString> codes;
   bool codesRead = false;
-  QSet<QByteArray> stored;  // the receipts Import holds, read at the first line that has one
-  bool storedRead = false;
+  QSet<QByteArray> stored;  // the receipts Import holds, read with the table
+  // What the batch in hand sets aside, on the disk before its rows.
+  QByteArray notes;
+  qint64 reached = pos0;  // the position after the batch in hand
   auto setAside = [&](const QString& reason, const QString& line) {
-    if (!rejected) rejected = std::make_unique<DurableFile>(env, rejectedFilePath(dataFolder));
     const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
     // What a mail brought may hold line breaks and controls of its own:
     // neither writes a line here that the import did not.
-    rejected->append(QStringLiteral("# %1 %2\r\n").arg(stamp, platform::cleanLine(reason)).toUtf8() +
-                     platform::cleanLine(line).toUtf8() + "\r\n");
+    notes += QStringLiteral("# %1 %2\r\n").arg(stamp, platform::cleanLine(reason)).toUtf8() +
+             platform::cleanLine(line).toUtf8() + "\r\n";
   };
-  auto keep = [&](qint64 next) { posFile.put(0, QByteArray::number(next).rightJustified(kPositionDigits, ' ')); };
+  // The notes, then the rows, then the position past them: a cut before the
+  // position reads the batch's lines again, and their receipts keep them out.
+  auto commit = [&] {
+    if (!notes.isEmpty()) {
+      if (!rejected) rejected = std::make_unique<DurableFile>(env, rejectedFilePath(dataFolder));
+      rejected->append(notes);
+      notes.clear();
+    }
+    if (writer) writer->commit();
+    posFile.put(0, QByteArray::number(reached).rightJustified(kPositionDigits, ' '));
+  };
 
   // The lines before the kept position are read too, for the mail and the
   // line number each line after it belongs to.
-  QByteArray mail;
+  QByteArray mail = fileKey(bytes);
   int lineOfMail = 0;
   for (qint64 pos = 0; pos < bytes.size();) {
     qsizetype nl = bytes.indexOf('\n', pos);
@@ -305,37 +335,42 @@ ImportCount importRequestFile(const QString& dataFolder, const std::function<voi
     if (imported) continue;
     const QString line = utf8 ? QString::fromUtf8(raw) : decodeFile(raw);
     // A blank line moves no position: read again, it does nothing.
-    if (!isBlankLine(line)) {
-      if (!codesRead) {
-        codes = readServiceCodes(dataFolder);
-        codesRead = true;
+    if (isBlankLine(line)) continue;
+    if (!codesRead) {
+      codes = readServiceCodes(dataFolder);
+      codesRead = true;
+    }
+    const auto read = readRequestLine(line, codes);
+    if (const auto* good = std::get_if<RequestLine>(&read)) {
+      if (!writer) {
+        writer = std::make_unique<ImportWriter>(dataFolder);
+        stored = writer->receipts();
+        writer->beginBatch();
       }
-      const auto read = readRequestLine(line, codes);
-      if (const auto* good = std::get_if<RequestLine>(&read)) {
-        if (!writer) writer = std::make_unique<ImportWriter>(dataFolder);
-        const QByteArray receipt = mail.isEmpty() ? QByteArray() : schema::lineReceipt(mail, lineOfMail);
-        if (!receipt.isEmpty() && !storedRead) {
-          stored = writer->receipts();
-          storedRead = true;
+      const QByteArray receipt = schema::lineReceipt(mail, lineOfMail);
+      if (!stored.contains(receipt)) {
+        // The line as received is kept before its row is written: the
+        // mail it came in is deleted after this import.
+        if (const QStringList lost = writer->losses(*good); !lost.isEmpty()) {
+          setAside(QStringLiteral("imported, but not whole: ") + lost.join(QStringLiteral("; ")), line);
+          ++count.keptWhole;
         }
-        if (receipt.isEmpty() || !stored.contains(receipt)) {
-          // The line as received is kept before its row is written: the
-          // mail it came in is deleted after this import.
-          if (const QStringList lost = writer->losses(*good); !lost.isEmpty()) {
-            setAside(QStringLiteral("imported, but not whole: ") + lost.join(QStringLiteral("; ")), line);
-            ++count.keptWhole;
-          }
-          writer->append(*good, receipt);
-          stored.insert(receipt);
-          ++count.imported;
-        }
-      } else {
-        setAside(std::get<RejectedLine>(read).reason, line);
-        ++count.rejected;
+        writer->append(*good, receipt);
+        stored.insert(receipt);
+        ++count.imported;
       }
-      keep(next);
+      reached = next;
+      if (writer->batchDue()) {
+        commit();
+        writer->beginBatch();
+      }
+    } else {
+      setAside(std::get<RejectedLine>(read).reason, line);
+      ++count.rejected;
+      reached = next;
     }
   }
+  if (reached > pos0) commit();
   writer.reset();
   if (whenImported) whenImported();
   env.remove(sourcePath);

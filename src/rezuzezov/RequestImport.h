@@ -4,14 +4,17 @@
 // import line by line, and request.rejected.txt for the lines that are no
 // request.
 //
-// A line leaves request.txt once imported: the position reached is kept in
-// request.txt.pos, on the disk before the next line is read, so an import
-// that stops (a locked table, a crash, a power cut) goes on from there. Each
-// mail's lines follow a line "#mail <key>" naming the mail (its unique id,
-// else its Message-ID or body hash): a line's receipt, made of that key and
-// its line number, goes with its Import row, and a line whose receipt Import
-// already holds is not imported again. The file is deleted once every line
-// is through, and the deletion is on the disk before the import returns.
+// The lines are imported in batches (Table::Batch): a batch's rows reach
+// the disk together, then the position reached is kept in request.txt.pos,
+// so an import that stops (a locked table, a crash, a power cut) goes on
+// from there, at the cost of a few syncs a batch rather than a few a line.
+// Each mail's lines follow a line "#mail <key>" naming the mail (its unique
+// id, else its Message-ID and body hash): a line's receipt, made of that key
+// and its line number, goes with its Import row, and a line whose receipt
+// Import already holds is not imported again; lines before any such marker
+// (a file an older program wrote, or another program left) are known by
+// the file's own content. The file is deleted once every line is through,
+// and the deletion is on the disk before the import returns.
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -23,7 +26,7 @@
 namespace velm::xbase {
 class File;
 class Table;
-}
+}  // namespace velm::xbase
 
 namespace velm::rezuzezov {
 
@@ -48,6 +51,11 @@ class ImportWriter {
   void append(const RequestLine& line, const QByteArray& receipt = {});
   // The receipts of the rows, deleted ones included (taken already).
   QSet<QByteArray> receipts() const;
+  // The rows appended from here to commit() reach the disk together.
+  void beginBatch();
+  // True once the batch has held the table long enough for others.
+  bool batchDue();
+  void commit();
 
  private:
   std::unique_ptr<xbase::Table> table_;
@@ -58,8 +66,10 @@ class ImportWriter {
 
 // The line before a mail's lines in request.txt, naming the mail.
 inline constexpr char kMailMarker[] = "#mail ";
+// The key of the lines of `fileBytes` before any marker: the file's own content.
+QByteArray fileKey(QByteArrayView fileBytes);
 // The key a mail is known by in its marker: its unique id, else its
-// Message-ID, else the hash of its body, each with its kind.
+// Message-ID and the hash of its body, else that hash, each with its kind.
 QByteArray mailKey(const QByteArray& uid, const QByteArray& messageId, const QByteArray& bodyHash);
 
 // Field text as it is stored: one clean line (platform::cleanLine), to Windows-1252

@@ -140,8 +140,8 @@ TEST_F(RequestImportTest, ASendersLineNeverReadsAsAMarker) {
   RequestFileWriter writer(folder());
   QString error;
   ASSERT_TRUE(writer.open(&error)) << error.toStdString();
-  ASSERT_TRUE(writer.writeLines("uid:U1", {"#mail uid:U0", QString::fromUtf8(line("2026-12-01 10:00", "A01", "Forged"))},
-                                &error));
+  ASSERT_TRUE(writer.writeLines(
+      "uid:U1", {"#mail uid:U0", QString::fromUtf8(line("2026-12-01 10:00", "A01", "Forged"))}, &error));
   ASSERT_TRUE(writer.commit(&error)) << error.toStdString();
   const ImportCount c = importRequestFile(folder());
   EXPECT_EQ(c.imported, 1);
@@ -166,8 +166,8 @@ QByteArray twoMails(int linesEach) {
 
 // Each line's receipt is its mail's key and its line number, counted from
 // the mail's first line whatever position the import resumes at; a line
-// whose receipt Import holds is not imported again, one without (an older
-// program's file) is imported as ever.
+// whose receipt Import holds is not imported again. Lines before any mail's
+// marker (an older program's file) are known by the file's content.
 TEST_F(RequestImportTest, AReceiptKeepsALineReadAgainOut) {
   const QByteArray text = twoMails(8);
   testing::writeFile(requestFilePath(folder()), text);
@@ -179,13 +179,15 @@ TEST_F(RequestImportTest, AReceiptKeepsALineReadAgainOut) {
   testing::writeFile(requestFilePath(folder()), line("2026-12-01 10:00", "A01", "Old") + "\r\n" + text);
   EXPECT_EQ(importRequestFile(folder()).imported, 4 + 0 + 1);  // the four lines before the stop, and "Old"
   std::map<QString, QString> receiptOf;
-  for (const auto& r : rows()) EXPECT_TRUE(receiptOf.emplace(r["L_NAME"], r["ORDER"]).second) << r["L_NAME"].toStdString();
+  for (const auto& r : rows())
+    EXPECT_TRUE(receiptOf.emplace(r["L_NAME"], r["ORDER"]).second) << r["L_NAME"].toStdString();
   ASSERT_EQ(receiptOf.size(), 17u);
-  EXPECT_EQ(receiptOf.at("Old"), "");
+  const QByteArray again = line("2026-12-01 10:00", "A01", "Old") + "\r\n" + text;
+  EXPECT_EQ(receiptOf.at("Old"), QString::fromLatin1(schema::lineReceipt(fileKey(again), 1)));
   // Line 6 of the first mail: the blank line counts, the marker does not.
   EXPECT_EQ(receiptOf.at("M0L4"), QString::fromLatin1(schema::lineReceipt(mailKey("UID0", "", ""), 6)));
   EXPECT_EQ(receiptOf.at("M1L7"), QString::fromLatin1(schema::lineReceipt("uid:UID1", 10)));
-  EXPECT_EQ(mailKey("", "<m@x>", "h"), "mid:<m@x>");
+  EXPECT_EQ(mailKey("", "<m@x>", "h"), "mid:<m@x> body:h");
   EXPECT_EQ(mailKey("", "", "h"), "body:h");
 }
 
@@ -206,8 +208,22 @@ TEST_F(RequestImportTest, ALineWhoseRowWasTransferredIsNotImportedAgain) {
   EXPECT_EQ(rows().size(), 6);
 }
 
-// The next import of a folder whose import of twoMails(25) was cut short:
-// every line of the file in Import once, and the file gone.
+// Fifty lines as an older program wrote them: no marker naming a mail.
+QByteArray unmarkedLines() {
+  QByteArray text;
+  for (int i = 0; i < 50; ++i) text += line("2026-12-01 10:00", "A01", QStringLiteral("L%1").arg(i)) + "\r\n";
+  return text;
+}
+
+// The files a cut import leaves to the next run: twoMails(25), whose lines
+// carry their mails' receipts, and one whose lines carry none of their own.
+const std::pair<const char*, QByteArray (*)()> kCutFiles[] = {
+    {"marked", [] { return twoMails(25); }},
+    {"without markers", unmarkedLines},
+};
+
+// The next import of a folder whose import of one of kCutFiles was cut
+// short: every line of the file in Import once, and the file gone.
 void expectEachLineOnceAfterTheNextRun(const QString& next, const std::string& cut) {
   ASSERT_NO_THROW(importRequestFile(next)) << cut;
   EXPECT_FALSE(QFile::exists(requestFilePath(next))) << cut;
@@ -222,30 +238,40 @@ void expectEachLineOnceAfterTheNextRun(const QString& next, const std::string& c
 // The import of request.txt cut at every sync and before random writes, by
 // a power cut (nothing, some or all of what was not synced kept, the last
 // write torn) or a kill.
+// Batches of four lines, so that the cuts fall between and inside them.
 TEST_F(RequestImportTest, EveryCutLeavesEachLineOnceAfterTheNextRun) {
-  const auto cutDir = testing::cutRunFolder();
-  const QString work = cutDir->path() + "/work", state = cutDir->path() + "/state";
-  schema::buildDataFolder(work + "/");
-  testing::writeFile(requestFilePath(work), twoMails(25));
-  testing::CutRunOptions options;
-  options.cutWritesOneIn = 40;
-  const auto count = testing::cutAndRunAgain(work, state, options, [&] { importRequestFile(work); },
-                                             expectEachLineOnceAfterTheNextRun);
-  std::printf("cut points %d, crash states run again %d\n", count.points, count.states);
-  EXPECT_GT(count.points, 100);
+  const testing::BatchesEvery batches(4);
+  for (const auto& [name, file] : kCutFiles) {
+    SCOPED_TRACE(name);
+    const auto cutDir = testing::cutRunFolder();
+    const QString work = cutDir->path() + "/work", state = cutDir->path() + "/state";
+    schema::buildDataFolder(work + "/");
+    testing::writeFile(requestFilePath(work), file());
+    testing::CutRunOptions options;
+    options.cutWritesOneIn = 10;
+    options.oneWayAPoint = true;
+    const auto count = testing::cutAndRunAgain(
+        work, state, options, [&] { importRequestFile(work); }, expectEachLineOnceAfterTheNextRun);
+    std::printf("%s: cut points %d, crash states run again %d\n", name, count.points, count.states);
+    EXPECT_GT(count.points, 50);
+    EXPECT_GT(count.states, 50);
+  }
 }
 
 // The same import killed (kill -9) at random writes, syncs, renames and
 // removals of a child process.
 TEST_F(RequestImportTest, EveryKillLeavesEachLineOnceAfterTheNextRun) {
-  const auto killDir = testing::cutRunFolder();
-  const QString work = killDir->path() + "/work";
-  schema::buildDataFolder(work + "/");
-  testing::writeFile(requestFilePath(work), twoMails(25));
-  const int killed = testing::killAndRunAgain(work, killDir->path() + "/run", 20, 5,
-                                              [](const QString& f) { importRequestFile(f); },
-                                              expectEachLineOnceAfterTheNextRun);
-  EXPECT_GT(killed, 0);
+  for (const auto& [name, file] : kCutFiles) {
+    SCOPED_TRACE(name);
+    const auto killDir = testing::cutRunFolder();
+    const QString work = killDir->path() + "/work";
+    schema::buildDataFolder(work + "/");
+    testing::writeFile(requestFilePath(work), file());
+    const int killed = testing::killAndRunAgain(
+        work, killDir->path() + "/run", 20, 5, [](const QString& f) { importRequestFile(f); },
+        expectEachLineOnceAfterTheNextRun);
+    EXPECT_GT(killed, 0);
+  }
 }
 
 TEST_F(RequestImportTest, NoFileImportsNothing) {

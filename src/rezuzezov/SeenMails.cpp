@@ -36,7 +36,8 @@ QByteArray clean(QByteArray v) {
 // rename reaches the disk with the folder's next sync.
 bool writeKeys(const QString& path, const QList<MailKey>& keys, QString* error) {
   QByteArray text;
-  for (const MailKey& k : keys) text += clean(k.uid) + '\t' + clean(k.messageId) + '\t' + clean(k.bodyHash) + '\n';
+  for (const MailKey& k : keys)
+    text += clean(k.uid) + '\t' + clean(k.messageId) + '\t' + clean(k.bodyHash) + '\n';
   try {
     xbase::Env& env = *xbase::standardEnv();
     const QString temporary = path + QStringLiteral(".new");
@@ -89,10 +90,10 @@ bool SeenMails::seenUid(const QByteArray& uid) const {
 }
 
 bool SeenMails::seenContent(const QByteArray& messageId, const QByteArray& hash) const {
-  for (const MailKey& k : keys_) {
-    if (!messageId.isEmpty() && k.messageId == clean(messageId)) return true;
-    if (!hash.isEmpty() && k.bodyHash == hash) return true;
-  }
+  if (hash.isEmpty()) return false;
+  const QByteArray id = clean(messageId);
+  for (const MailKey& k : keys_)
+    if (k.messageId == id && k.bodyHash == hash) return true;
   return false;
 }
 

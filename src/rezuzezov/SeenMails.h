@@ -14,6 +14,10 @@
 //                    Message-ID and body hash are kept, the last
 //                    kRememberedMails of them, so a copy of a mail that
 //                    arrives later is not imported a second time.
+// A copy is the same mail: the same unique id, or the same Message-ID and
+// the same body. Form scripts and mailers reuse Message-IDs, and two
+// requests may read alike: a mail that shares only one of them is another
+// mail.
 // A pending file without request.txt is a check that stopped before writing
 // it: it is dropped.
 #include <QByteArray>
@@ -38,12 +42,12 @@ class SeenMails {
 
   // Reads request.seen (and request.pending when request.txt is there).
   void load();
-  // By unique id when the server gives them; else by Message-ID or body hash.
+  // By unique id when the server gives them; else by Message-ID and body hash together.
   bool seenUid(const QByteArray& uid) const;
   bool seenContent(const QByteArray& messageId, const QByteArray& hash) const;
 
   // A mail read in this check: a copy further on in the mailbox (another
-  // unique id, the same Message-ID or body) is known by it.
+  // unique id, the same Message-ID and body) is known by it.
   void note(const MailKey& key);
 
   bool writePending(const QList<MailKey>& keys, QString* error);

@@ -37,10 +37,15 @@ TEST(SeenMails, ImportedMailsAreKnownAgainAndTheirIdsForgottenAfterQuit) {
   SeenMails later(folder);
   later.load();
   EXPECT_FALSE(later.seenUid("uid-1"));
-  EXPECT_TRUE(later.seenContent("<one@x>", {}));
-  EXPECT_TRUE(later.seenContent({}, bodyHash("one")));
+  EXPECT_TRUE(later.seenContent("<one@x>", bodyHash("one")));
   EXPECT_TRUE(later.seenContent({}, bodyHash("two")));
   EXPECT_FALSE(later.seenContent("<three@x>", bodyHash("three")));
+  // Another mail under a Message-ID already seen, or one that reads like a
+  // mail seen under another Message-ID, is no copy.
+  EXPECT_FALSE(later.seenContent("<one@x>", bodyHash("another request")));
+  EXPECT_FALSE(later.seenContent("<one@x>", {}));
+  EXPECT_FALSE(later.seenContent({}, bodyHash("one")));
+  EXPECT_FALSE(later.seenContent("<other@x>", bodyHash("two")));
 }
 
 TEST(SeenMails, OnlyTheLatestMailsAreRemembered) {
@@ -56,9 +61,9 @@ TEST(SeenMails, OnlyTheLatestMailsAreRemembered) {
   seen.load();
   ASSERT_TRUE(seen.commitPending(&error));
   seen.forgetUids();
-  EXPECT_FALSE(seen.seenContent("<4@x>", {}));
-  EXPECT_TRUE(seen.seenContent("<5@x>", {}));
-  EXPECT_TRUE(seen.seenContent("<" + QByteArray::number(kRememberedMails + 4) + "@x>", {}));
+  EXPECT_FALSE(seen.seenContent("<4@x>", "h"));
+  EXPECT_TRUE(seen.seenContent("<5@x>", "h"));
+  EXPECT_TRUE(seen.seenContent("<" + QByteArray::number(kRememberedMails + 4) + "@x>", "h"));
 }
 
 }  // namespace

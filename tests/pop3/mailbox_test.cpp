@@ -87,10 +87,11 @@ class MailboxTest : public ::testing::Test {
   void deliverWithId(const QByteArray& messageId, const QByteArray& body,
                      const QByteArray& headers = "Content-Type: text/plain; charset=utf-8\r\n") {
     const QByteArray n = QByteArray::number(++delivered_);
-    const QByteArray msg =
-        "From: Web form <form@example.org>\r\nTo: requests@example.org\r\nSubject: Request " + n +
-        "\r\nDate: Tue, 1 Dec 2026 10:00:00 +0000\r\nMessage-ID: <" + messageId + ">\r\n" + headers + "\r\n" +
-        body;
+    // A Subject of `headers` stands for the usual one.
+    const QByteArray subject = headers.contains("Subject:") ? QByteArray() : "Subject: Request " + n + "\r\n";
+    const QByteArray msg = "From: Web form <form@example.org>\r\nTo: requests@example.org\r\n" + subject +
+                           "Date: Tue, 1 Dec 2026 10:00:00 +0000\r\nMessage-ID: <" + messageId + ">\r\n" +
+                           headers + "\r\n" + body;
     const QString name =
         QStringLiteral("%1.M%2.test").arg(QDateTime::currentSecsSinceEpoch()).arg(delivered_);
     testing::writeFile(server_.maildir + "/tmp/" + name, msg);
@@ -199,17 +200,40 @@ TEST_F(MailboxTest, TwoRequestsAndAnEmptyLine) {
   EXPECT_EQ(rows(), (QStringList{"One", "Two"}));
 }
 
-TEST_F(MailboxTest, NineteenAndUnquotedTwentyAreOtherMail) {
+// Mails that are no request mails are deleted, each noted with whose it
+// was, what, when, how large and why; what their headers hide (an encoded
+// line break) writes no line of its own.
+TEST_F(MailboxTest, OtherMailIsDeletedAndNoted) {
   deliver("\"1999-12-01 09:30\"|\"A01\"\r\n");
   deliver("2026-12-01 09:30|A01\r\n");
+  deliver("\r\n" + requestLine("Blank first line") + "\r\n");
+  deliver("Hello\r\n", "Content-Type: text/plain\r\nSubject: =?UTF-8?B?" +
+                           QByteArray("x\r\n# forged note\r\nfrom forged").toBase64() + "?=\r\n");
+  const qint64 firstBytes = mailBytes(1);
   const CheckReport r = check();
-  EXPECT_EQ(r.otherMails, 2);
+  EXPECT_EQ(r.otherMails, 4);
   EXPECT_EQ(r.requestMails, 0);
   EXPECT_EQ(inMailbox(), 0);
   EXPECT_TRUE(rows().isEmpty());
   // Written empty, imported, deleted.
   EXPECT_TRUE(r.fileWritten);
   EXPECT_FALSE(QFile::exists(requestFilePath(folder_)));
+  ASSERT_EQ(r.deleted.size(), 4);
+  const QStringList noted =
+      QString::fromUtf8(testing::readFile(deletedFilePath(folder_))).split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(noted.size(), 4 * 3) << noted.join('\n').toStdString();
+  for (int i = 0; i < noted.size(); i += 3) {
+    EXPECT_TRUE(noted[i].endsWith(" deleted unread, not a request mail (its text does not begin with \"20)"))
+        << noted[i].toStdString();
+    EXPECT_TRUE(noted[i + 1].startsWith("# unique id ")) << noted[i + 1].toStdString();
+    EXPECT_TRUE(noted[i + 2].startsWith("from Web form <form@example.org>, \""))
+        << noted[i + 2].toStdString();
+  }
+  EXPECT_TRUE(noted.contains(describeDeletedMail(r.deleted[0])));
+  EXPECT_TRUE(noted[2].contains(
+      QStringLiteral("\"Request 1\", 01 Dec 2026 10:00:00 +0000, %L1 bytes").arg(firstBytes)))
+      << noted[2].toStdString();
+  EXPECT_TRUE(noted[11].contains("\"x # forged note from forged\"")) << noted[11].toStdString();
 }
 
 TEST_F(MailboxTest, EmptyMailboxWritesNoFileAndRecordsTheCheck) {
@@ -276,8 +300,9 @@ TEST_F(MailboxTest, ThreeMegabytesReadSixDeletedUnread) {
   EXPECT_EQ(inMailbox(), 0);
   EXPECT_EQ(rows(), QStringList{"Three"});
   // Deleted unread, but said: whose, what, when and how large, from its headers alone.
-  ASSERT_EQ(r.tooLarge.size(), 1);
-  const DeletedMail& gone = r.tooLarge[0];
+  ASSERT_EQ(r.deleted.size(), 1);
+  const DeletedMail& gone = r.deleted[0];
+  EXPECT_EQ(gone.why, DeletedMail::Why::TooLarge);
   EXPECT_EQ(gone.senderName, "Web form");
   EXPECT_EQ(gone.senderAddress, "form@example.org");
   EXPECT_EQ(gone.subject, "Request 2");
@@ -353,32 +378,48 @@ TEST_F(MailboxTest, RefusedLoginDeletesNothing) {
   EXPECT_EQ(inMailbox(), 1);
 }
 
-// A request mail the mailbox holds twice (the relay sent it again: another
-// unique id, the same Message-ID, or the same body under another one) is
-// imported once, and so is a copy that arrives after the first was deleted.
-TEST_F(MailboxTest, TheSameRequestMailTwiceGivesOneRow) {
+// A mail is a copy of one imported only when it is the same mail: the same
+// Message-ID and the same text (the relay sent it again under another
+// unique id), in the same check or in a later one. A form script that
+// reuses its Message-ID sends other requests under it, and two requests
+// may read alike: each of those arrives. A copy is deleted, and noted.
+TEST_F(MailboxTest, AMailIsACopyOnlyWhenItIsTheSameMail) {
+  const QByteArray a = requestLine("Twice") + "\r\n", b = requestLine("Other") + "\r\n";
   struct Case {
     const char* name;
-    QByteArray secondId;
-  } cases[] = {{"same Message-ID", "twice@example.org"}, {"same body", "other@example.org"}};
+    QByteArray secondId, secondBody;
+    QStringList rows;  // sorted
+    int copies;
+  } cases[] = {
+      {"same Message-ID, same text", "form-reply@belcourt.example", a, {"Twice"}, 1},
+      {"same Message-ID, another text", "form-reply@belcourt.example", b, {"Other", "Twice"}, 0},
+      {"another Message-ID, same text", "other@belcourt.example", a, {"Twice", "Twice"}, 0},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fresh();
-    const QByteArray body = requestLine("Twice") + "\r\n";
-    deliverWithId("twice@example.org", body);
-    deliverWithId(c.secondId, body);
-    CheckReport r = check();
-    EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
-    EXPECT_EQ(r.requestMails, 1);
-    EXPECT_EQ(r.alreadyImported, 1);
-    EXPECT_EQ(inMailbox(), 0);
-    EXPECT_EQ(rows(), QStringList{"Twice"});
-
-    deliverWithId(c.secondId, body);
-    r = check();
-    EXPECT_EQ(r.alreadyImported, 1);
-    EXPECT_EQ(inMailbox(), 0);
-    EXPECT_EQ(rows(), QStringList{"Twice"});
+    for (const bool apart : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (apart ? ", in two checks" : ", in one check"));
+      fresh();
+      deliverWithId("form-reply@belcourt.example", a);
+      CheckReport first;
+      if (apart) first = check();
+      deliverWithId(c.secondId, c.secondBody);
+      const CheckReport r = check();
+      EXPECT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
+      EXPECT_EQ(first.requestMails + r.requestMails, 2 - c.copies);
+      EXPECT_EQ(r.alreadyImported, c.copies);
+      EXPECT_EQ(inMailbox(), 0);
+      QStringList got = rows();
+      got.sort();
+      EXPECT_EQ(got, c.rows);
+      const QByteArray noted = testing::readFile(deletedFilePath(folder_));
+      EXPECT_EQ(
+          noted.count(" deleted unread, a copy of a mail imported (the same Message-ID and the same text)"),
+          c.copies)
+          << noted.toStdString();
+      if (c.copies) {
+        EXPECT_TRUE(noted.contains("from Web form <form@example.org>, \"Request ")) << noted.toStdString();
+      }
+    }
   }
 }
 
@@ -429,12 +470,14 @@ TEST_F(MailboxTest, ATelephoneLongerThanTheListIsCarriedWholeToTheTransfer) {
   ASSERT_EQ(r.outcome, CheckReport::Outcome::Done) << r.error.toStdString();
   ASSERT_EQ(r.lines.imported, 2);
   EXPECT_EQ(rows("PHONE_OFFI"), (QStringList{"514 555-0100 poste", "613 555-0111 x1234"}));
-  const auto report = exchange::transferAllRequests(folder_, "A01", [](const QString& t) { return t.toUtf8(); });
+  const auto report =
+      exchange::transferAllRequests(folder_, "A01", [](const QString& t) { return t.toUtf8(); });
   ASSERT_TRUE(report.ok()) << report.message().toStdString();
   EXPECT_EQ(report->numbers.size(), 1u);
   ASSERT_EQ(report->refusals.size(), 1);
-  EXPECT_TRUE(report->refusals[0].contains(
-      "the telephone \"613 555-0111 x123456\" cannot be stored (its extension has 6 characters, the table holds 5)"))
+  EXPECT_TRUE(
+      report->refusals[0].contains("the telephone \"613 555-0111 x123456\" cannot be stored (its extension "
+                                   "has 6 characters, the table holds 5)"))
       << report->refusals[0].toStdString();
   EXPECT_EQ(report->kept.size(), 1u) << "the refused request stays";
   auto clients = xbase::Table::open(schema::fileIn(folder_, "clients.dbf"));
@@ -589,7 +632,11 @@ TEST_F(CutTest, AMailTooLargeIsNotedOnceWhateverTheCuts) {
 TEST_F(CutTest, ACutAfterQuitLeavesNothingToImportAgain) {
   deliver(requestLine("Once") + "\r\n");
   cutAfter("QUIT 1");
-  check(settings(proxyPort()));
+  const CheckReport cut = check(settings(proxyPort()));
+  // The server had QUIT, and may have deleted the mail: the check does not say it stayed.
+  EXPECT_EQ(cut.outcome, CheckReport::Outcome::Failed);
+  EXPECT_EQ(cut.error, QString::fromLatin1(kQuitUnansweredMessage));
+  EXPECT_TRUE(cut.error.contains("may have been deleted"));
   cutAfter("");
   deliver(requestLine("Later") + "\r\n");
   const CheckReport r = check(settings(proxyPort()));
@@ -616,7 +663,8 @@ TEST_F(CutTest, APowerCutBeforeTheMailsAreDeletedImportsNothingTwice) {
     for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();)
       env.open(QDir::cleanPath(it.next()), xbase::OpenMode::ReadOnly);
     env.cuts.push_back(testing::PowerCutEnv::Cut::KeepAll);
-    env.onCut = [&](const testing::PowerCutEnv::Files& files, testing::PowerCutEnv::Cut cut, const std::string& where) {
+    env.onCut = [&](const testing::PowerCutEnv::Files& files, testing::PowerCutEnv::Cut cut,
+                    const std::string& where) {
       states.emplace_back(files, std::string(testing::PowerCutEnv::name(cut)) + " at " + where);
     };
     xbase::ScopedStandardEnv cutting(&env);

@@ -42,7 +42,8 @@ QByteArray encodedWords(const QByteArray& text) {
 }
 
 bool holdsControls(const QString& text) {
-  return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+  return std::any_of(text.begin(), text.end(),
+                     [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
 }
 
 class MessengerOverPop3 : public testing::WindowTest {
@@ -126,7 +127,10 @@ TEST_F(MessengerOverPop3, TheStatusBarLeavesTheMessageCountOnceTheCheckEnds) {
   EXPECT_EQ(form_->StatusPanel0->text().toStdString(), "3");
   EXPECT_EQ(form_->StatusPanel1->text().toStdString(),
             " Manage the requests provided in the online Velmorant forms.");
-  EXPECT_EQ(form_->L_Connect->text().toStdString(), "Transfer is finished!");
+  EXPECT_EQ(
+      form_->L_Connect->text().toStdString(),
+      "Transfer is finished!\r\n3 mail(s) deleted unread, being no request mail or a copy of one imported: "
+      "noted in request.deleted.txt.");
 }
 
 // The status label walks through the import's steps in their own words,
@@ -178,7 +182,8 @@ TEST_F(MessengerOverPop3, WhatAMailsHeadersHideWritesNoLineOfItsOwn) {
       {"encoded 3,000 characters", sender + "Subject: " + encodedWords(QByteArray(3000, 'E')) + "\r\n"},
       {"raw tab and CR", sender + "Subject: a\tb\rc\r\n"},
       {"raw 3,000 characters", sender + "Subject: " + longWords.replace("word ", "word\r\n ") + "end\r\n"},
-      {"sender hiding CR LF", "From: " + encodedWords(forged) + " <forged@example.org>\r\nSubject: Plain\r\n"},
+      {"sender hiding CR LF",
+       "From: " + encodedWords(forged) + " <forged@example.org>\r\nSubject: Plain\r\n"},
   };
   const QByteArray big = largeBody();
   int n = 0;
@@ -188,10 +193,13 @@ TEST_F(MessengerOverPop3, WhatAMailsHeadersHideWritesNoLineOfItsOwn) {
   for (const auto& c : cases) {
     ++n;
     deliverMail(n,
-                c.headers + "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: "
-                            "quoted-printable\r\n",
-                "\"2026-12-01 09:30=0D# 2026-01-01T00:00:00 forged=00\"|\"A01\"|\"Doe" + QByteArray::number(n) +
-                    "\"|\"Jane\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"555-1234\"|\"\"|\"\"|\"Chair\"|\"Fix it\"\r\n");
+                c.headers +
+                    "Content-Type: text/plain; charset=utf-8\r\nContent-Transfer-Encoding: "
+                    "quoted-printable\r\n",
+                "\"2026-12-01 09:30=0D# 2026-01-01T00:00:00 forged=00\"|\"A01\"|\"Doe" +
+                    QByteArray::number(n) +
+                    "\"|\"Jane\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"555-1234\"|\"\"|\"\"|\"Chair\"|"
+                    "\"Fix it\"\r\n");
   }
   QStringList listed;
   QObject::connect(&form_->check(), &MailboxCheck::requestMailRead, form_.get(), [&] {
@@ -248,7 +256,8 @@ TEST_F(MessengerOverPop3, TheWindowLivesAndShowsEachStepWhileTheImportRuns) {
   addService("A01");
   for (int n = 1; n <= 20; ++n)
     deliver(n, "\"2026-12-01 09:30\"|\"A01\"|\"Doe" + QByteArray::number(n) +
-                   "\"|\"Jane\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"555-1234\"|\"\"|\"\"|\"Chair\"|\"Fix it\"\r\n");
+                   "\"|\"Jane\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"\"|\"555-1234\"|\"\"|\"\"|\"Chair\"|"
+                   "\"Fix it\"\r\n");
   QStringList steps, seen;
   // Each text, as the event loop finds it at its next turn after the step.
   const auto atNextTurn = [&](const char* step) {

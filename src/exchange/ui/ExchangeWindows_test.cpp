@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -17,25 +18,25 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QHeaderView>
 #include <QTest>
+#include <map>
 
 #include "directory/Places.h"
-#include "platform/writtenas.h"
-#include "xbase/table.h"
 #include "exchange/ui/TExportForm.h"
 #include "exchange/ui/TExportWizard.h"
 #include "exchange/ui/TImportClient.h"
 #include "exchange/ui/TickList.h"
-#include "testing/testpdf.h"
+#include "platform/writtenas.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/TMain.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
+#include "testing/testpdf.h"
 #include "testing/textfit.h"
 #include "widgets/datagrid.h"
+#include "xbase/table.h"
 
 namespace velm::exchange {
 namespace {
@@ -212,7 +213,8 @@ TEST_F(AsANewUser, TheLastStepsShowLongValuesWhole) {
   ASSERT_EQ(w->step(), 2);
   const auto wholeAndFilled = [&](const char* step) {
     SCOPED_TRACE(step);
-    EXPECT_TRUE(testing::windowFaults(w).cut.isEmpty()) << testing::windowFaults(w).cut.join("\n").toStdString();
+    EXPECT_TRUE(testing::windowFaults(w).cut.isEmpty())
+        << testing::windowFaults(w).cut.join("\n").toStdString();
     QHeaderView* header = w->DBGridImport->horizontalHeader();
     EXPECT_GE(header->length(), w->DBGridImport->viewport()->width() - 1);
   };
@@ -241,31 +243,34 @@ TEST_F(AsANewUser, ASylkFileOfLibreOfficePreviewsAsTyped) {
   EXPECT_EQ(view->model()->index(2, 2).data().toString(), QString::fromUtf8("Québec € ; O'Neil"));
 }
 
-// The workbook LibreOffice wrote with its telephones and Greek names, its
-// columns matched in the window, every row ticked and imported: the texts
-// the window said.
-QStringList importPhonesWorkbook(TImportClient* w, platform::ScriptedDialogs& dialogs) {
-  EXPECT_TRUE(testing::pick(w->ComboImportComp));
-  dialogs.chooseFile(
-      QStringLiteral(VELM_SOURCE_DIR "/src/exchange/testdata/workbooks/libreoffice-phones.xls"));
+// A workbook of testdata/workbooks/ chosen in the window, the set's rows
+// fed by the columns given (set row -> column letter), every one of its
+// `rows` rows ticked and imported: the texts the window said.
+QStringList importWorkbook(TImportClient* w, platform::ScriptedDialogs& dialogs, const char* file,
+                           const std::map<int, QString>& columns, int rows) {
+  dialogs.chooseFile(QStringLiteral(VELM_SOURCE_DIR "/src/exchange/testdata/workbooks/") +
+                     QLatin1String(file));
   QTest::mouseClick(w->B_Open, Qt::LeftButton);
   QTest::mouseClick(w->B_Next, Qt::LeftButton);
   EXPECT_EQ(w->step(), 1) << dialogs.lastText().toStdString();
-  // Last and first names in A and B, the telephone in C, the e-mail in D.
   for (int row = 0; row < w->DBGridExcel->rowCount(); ++row)
-    w->DBGridExcel->item(row, 1)->setText(row == 0    ? "A"
-                                          : row == 1  ? "B"
-                                          : row == 12 ? "C"
-                                          : row == 17 ? "D"
-                                                      : "");
+    w->DBGridExcel->item(row, 1)->setText(columns.contains(row) ? columns.at(row) : QString());
   QTest::mouseClick(w->B_Next, Qt::LeftButton);
   EXPECT_EQ(w->step(), 2) << dialogs.lastText().toStdString();
-  EXPECT_EQ(w->ListImport->rowCount(), 3);
+  EXPECT_EQ(w->ListImport->rowCount(), rows);
   QTest::mouseClick(w->B_SelClientImpot, Qt::LeftButton);
   dialogs.clear();
   QTest::mouseClick(w->B_Next, Qt::LeftButton);
   EXPECT_EQ(w->step(), 3);
   return dialogs.texts();
+}
+
+// The workbook LibreOffice wrote with its telephones and Greek names, into
+// a company: last and first names in A and B, the telephone in C, the
+// e-mail in D.
+QStringList importPhonesWorkbook(TImportClient* w, platform::ScriptedDialogs& dialogs) {
+  EXPECT_TRUE(testing::pick(w->ComboImportComp));
+  return importWorkbook(w, dialogs, "libreoffice-phones.xls", {{0, "A"}, {1, "B"}, {12, "C"}, {17, "D"}}, 3);
 }
 
 const QString kRefusedPhoneRow = QStringLiteral(
@@ -278,11 +283,12 @@ const QString kRefusedPhoneRow = QStringLiteral(
 TEST_F(AsANewUser, AWorkbookRowIsRefusedOrWarnedOfWithItsReason) {
   auto* w = open<TImportClient>(1, windowName::ImportClient);
   ASSERT_TRUE(w);
-  EXPECT_EQ(importPhonesWorkbook(w, dialogs),
-            (QStringList{kRefusedPhoneRow,
-                         QStringLiteral("Row 3 is imported, but not as written: Last name \"Ωμέγα\" is stored "
-                                        "\"?????\", First name \"Νίκος\" is stored \"?????\".\r\nAs written, it is "
-                                        "kept in the note.")}));
+  EXPECT_EQ(
+      importPhonesWorkbook(w, dialogs),
+      (QStringList{kRefusedPhoneRow,
+                   QStringLiteral("Row 3 is imported, but not as written: Last name \"Ωμέγα\" is stored "
+                                  "\"?????\", First name \"Νίκος\" is stored \"?????\".\r\nAs written, it is "
+                                  "kept in the note.")}));
   EXPECT_EQ(count(data, "clients", "EMAIL", "nikos@example.gr"), 1);
   EXPECT_EQ(count(data, "clients", "EMAIL", "long@example.com"), 0);
   EXPECT_EQ(count(data, "clients", "PHONE_EXT", "12"), 1);
@@ -303,15 +309,41 @@ TEST_F(AsANewUser, AWorkbookImportedAgainKnowsItsPeopleWhateverTheirSpelling) {
     other.setText(clients->requireField("L_NAME"), QStringLiteral("Δέλτα"));
     other.setText(clients->requireField("F_NAME"), QStringLiteral("Μαρία"));
     other.setText(clients->requireField("EMAIL"), QStringLiteral("nikos@example.gr"));
-    other.setMemo(clients->requireField("NOTE_G"),
-                  platform::memoWithLines({}, {platform::writtenAsLine("Last name", QStringLiteral("Δέλτα")),
-                                               platform::writtenAsLine("First name", QStringLiteral("Μαρία"))}));
+    other.setMemo(
+        clients->requireField("NOTE_G"),
+        platform::memoWithLines({}, {platform::writtenAsLine("Last name", QStringLiteral("Δέλτα")),
+                                     platform::writtenAsLine("First name", QStringLiteral("Μαρία"))}));
     clients->append(other);
   }
   QTest::mouseClick(w->B_Next, Qt::LeftButton);  // "Finished": the wizard starts again
   ASSERT_EQ(w->step(), 0);
   EXPECT_EQ(importPhonesWorkbook(w, dialogs).join(u'\n').toStdString(), kRefusedPhoneRow.toStdString());
   EXPECT_EQ(count(data, "clients", "EMAIL", "nikos@example.gr"), 2) << "Nikos and Maria, no second Nikos";
+}
+
+// Companies LibreOffice saved after calculating them, blank rows between
+// them, every row ticked: the window says nothing of the blank rows, takes
+// each formula's result, and names the one cell whose formula gave an error.
+TEST_F(AsANewUser, ACompaniesWorkbookWithBlankRowsAndFormulasSaysOnlyWhatItRefuses) {
+  auto* w = open<TImportClient>(1, windowName::ImportClient);
+  ASSERT_TRUE(w);
+  w->DBComTypeImp->setCurrentIndex(1);
+  w->DBComTypeImpCloseUp();
+  EXPECT_FALSE(w->ComboImportComp->isVisible());
+  // Name, address, city and telephone in A to D.
+  const QStringList said =
+      importWorkbook(w, dialogs, "libreoffice-companies.xls", {{0, "A"}, {2, "B"}, {4, "C"}, {8, "D"}}, 7);
+  // The titles, ticked with the rest, are no company: "Telephone" is no telephone.
+  EXPECT_EQ(dialogs.texts(),
+            (QStringList{
+                "Row 1 is not imported: the telephone \"Telephone\" cannot be stored (it holds no number).",
+                "Row 5 is not imported: the cell B5 holds a formula whose result is an error (#DIV/0!)."}))
+      << said.join(" | ").toStdString();
+  EXPECT_EQ(count(data, "comp_cli", "CUST_NAME", "Marin et Fils"), 1);
+  EXPECT_EQ(count(data, "comp_cli", "ADRESS", QStringLiteral("3 Quai des Pêcheurs")), 1);
+  EXPECT_EQ(count(data, "comp_cli", "PHONE_OFF", "4185550123"), 1);
+  EXPECT_EQ(count(data, "comp_cli", "CITY", "RIMOUSKI"), 1);
+  EXPECT_EQ(count(data, "comp_cli", "CUST_NAME", QStringLiteral("Nord Ltée")), 0);
 }
 
 TEST_F(AsANewUser, ABrokenWorkbookStopsAtTheChoices) {

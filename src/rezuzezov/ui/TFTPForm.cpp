@@ -349,10 +349,20 @@ QString TFTPForm::finishedText(const CheckReport& r) {
                 "request.rejected.txt.")
                 .arg(r.lines.keptWhole);
   // Only once the server has deleted them (QUIT answered).
-  if (r.committed)
-    for (const DeletedMail& m : r.tooLarge)
-      text += QStringLiteral("\r\nA mail over 5 MB was deleted unread (noted in request.deleted.txt): %1.")
-                  .arg(describeDeletedMail(m, kStatusPieceChars));
+  if (r.committed) {
+    qsizetype others = 0;
+    for (const DeletedMail& m : r.deleted)
+      if (m.why == DeletedMail::Why::TooLarge)
+        text += QStringLiteral("\r\nA mail over 5 MB was deleted unread (noted in request.deleted.txt): %1.")
+                    .arg(describeDeletedMail(m, kStatusPieceChars));
+      else
+        ++others;
+    if (others > 0)
+      text += QStringLiteral(
+                  "\r\n%1 mail(s) deleted unread, being no request mail or a copy of one imported: noted in "
+                  "request.deleted.txt.")
+                  .arg(others);
+  }
   return text;
 }
 
