@@ -487,7 +487,7 @@ bool TLogin::eventFilter(QObject* o, QEvent* e) {
   if (o == ComboClient && enter) {
     // The name typed is taken: the one person it names is picked and the
     // password comes next; several open the list, nobody is marked.
-    if (ComboClient->resolveText() == widgets::LookupCombo::Match::Picked) {
+    if (ComboClient->resolveEnter() == widgets::LookupCombo::Match::Picked) {
       const widgets::DatasetModel* m = ComboClient->lookupModel();
       if (m && m->recnoAt(ComboClient->currentIndex()) != pickedRecno_) ComboClientCloseUp();
       EPassword->setFocus();
