@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
@@ -12,6 +14,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
@@ -981,6 +985,16 @@ TEST_F(LookupsAsANewUser, TheStaffListAndDetailChangeOnlyOnAChoice) {
   ASSERT_TRUE(detail && detail->isVisible());
   ASSERT_TRUE(detail->DBComboFourInt->isVisible());
   const QString request = appState().NoDemandeDetail;
+  // Every text box it shows is named for assistive tools.
+  for (QWidget* box : detail->findChildren<QWidget*>()) {
+    if (!box->isVisible() || !(qobject_cast<QLineEdit*>(box) || qobject_cast<QTextEdit*>(box) ||
+                               qobject_cast<QPlainTextEdit*>(box) || qobject_cast<QAbstractSpinBox*>(box)))
+      continue;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+    EXPECT_TRUE(a && !a->text(QAccessible::Name).isEmpty())
+        << box->objectName().toStdString() << " (" << box->metaObject()->className() << ") under "
+        << (box->parentWidget() ? box->parentWidget()->objectName().toStdString() : std::string());
+  }
   widgets::LookupCombo* employees = detail->DBComboFourInt;
   QApplication::setActiveWindow(detail);
   testing::clickAsAPerson(employees->lineEdit());
