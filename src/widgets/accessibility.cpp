@@ -1,8 +1,8 @@
 #include "widgets/accessibility.h"
 
 #include <QAbstractItemView>
-#include <QAccessible>
 #include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QCoreApplication>

@@ -5,22 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QAccessible>
-#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QWheelEvent>
-#include <QTest>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -28,11 +28,11 @@
 #include "directory/ui/DirectoryWindows.h"
 #include "directory/ui/TAdminClient1er.h"
 #include "directory/ui/TClientFiche.h"
-#include "requests/ui/RequestWindows.h"
-#include "requests/ui/TClientRequestNew.h"
-#include "requests/ui/TAdminSeeRequestDet.h"
 #include "requests/ui/RequestGrid.h"
+#include "requests/ui/RequestWindows.h"
 #include "requests/ui/TAdminReqtSee.h"
+#include "requests/ui/TAdminSeeRequestDet.h"
+#include "requests/ui/TClientRequestNew.h"
 #include "schema/datafolder.h"
 #include "schema/demo.h"
 #include "shell/core/AppState.h"
@@ -42,9 +42,9 @@
 #include "shell/ui/TLogin.h"
 #include "shell/ui/TMain.h"
 #include "testing/BulkRows.h"
-#include "testing/assistive.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
+#include "testing/assistive.h"
 #include "testing/testutil.h"
 #include "widgets/datagrid.h"
 #include "widgets/redx.h"
@@ -869,7 +869,8 @@ TEST_F(LookupsAsANewUser, TheMouseFilesARequestOnlyUnderThePersonChosen) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(w));
   widgets::LookupCombo* client = w->DBLookupClient;
   const auto lastSavedClient = [&] {
-    auto t = xbase::Table::open(schema::fileIn(data, (appState().CodeServiceSaisie + "REQ.dbf").toStdString()));
+    auto t =
+        xbase::Table::open(schema::fileIn(data, (appState().CodeServiceSaisie + "REQ.dbf").toStdString()));
     xbase::Row r(*t);
     t->readRecord(t->recordCount(), r);
     return num(r.text(t->requireField("CLIENT_NUM")));

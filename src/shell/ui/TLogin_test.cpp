@@ -180,7 +180,8 @@ TEST_F(Shell, TabGoesThroughTheLoginInReadingOrder) {
   for (const QString& name : round)
     if (reading.contains(name)) seen << name;
   ASSERT_EQ(round.value(0), "ComboClient") << round.join(", ").toStdString();
-  EXPECT_EQ(seen.join(", ").toStdString(), reading.join(", ").toStdString()) << round.join(", ").toStdString();
+  EXPECT_EQ(seen.join(", ").toStdString(), reading.join(", ").toStdString())
+      << round.join(", ").toStdString();
 }
 
 TEST_F(Shell, StartsAndLogsInByRole) {
