@@ -4,10 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include "schema/datafolder.h"
@@ -36,13 +39,40 @@ QStringList shownWindows() {
   return names;
 }
 
+void turnWheel(QWidget* over, int notches, QPoint pos) {
+  if (pos.isNull()) pos = over->rect().center();
+  QWidget* window = over->window();
+  const QPoint inWindow = over->mapTo(window, pos);
+  QWidget* under = window->childAt(inWindow);
+  if (!under) under = window;
+  const QPointF local = under->mapFrom(window, inWindow);
+  QWheelEvent wheel(local, under->mapToGlobal(local), QPoint(), QPoint(0, 120 * notches), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  // From the window system: the event goes up from the control under the
+  // pointer to the first that takes it, and gives the focus on its way to a
+  // control whose policy takes it from the wheel.
+  QSpontaneKeyEvent::setSpontaneous(&wheel);
+  QApplication::sendEvent(under, &wheel);
+  QCoreApplication::processEvents();
+}
+
+void clickAsAPerson(QWidget* at, QPoint pos) {
+  if (pos.isNull()) pos = at->rect().center();
+  QWidget* window = at->window();
+  // Through the window, so that an open drop-down sees the click first.
+  QTest::mouseClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at->mapTo(window, pos));
+  QCoreApplication::processEvents();
+}
+
 ::testing::AssertionResult pick(widgets::LookupCombo* box, const char* field, const QString& value) {
   widgets::DatasetModel* m = box->lookupModel();
   const int r = field ? m->findValue(QString::fromLatin1(field), value) : (m->rowCount() > 0 ? 0 : -1);
   if (r >= 0) {
     box->setCurrentIndex(r);
     box->showPopup();
-    box->hidePopup();
+    // The rows around it may have been listed before it meanwhile.
+    box->view()->setCurrentIndex(m->index(box->currentIndex(), 0));
+    QTest::keyClick(box->view(), Qt::Key_Return);
     QTest::qWait(0);
     QCoreApplication::processEvents();
     return ::testing::AssertionSuccess();

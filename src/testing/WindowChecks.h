@@ -2,6 +2,7 @@
 // Drivers that window tests share.
 #include <gtest/gtest.h>
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -23,8 +24,18 @@ void onModal(std::function<void(QWidget*)> act);
 // drop-downs).
 QStringList shownWindows();
 
+// The mouse as a person moves it, delivered as the window system delivers
+// it: to the control under the pointer, which passes on what it leaves, and
+// through the open drop-down or menu first, which a click elsewhere closes.
+// `notches` of the wheel turned at `pos` of `over` (its middle when null;
+// positive: away from the person, up the page).
+void turnWheel(QWidget* over, int notches, QPoint pos = {});
+// A left click at `pos` of `at` (its middle when null).
+void clickAsAPerson(QWidget* at, QPoint pos = {});
+
 // Chooses the first row of a lookup whose `field` is `value` (any row when
-// `field` is null), as picking it in the drop-down does.
+// `field` is null), as picking it in the drop-down does: the list opened,
+// the row made current in it, Enter.
 ::testing::AssertionResult pick(widgets::LookupCombo* box, const char* field = nullptr,
                                 const QString& value = {});
 

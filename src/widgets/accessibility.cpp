@@ -1,6 +1,7 @@
 #include "widgets/accessibility.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
@@ -69,23 +70,27 @@ QAccessibleInterface* factory(const QString& className, QObject* object) {
   return nullptr;
 }
 
-// The text field of an editable combo box and its open list take the box's
-// name once the box shows, when its window has named it and they have no
-// name of their own.
+// The text field of an editable combo box and its open list, and the text
+// field of a spin box (a time, a date), take the box's name once the box
+// shows, when its window has named it and they have no name of their own:
+// assistive tools reach the field itself.
 class ComboEditNames : public QObject {
  public:
   using QObject::QObject;
 
  protected:
   bool eventFilter(QObject* o, QEvent* e) override {
-    if (e->type() != QEvent::Show) return false;
+    if (e->type() != QEvent::Show || !o->isWidgetType()) return false;
     auto* box = qobject_cast<QComboBox*>(o);
-    if (!box) return false;
-    QWidget* parts[] = {box->lineEdit(), box->view()};
+    auto* spin = qobject_cast<QAbstractSpinBox*>(o);
+    if (!box && !spin) return false;
+    QWidget* parts[] = {box ? static_cast<QWidget*>(box->lineEdit())
+                            : spin->findChild<QLineEdit*>(QString(), Qt::FindDirectChildrenOnly),
+                        box ? box->view() : nullptr};
     const bool unnamed = std::any_of(std::begin(parts), std::end(parts),
                                      [](QWidget* w) { return w && w->accessibleName().isEmpty(); });
     if (!unnamed) return false;
-    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(o);
     const QString name = a ? a->text(QAccessible::Name) : QString();
     if (name.isEmpty()) return false;
     for (QWidget* w : parts)

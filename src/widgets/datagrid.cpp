@@ -719,7 +719,22 @@ LookupCombo::LookupCombo(QWidget* parent) : QComboBox(parent), grid_(new QTableV
   grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setView(grid_);
   grid_->installEventFilter(this);
+  // The box takes the focus from a click or from Tab, never from a wheel
+  // turned over it on its way through the window (the combo box's own
+  // policy): the wheel scrolls what holds the box.
+  setFocusPolicy(Qt::StrongFocus);
+  // A row chosen in the open list, by a click on it or Enter: the combo box
+  // tells it right after the list hides.
+  connect(this, &QComboBox::activated, this, [this] { chosenInList_ = true; });
+  connect(lineEdit(), &QLineEdit::textEdited, this, [this] { keyed_ = true; });
   connect(lineEdit(), &QLineEdit::textEdited, this, &LookupCombo::search);
+  connect(lineEdit(), &QLineEdit::textChanged, this, [this] {
+    if (!takesSetText_ || searching_ || resetting_ || selecting_ || relisting_ || popupOpen_) return;
+    // A key's change is told as edited right after: only another is taken.
+    keyed_ = false;
+    if (std::exchange(setTextPending_, true)) return;
+    QTimer::singleShot(0, this, &LookupCombo::textSet);
+  });
   // A box emptied by the program has no choice left: nothing shown, nothing applied.
   connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
     if (index < 0 && !searching_ && !resetting_ && !selecting_) {
@@ -821,6 +836,7 @@ bool LookupCombo::selectValue(const QString& value) {
   setCurrentIndex(found);
   if (found < 0) setEditText({});
   searching_ = false;
+  declinedText_.clear();
   committed_ = found >= 0 ? model_->recnoAt(found) : 0;
   committedValue_ = found >= 0 ? model_->fieldValue(found, valueField_).trimmed() : QString();
   settledText_ = found >= 0 ? currentText() : QString();
@@ -895,6 +911,7 @@ QString LookupCombo::lineText(int row) const {
 void LookupCombo::search(const QString& typed) {
   if (!model_ || searching_ || popupOpen_) return;
   unmatched_ = false;
+  declinedText_.clear();
   // Rows listed anew may change the box's text: it is put back as typed.
   const int cursor = lineEdit()->cursorPosition();
   if (model_->narrowed()) {
@@ -927,7 +944,15 @@ void LookupCombo::search(const QString& typed) {
 
 LookupCombo::Match LookupCombo::resolveText(bool told) { return take(told ? Tell::Now : Tell::Never); }
 
-LookupCombo::Match LookupCombo::take(Tell how) {
+LookupCombo::Match LookupCombo::resolveEnter() { return take(Tell::Now, true); }
+
+void LookupCombo::textSet() {
+  setTextPending_ = false;
+  if (std::exchange(keyed_, false) || popupOpen_) return;
+  take(Tell::Now);
+}
+
+LookupCombo::Match LookupCombo::take(Tell how, bool asked) {
   if (!model_) return Match::Empty;
   // Told at once, or (leaving the box) once the focus has settled: the
   // window may move it again.
@@ -944,6 +969,12 @@ LookupCombo::Match LookupCombo::take(Tell how) {
     return Match::Empty;
   }
   if (committed_ && text == settledText_) return Match::Picked;
+  if (!declinedText_.isEmpty()) {
+    // The person closed the list of the rows the text names without
+    // choosing one: nobody, until he asks for the list again.
+    if (!committed_ && text == declinedText_ && !asked) return Match::Declined;
+    declinedText_.clear();
+  }
   int row = currentIndex();
   // The row the box was moved to (keys, an offer taken whole) is the one shown.
   if (row < 0 || model_->recnoAt(row) == 0 || (text != shownText(row) && text != lineText(row))) {
@@ -1008,6 +1039,7 @@ bool LookupCombo::uncommit() {
   committed_ = 0;
   committedValue_.clear();
   settledText_.clear();
+  if (had) emit choiceDropped();
   if (data_ && data_->active()) {
     // The bound field holds nobody either.
     try {
@@ -1068,11 +1100,6 @@ void LookupCombo::reachEnd(bool last) {
 }
 
 bool LookupCombo::eventFilter(QObject* watched, QEvent* event) {
-  // Escape closes the list through the shortcut it overrides: the close
-  // that follows is no choice.
-  if (watched == grid_ && event->type() == QEvent::ShortcutOverride &&
-      static_cast<QKeyEvent*>(event)->matches(QKeySequence::Cancel))
-    cancelled_ = true;
   if (watched == grid_ && event->type() == QEvent::KeyPress && model_) {
     auto* key = static_cast<QKeyEvent*>(event);
     const int k = key->key();
@@ -1094,7 +1121,7 @@ void LookupCombo::showPopup() {
     openedOn_ = committed_;
     openedRecno_ = model_ ? model_->recnoAt(currentIndex()) : 0;
     openedText_ = currentText();
-    cancelled_ = false;
+    chosenInList_ = false;
   }
   popupOpen_ = true;
   if (model_) {
@@ -1128,9 +1155,11 @@ void LookupCombo::hidePopup() {
   popupOpen_ = false;
   if (model_) model_->keepViewsFromReading(true);
   // The drop-down hides before the combo box takes the row chosen in it.
-  QTimer::singleShot(0, this, [this, typed, cancelled = std::exchange(cancelled_, false)] {
-    if (cancelled) {
-      // Escape: the box holds again what it held when the list opened.
+  QTimer::singleShot(0, this, [this, typed] {
+    if (!std::exchange(chosenInList_, false)) {
+      // Closed without a choice (Escape, a click elsewhere, the list's key):
+      // the box holds again what it held when the list opened, whatever row
+      // the list or the combo box stood on meanwhile.
       if (model_->narrowed()) {
         selecting_ = true;
         model_->narrowTo({});
@@ -1138,9 +1167,12 @@ void LookupCombo::hidePopup() {
       }
       standOn(openedRecno_, openedText_);
       if (committed_ && openedRecno_ == committed_) settledText_ = currentText();
+      // A text of several people, the list of them declined, is nobody's.
+      if (!committed_ && !currentText().trimmed().isEmpty()) declinedText_ = currentText();
       emit closeUp(false);
       return;
     }
+    declinedText_.clear();
     const int at = currentIndex();
     if (at >= 0) commit(at);
     if (model_->narrowed()) {
@@ -1179,7 +1211,7 @@ void LookupCombo::keyPressEvent(QKeyEvent* event) {
       case Qt::Key_Return:
       case Qt::Key_Enter:
         // Several rows match: the list opens on them and the box keeps the focus.
-        if (resolveText() == Match::Several) return event->accept();
+        if (resolveEnter() == Match::Several) return event->accept();
         break;
       case Qt::Key_Up:
       case Qt::Key_Down:
@@ -1198,18 +1230,10 @@ void LookupCombo::keyPressEvent(QKeyEvent* event) {
   QComboBox::keyPressEvent(event);
 }
 
-// The combo box's own wheel would stand on another row showing its first
-// column alone, never taken: a box being typed in moves as Up and Down do,
-// any other lets the wheel scroll what holds it.
-void LookupCombo::wheelEvent(QWheelEvent* event) {
-  if (popupOpen_ || !hasFocus()) return event->ignore();
-  // A touchpad turns in fractions of a notch.
-  wheelTurned_ += event->angleDelta().y();
-  const int notches = wheelTurned_ / 120;
-  wheelTurned_ -= notches * 120;
-  if (notches != 0) moveBy(-notches);
-  event->accept();
-}
+// The wheel never chooses: a wheel turned over a closed box, on its way
+// through the window, scrolls what holds the box (the combo box's own would
+// stand on another row, focused or not); the open list scrolls by itself.
+void LookupCombo::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 QString LookupCombo::shownText(int row) const { return shown_ ? shown_(row) : itemText(row); }
 

@@ -238,14 +238,22 @@ class LookupCombo : public QComboBox {
   // an assistive tool), chose when it was taken (Enter, leaving the box, or
   // the window asking before it goes on).
   enum class Match {
-    Picked,   // the row chosen, or the one row whose line starts with the text
-    Several,  // several rows do: the list shows just them, nobody is chosen
-    None,     // no row does: nobody is chosen, unmatched() is told
-    Empty,    // no text: nobody is chosen
+    Picked,    // the row chosen, or the one row whose line starts with the text
+    Several,   // several rows do: the list shows just them, nobody is chosen
+    None,      // no row does: nobody is chosen, unmatched() is told
+    Empty,     // no text: nobody is chosen
+    Declined,  // the list of the rows it matches closed without a choice: nobody
   };
   // Takes the text: a new choice is told by closeUp(true) unless `told` is
   // false (the window acts on the choice itself); no row, by unmatched().
+  // A text whose list was closed without a choice stays nobody's (Declined).
   Match resolveText(bool told = true);
+  // Enter in the box: the same, but a text whose list was closed without a
+  // choice opens it again, as the person asks for it.
+  Match resolveEnter();
+  // A text set otherwise than by keys (an assistive tool) is taken at once,
+  // for a box whose choice acts as it is made, with no later step to take it.
+  void setTakesSetText(bool takes) { takesSetText_ = takes; }
   // No row matched the text last taken.
   bool unmatchedText() const { return unmatched_; }
 
@@ -256,6 +264,9 @@ class LookupCombo : public QComboBox {
   // A choice: the drop-down closed (`changed` when another row was chosen),
   // or Enter or leaving the box took the one row the text matches.
   void closeUp(bool changed);
+  // The box chose somebody and now chooses nobody (its text names several
+  // people, or none, or was emptied): what the window shows of the choice goes.
+  void choiceDropped();
   // The text taken matched no row: the window marks the box (red X).
   void unmatched();
 
@@ -269,7 +280,11 @@ class LookupCombo : public QComboBox {
   void search(const QString& typed);
   // resolveText, what it chose told now, once the focus has settled, or never.
   enum class Tell { Now, Later, Never };
-  Match take(Tell how);
+  // `asked`: Enter, which opens again a list closed without a choice.
+  Match take(Tell how, bool asked = false);
+  // The text set in the box by something other than keys, taken once the
+  // change has settled (setTakesSetText).
+  void textSet();
   // Makes `row` the choice: the lookup table moves to it and the bound field
   // takes its value. Returns whether the choice changed.
   bool commit(int row);
@@ -312,7 +327,12 @@ class LookupCombo : public QComboBox {
   // the list puts them back.
   std::uint32_t openedRecno_ = 0;
   QString openedText_;
-  bool cancelled_ = false;
+  // A row chosen in the open list (a click on it, Enter): a list closed
+  // otherwise (Escape, a click elsewhere) chooses nobody.
+  bool chosenInList_ = false;
+  // The text whose list closed without a choice: it names nobody until the
+  // person changes it or asks for the list again.
+  QString declinedText_;
   struct Shown {
     std::uint32_t recno = 0;
     QString text;
@@ -325,7 +345,9 @@ class LookupCombo : public QComboBox {
   bool resetting_ = false;
   bool selecting_ = false;
   bool unmatched_ = false;
-  int wheelTurned_ = 0;
+  bool takesSetText_ = false;
+  bool keyed_ = false;
+  bool setTextPending_ = false;
 };
 
 }  // namespace velm::widgets

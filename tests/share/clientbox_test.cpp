@@ -1,7 +1,7 @@
 // The lookups of people on a share, at two sizes of the people table: each
 // decision of the new request's Client box and of the login's name box
-// (Enter, Tab, OK, Send) on a name typed whole costs a few calls, the same
-// at a hundred times the people.
+// (Enter, Tab, OK, Send) on a name typed whole or in part, last name then
+// first name, costs a few calls, the same at a hundred times the people.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -45,7 +45,12 @@ const char* const kCompany = "00009000";
 constexpr int kWorkplaces = 15;
 
 QString numberOf(int i) { return QString::number(30000000 + i); }
-QString nameOf(int i) { return QString::fromLatin1(kNames[i % 8]) + QString::number(i); }
+// Eight roots numbered on (Gauthier0, Tremblay0, ... Gauthier1...), a
+// hundredth of the people sharing a first name.
+QString nameOf(int i) { return QString::fromLatin1(kNames[i % 8]) + QString::number(i / 8); }
+QString firstNameOf(int i) { return QStringLiteral("First%1").arg(i % 97); }
+// As people type a name: last name, then first name.
+QString wholeNameOf(int i) { return nameOf(i) + u' ' + firstNameOf(i); }
 // Every sixteenth person belongs to no company.
 QString companyOf(int i) { return i % 16 == 0 ? QString() : QString::fromLatin1(kCompany); }
 
@@ -65,11 +70,12 @@ class GrownOffice : public testing::WindowTest {
   using WindowTest::logIn;
 
   // Started on the practice folder with `people` more, their last names
-  // numbered (Gauthier0, Tremblay1, ... as a folder grown by hand looks),
-  // working for a company of a screen and a half of workplaces (companyOf)
-  // among a fifth as many workplaces of other companies; `work` then runs
-  // on the counting share, given the number of the last Gauthier (no other
-  // name goes on from his).
+  // numbered (Gauthier0, Tremblay0, ... as a folder grown by hand looks) and
+  // their first names of 97 (nameOf, firstNameOf), working for a company of
+  // a screen and a half of workplaces (companyOf) among a fifth as many
+  // workplaces of other companies; `work` then runs on the counting share,
+  // given a Gauthier of the last screen whose name no other one's goes on
+  // from (Gauthier6244 of 50,000).
   Decisions run(int people, const std::function<void(Decisions&, testing::ShareFolder&, int last)>& work) {
     Decisions d;
     SetUp();
@@ -79,7 +85,7 @@ class GrownOffice : public testing::WindowTest {
                           [&](xbase::Table& t, xbase::Row& r, int i) {
                             r.setText(t.requireField("CLIENT_NUM"), numberOf(i));
                             r.setText(t.requireField("L_NAME"), nameOf(i));
-                            r.setText(t.requireField("F_NAME"), QStringLiteral("Yves"));
+                            r.setText(t.requireField("F_NAME"), firstNameOf(i));
                             r.setText(t.requireField("COMPAGNY"), QStringLiteral("Big Works"));
                             r.setText(t.requireField("COMP_NUMB"), companyOf(i));
                           });
@@ -100,7 +106,7 @@ class GrownOffice : public testing::WindowTest {
       testing::ShareFolder share(base + "share/");
       testing::registerProgramWindows();
       if (startProgram(base))
-        work(d, share, (people / 8 - 1) * 8);
+        work(d, share, (people / 8 - 6) * 8);
       else
         d.fault(QStringLiteral("the program did not start: ") + dialogs.lastText());
     }
@@ -185,6 +191,17 @@ Decisions clientBox(GrownOffice& office, int people) {
     shows(last - 8, "Enter");
     count("Tab on one person", nameOf(last) + " ", [&] { QTest::keyClick(client, Qt::Key_Tab); });
     shows(last, "Tab");
+    // The whole name, last then first, and a first name begun.
+    count("Enter on a whole name", wholeNameOf(last - 24), [&] { QTest::keyClick(client, Qt::Key_Return); });
+    shows(last - 24, "Enter on a whole name");
+    count("Tab on a whole name", wholeNameOf(last), [&] { QTest::keyClick(client, Qt::Key_Tab); });
+    shows(last, "Tab on a whole name");
+    count("Enter on a first name begun", wholeNameOf(last - 32).chopped(1),
+          [&] { QTest::keyClick(client, Qt::Key_Return); });
+    shows(last - 32, "Enter on a first name begun");
+    // Send takes the name as Enter does; the fields left empty are marked.
+    count("Send on a whole name", wholeNameOf(last - 40), [&] { w->FileSendItem->trigger(); });
+    shows(last - 40, "Send on a whole name");
     // The start of a number several people's names share.
     const QString several = QStringLiteral("Gauthier4");
     count("Enter on several", several, [&] { QTest::keyClick(client, Qt::Key_Return); });
@@ -195,6 +212,9 @@ Decisions clientBox(GrownOffice& office, int people) {
               client->currentText());
     count("Tab on nobody", nameOf(last) + "x ", [&] { QTest::keyClick(client, Qt::Key_Tab); });
     if (!w->XClient->isVisible()) d.fault(QStringLiteral("a name that is nobody was not marked"));
+    count("Tab on a first name that is nobody's", nameOf(last) + " Firstx",
+          [&] { QTest::keyClick(client, Qt::Key_Tab); });
+    if (!client->unmatchedText()) d.fault(QStringLiteral("a first name that is nobody's was taken"));
     if (client->view()->isVisible()) client->hidePopup();
     office.dialogs.answerYes();
     w->close();
@@ -238,6 +258,19 @@ Decisions loginBox(GrownOffice& office, int people) {
       d.fault(QStringLiteral("OK did not take the name typed: ") + box->currentText());
     else if (office.dialogs.lastText() != QString::fromLatin1(shell::kPasswordRefusedMessage))
       d.fault(QStringLiteral("OK with a wrong password: ") + office.dialogs.lastText());
+    count("login, Enter on a whole name", wholeNameOf(last - 24),
+          [&] { QTest::keyClick(box, Qt::Key_Return); });
+    picked(last - 24, "Enter on a whole name");
+    count("login, Tab on a whole name", wholeNameOf(last), [&] { QTest::keyClick(box, Qt::Key_Tab); });
+    picked(last, "Tab on a whole name");
+    count("login, Enter on a first name begun", wholeNameOf(last - 32).chopped(1),
+          [&] { QTest::keyClick(box, Qt::Key_Return); });
+    picked(last - 32, "Enter on a first name begun");
+    login->EPassword->setText(QStringLiteral("WRONG"));
+    count("login, OK on a whole name", wholeNameOf(last - 40), [&] { login->btOK->click(); });
+    const auto whole = login->currentPerson();
+    if (!whole || !whole.value() || whole.value()->CLIENT_NUM.trimmed() != numberOf(last - 40))
+      d.fault(QStringLiteral("OK did not take the whole name typed: ") + box->currentText());
     count("login, Enter on several", QStringLiteral("Gauthier4"),
           [&] { QTest::keyClick(box, Qt::Key_Return); });
     if (!box->view()->isVisible()) d.fault(QStringLiteral("Enter on several opened no list"));

@@ -6,17 +6,21 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
-#include <QLabel>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
 #include <QToolButton>
 #include <QWheelEvent>
-#include <QTest>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -24,11 +28,11 @@
 #include "directory/ui/DirectoryWindows.h"
 #include "directory/ui/TAdminClient1er.h"
 #include "directory/ui/TClientFiche.h"
-#include "requests/ui/RequestWindows.h"
-#include "requests/ui/TClientRequestNew.h"
-#include "requests/ui/TAdminSeeRequestDet.h"
 #include "requests/ui/RequestGrid.h"
+#include "requests/ui/RequestWindows.h"
 #include "requests/ui/TAdminReqtSee.h"
+#include "requests/ui/TAdminSeeRequestDet.h"
+#include "requests/ui/TClientRequestNew.h"
 #include "schema/datafolder.h"
 #include "schema/demo.h"
 #include "shell/core/AppState.h"
@@ -38,9 +42,9 @@
 #include "shell/ui/TLogin.h"
 #include "shell/ui/TMain.h"
 #include "testing/BulkRows.h"
-#include "testing/assistive.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
+#include "testing/assistive.h"
 #include "testing/testutil.h"
 #include "widgets/datagrid.h"
 #include "widgets/redx.h"
@@ -74,6 +78,13 @@ People listed(widgets::DatasetModel* m) {
   for (int r = 0; r < m->rowCount(); ++r) out.push_back(m->fieldValue(r, "CLIENT_NUM").trimmed().toStdString());
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// `notches` of the wheel over the box's text, then over its arrow: each
+// part of the box takes the wheel its own way.
+void wheelOver(widgets::LookupCombo* box, int notches) {
+  testing::turnWheel(box, notches);
+  testing::turnWheel(box, notches, QPoint(box->width() - 4, box->height() / 2));
 }
 
 // The drop-down closed and every row listed again.
@@ -575,29 +586,6 @@ TEST_F(LookupsAsANewUser, TheClosedClientBoxShowsTheWholeLineOfTheRowItMovesTo) 
   QTest::qWait(0);
   EXPECT_NE(num(w->requester().clientNum), order[1]);
   EXPECT_EQ(lineOf(num(w->requester().clientNum)), shown);
-  // The wheel moves as Down and Up do, in the box being typed in only: a
-  // wheel over another box scrolls past it and changes nobody.
-  const auto wheel = [](QWidget* target, int notches) {
-    QWheelEvent e(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120 * notches),
-                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(target, &e);
-  };
-  client->setFocus();
-  client->lineEdit()->selectAll();
-  QTest::keyClick(client->lineEdit(), Qt::Key_Backspace);
-  wheel(client, 1);
-  wheel(client, 1);
-  EXPECT_EQ(client->currentText(), lineOf(order[1]));
-  wheel(client, -1);
-  EXPECT_EQ(client->currentText(), lineOf(order[0]));
-  QTest::keyClick(client, Qt::Key_Tab);
-  QTest::qWait(0);
-  EXPECT_EQ(num(w->requester().clientNum), order[0]);
-  ASSERT_NE(QApplication::focusWidget(), client);
-  const QString before = client->currentText();
-  wheel(client, 2);
-  EXPECT_EQ(client->currentText(), before);
-  EXPECT_EQ(num(client->value()), order[0]);
   dialogs.answerYes();
   w->close();
 }
@@ -777,6 +765,8 @@ TEST_F(LookupsAsANewUser, EnterInADecidedBoxOrItsListPressesNothingElse) {
     box->setFocus();
     box->showPopup();
     ASSERT_TRUE(box->view()->isVisible());
+    // An emptied box's list stands on no row: the person goes down to one.
+    if (!box->view()->currentIndex().isValid()) QTest::keyClick(box->view(), Qt::Key_Down);
     QTest::keyClick(box->view(), Qt::Key_Return);
     QTest::qWait(0);
     EXPECT_FALSE(box->view()->isVisible());
@@ -838,6 +828,293 @@ TEST_F(LookupsAsANewUser, EnterInADecidedBoxOrItsListPressesNothingElse) {
   ASSERT_TRUE(testing::pick(employees, "CLIENT_NUM", employees->lookupModel()->fieldValue(0, "CLIENT_NUM")));
   enterTwice(detail, employees, "employee", false);
   EXPECT_TRUE(detail->DBL_NAME->isVisible()) << "the employee picked by Enter in the list is assigned";
+}
+
+// The mouse as people use it over the login's name box: a wheel turned over
+// it on the way through the window, the password box having the focus,
+// takes no focus and changes nobody; OK logs in the person picked.
+TEST_F(LookupsAsANewUser, TheWheelOverTheLoginsNameBoxChangesNobody) {
+  start();
+  QApplication::setActiveWindow(login);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(login));
+  widgets::LookupCombo* names = login->ComboClient;
+  names->setFocus();
+  typeText(names, "Roy Louis");
+  QTest::keyClick(names, Qt::Key_Tab);
+  QTest::qWait(0);
+  const QString roy = names->currentText();
+  ASSERT_EQ(num(appState().NoClientChoisi), "00000008");
+  testing::clickAsAPerson(login->EPassword);
+  ASSERT_EQ(QApplication::focusWidget(), login->EPassword);
+  for (int notch = 0; notch < 2; ++notch) wheelOver(names, -1);
+  EXPECT_EQ(QApplication::focusWidget(), login->EPassword) << "the wheel took the focus";
+  EXPECT_EQ(names->currentText(), roy);
+  QTest::keyClicks(login->EPassword, "demo");
+  testing::clickAsAPerson(login->btOK);
+  ASSERT_TRUE(menu->isVisible()) << dialogs.lastText().toStdString();
+  EXPECT_EQ(appState().NoClient, "00000008");
+}
+
+// The new request's Client box: the wheel over it changes nobody, whoever has
+// the focus; a click that closes the list of namesakes chooses none of them,
+// the header names nobody, and Send files nothing but marks the box.
+TEST_F(LookupsAsANewUser, TheMouseFilesARequestOnlyUnderThePersonChosen) {
+  start();
+  logInAsDirector();
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(1);
+  auto* w = windows().get<TClientRequestNew>(windowName::ClientRequestNew);
+  ASSERT_TRUE(w && w->isVisible());
+  QApplication::setActiveWindow(w);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  widgets::LookupCombo* client = w->DBLookupClient;
+  const auto lastSavedClient = [&] {
+    auto t =
+        xbase::Table::open(schema::fileIn(data, (appState().CodeServiceSaisie + "REQ.dbf").toStdString()));
+    xbase::Row r(*t);
+    t->readRecord(t->recordCount(), r);
+    return num(r.text(t->requireField("CLIENT_NUM")));
+  };
+  const auto fillAllButTheClient = [&] {
+    ASSERT_TRUE(testing::pick(w->DBLookupService, "CODE_SER", appState().CodeService));
+    if (!w->wwCheckLocation->isChecked()) testing::clickAsAPerson(w->wwCheckLocation);
+    ASSERT_TRUE(testing::pick(w->wwDBLookupCombo1));
+    QApplication::setActiveWindow(w);
+    testing::clickAsAPerson(w->MObjet);
+    QTest::keyClicks(w->MObjet, "leak");
+  };
+  const auto choose = [&](const char* name) {
+    testing::clickAsAPerson(client->lineEdit());
+    client->lineEdit()->selectAll();
+    QTest::keyClick(client->lineEdit(), Qt::Key_Backspace);
+    typeText(client->lineEdit(), name);
+    QTest::keyClick(client, Qt::Key_Return);
+    QTest::qWait(0);
+  };
+
+  // Gagnon Isabelle chosen, a notch over the box as it keeps the focus and
+  // as another field has it: the box, the header and Send stay hers.
+  fillAllButTheClient();
+  choose("Gagnon Isabelle");
+  ASSERT_EQ(num(client->value()), "00000007");
+  const QString isabelle = client->currentText();
+  EXPECT_TRUE(w->LF_Name->text().contains("Gagnon, Isabelle")) << w->LF_Name->text().toStdString();
+  for (QWidget* focus : {static_cast<QWidget*>(client), static_cast<QWidget*>(w->MObjet)}) {
+    focus->setFocus();
+    wheelOver(client, -1);
+    wheelOver(client, 1);
+    wheelOver(client, -1);
+    EXPECT_EQ(client->currentText(), isabelle);
+    EXPECT_EQ(num(client->value()), "00000007");
+    EXPECT_EQ(QApplication::focusWidget(), focus) << "the wheel took the focus";
+  }
+  const QString before = w->lastSaved();
+  testing::clickAsAPerson(w->TB_Expedition);
+  ASSERT_NE(w->lastSaved(), before) << dialogs.lastText().toStdString();
+  EXPECT_EQ(lastSavedClient(), "00000007");
+
+  // Bouchard, Return: the list of both; a click in the box's text closes it
+  // and chooses neither.
+  fillAllButTheClient();
+  choose("Gagnon Isabelle");
+  ASSERT_TRUE(w->LF_Name->text().contains("Gagnon, Isabelle"));
+  choose("Bouchard");
+  ASSERT_TRUE(client->view()->isVisible());
+  EXPECT_TRUE(client->value().isEmpty());
+  EXPECT_EQ(w->LF_Name->text(), "") << "the header names someone Send would not file under";
+  testing::clickAsAPerson(client->lineEdit());
+  QTest::qWait(0);
+  EXPECT_FALSE(client->view()->isVisible());
+  EXPECT_EQ(client->currentText(), "Bouchard");
+  EXPECT_TRUE(client->value().isEmpty()) << "picked " << client->value().toStdString();
+  EXPECT_EQ(w->LF_Name->text(), "");
+  const QString saved = w->lastSaved();
+  dialogs.clear();
+  testing::clickAsAPerson(w->TB_Expedition);
+  EXPECT_EQ(w->lastSaved(), saved) << "sent under " << lastSavedClient();
+  EXPECT_TRUE(w->XClient->isVisible());
+  EXPECT_EQ(dialogs.lastText(), "The fields marked with a red X\r\nmust not be empty!\r\n");
+  EXPECT_EQ(lastSavedClient(), "00000007");
+  // Typed again, the list comes back; a click on a row in it chooses that row.
+  choose("Bouchard");
+  ASSERT_TRUE(client->view()->isVisible());
+  widgets::DatasetModel* m = client->lookupModel();
+  int pierre = -1;
+  for (int r = 0; r < m->rowCount(); ++r)
+    if (num(m->fieldValue(r, "CLIENT_NUM")) == "00000010") pierre = r;
+  ASSERT_GE(pierre, 0);
+  const QRect row = client->view()->visualRect(m->index(pierre, 0));
+  QTest::mouseClick(client->view()->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+  QTest::qWait(0);
+  EXPECT_FALSE(client->view()->isVisible());
+  EXPECT_EQ(num(client->value()), "00000010");
+  EXPECT_TRUE(w->LF_Name->text().contains("Bouchard, Pierre")) << w->LF_Name->text().toStdString();
+  dialogs.answerYes();
+  w->close();
+}
+
+// The staff list's "Select the client" box and the staff detail's employee
+// box: the wheel changes neither; a click that closes the list of namesakes
+// chooses nobody, least of all someone outside it; a name set by an
+// assistive tool is taken as it is set, as the list acts on each choice.
+TEST_F(LookupsAsANewUser, TheStaffListAndDetailChangeOnlyOnAChoice) {
+  start();
+  logInAsDirector();
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(2);
+  auto* requests = windows().get<TAdminReqtSee>(windowName::AdminReqtSee);
+  ASSERT_TRUE(requests && requests->isVisible());
+  QApplication::setActiveWindow(requests);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(requests));
+  const auto clientsListed = [&] {
+    People out;
+    RequestGridModel* g = requests->gridModel();
+    while (g->canFetchMore({})) g->fetchMore({});
+    for (int r = 0; r < g->rowCount(); ++r) out.push_back(num(g->text(r, "CLIENT_NUM")));
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  };
+  ASSERT_GT(requests->gridModel()->rowCount(), 0);
+  const People asking = clientsListed();
+
+  // The staff detail of the first request: Roy Louis chosen as its employee,
+  // a notch over the box, Tab, Save.
+  requests->DBGridReq->setCurrentIndex(requests->gridModel()->index(0, 0));
+  testing::clickAsAPerson(requests->B_See_Request);
+  auto* detail = windows().get<TAdminSeeRequestDet>(windowName::AdminSeeRequestDet);
+  ASSERT_TRUE(detail && detail->isVisible());
+  ASSERT_TRUE(detail->DBComboFourInt->isVisible());
+  const QString request = appState().NoDemandeDetail;
+  // Every text box it shows is named for assistive tools.
+  for (QWidget* box : detail->findChildren<QWidget*>()) {
+    if (!box->isVisible() || !(qobject_cast<QLineEdit*>(box) || qobject_cast<QTextEdit*>(box) ||
+                               qobject_cast<QPlainTextEdit*>(box) || qobject_cast<QAbstractSpinBox*>(box)))
+      continue;
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+    EXPECT_TRUE(a && !a->text(QAccessible::Name).isEmpty())
+        << box->objectName().toStdString() << " (" << box->metaObject()->className() << ") under "
+        << (box->parentWidget() ? box->parentWidget()->objectName().toStdString() : std::string());
+  }
+  widgets::LookupCombo* employees = detail->DBComboFourInt;
+  QApplication::setActiveWindow(detail);
+  testing::clickAsAPerson(employees->lineEdit());
+  typeText(employees->lineEdit(), "Roy Louis");
+  QTest::keyClick(employees, Qt::Key_Return);
+  QTest::qWait(0);
+  ASSERT_TRUE(detail->DBL_NAME->text().contains("Roy")) << detail->DBL_NAME->text().toStdString();
+  employees->setFocus();
+  const QString shown = employees->currentText();
+  wheelOver(employees, -1);
+  EXPECT_EQ(employees->currentText(), shown);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::qWait(0);
+  detail->FileSaveItem->trigger();
+  QTest::qWait(0);
+  {
+    auto t = xbase::Table::open(schema::fileIn(data, (appState().CodeService + "REQ.dbf").toStdString()));
+    xbase::Row r(*t);
+    bool found = false;
+    for (std::uint32_t recno = 1; recno <= t->recordCount() && !found; ++recno) {
+      t->readRecord(recno, r);
+      if (r.text(t->requireField("NO1")).trimmed() != request.trimmed()) continue;
+      found = true;
+      EXPECT_EQ(r.text(t->requireField("ASS_LF_NUM")).trimmed(), "00000008");
+    }
+    EXPECT_TRUE(found) << request.toStdString();
+  }
+  dialogs.answerNo();
+  detail->close();
+  QTest::qWait(0);
+
+  // "Select the client": a client with requests chosen, a notch over the box.
+  requests->ComboSelect->setCurrentIndex(requests->ComboSelect->findData("C"));
+  requests->ComboSelectCloseUp();
+  widgets::LookupCombo* box = requests->wwDBLookupCLient;
+  ASSERT_TRUE(box->isVisible());
+  QApplication::setActiveWindow(requests);
+  // The first client whose requests the list shows in this mode.
+  std::string someone;
+  for (const std::string& c : asking) {
+    ASSERT_TRUE(testing::pick(box, "CLIENT_NUM", QString::fromStdString(c)));
+    if (!clientsListed().empty()) {
+      someone = c;
+      break;
+    }
+  }
+  ASSERT_EQ(clientsListed(), People{someone});
+  const QString chosen = box->currentText();
+  for (QWidget* focus : {static_cast<QWidget*>(box), static_cast<QWidget*>(requests->DBGridReq)}) {
+    focus->setFocus();
+    wheelOver(box, -1);
+    wheelOver(box, -1);
+    EXPECT_EQ(box->currentText(), chosen);
+    EXPECT_EQ(num(box->value()), someone);
+    EXPECT_EQ(clientsListed(), People{someone});
+  }
+
+  // Gagnon, Return, a click in the box's text: nobody.
+  testing::clickAsAPerson(box->lineEdit());
+  box->lineEdit()->selectAll();
+  QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+  typeText(box->lineEdit(), "Gagnon");
+  QTest::keyClick(box, Qt::Key_Return);
+  QTest::qWait(0);
+  ASSERT_TRUE(box->view()->isVisible());
+  EXPECT_EQ(listed(box->lookupModel()), (People{"00000007", "00000027"}));
+  testing::clickAsAPerson(box->lineEdit());
+  QTest::qWait(0);
+  EXPECT_FALSE(box->view()->isVisible());
+  EXPECT_EQ(box->currentText(), "Gagnon");
+  EXPECT_TRUE(box->value().isEmpty()) << "picked " << box->value().toStdString();
+  for (const std::string& c : clientsListed())
+    EXPECT_TRUE(c == "00000007" || c == "00000027") << "the list shows the requests of " << c;
+
+  // A name set by an assistive tool, no key pressed after it.
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(box->lineEdit(), "Tremblay Marie"));
+  QTest::qWait(0);
+  EXPECT_EQ(num(box->value()), "00000006");
+  for (const std::string& c : clientsListed()) EXPECT_EQ(c, "00000006");
+}
+
+// The person card's Company and Workgroup boxes: the wheel over either, the
+// focus in a field of the card, changes neither, and Save keeps both.
+TEST_F(LookupsAsANewUser, TheWheelOverTheCardsPickersChangesNothingSaved) {
+  start();
+  logInAsDirector();
+  auto* list = openPeopleList();
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(testing::setTextAsAssistiveTool(list->IncrementalSearch, "Roy Sylvie"));
+  list->BModify->click();
+  ASSERT_TRUE(card->isVisible());
+  QApplication::setActiveWindow(card);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(card));
+  const auto stored = [&] {
+    auto t = xbase::Table::open(schema::fileIn(data, "clients.dbf"));
+    xbase::Row r(*t);
+    for (std::uint32_t recno = 1; recno <= t->recordCount(); ++recno) {
+      t->readRecord(recno, r);
+      if (num(r.text(t->requireField("CLIENT_NUM"))) == "00000028")
+        return QStringList{r.text(t->requireField("COMP_NUMB")).trimmed(),
+                           r.text(t->requireField("DEPARTEMEN")).trimmed()};
+    }
+    return QStringList{};
+  };
+  const QStringList before = stored();
+  ASSERT_EQ(before.size(), 2);
+  for (widgets::LookupCombo* picker : {card->wwDBLookCopagny, card->wwDBLookDepart}) {
+    SCOPED_TRACE(picker->objectName().toStdString());
+    ASSERT_TRUE(picker->isVisible());
+    const QString shown = picker->currentText(), value = picker->value();
+    testing::clickAsAPerson(card->DBEFunction);
+    for (int notch = 0; notch < 3; ++notch) wheelOver(picker, -1);
+    EXPECT_EQ(QApplication::focusWidget(), card->DBEFunction) << "the wheel took the focus";
+    EXPECT_EQ(picker->currentText(), shown);
+    EXPECT_EQ(picker->value(), value);
+  }
+  card->BSave->click();
+  QTest::qWait(0);
+  EXPECT_EQ(stored(), before);
 }
 
 }  // namespace

@@ -125,6 +125,9 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
     l->combo->setObjectName(QLatin1String(name));
     l->combo->setAccessibleName(modePrompt(mode).remove(u':').trimmed());
     l->combo->setLookup(l->link, columns, QString::fromLatin1(keyField));
+    // The list shows a choice as it is made: a name set by an assistive
+    // tool is taken then, as a typed one is by Enter.
+    l->combo->setTakesSetText(true);
     l->combo->hide();
     l->combo->setShownText([combo = l->combo, shown](int row) {
       QString text;

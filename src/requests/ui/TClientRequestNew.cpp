@@ -302,6 +302,15 @@ TClientRequestNew::TClientRequestNew(QWidget* parent)
     // A text that names nobody leaves the field empty, and marked.
     connect(box, &widgets::LookupCombo::unmatched, this, [this, box = box] { marks_.setShown(box, true); });
   }
+  // The header names the person Send files under: nobody, once the client
+  // box chooses nobody.
+  for (widgets::LookupCombo* box : {DBLookupClient, LookupCbComp})
+    connect(box, &widgets::LookupCombo::choiceDropped, this, [this] {
+      if (appState().role() == u'C') return;
+      requester_ = {};
+      appState().NoClientDemande.clear();
+      showHeader();
+    });
   connect(CheckCom_L_Nane, &QCheckBox::clicked, this, &TClientRequestNew::CheckLocalisationClick);
   connect(wwCheckLocation, &QCheckBox::clicked, this, &TClientRequestNew::CheckLocalisationClick);
   connect(DBComboPriority, &QComboBox::activated, this, &TClientRequestNew::DBComboPriorityCloseUp);

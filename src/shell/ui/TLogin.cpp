@@ -126,7 +126,6 @@ TLogin::TLogin(QWidget* parent) : QWidget(parent), marks_(std::make_unique<widge
   layout->setContentsMargins(3, 3, 3, 3);
   layout->addWidget(ImageFond);
   layout->addWidget(LBienvenue);
-  layout->addLayout(order);
   // A name that matches nobody is marked beside the box.
   auto* nameRow = new QHBoxLayout;
   nameRow->addWidget(ComboClient, 1);
@@ -134,6 +133,9 @@ TLogin::TLogin(QWidget* parent) : QWidget(parent), marks_(std::make_unique<widge
   noName->setAccessibleName(QStringLiteral("No such name"));
   nameRow->addWidget(noName);
   layout->addLayout(nameRow);
+  // The list's order under the list: Tab, which starts in the name box,
+  // reaches the choices before the password and OK.
+  layout->addLayout(order);
   layout->addWidget(L_Password);
   layout->addWidget(EPassword);
   layout->addLayout(buttons);
@@ -487,7 +489,7 @@ bool TLogin::eventFilter(QObject* o, QEvent* e) {
   if (o == ComboClient && enter) {
     // The name typed is taken: the one person it names is picked and the
     // password comes next; several open the list, nobody is marked.
-    if (ComboClient->resolveText() == widgets::LookupCombo::Match::Picked) {
+    if (ComboClient->resolveEnter() == widgets::LookupCombo::Match::Picked) {
       const widgets::DatasetModel* m = ComboClient->lookupModel();
       if (m && m->recnoAt(ComboClient->currentIndex()) != pickedRecno_) ComboClientCloseUp();
       EPassword->setFocus();

@@ -173,14 +173,14 @@ TEST_F(Shell, TabGoesThroughTheLoginInReadingOrder) {
     round << f->objectName();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
   }
-  const QStringList reading = {"L_L_Name", "L_Comp", "ComboClient", "EPassword", "btOK"};
+  // From the name box, where the login starts: the list's order, then the
+  // password and OK.
+  const QStringList reading = {"ComboClient", "L_L_Name", "L_Comp", "EPassword", "btOK"};
   QStringList seen;
   for (const QString& name : round)
     if (reading.contains(name)) seen << name;
-  // From wherever the login starts, the same round.
-  const int start = seen.indexOf("L_L_Name");
-  ASSERT_GE(start, 0) << round.join(", ").toStdString();
-  EXPECT_EQ((seen.mid(start) + seen.mid(0, start)).join(", ").toStdString(), reading.join(", ").toStdString())
+  ASSERT_EQ(round.value(0), "ComboClient") << round.join(", ").toStdString();
+  EXPECT_EQ(seen.join(", ").toStdString(), reading.join(", ").toStdString())
       << round.join(", ").toStdString();
 }
 
