@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -17,25 +18,24 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
-#include <QHeaderView>
 #include <QTest>
 
 #include "directory/Places.h"
-#include "platform/writtenas.h"
-#include "xbase/table.h"
 #include "exchange/ui/TExportForm.h"
 #include "exchange/ui/TExportWizard.h"
 #include "exchange/ui/TImportClient.h"
 #include "exchange/ui/TickList.h"
-#include "testing/testpdf.h"
+#include "platform/writtenas.h"
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/TMain.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
+#include "testing/testpdf.h"
 #include "testing/textfit.h"
 #include "widgets/datagrid.h"
+#include "xbase/table.h"
 
 namespace velm::exchange {
 namespace {
@@ -212,7 +212,8 @@ TEST_F(AsANewUser, TheLastStepsShowLongValuesWhole) {
   ASSERT_EQ(w->step(), 2);
   const auto wholeAndFilled = [&](const char* step) {
     SCOPED_TRACE(step);
-    EXPECT_TRUE(testing::windowFaults(w).cut.isEmpty()) << testing::windowFaults(w).cut.join("\n").toStdString();
+    EXPECT_TRUE(testing::windowFaults(w).cut.isEmpty())
+        << testing::windowFaults(w).cut.join("\n").toStdString();
     QHeaderView* header = w->DBGridImport->horizontalHeader();
     EXPECT_GE(header->length(), w->DBGridImport->viewport()->width() - 1);
   };
@@ -278,11 +279,12 @@ const QString kRefusedPhoneRow = QStringLiteral(
 TEST_F(AsANewUser, AWorkbookRowIsRefusedOrWarnedOfWithItsReason) {
   auto* w = open<TImportClient>(1, windowName::ImportClient);
   ASSERT_TRUE(w);
-  EXPECT_EQ(importPhonesWorkbook(w, dialogs),
-            (QStringList{kRefusedPhoneRow,
-                         QStringLiteral("Row 3 is imported, but not as written: Last name \"Ωμέγα\" is stored "
-                                        "\"?????\", First name \"Νίκος\" is stored \"?????\".\r\nAs written, it is "
-                                        "kept in the note.")}));
+  EXPECT_EQ(
+      importPhonesWorkbook(w, dialogs),
+      (QStringList{kRefusedPhoneRow,
+                   QStringLiteral("Row 3 is imported, but not as written: Last name \"Ωμέγα\" is stored "
+                                  "\"?????\", First name \"Νίκος\" is stored \"?????\".\r\nAs written, it is "
+                                  "kept in the note.")}));
   EXPECT_EQ(count(data, "clients", "EMAIL", "nikos@example.gr"), 1);
   EXPECT_EQ(count(data, "clients", "EMAIL", "long@example.com"), 0);
   EXPECT_EQ(count(data, "clients", "PHONE_EXT", "12"), 1);
@@ -303,9 +305,10 @@ TEST_F(AsANewUser, AWorkbookImportedAgainKnowsItsPeopleWhateverTheirSpelling) {
     other.setText(clients->requireField("L_NAME"), QStringLiteral("Δέλτα"));
     other.setText(clients->requireField("F_NAME"), QStringLiteral("Μαρία"));
     other.setText(clients->requireField("EMAIL"), QStringLiteral("nikos@example.gr"));
-    other.setMemo(clients->requireField("NOTE_G"),
-                  platform::memoWithLines({}, {platform::writtenAsLine("Last name", QStringLiteral("Δέλτα")),
-                                               platform::writtenAsLine("First name", QStringLiteral("Μαρία"))}));
+    other.setMemo(
+        clients->requireField("NOTE_G"),
+        platform::memoWithLines({}, {platform::writtenAsLine("Last name", QStringLiteral("Δέλτα")),
+                                     platform::writtenAsLine("First name", QStringLiteral("Μαρία"))}));
     clients->append(other);
   }
   QTest::mouseClick(w->B_Next, Qt::LeftButton);  // "Finished": the wizard starts again
@@ -380,6 +383,34 @@ TEST_F(AsANewUser, TickListsTickOnceByClickOnTheBoxOrDoubleClick) {
   }
   const testing::WindowFaults faults = testing::windowFaults(w);
   EXPECT_TRUE(faults.empty()) << faults.all().join("\n").toStdString();
+}
+
+// The clients, as the wizard proposes them (a text file): the list's header
+// line above the rows and today's date below.
+TEST_F(AsANewUser, ExportsClientsToATextFileUnderTheirHeader) {
+  auto* w = open<TExportForm>(2, windowName::ExportForm);
+  ASSERT_TRUE(w);
+  w->today = [] { return QDate(2005, 3, 14); };
+  ASSERT_GE(w->ListExist->rowCount(), 2);
+  w->ListExist->toggle(0);
+  w->ListExist->toggle(1);
+  const QString target = root() + "clients.txt";
+  setFileOpener([](const QString&) {});
+  w->runWizard = [&](TExportWizard& wizard) {
+    EXPECT_EQ(wizard.format(), Format::Text);
+    wizard.EditFile->setText(target);
+    QTest::mouseClick(wizard.B_Export, Qt::LeftButton);
+  };
+  QTest::mouseClick(w->B_Export, Qt::LeftButton);
+  QFile f(target);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << dialogs.lastText().toStdString();
+  const QStringList lines = QString::fromLatin1(f.readAll()).split("\r\n");
+  ASSERT_EQ(lines.size(), 6) << lines.join("|").toStdString();  // header, titles, 2 rows, footer, end
+  EXPECT_EQ(lines[0], "Velmorant = Clients list at 03 14, 2005");
+  EXPECT_TRUE(lines[1].startsWith("Name")) << lines[1].toStdString();
+  EXPECT_EQ(lines[4], "03 14, 2005");
+  EXPECT_EQ(lines[5], "");
+  QTest::mouseClick(w->TB_Exit, Qt::LeftButton);
 }
 
 TEST_F(AsANewUser, ExportsTickedSuppliersToAnExcelWorkbook) {
