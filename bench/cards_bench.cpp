@@ -63,6 +63,7 @@ const char* const kStepNames[kSteps] = {"people list (from the menu)", "person c
 struct Measured {
   std::vector<double> ms[kSteps];
   long calls[kSteps] = {};
+  double onShare[kSteps] = {};  // ms of one more run, each call on the folder waiting 1 ms
 };
 
 class Office : public velm::testing::WindowTest {
@@ -73,22 +74,23 @@ class Office : public velm::testing::WindowTest {
     data_ = layOutPractice(base_);
     const int companies = std::max(1, people / kPerCompany);
     velm::testing::appendInBulk(schema::fileIn(data_, "comp_cli.dbf"), companies,
-                          [&](xbase::Table& t, xbase::Row& r, int c) {
-                            r.setText(t.requireField("CUST_NUM"), companyNumber(c));
-                            r.setText(t.requireField("NO_COMPAGN"), companyNumber(c));
-                            r.setText(t.requireField("CUST_NAME"), companyName(c));
-                            r.setText(t.requireField("COMPAGNY"), companyName(c));
-                            r.setText(t.requireField("CITY"), QStringLiteral("Montreal"));
-                          });
-    velm::testing::appendInBulk(schema::fileIn(data_, "clients.dbf"), people, [&](xbase::Table& t, xbase::Row& r, int i) {
-      const int c = i % companies;
-      r.setText(t.requireField("CLIENT_NUM"), personNumber(i));
-      r.setText(t.requireField("L_NAME"), QStringLiteral("Lavoie%1").arg(i));
-      r.setText(t.requireField("F_NAME"), QStringLiteral("First%1").arg(i % 97));
-      r.setText(t.requireField("COMPAGNY"), companyName(c));
-      r.setText(t.requireField("COMP_NUMB"), companyNumber(c));
-      r.setText(t.requireField("USER_TYPE"), QStringLiteral("C"));
-    });
+                                [&](xbase::Table& t, xbase::Row& r, int c) {
+                                  r.setText(t.requireField("CUST_NUM"), companyNumber(c));
+                                  r.setText(t.requireField("NO_COMPAGN"), companyNumber(c));
+                                  r.setText(t.requireField("CUST_NAME"), companyName(c));
+                                  r.setText(t.requireField("COMPAGNY"), companyName(c));
+                                  r.setText(t.requireField("CITY"), QStringLiteral("Montreal"));
+                                });
+    velm::testing::appendInBulk(schema::fileIn(data_, "clients.dbf"), people,
+                                [&](xbase::Table& t, xbase::Row& r, int i) {
+                                  const int c = i % companies;
+                                  r.setText(t.requireField("CLIENT_NUM"), personNumber(i));
+                                  r.setText(t.requireField("L_NAME"), QStringLiteral("Lavoie%1").arg(i));
+                                  r.setText(t.requireField("F_NAME"), QStringLiteral("First%1").arg(i % 97));
+                                  r.setText(t.requireField("COMPAGNY"), companyName(c));
+                                  r.setText(t.requireField("COMP_NUMB"), companyNumber(c));
+                                  r.setText(t.requireField("USER_TYPE"), QStringLiteral("C"));
+                                });
     TearDown();
   }
   void TestBody() override {}
@@ -104,6 +106,7 @@ class Office : public velm::testing::WindowTest {
       velm::testing::registerProgramWindows();
       ok = startProgram(base_) && logIn(kAdministrator);
       auto* menu = windows().get<shell::TMain>(windowName::Main);
+      bool onShare = false;
       // A step ends when `act` returns, or earlier where it calls stop()
       // (a modal window shown).
       std::chrono::steady_clock::time_point start, stopped;
@@ -116,6 +119,7 @@ class Office : public velm::testing::WindowTest {
         if (!ok) return;
         QCoreApplication::processEvents();
         share.reset();
+        share.setDelay(std::chrono::microseconds(onShare ? 1000 : 0));
         callsAtStop = -1;
         start = std::chrono::steady_clock::now();
         ok = act();
@@ -123,13 +127,19 @@ class Office : public velm::testing::WindowTest {
           QCoreApplication::processEvents();
           stop();
         }
-        m.ms[s].push_back(Ms(stopped - start).count());
+        share.setDelay(std::chrono::microseconds(0));
+        if (onShare)
+          m.onShare[s] = Ms(stopped - start).count();
+        else
+          m.ms[s].push_back(Ms(stopped - start).count());
         if (counted) m.calls[s] = callsAtStop;
         if (!ok) std::fprintf(stderr, "%s failed: %s\n", kStepNames[s], qPrintable(dialogs.lastText()));
       };
       const QString person = personNumber(people_ / 2), company = companyNumber(people_ / kPerCompany / 2);
-      for (int run = 0; run < kRuns && ok; ++run) {
+      // The last run as on a network share, a call being a 1 ms round trip.
+      for (int run = 0; run <= kRuns && ok; ++run) {
         const bool counted = run == 0;
+        onShare = run == kRuns;
         directory::TAdminClient1er* list = nullptr;
         step(PeopleList, counted, [&] {
           menu->GroupeMouseMove(2);
@@ -152,7 +162,8 @@ class Office : public velm::testing::WindowTest {
         auto* companies = windows().get<directory::TCompagnyClient>(windowName::CompagnyClient);
         menu->GroupeMouseMove(2);
         menu->ActionClick(1);
-        ok = companies && companies->isVisible() && companies->TableCompClient.locate({"CUST_NUM"}, {company});
+        ok =
+            companies && companies->isVisible() && companies->TableCompClient.locate({"CUST_NUM"}, {company});
         step(CompanyCard, counted, [&] {
           bool shown = false;
           velm::testing::onModal([&](QWidget* card) {
@@ -222,12 +233,16 @@ int main(int argc, char** argv) {
     Office office(sizes[s]);
     if (!office.run(m[s])) return 1;
   }
-  std::printf("| Step (real window, local disk) | median ms %d / %d people | slowest ms | calls |\n", sizes[0],
-              sizes[1]);
-  std::printf("|---|---|---|---|\n");
+  std::printf(
+      "| Step (real window, local disk) | median ms %d / %d people | slowest ms | calls | ms at 1 ms a call "
+      "|\n",
+      sizes[0], sizes[1]);
+  std::printf("|---|---|---|---|---|\n");
   for (int i = 0; i < kSteps; ++i)
-    std::printf("| %s | %.0f / %.0f | %.0f / %.0f | %ld / %ld |\n", kStepNames[i], median(m[0].ms[i]),
-                median(m[1].ms[i]), *std::max_element(m[0].ms[i].begin(), m[0].ms[i].end()),
-                *std::max_element(m[1].ms[i].begin(), m[1].ms[i].end()), m[0].calls[i], m[1].calls[i]);
+    std::printf("| %s | %.0f / %.0f | %.0f / %.0f | %ld / %ld | %.0f / %.0f |\n", kStepNames[i],
+                median(m[0].ms[i]), median(m[1].ms[i]),
+                *std::max_element(m[0].ms[i].begin(), m[0].ms[i].end()),
+                *std::max_element(m[1].ms[i].begin(), m[1].ms[i].end()), m[0].calls[i], m[1].calls[i],
+                m[0].onShare[i], m[1].onShare[i]);
   return 0;
 }
