@@ -131,9 +131,18 @@ TEST_F(Exporting, EveryFormatIsReadBackUnchangedByItsPeer) {
                          {"list.sql", Format::Sql, "sql", "", wantNamed},
                          {"list.dbf", Format::Dbase, "dbf", "", trimmed(cases())},
                          {"book.xlsx", Format::Excel, "xlsx", "", want}};
+  // A text file has the header on its first line and the footer on its last.
+  const auto withoutHeaderAndFooter = [&](Rows got) {
+    EXPECT_GE(got.size(), 2u);
+    if (got.size() < 2) return got;
+    EXPECT_EQ(QStringList(got.front().begin(), got.front().end()).join(""), options.header);
+    EXPECT_EQ(QStringList(got.back().begin(), got.back().end()).join(""), options.footer);
+    return Rows(got.begin() + 1, got.end() - 1);
+  };
   for (const Case& c : direct) {
     const QString path = write(c.format, c.name);
     Rows got = peer(c.reader, path, c.arg);
+    if (c.format == Format::Text) got = withoutHeaderAndFooter(got);
     if (c.format == Format::Dbase) {
       EXPECT_EQ(got.front(), (std::vector<QString>{"SUPPL_NAME", "CP"}));
       got.erase(got.begin());
@@ -143,9 +152,9 @@ TEST_F(Exporting, EveryFormatIsReadBackUnchangedByItsPeer) {
 
   options.delimited = true;
   options.delimiter = u';';
-  EXPECT_EQ(peer("delimited", write(Format::Text, "delimited.txt"), ";"), want);
+  EXPECT_EQ(withoutHeaderAndFooter(peer("delimited", write(Format::Text, "delimited.txt"), ";")), want);
   options.delimiter = u'\t';
-  EXPECT_EQ(peer("delimited", write(Format::Text, "tabs.txt"), "\t"), want);
+  EXPECT_EQ(withoutHeaderAndFooter(peer("delimited", write(Format::Text, "tabs.txt"), "\t")), want);
 
   // .xls: the Python reader, another spreadsheet program, and our own import.
   const QString xls = write(Format::Xls, "book.xls");

@@ -45,7 +45,11 @@ class TextWriter : public Writer {
       }
       out.put(cp1252::fromUnicode(text) + "\r\n");
     };
+    // The list's header line above it and its footer below, each a line
+    // of its own, as the page formats put them at the top and the foot.
+    if (!o.header.isEmpty()) out.put(cp1252::fromUnicode(oneLine(o.header)) + "\r\n");
     titlesThenRows(source, o, [&](const std::vector<QString>& v, qint64) { line(v); });
+    if (!o.footer.isEmpty()) out.put(cp1252::fromUnicode(oneLine(o.footer)) + "\r\n");
     out.close();
   }
 };

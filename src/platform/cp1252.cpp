@@ -91,6 +91,20 @@ QByteArray fromUnicode(const QString& text, bool* lossless) {
   return out;
 }
 
+QString unstorable(const QString& text) {
+  QString out;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    unsigned char b;
+    if (fromChar(text[i], &b)) continue;
+    const qsizetype n =
+        text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate() ? 2 : 1;
+    const QStringView one = QStringView(text).mid(i, n);
+    if (!out.contains(one)) out += one;
+    i += n - 1;
+  }
+  return out;
+}
+
 std::string fromUnicodeStd(const QString& text, bool* lossless) {
   const QByteArray b = fromUnicode(text, lossless);
   return std::string(b.constData(), static_cast<std::size_t>(b.size()));

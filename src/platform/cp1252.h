@@ -22,6 +22,10 @@ QString toUnicode(std::string_view bytes);
 // tells whether that happened.
 QByteArray fromUnicode(const QString& text, bool* lossless = nullptr);
 std::string fromUnicodeStd(const QString& text, bool* lossless = nullptr);
+// The characters of `text` the code page cannot hold, each once, in the
+// order they first appear (a character beyond U+FFFF whole); empty when
+// the text is stored as it stands.
+QString unstorable(const QString& text);
 
 // Upper and lower case inside the code page, byte for byte (length is kept):
 // a-z, and the accented letters š œ ž à-þ (except ÷) to Š Œ Ž À-Þ (except ×).

@@ -24,6 +24,12 @@ TEST(Cp1252, KnownCharacters) {
   EXPECT_EQ(fromUnicode(QString::fromUtf8("x\U0001F600y")), QByteArray("x?y"));
 }
 
+TEST(Cp1252, NamesEachCharacterItCannotHoldOnce) {
+  EXPECT_EQ(unstorable(QString::fromUtf8("Serrure bloquée au 2ᵉ étage, 3ᵉ → €")), QString::fromUtf8("ᵉ→"));
+  EXPECT_EQ(unstorable(QString::fromUtf8("x\U0001F600y\U0001F600")), QString::fromUtf8("\U0001F600"));
+  EXPECT_EQ(unstorable(QString::fromUtf8("Œuvre à 5 € — déjà")), QString());
+}
+
 TEST(Cp1252, UpperKeepsLengthAndStaysInCodePage) {
   const QString in = QString::fromUtf8("éthier strauß œuvre žut ÿ µ ÷ 中");
   const QString out = upperText(in);

@@ -9,8 +9,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -21,15 +23,20 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTest>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QtMath>
+#include <map>
+
+#include "widgets/hints.h"
 
 namespace velm::testing {
 
@@ -143,7 +150,10 @@ void checkItemView(const QAbstractItemView* view, QStringList& cut) {
         if (header->isSortIndicatorShown() && header->sortIndicatorSection() == c)
           need += header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header) + margin;
         if (need > shown)
-          cut << QString("%1 header \"%2\": needs %3, shows %4").arg(name, text).arg(need).arg(std::max(0, shown));
+          cut << QString("%1 header \"%2\": needs %3, shows %4")
+                     .arg(name, text)
+                     .arg(need)
+                     .arg(std::max(0, shown));
       }
     }
   }
@@ -169,7 +179,8 @@ void checkItemView(const QAbstractItemView* view, QStringList& cut) {
       const QFontMetrics fm(f.isValid() ? f.value<QFont>() : view->font());
       // A long free text may end in an ellipsis once twenty characters show;
       // a code, a number or a date must show whole.
-      int need = std::min(fm.horizontalAdvance(text.section(u'\n', 0, 0)), 20 * fm.averageCharWidth()) + 2 * margin;
+      int need =
+          std::min(fm.horizontalAdvance(text.section(u'\n', 0, 0)), 20 * fm.averageCharWidth()) + 2 * margin;
       if (i.data(Qt::CheckStateRole).isValid())
         need += view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 2 * margin;
       if (need > shown && count++ == 0)
@@ -203,8 +214,28 @@ QStringList textsCutShort(const QWidget* window) {
       if (!b->text().isEmpty() && (qobject_cast<const QPushButton*>(b) || qobject_cast<const QCheckBox*>(b) ||
                                    qobject_cast<const QRadioButton*>(b)))
         check(b, b->text(), button(b));
-    } else if (auto* v = qobject_cast<const QAbstractItemView*>(w); v && !qobject_cast<const QHeaderView*>(w)) {
+    } else if (auto* v = qobject_cast<const QAbstractItemView*>(w);
+               v && !qobject_cast<const QHeaderView*>(w)) {
       checkItemView(v, cut);
+    }
+  }
+  // The long part of a hint, as the window's status bar shows it on one line
+  // between its margins.
+  for (const QStatusBar* bar : window->findChildren<const QStatusBar*>()) {
+    if (bar->window() != window || !bar->isVisibleTo(window)) continue;
+    const int room = bar->width() - 18 - (bar->isSizeGripEnabled() ? 16 : 0);
+    QList<const QWidget*> hinted = window->findChildren<const QWidget*>();
+    hinted << window;
+    for (const QWidget* w : hinted) {
+      if (w->window() != window || widgets::hintOf(w).isEmpty()) continue;
+      for (const QString& line : widgets::splitHint(widgets::hintOf(w)).longPart.split(u'\n')) {
+        const int need = bar->fontMetrics().horizontalAdvance(QString(line).remove(u'\r'));
+        if (need > room)
+          cut << QString("the status bar cuts the hint of %1 \"%2\": needs %3, has %4")
+                     .arg(nameOf(w), QString(line).remove(u'\r'))
+                     .arg(need)
+                     .arg(room);
+      }
     }
   }
   return cut;
@@ -304,7 +335,8 @@ QString expectedName(const QWidget* w, const QHash<const QWidget*, const QLabel*
       return caption;
   }
   // A label that is clicked is named by its text, as a button.
-  if (auto* l = qobject_cast<const QLabel*>(w); l && !l->text().trimmed().isEmpty() && l->accessibleName().isEmpty())
+  if (auto* l = qobject_cast<const QLabel*>(w);
+      l && !l->text().trimmed().isEmpty() && l->accessibleName().isEmpty())
     return spoken(l->text());
   // A name of its own (more telling than a short label: "SMTP port" for
   // "Port"), else its label's text.
@@ -327,8 +359,7 @@ QStringList misnamedControls(const QWidget* window) {
     if (!picture && shownPicture(w)) {
       // A picture is described to those who cannot see it.
       QAccessibleInterface* a = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w));
-      if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
-        out << nameOf(w) + " (picture) has no name";
+      if (!a || a->text(QAccessible::Name).trimmed().isEmpty()) out << nameOf(w) + " (picture) has no name";
       continue;
     }
     if (!picture && !(w->focusPolicy() & Qt::TabFocus)) continue;
@@ -346,8 +377,8 @@ QStringList misnamedControls(const QWidget* window) {
     else if (said != expected)
       out << id + " is announced \"" + said + "\", not \"" + expected + "\"";
     const QString value = a->text(QAccessible::Value).simplified();
-    if (!said.isEmpty() && said == value && w->accessibleName().isEmpty() && !qobject_cast<const QAbstractButton*>(w) &&
-        !qobject_cast<const QLabel*>(w))
+    if (!said.isEmpty() && said == value && w->accessibleName().isEmpty() &&
+        !qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QLabel*>(w))
       out << id + " is announced by its value \"" + said + "\"";
     if (!said.isEmpty() && !qobject_cast<const QAbstractButton*>(w) && !qobject_cast<const QLabel*>(w) &&
         !qobject_cast<const QComboBox*>(w->parentWidget())) {
@@ -356,10 +387,10 @@ QStringList misnamedControls(const QWidget* window) {
       fields.insert(said, w);
     }
     if (w->width() < 4 || w->height() < 4) out << id + " is too small to see";
-    const bool readOnly = (qobject_cast<const QLineEdit*>(w) && static_cast<const QLineEdit*>(w)->isReadOnly()) ||
-                          (qobject_cast<const QTextEdit*>(w) && static_cast<const QTextEdit*>(w)->isReadOnly()) ||
-                          (qobject_cast<const QPlainTextEdit*>(w) &&
-                           static_cast<const QPlainTextEdit*>(w)->isReadOnly());
+    const bool readOnly =
+        (qobject_cast<const QLineEdit*>(w) && static_cast<const QLineEdit*>(w)->isReadOnly()) ||
+        (qobject_cast<const QTextEdit*>(w) && static_cast<const QTextEdit*>(w)->isReadOnly()) ||
+        (qobject_cast<const QPlainTextEdit*>(w) && static_cast<const QPlainTextEdit*>(w)->isReadOnly());
     if (readOnly && !a->state().readOnly) out << id + " is read-only but not reported so";
   }
   return out;
@@ -402,7 +433,8 @@ QStringList gridsHidingRows(const QWidget* window) {
     // it (Qt shows or hides the bar itself through a queued call, which a
     // window filled while it shows has not run yet).
     const QScrollBar* bar = v->verticalScrollBar();
-    const bool scrolls = v->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && bar->maximum() > bar->minimum();
+    const bool scrolls =
+        v->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && bar->maximum() > bar->minimum();
     if (shown < wanted || (shown < rows && !scrolls))
       out << QString("%1 shows %2 of %3 rows (its layout asks for %4)%5")
                  .arg(nameOf(v))
@@ -467,7 +499,8 @@ QStringList cellsWithoutName(const QWidget* window) {
         const QModelIndex i = m->index(r, c);
         const QRect rect = v->visualRect(i);
         if (rect.isEmpty() || !port.intersects(rect)) continue;
-        const bool showsSomething = i.data(Qt::CheckStateRole).isValid() || !i.data(Qt::DecorationRole).isNull();
+        const bool showsSomething =
+            i.data(Qt::CheckStateRole).isValid() || !i.data(Qt::DecorationRole).isNull();
         QString said = i.data(Qt::AccessibleTextRole).toString();
         if (said.isEmpty()) said = i.data(Qt::DisplayRole).toString();
         if (showsSomething && said.trimmed().isEmpty()) ++count;
@@ -642,6 +675,105 @@ QStringList WindowFaults::all() const {
   for (const QString& f : unplaced) out << "unplaced: " + f;
   for (const QString& f : keys) out << "keys: " + f;
   for (const QString& f : raw) out << "raw: " + f;
+  for (const QString& f : letters) out << "letters: " + f;
+  return out;
+}
+
+namespace {
+
+// A control that a letter of its caption presses: the widget Qt gives the
+// letter's shortcut event to, and the caption that shows the letter.
+struct LetterHolder {
+  QWidget* owner;
+  QString caption;
+  bool enabled;
+};
+
+// Holds back the shortcut events the letters send, noting who receives them.
+class ShortcutCatcher : public QObject {
+ public:
+  struct Hit {
+    QObject* receiver;
+    bool ambiguous;
+  };
+  QList<Hit> hits;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Shortcut) return false;
+    hits.push_back({watched, static_cast<QShortcutEvent*>(event)->isAmbiguous()});
+    return true;
+  }
+};
+
+std::map<int, QList<LetterHolder>> letterHolders(QWidget* window) {
+  std::map<int, QList<LetterHolder>> out;
+  const auto add = [&](QWidget* owner, const QString& text, const QString& caption, bool enabled) {
+    const QKeySequence keys = QKeySequence::mnemonic(text);
+    if (keys.isEmpty()) return;
+    out[keys[0].toCombined()].push_back({owner, caption, enabled});
+  };
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    if (w->window() != window || !w->isVisible()) continue;
+    const QString name = nameOf(w);
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      add(w, b->text(), name + " \"" + b->text() + "\"", b->isEnabled());
+    } else if (auto* l = qobject_cast<QLabel*>(w); l && l->buddy()) {
+      add(w, l->text(), name + " \"" + l->text() + "\"", l->isEnabled());
+    } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+      add(w, g->title(), name + " \"" + g->title() + "\"", g->isEnabled());
+    } else if (auto* t = qobject_cast<QTabBar*>(w)) {
+      for (int i = 0; i < t->count(); ++i)
+        if (t->isTabVisible(i))
+          add(w, t->tabText(i), name + " tab \"" + t->tabText(i) + "\"",
+              t->isEnabled() && t->isTabEnabled(i));
+    } else if (auto* m = qobject_cast<QMenuBar*>(w)) {
+      for (QAction* a : m->actions())
+        if (a->isVisible() && !a->isSeparator())
+          add(w, a->text(), name + " menu \"" + a->text() + "\"", m->isEnabled() && a->isEnabled());
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+QStringList mnemonicFaults(QWidget* window) {
+  QStringList out;
+  if (!window->isVisible()) return out;
+  const auto holders = letterHolders(window);
+  if (holders.empty()) return out;
+  QWidget* wasActive = QApplication::activeWindow();
+  const QPointer<QWidget> focus = window->focusWidget();
+  QApplication::setActiveWindow(window);
+  for (const auto& [combined, list] : holders) {
+    const QKeyCombination keys = QKeyCombination::fromCombined(combined);
+    const QString letter = QKeySequence(keys).toString(QKeySequence::NativeText);
+    QStringList captions;
+    for (const LetterHolder& h : list) captions << h.caption;
+    if (list.size() > 1) {
+      out << QString("%1 is shared by %2").arg(letter, captions.join(", "));
+      continue;
+    }
+    if (!list.front().enabled) continue;
+    ShortcutCatcher catcher;
+    qApp->installEventFilter(&catcher);
+    QWidget* target = window->focusWidget() ? window->focusWidget() : window;
+    QTest::keyClick(target, keys.key(), keys.keyboardModifiers());
+    qApp->removeEventFilter(&catcher);
+    if (catcher.hits.isEmpty()) {
+      out << QString("%1 of %2 does nothing").arg(letter, captions.front());
+    } else if (catcher.hits.size() > 1 || catcher.hits.front().ambiguous ||
+               catcher.hits.front().receiver != list.front().owner) {
+      QObject* r = catcher.hits.front().receiver;
+      out << QString("%1 of %2 is also held by %3")
+                 .arg(letter, captions.front(),
+                      r->isWidgetType() ? nameOf(static_cast<QWidget*>(r))
+                                        : r->objectName() + " " + r->metaObject()->className());
+    }
+  }
+  if (focus) focus->setFocus(Qt::OtherFocusReason);
+  if (wasActive && wasActive != window) QApplication::setActiveWindow(wasActive);
   return out;
 }
 
@@ -694,6 +826,7 @@ WindowFaults windowFaults(const QWidget* window) {
   f.unplaced = unplacedButtons(window);
   f.raw = rawDates(window);
   f.keys = tabTraps(const_cast<QWidget*>(window));
+  f.letters = mnemonicFaults(const_cast<QWidget*>(window));
   return f;
 }
 

@@ -48,12 +48,13 @@ int rowsInSight(const QAbstractItemView* view);
 //   (not asked of a round that passes a control more than once, as the
 //   menu's action pictures stand for an item of each group) (tabTraps);
 // - "raw": a grid cell in sight that shows a date as the table stores it
-//   ("2026-11-19", "2026-11-19T09:45:00.001"), not as a date is written.
+//   ("2026-11-19", "2026-11-19T09:45:00.001"), not as a date is written;
+// - "letters": an Alt letter that does not act (mnemonicFaults).
 struct WindowFaults {
-  QStringList frame, names, cut, rows, unplaced, keys, raw;
+  QStringList frame, names, cut, rows, unplaced, keys, raw, letters;
   bool empty() const {
     return frame.isEmpty() && names.isEmpty() && cut.isEmpty() && rows.isEmpty() && unplaced.isEmpty() &&
-           keys.isEmpty() && raw.isEmpty();
+           keys.isEmpty() && raw.isEmpty() && letters.isEmpty();
   }
   QStringList all() const;
 };
@@ -66,6 +67,15 @@ WindowFaults windowFaults(const QWidget* window);
 // line per control never reached, per control that keeps the focus, per
 // step against the reading order. The focus is put back where it was.
 QStringList tabTraps(QWidget* window);
+
+// The Alt letters of a shown window that do not act, one line each: a
+// letter that two controls shown together underline (Qt then only moves
+// the focus between them, pressing neither), and a letter a shown control
+// underlines that reaches it not, or not alone (another command of the
+// window holds the same keys). Buttons, labels with a buddy, group boxes,
+// tabs and the menu bar's titles are pressed by their letter, with the
+// window active; what the letter would do is held back.
+QStringList mnemonicFaults(QWidget* window);
 
 // The "unplaced" buttons of `window`: object name and text, one per line.
 QStringList unplacedButtons(const QWidget* window);

@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <QDialog>
 #include <QEvent>
+#include <QFontMetrics>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QToolTip>
 #include <QWidget>
@@ -22,6 +24,38 @@ QWidget* hintOwner(QWidget* widget) {
   }
   return nullptr;
 }
+
+// The widest a status bar grows for its hints: a window still fits the
+// smallest screen the program is used on.
+constexpr int kWidestBar = 1200;
+
+// Makes the status bars of `window` wide enough for the long part of every
+// hint of its controls, so that none is cut ("Select the country and
+// lar"); the window grows with them where it must.
+void fitHints(QWidget* window) {
+  if (!window) return;
+  QList<QStatusBar*> bars;
+  for (QStatusBar* b : window->findChildren<QStatusBar*>())
+    if (b->window() == window) bars << b;
+  if (bars.isEmpty()) return;
+  const QFontMetrics metrics(bars.front()->font());
+  int widest = 0;
+  QList<QWidget*> hinted = window->findChildren<QWidget*>();
+  hinted << window;
+  for (const QWidget* w : hinted) {
+    if (w->window() != window) continue;
+    const QString hint = hintOf(w);
+    if (hint.isEmpty()) continue;
+    for (const QString& line : splitHint(hint).longPart.split(QRegularExpression(QStringLiteral("\r?\n"))))
+      widest = std::max(widest, metrics.horizontalAdvance(line));
+  }
+  if (widest == 0) return;
+  for (QStatusBar* b : bars) {
+    // The message's own margins inside the bar, and the size grip's room.
+    const int need = std::min(kWidestBar, widest + 24 + (b->isSizeGripEnabled() ? 16 : 0));
+    if (b->minimumWidth() < need) b->setMinimumWidth(need);
+  }
+}
 }  // namespace
 
 HintParts splitHint(const QString& hint) {
@@ -34,6 +68,7 @@ void setHint(QWidget* widget, const QString& hint) {
   widget->setProperty(kHintProperty, hint);
   // The display shows the short part itself, on its own timing.
   widget->setToolTip({});
+  fitHints(widget->window());
 }
 
 QString hintOf(const QWidget* widget) { return widget->property(kHintProperty).toString(); }
@@ -67,6 +102,7 @@ HintDisplay::HintDisplay() {
 
 QStatusBar* HintDisplay::route(QStatusBar* bar) {
   QStatusBar* previous = target_;
+  if (bar) fitHints(bar->window());
   if (bar != previous) {
     hide();
     hinted_ = nullptr;

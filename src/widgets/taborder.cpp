@@ -46,13 +46,18 @@ void putInReadingOrder(QWidget* window) {
   std::stable_sort(stops.begin(), stops.end(),
                    [](const Stop& a, const Stop& b) { return a.rect.top() < b.rect.top(); });
   // Lines: a control whose middle lies within the height of a line's first
-  // control reads on that line.
+  // control reads on that line, and so does a taller one that starts beside
+  // its upper half (a list at the right of a column of lists and buttons):
+  // otherwise the tall one would begin a line of its own and take in the
+  // controls still beside the first, below the ones already read.
   std::vector<std::vector<Stop>> lines;
   for (const Stop& s : stops) {
     if (!lines.empty()) {
       const QRect& first = lines.back().front().rect;
       const int middle = s.rect.center().y();
-      if (middle >= first.top() && middle <= first.bottom()) {
+      const bool startsBeside = s.rect.top() > first.top() && s.rect.top() <= first.center().y() &&
+                                s.rect.height() > first.height();
+      if ((middle >= first.top() && middle <= first.bottom()) || startsBeside) {
         lines.back().push_back(s);
         continue;
       }

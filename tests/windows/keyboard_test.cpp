@@ -5,21 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
-#include <QSet>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 #include <algorithm>
 
+#include "directory/ui/TPoste.h"
 #include "requests/ui/RequestGrid.h"
 #include "requests/ui/RequestWindows.h"
 #include "requests/ui/TAdminReqtSee.h"
 #include "requests/ui/TAdminSeeRequestDet.h"
 #include "requests/ui/TClientRequestNew.h"
+#include "requests/ui/TResolve.h"
 #include "schema/datafolder.h"
 #include "shell/core/AppState.h"
 #include "shell/core/MenuRules.h"
@@ -30,6 +32,7 @@
 #include "testing/ProgramWindows.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
+#include "testing/textfit.h"
 #include "widgets/datagrid.h"
 #include "widgets/richmemo.h"
 #include "xbase/table.h"
@@ -104,7 +107,6 @@ class KeyboardAlone : public testing::WindowTest {
     QCoreApplication::processEvents();
   }
 
-
   // Makes `w` the active window, as it is once it shows on a desktop.
   static void activate(QWidget* w) {
     QApplication::setActiveWindow(w);
@@ -150,7 +152,8 @@ TEST_F(KeyboardAlone, ADirectorFilesARequestFindsItInTheStaffListAssignsAndSaves
     type(name);
     press(Qt::Key_Return);
     ASSERT_EQ(form->DBLookupClient->value().trimmed(), "00000006")
-        << name.toStdString() << " was not taken; the box holds " << form->DBLookupClient->currentText().toStdString();
+        << name.toStdString() << " was not taken; the box holds "
+        << form->DBLookupClient->currentText().toStdString();
     // His own service, typed.
     auto* services = form->DBLookupService->lookupModel();
     const int own = services->findValue("CODE_SER", shell::appState().CodeService);
@@ -258,6 +261,150 @@ TEST_F(KeyboardAlone, EscapeInTheRequestDetailWithNoControlAtWorkBringsTheListBa
   EXPECT_TRUE(menu->isVisible());
 }
 
+// Work orders management, a request shown (by its button, and by Enter in
+// the list, which opens it over the list alone), the action taken typed,
+// the model bank consulted by Ctrl+D, then Escape in the bank: the bank
+// closes as its Close does, the request stays with what was typed, and
+// nothing is asked.
+TEST_F(KeyboardAlone, EscapeInTheModelBankClosesTheBankAlone) {
+  requests::registerRequestWindows();
+  ASSERT_TRUE(startPracticeAndLogIn("00000006"));
+  auto* list = openStaffList(windows().get<shell::TMain>(windowName::Main));
+  ASSERT_TRUE(list);
+  ASSERT_GT(list->gridModel()->rowCount(), 0);
+  auto* detail = windows().get<requests::TAdminSeeRequestDet>(windowName::AdminSeeRequestDet);
+  auto* bank = windows().get<requests::TResolve>(windowName::Resolve);
+  ASSERT_TRUE(detail && bank);
+  const auto consultAndEscape = [&](const char* how) {
+    SCOPED_TRACE(how);
+    ASSERT_TRUE(detail->isVisible());
+    activate(detail);
+    ASSERT_TRUE(tabTo(detail->RichComent));
+    type("Hinge replaced");
+    press(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_TRUE(bank->isVisible()) << "shown: " << testing::shownWindows().join(", ").toStdString();
+    QCoreApplication::processEvents();
+    // The keys go where the window system sends them: to the window it
+    // has given the focus.
+    QWindow* keys = QGuiApplication::focusWindow();
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys, bank->windowHandle()) << "the keys go to " << keys->objectName().toStdString();
+    dialogs.clear();
+    QTest::keyClick(keys, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(bank->isVisible());
+    EXPECT_TRUE(detail->isVisible()) << "shown: " << testing::shownWindows().join(", ").toStdString();
+    EXPECT_TRUE(dialogs.texts().isEmpty()) << dialogs.texts().join(" / ").toStdString();
+    EXPECT_TRUE(detail->RichComent->toPlainText().contains("Hinge replaced"));
+    // And the request's own Escape then asks about what was typed.
+    if (detail->isVisible()) {
+      activate(detail);
+      dialogs.answerNo();
+      detail->close();
+    }
+  };
+  ASSERT_TRUE(tabTo(list->B_See_Request));
+  press(Qt::Key_Space);
+  consultAndEscape("Show request");
+
+  activate(list);
+  ASSERT_TRUE(tabTo(list->DBGridReq));
+  bool consulted = false;
+  testing::onModal([&](QWidget* shown) {
+    ASSERT_EQ(shown, detail);
+    consultAndEscape("Enter in the list");
+    consulted = true;
+  });
+  press(Qt::Key_Return);
+  EXPECT_TRUE(consulted);
+}
+
+// A new request whose object holds a character the tables cannot hold: the
+// window names it before anything is stored, and the object box takes the
+// focus on it; changed, the request is stored as typed.
+TEST_F(KeyboardAlone, AnObjectTheTablesCannotHoldIsNamedBeforeItIsStored) {
+  requests::registerRequestWindows();
+  QString data;
+  ASSERT_TRUE(startPracticeAndLogIn("00000006", &data));
+  auto* list = openStaffList(windows().get<shell::TMain>(windowName::Main));
+  ASSERT_TRUE(list);
+  ASSERT_TRUE(tabTo(list->BT_NewReq));
+  QString number;
+  testing::onModal([&](QWidget* shown) {
+    auto* form = qobject_cast<requests::TClientRequestNew*>(shown);
+    ASSERT_TRUE(form);
+    activate(form);
+    ASSERT_TRUE(testing::pick(form->DBLookupClient, "CLIENT_NUM", "00000006"));
+    ASSERT_TRUE(testing::pick(form->DBLookupService, "CODE_SER", shell::appState().CodeService));
+    if (form->wwDBLookupCombo1->isVisible() && form->wwDBLookupCombo1->isEnabled())
+      ASSERT_TRUE(testing::pick(form->wwDBLookupCombo1));
+    activate(form);
+    form->MObjet->setFocus();
+    type(QString::fromUtf8("Serrure bloquée au 2ᵉ étage"));
+    ASSERT_TRUE(tabTo(form->DBRichDemande));
+    type("Depuis lundi.");
+    ASSERT_TRUE(tabTo(form->TB_Expedition));
+    dialogs.clear();
+    press(Qt::Key_Space);
+    EXPECT_TRUE(form->lastSaved().isEmpty()) << "stored as " << form->lastSaved().toStdString();
+    EXPECT_EQ(dialogs.texts(),
+              QStringList{QString::fromUtf8("These characters of \"Object\" cannot be stored: \"ᵉ\".\r\n"
+                                            "Replace them, then save again.")});
+    EXPECT_EQ(focused(), form->MObjet);
+    EXPECT_EQ(form->MObjet->selectedText(), QString::fromUtf8("ᵉ"));
+    // Typed over, as a person does with the character selected.
+    type("e");
+    ASSERT_TRUE(tabTo(form->TB_Expedition));
+    press(Qt::Key_Space);
+    number = form->lastSaved();
+    if (form->isVisible()) press(Qt::Key_Escape);
+  });
+  press(Qt::Key_Space);
+  ASSERT_FALSE(number.isEmpty()) << dialogs.texts().join(" / ").toStdString();
+  auto t =
+      xbase::Table::open(schema::fileIn(data, (shell::appState().CodeService + "REQ.dbf").toStdString()));
+  QStringList objects;
+  for (std::uint32_t r = 1; r <= t->recordCount(); ++r) {
+    xbase::Row row(*t);
+    t->readRecord(r, row);
+    if (row.text(t->requireField("NO1")).trimmed() == number)
+      objects << row.text(t->requireField("OBJET")).trimmed();
+  }
+  EXPECT_EQ(objects, QStringList{QString::fromUtf8("Serrure bloquée au 2e étage")});
+}
+
+// Service staff: a person of the list made a director by the keyboard, then
+// Tab: the focus goes on to "Remove the director" below the button, as the
+// window reads, not down to the employees' and receptionists' lists first;
+// and the whole window still reads in order.
+TEST_F(KeyboardAlone, AfterAddingADirectorTabGoesOnToRemoveTheDirector) {
+  testing::registerProgramWindows();
+  ASSERT_TRUE(startPracticeAndLogIn("00000006"));
+  auto* menu = windows().get<shell::TMain>(windowName::Main);
+  auto* staff = windows().get<directory::TPoste>(windowName::Poste);
+  ASSERT_TRUE(staff);
+  menu->GroupeMouseMove(3);
+  menu->ActionClick(2);
+  ASSERT_TRUE(staff->isVisible()) << testing::shownWindows().join(", ").toStdString();
+  activate(staff);
+  ASSERT_TRUE(staff->B_Dir->isEnabled()) << "the director may not change his staff";
+  ASSERT_TRUE(tabTo(staff->DBGridClient));
+  press(Qt::Key_Down);
+  ASSERT_TRUE(tabTo(staff->B_Dir));
+  dialogs.clear();
+  press(Qt::Key_Space);
+  // As the event loop runs between two keys a person presses.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+  if (control() != staff->B_Dir) ASSERT_TRUE(tabTo(staff->B_Dir));
+  press(Qt::Key_Tab);
+  EXPECT_EQ(control(), staff->B_Dir_Del)
+      << "went to " << (control() ? control()->objectName().toStdString() : "nothing");
+  const QStringList traps = testing::tabTraps(staff);
+  EXPECT_TRUE(traps.isEmpty()) << traps.join("\n").toStdString();
+  staff->close();
+}
+
 // In the staff detail, an employee picked by his typed name and Tab: the
 // focus goes on to the control after the picker, as Tab does from it
 // empty, not to the billable box further down.
@@ -282,7 +429,8 @@ TEST_F(KeyboardAlone, TabAfterAnEmployeePickedByNameGoesToTheNextControl) {
     type(detail->DBComboFourInt->shownText(row).trimmed());
     press(Qt::Key_Tab);
     EXPECT_TRUE(detail->DBL_NAME->isVisible()) << "nobody picked";
-    EXPECT_EQ(control(), next) << "went to " << (control() ? control()->objectName().toStdString() : "nothing")
+    EXPECT_EQ(control(), next) << "went to "
+                               << (control() ? control()->objectName().toStdString() : "nothing")
                                << " instead of " << next->objectName().toStdString();
     detail->reject();
   });
@@ -300,8 +448,7 @@ QString menuItem(const shell::TMain* menu) {
     if (f == menu->btGroupe[g].E)
       return requester ? QString("action %1").arg((g + 1) * 11) : QString("group %1").arg(g + 1);
   for (int a = 0; a < 7; ++a)
-    if (f == menu->btAction[a].E)
-      return QString("action %1").arg(shell::appState().GroupeCourant + a + 1);
+    if (f == menu->btAction[a].E) return QString("action %1").arg(shell::appState().GroupeCourant + a + 1);
   return f ? f->objectName() : QStringLiteral("nothing");
 }
 
@@ -342,11 +489,12 @@ TEST_F(KeyboardAlone, TabAndShiftTabReachEveryActionOfTheMenuInOneOrder) {
         << forward.join(", ").toStdString();
     for (const shell::MenuGroup& g : shell::visibleGroups(role)) {
       if (g.actions.empty())
-        EXPECT_TRUE(forward.contains(QString("action %1").arg(g.group * 11))) << forward.join(", ").toStdString();
+        EXPECT_TRUE(forward.contains(QString("action %1").arg(g.group * 11)))
+            << forward.join(", ").toStdString();
       for (const shell::MenuAction& a : g.actions)
         EXPECT_TRUE(forward.contains(QString("action %1").arg(shell::dispatchKey(g.group, a.action))))
-            << "action " << shell::dispatchKey(g.group, a.action) << " not reached: "
-            << forward.join(", ").toStdString();
+            << "action " << shell::dispatchKey(g.group, a.action)
+            << " not reached: " << forward.join(", ").toStdString();
     }
   }
 }
@@ -368,8 +516,8 @@ TEST_F(KeyboardAlone, ReturnOpensTheActionThatHasTheFocus) {
     ASSERT_EQ(menuItem(menu), item);
     press(Qt::Key_Return);
     auto* opened = windows().get<QWidget>(row->window);
-    ASSERT_TRUE(opened && opened->isVisible()) << row->window << " not opened; shown: "
-                                                << testing::shownWindows().join(", ").toStdString();
+    ASSERT_TRUE(opened && opened->isVisible())
+        << row->window << " not opened; shown: " << testing::shownWindows().join(", ").toStdString();
     EXPECT_FALSE(menu->isVisible());
     EXPECT_FALSE(menu->isMinimized());
     opened->close();

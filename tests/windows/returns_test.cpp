@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,7 +74,8 @@ TEST_F(WindowsReturn, APersonCardClosedAfterItsButtonsBringsThePeopleListBack) {
   ASSERT_TRUE(list && card && list->isVisible());
   const std::pair<const char*, std::function<void()>> presses[] = {
       {"nothing", [] {}},
-      {"list: card", [&] {
+      {"list: card",
+       [&] {
          card->hide();
          list->show();
          list->TB_FicheClient->click();
@@ -88,14 +90,16 @@ TEST_F(WindowsReturn, APersonCardClosedAfterItsButtonsBringsThePeopleListBack) {
       {"preview", [&] { card->B_Prev->click(); }},
       {"print", [&] { card->B_Print->click(); }},
       {"note", [&] { card->B_Note->click(); }},
-      {"save", [&] {
+      {"save",
+       [&] {
          ASSERT_TRUE(testing::setTextAsAssistiveTool(card->DBEFunction, "Buyer"));
          card->BSave->click();
        }},
       {"about", [&] { card->Commands->HelpAboutItem->trigger(); }},
       {"language", [&] { card->Commands->Langue1->trigger(); }},
       {"help", [&] { card->Commands->btHelp->click(); }},
-      {"minimise", [&] {
+      {"minimise",
+       [&] {
          card->Commands->btMinimize->click();
          card->showNormal();
        }},
@@ -104,14 +108,16 @@ TEST_F(WindowsReturn, APersonCardClosedAfterItsButtonsBringsThePeopleListBack) {
       {"Close", [&] { card->B_Exit->click(); }},
       {"Exit", [&] { card->Exit1->trigger(); }},
       {"close box", [&] { card->close(); }},
-      {"Escape", [&] {
+      {"Escape",
+       [&] {
          QApplication::setActiveWindow(card);
          if (QApplication::focusWidget())
            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
          else
            QTest::keyClick(card->windowHandle(), Qt::Key_Escape);
        }},
-      {"Escape, no control at work", [&] {
+      {"Escape, no control at work",
+       [&] {
          QApplication::setActiveWindow(card);
          if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
          QTest::keyClick(card->windowHandle(), Qt::Key_Escape);
@@ -134,6 +140,46 @@ TEST_F(WindowsReturn, APersonCardClosedAfterItsButtonsBringsThePeopleListBack) {
       if (!list->isVisible()) list->show();
     }
   }
+}
+
+// The person card shares the check of what is typed: a character the tables
+// cannot hold, typed into its first text box, is named before anything is
+// saved, and the card stays open on that box.
+TEST_F(WindowsReturn, ThePersonCardNamesTypedCharactersTheTablesCannotHoldBeforeSaving) {
+  testing::registerProgramWindows();
+  ASSERT_TRUE(startPracticeAndLogIn("00000006"));
+  auto* menu = windows().get<shell::TMain>(windowName::Main);
+  // Types into the first box a person types in and presses Save.
+  const auto typeAndSave = [&](QWidget* card, QAbstractButton* save) {
+    QLineEdit* box = nullptr;
+    for (QLineEdit* e : card->findChildren<QLineEdit*>())
+      if (!box && e->isVisible() && e->isEnabled() && !e->isReadOnly() &&
+          !qobject_cast<QComboBox*>(e->parentWidget()))
+        box = e;
+    ASSERT_TRUE(box);
+    box->setText(box->text() + QString::fromUtf8(" 2ᵉ"));
+    dialogs.clear();
+    save->click();
+    ASSERT_EQ(dialogs.texts().size(), 1) << dialogs.texts().join(" / ").toStdString();
+    EXPECT_TRUE(dialogs.texts().front().contains(QString::fromUtf8("cannot be stored: \"ᵉ\"")))
+        << dialogs.texts().front().toStdString();
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), box);
+  };
+
+  menu->GroupeMouseMove(2);
+  menu->ActionClick(2);
+  auto* list = windows().get<directory::TAdminClient1er>(windowName::AdminClient1er);
+  auto* card = windows().get<directory::TClientFiche>(windowName::ClientFiche);
+  ASSERT_TRUE(list && card && list->isVisible());
+  list->BModify->click();
+  ASSERT_TRUE(card->isVisible());
+  QApplication::setActiveWindow(card);
+  typeAndSave(card, card->BSave);
+  dialogs.answerNo();
+  card->B_Exit->click();
+  ASSERT_TRUE(list->isVisible());
+  list->B_Exit->click();
 }
 
 // An administrator's requests of a service: the service list opens the

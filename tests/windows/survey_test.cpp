@@ -153,34 +153,74 @@ class Survey : public testing::WindowTest {
   // clicking in a window that has just opened: it does what the window's
   // Close does (or the window's own Escape), and a window of the program
   // stays shown: the one it came from, or `w` itself.
-  void escapeFrom(QWidget* w, const QString& where) {
+  //
+  // With `atWork`, Escape is pressed in the control the window has given the
+  // focus (a person's first key in a window opened from another): it closes
+  // that window alone, and the one it came from stays.
+  void escapeFrom(QWidget* w, const QString& where, bool atWork = false) {
     const std::string name = w->objectName().toStdString();
     QApplication::setActiveWindow(w);
-    if (QWidget* f = QApplication::focusWidget()) f->clearFocus();
-    QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+    QWidget* f = QApplication::focusWidget();
+    if (atWork) {
+      // Where the window system sends it: to the window it has given the
+      // focus (a window blocked by a modal one never has it).
+      QWindow* keys = QGuiApplication::focusWindow();
+      QTest::keyClick(keys ? keys : w->windowHandle(), Qt::Key_Escape);
+    } else {
+      if (f) f->clearFocus();
+      QTest::keyClick(w->windowHandle(), Qt::Key_Escape);
+    }
     QCoreApplication::processEvents();
     if (shownWindows().isEmpty())
-      ADD_FAILURE() << where.toStdString() << ": Escape in " << name << " with no control at work left no window";
+      ADD_FAILURE() << where.toStdString() << ": Escape in " << name
+                    << " with no control at work left no window";
   }
 
   // Leaves a window the survey opened by Escape; closed as by its close box
   // when Escape leaves it open (a question answered No, a card that must be
   // completed).
-  void leave(QWidget* w, const QString& where) {
+  void leave(QWidget* w, const QString& where, bool atWork = false) {
     QPointer<QWidget> p(w);
-    escapeFrom(w, where);
+    escapeFrom(w, where, atWork);
     if (p && p->isVisible()) closeWindow(p);
   }
 
   // The buttons that open another window, by their caption: a person
   // trying the program presses them; nothing here deletes, sends or ends.
   static bool opensAWindow(const QAbstractButton* b) {
-    static const QStringList words = {"New", "Modify", "Information", "Preview", "Print", "Detail", "Details",
-                                      "Workplaces", "Workgroups", "Periodicity", "Schedule", "Client", "Clients",
-                                      "Employee", "Supplier", "Suppliers", "Staff", "Mail", "Email", "Note",
-                                      "Card", "Calendar", "Services", "Select the report", "Request",
-                                      "Form", "Forms", "Requests", "Information on the supplier",
-                                      "Send by e-mail", "To... ->", "Cc... ->"};
+    static const QStringList words = {"New",
+                                      "Modify",
+                                      "Information",
+                                      "Preview",
+                                      "Print",
+                                      "Detail",
+                                      "Details",
+                                      "Workplaces",
+                                      "Workgroups",
+                                      "Periodicity",
+                                      "Schedule",
+                                      "Client",
+                                      "Clients",
+                                      "Employee",
+                                      "Supplier",
+                                      "Suppliers",
+                                      "Staff",
+                                      "Mail",
+                                      "Email",
+                                      "Note",
+                                      "Card",
+                                      "Calendar",
+                                      "Services",
+                                      "Select the report",
+                                      "Request",
+                                      "Form",
+                                      "Forms",
+                                      "Requests",
+                                      "Information on the supplier",
+                                      "Send by e-mail",
+                                      "To... ->",
+                                      "Cc... ->",
+                                      "Consult the model bank"};
     QString caption = b->text().remove(u'&').simplified();
     while (caption.endsWith(u'.') || caption.endsWith(u':')) caption.chop(1);
     if (caption.isEmpty()) caption = b->accessibleName();
@@ -209,26 +249,29 @@ class Survey : public testing::WindowTest {
       const QString here = where + " > " + window->objectName() + "." + b->objectName();
       last = b->objectName();
       hidden_ = false;
-      for (QWidget* w : open(here, [&] { b->click(); }, true)) {
+      for (QWidget* w : open(
+               here, [&] { b->click(); }, true)) {
         explore(w, here, depth - 1);
-        leave(w, here);
+        leave(w, here, true);
       }
     }
     for (QAbstractItemView* v : window->findChildren<QAbstractItemView*>()) {
       again();
-      if (!v->isVisibleTo(window) || !v->model() || v->model()->rowCount() == 0 || v->inherits("QHeaderView") ||
-          qobject_cast<QComboBox*>(v->parentWidget()))
+      if (!v->isVisibleTo(window) || !v->model() || v->model()->rowCount() == 0 ||
+          v->inherits("QHeaderView") || qobject_cast<QComboBox*>(v->parentWidget()))
         continue;
       const QString here = where + " > " + window->objectName() + "." + v->objectName() + " double click";
       last = v->objectName() + " double click";
       hidden_ = false;
       const QModelIndex first = v->model()->index(0, std::min(1, v->model()->columnCount() - 1));
       v->setCurrentIndex(first);
-      for (QWidget* w : open(here, [&] { emit v->doubleClicked(first); }, true)) {
+      for (QWidget* w : open(
+               here, [&] { emit v->doubleClicked(first); }, true)) {
         explore(w, here, depth - 1);
-        leave(w, here);
+        leave(w, here, true);
       }
     }
+    again();
   }
 
   void closeWindow(QWidget* w) {

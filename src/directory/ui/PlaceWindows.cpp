@@ -24,6 +24,7 @@
 #include "widgets/hints.h"
 #include "widgets/layout.h"
 #include "widgets/mailhelp.h"
+#include "widgets/storabletext.h"
 #include "widgets/windowkeys.h"
 
 namespace velm::directory {
@@ -367,6 +368,7 @@ void PlaceDialog::returnToRow() {
 }
 
 bool PlaceDialog::save() {
+  if (!widgets::textsStorable(this)) return false;
   const shell::AppState& s = appState();
   const auto saved =
       savePlace(list_->Table, *look_.kind, mode_, {s.NoCompagnieChoisie, s.NomCompagnieChoisie},

@@ -98,7 +98,7 @@ TAdminClient1er::TAdminClient1er(QWidget* parent) : QWidget(parent) {
   B_New = namedButton(this, "B_New", QStringLiteral("&New"));
   BModify = namedButton(this, "BModify", QStringLiteral("&Modify"));
   B_Delete = namedButton(this, "B_Delete", QStringLiteral("&Delete"));
-  TB_FicheClient = namedButton(this, "TB_FicheClient", QStringLiteral("&Card"));
+  TB_FicheClient = namedButton(this, "TB_FicheClient", QStringLiteral("C&ard"));
   B_Prev = namedButton(this, "B_Prev", QStringLiteral("Pre&view"));
   B_Imprime = namedButton(this, "B_Imprime", QStringLiteral("&Print"));
   B_Exit = namedButton(this, "B_Exit", QStringLiteral("&Close"));

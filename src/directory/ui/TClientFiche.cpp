@@ -13,10 +13,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -40,6 +40,7 @@
 #include "widgets/look.h"
 #include "widgets/mailhelp.h"
 #include "widgets/richmemo.h"
+#include "widgets/storabletext.h"
 #include "widgets/windowkeys.h"
 #include "xbase/fieldtext.h"
 
@@ -227,8 +228,9 @@ TClientFiche::TClientFiche(QWidget* parent) : QWidget(parent) {
   for (widgets::LookupCombo* p : {wwDBLookCopagny, wwDBLookDepart, wwDBLookupLocation}) {
     p->installEventFilter(this);
     // The pickers show the person's values, not the first column of a row.
-    connect(p->lookupModel(), &QAbstractItemModel::modelReset, this, [this] { showPickerTexts(); },
-            Qt::QueuedConnection);
+    connect(
+        p->lookupModel(), &QAbstractItemModel::modelReset, this, [this] { showPickerTexts(); },
+        Qt::QueuedConnection);
     connect(p, &widgets::LookupCombo::closeUp, this, [this, p] { pickIfChanged(p); });
   }
 
@@ -375,16 +377,16 @@ void TClientFiche::showPickerTexts(const widgets::LookupCombo* picked) {
   };
   const xbase::Dataset& c = TClient;
   show(wwDBLookCopagny, xbase::textWithoutPadding(c, "COMPAGNY").isEmpty()
-                                   ? QString()
-                                   : companyText(c.text("COMPAGNY"), c.text("ADRESS"), c.text("CITY")));
+                            ? QString()
+                            : companyText(c.text("COMPAGNY"), c.text("ADRESS"), c.text("CITY")));
   show(wwDBLookDepart, xbase::textWithoutPadding(c, "DEPARTEMEN").isEmpty()
-                                  ? QString()
-                                  : workgroupText(c.text("DEPARTEMEN"), c.text("DEP_COMP")));
+                           ? QString()
+                           : workgroupText(c.text("DEPARTEMEN"), c.text("DEP_COMP")));
   show(wwDBLookupLocation, xbase::textWithoutPadding(c, "OFFICE_NUM").isEmpty() &&
-                                          xbase::textWithoutPadding(c, "OFFICE_NAM").isEmpty()
-                                      ? QString()
-                                      : workplaceText(xbase::textWithoutPadding(c, "OFFICE_NUM"),
-                                                      c.text("OFFICE_NAM"), c.text("OFFICE_COM")));
+                                   xbase::textWithoutPadding(c, "OFFICE_NAM").isEmpty()
+                               ? QString()
+                               : workplaceText(xbase::textWithoutPadding(c, "OFFICE_NUM"),
+                                               c.text("OFFICE_NAM"), c.text("OFFICE_COM")));
 }
 
 void TClientFiche::showPlacePickers(bool shown) {
@@ -517,6 +519,7 @@ bool TClientFiche::setMarks(Marks& marks) {
 }
 
 bool TClientFiche::save() {
+  if (!widgets::textsStorable(this)) return false;
   Marks marks;
   if (!setMarks(marks)) return false;
   shell::AppState& s = appState();

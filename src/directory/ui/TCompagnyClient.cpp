@@ -96,7 +96,7 @@ TCompagnyClient::TCompagnyClient(QWidget* parent) : QWidget(parent) {
   B_New = namedButton(this, "B_New", QStringLiteral("&New"));
   BModify = namedButton(this, "BModify", QStringLiteral("&Modify"));
   B_Localisation = namedButton(this, "B_Localisation", QStringLiteral("&Workplaces"));
-  B_Depart__Ok = namedButton(this, "B_Depart__Ok", QStringLiteral("W&orkgroups"));
+  B_Depart__Ok = namedButton(this, "B_Depart__Ok", QStringLiteral("Wo&rkgroups"));
   B_Exit = namedButton(this, "B_Exit", QStringLiteral("&Close"));
 
   auto* search = new QHBoxLayout;
@@ -344,8 +344,6 @@ void TCompagnyClient::B_DeleteClick() {
   if (!r->refusal.isEmpty()) platform::dialogs().information(r->refusal);
 }
 
-void TCompagnyClient::IncrementalSearchChange(const QString& text) {
-  DBGridSuppliers->search(text);
-}
+void TCompagnyClient::IncrementalSearchChange(const QString& text) { DBGridSuppliers->search(text); }
 
 }  // namespace velm::directory

@@ -27,6 +27,7 @@
 #include "widgets/layout.h"
 #include "widgets/mailhelp.h"
 #include "widgets/richmemo.h"
+#include "widgets/storabletext.h"
 #include "widgets/windowkeys.h"
 
 namespace velm::directory {
@@ -112,7 +113,7 @@ TCompagnyClient_2::TCompagnyClient_2(xbase::Dataset& companies, widgets::DataLin
   BSave = namedButton(this, "BSave", QStringLiteral("&Save"));
   B_Print = namedButton(this, "B_Print", QStringLiteral("&Print"));
   B_Prev = namedButton(this, "B_Prev", QStringLiteral("Pre&view"));
-  B_Note = namedButton(this, "B_Note", QStringLiteral("N&ote"));
+  B_Note = namedButton(this, "B_Note", QStringLiteral("No&te"));
   B_Exit = namedButton(this, "B_Exit", QStringLiteral("&Close"));
   DBNote = new widgets::RichMemo(this);
   DBNote->setObjectName("DBNote");
@@ -276,6 +277,7 @@ bool TCompagnyClient_2::checkMarks(CardMarks& marks) {
 }
 
 bool TCompagnyClient_2::save() {
+  if (!widgets::textsStorable(this)) return false;
   shell::AppState& s = appState();
   const SaveStamp stamp{s.UsagerWindows, s.NomOrdinateur, QDateTime::currentDateTime()};
   if (mode_ == CardMode::New) {

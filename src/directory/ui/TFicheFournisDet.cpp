@@ -140,7 +140,7 @@ TFicheFournisDet::TFicheFournisDet(QWidget* parent) : QDialog(parent) {
   columns->addLayout(form, 1);
   columns->addLayout(phones, 1);
 
-  N_NoteG = namedButton(this, "N_NoteG", QStringLiteral("N&ote"));
+  N_NoteG = namedButton(this, "N_NoteG", QStringLiteral("No&te"));
   B_Fourn = namedButton(this, "B_Fourn", QStringLiteral("Pre&view"));
   SpeedButton2 = namedButton(this, "SpeedButton2", QStringLiteral("&Print"));
   BExit = namedButton(this, "BExit", QStringLiteral("&Close"));

@@ -85,7 +85,7 @@ TSupplier::TSupplier(QWidget* parent) : QDialog(parent) {
   B_New = namedButton(this, "B_New", QStringLiteral("&New"));
   BModify = namedButton(this, "BModify", QStringLiteral("&Modify"));
   B_Sup = namedButton(this, "B_Sup", QStringLiteral("&Delete"));
-  B_NoteFourn = namedButton(this, "B_NoteFourn", QStringLiteral("N&ote"));
+  B_NoteFourn = namedButton(this, "B_NoteFourn", QStringLiteral("No&te"));
   B_FicheDetSuppl = namedButton(this, "B_FicheDetSuppl", QStringLiteral("&Information"));
   B_Prev = namedButton(this, "B_Prev", QStringLiteral("Pre&view"));
   B_Imprime = namedButton(this, "B_Imprime", QStringLiteral("&Print"));

@@ -29,6 +29,7 @@
 #include "widgets/editmask.h"
 #include "widgets/layout.h"
 #include "widgets/richmemo.h"
+#include "widgets/storabletext.h"
 #include "widgets/windowkeys.h"
 
 namespace velm::directory {
@@ -141,7 +142,7 @@ TSupplier2::TSupplier2(QWidget* parent) : QDialog(parent) {
   BSave = namedButton(this, "BSave", QStringLiteral("&Save"));
   B_Imprime = namedButton(this, "B_Imprime", QStringLiteral("&Print"));
   Prev = namedButton(this, "Prev", QStringLiteral("Pre&view"));
-  B_Note = namedButton(this, "B_Note", QStringLiteral("N&ote"));
+  B_Note = namedButton(this, "B_Note", QStringLiteral("No&te"));
   B_Exit = namedButton(this, "B_Exit", QStringLiteral("&Close"));
   auto* buttons = new QHBoxLayout;
   for (QPushButton* b : {BSave, B_Imprime, Prev, B_Note}) buttons->addWidget(b);
@@ -252,6 +253,7 @@ bool TSupplier2::checkMarks(SupplierMarks& marks) {
 }
 
 bool TSupplier2::save() {
+  if (!widgets::textsStorable(this)) return false;
   shell::AppState& s = appState();
   const SaveStamp stamp{s.UsagerWindows, s.NomOrdinateur, QDateTime::currentDateTime()};
   if (s.ModeFicheFournisseur == u'N') {

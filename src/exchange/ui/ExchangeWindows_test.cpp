@@ -414,6 +414,34 @@ TEST_F(AsANewUser, TickListsTickOnceByClickOnTheBoxOrDoubleClick) {
   EXPECT_TRUE(faults.empty()) << faults.all().join("\n").toStdString();
 }
 
+// The clients, as the wizard proposes them (a text file): the list's header
+// line above the rows and today's date below.
+TEST_F(AsANewUser, ExportsClientsToATextFileUnderTheirHeader) {
+  auto* w = open<TExportForm>(2, windowName::ExportForm);
+  ASSERT_TRUE(w);
+  w->today = [] { return QDate(2005, 3, 14); };
+  ASSERT_GE(w->ListExist->rowCount(), 2);
+  w->ListExist->toggle(0);
+  w->ListExist->toggle(1);
+  const QString target = root() + "clients.txt";
+  setFileOpener([](const QString&) {});
+  w->runWizard = [&](TExportWizard& wizard) {
+    EXPECT_EQ(wizard.format(), Format::Text);
+    wizard.EditFile->setText(target);
+    QTest::mouseClick(wizard.B_Export, Qt::LeftButton);
+  };
+  QTest::mouseClick(w->B_Export, Qt::LeftButton);
+  QFile f(target);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << dialogs.lastText().toStdString();
+  const QStringList lines = QString::fromLatin1(f.readAll()).split("\r\n");
+  ASSERT_EQ(lines.size(), 6) << lines.join("|").toStdString();  // header, titles, 2 rows, footer, end
+  EXPECT_EQ(lines[0], "Velmorant = Clients list at 03 14, 2005");
+  EXPECT_TRUE(lines[1].startsWith("Name")) << lines[1].toStdString();
+  EXPECT_EQ(lines[4], "03 14, 2005");
+  EXPECT_EQ(lines[5], "");
+  QTest::mouseClick(w->TB_Exit, Qt::LeftButton);
+}
+
 TEST_F(AsANewUser, ExportsTickedSuppliersToAnExcelWorkbook) {
   auto* w = open<TExportForm>(2, windowName::ExportForm);
   ASSERT_TRUE(w);

@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 
@@ -25,6 +26,7 @@
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "shell/ui/ModuleCommands.h"
 #include "shell/ui/TMain.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
@@ -280,6 +282,36 @@ TEST_F(InternetRequestsAsANewDirector, EditsDeletesAndTransfersTheServicesReques
 
   w->TB_Exit->click();
   EXPECT_TRUE(menu->isVisible());
+}
+
+// A list full of requests, each field as long as the table holds: the
+// window still fits a 1280-pixel screen, its Close button inside it; the
+// lists scroll across instead.
+TEST_F(InternetRequestsAsANewDirector, AFullListStillFitsTheScreen) {
+  {
+    auto t = directory::openShared(data, "Import");
+    const auto full = [&](const char* f, QChar c) { return QString(t->field(t->requireField(f)).width, c); };
+    for (int i = 0; i < 40; ++i) {
+      xbase::Row r(*t);
+      r.setText(t->requireField("CODE_SERV"), code);
+      r.setText(t->requireField("DATE"), "2004-05-12 14:30");
+      for (const char* f : {"L_NAME", "F_NAME", "COMPAGNY", "OBJET"})
+        r.setText(t->requireField(f), full(f, u'W'));
+      t->append(r);
+    }
+  }
+  TFTPForm* w = openFromMenu();
+  ASSERT_TRUE(w);
+  ASSERT_GE(w->ListImport->rowCount(), 20);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  const QRect frame = w->frameGeometry();
+  EXPECT_TRUE(QRect(0, 0, testing::kScreenWidth, testing::kScreenHeight).contains(frame))
+      << frame.x() << "," << frame.y() << " " << frame.width() << " x " << frame.height();
+  const QRect close(w->TB_Exit->mapToGlobal(QPoint(0, 0)), w->TB_Exit->size());
+  EXPECT_TRUE(QRect(0, 0, testing::kScreenWidth, testing::kScreenHeight).contains(close));
+  const testing::WindowFaults faults = testing::windowFaults(w);
+  EXPECT_TRUE(faults.frame.isEmpty() && faults.rows.isEmpty()) << faults.all().join("\n").toStdString();
+  w->TB_Exit->click();
 }
 
 TEST_F(InternetRequestsAsANewDirector, TheEditDialogWarnsCancelsAndKnowsARowGone) {

@@ -21,6 +21,7 @@
 #include "widgets/hints.h"
 #include "widgets/layout.h"
 #include "widgets/mailhelp.h"
+#include "widgets/storabletext.h"
 #include "widgets/windowkeys.h"
 
 namespace velm::exchange {
@@ -222,8 +223,11 @@ void TReqInt::BitBtn2Click() {
 // Every way out (OK, the menu, the title bar, Escape) asks about changes;
 // only Cancel drops them without a question.
 void TReqInt::done(int result) {
-  if (!cancelled_ && modified() && platform::dialogs().confirmation(QString::fromLatin1(kSaveQuestion)))
+  if (!cancelled_ && modified() && platform::dialogs().confirmation(QString::fromLatin1(kSaveQuestion))) {
+    // Kept open on what cannot be stored, for the user to change it.
+    if (!widgets::textsStorable(this)) return;
     save();
+  }
   cancelled_ = false;
   QDialog::done(result);
 }

@@ -74,7 +74,7 @@ TAdminEmail::TAdminEmail(QWidget* parent) : QWidget(parent) {
     a->setShortcutContext(Qt::WindowShortcut);
   Commands = new shell::ModuleCommands(this, menus);
 
-  B_SeePrint = namedButton(this, "B_SeePrint", QStringLiteral("&Open"));
+  B_SeePrint = namedButton(this, "B_SeePrint", QStringLiteral("O&pen"));
   B_DelEMail = namedButton(this, "B_DelEMail", QStringLiteral("&Delete"));
   BExit = namedButton(this, "BExit", QStringLiteral("&Close"));
   B_SeePrint->setToolTip(QStringLiteral("Open the email in the browser, to print it"));

@@ -1,9 +1,9 @@
 #include "mail/ui/TfmSetup.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +24,7 @@
 #include "widgets/databinding.h"
 #include "widgets/hints.h"
 #include "widgets/richmemo.h"
+#include "widgets/storabletext.h"
 
 namespace velm::mail {
 
@@ -78,7 +79,8 @@ TfmSetup::TfmSetup(QWidget* parent) : QDialog(parent) {
   E_MotPassePop3->setEchoMode(QLineEdit::Password);
   ComboSecuritePop3 = securityCombo(pop3, "ComboSecuritePop3", QStringLiteral("POP3 connection security"));
   E_Adresse1 = edit(pop3, "E_Adresse1", QStringLiteral("Email address 1"));
-  widgets::setHint(E_Adresse1, QStringLiteral("| The Velmorant Internet form sends all requests to this address."));
+  widgets::setHint(E_Adresse1,
+                   QStringLiteral("| The Velmorant Internet form sends all requests to this address."));
   E_Adresse2 = edit(pop3, "E_Adresse2", QStringLiteral("Email address 2"));
   widgets::setHint(E_Adresse2, QStringLiteral("| The email server sends error messages to this address."));
   pf->addRow(QStringLiteral("Incoming email server POP3 :"), E_ServeurPop3);
@@ -163,7 +165,7 @@ TfmSetup::TfmSetup(QWidget* parent) : QDialog(parent) {
     b->setAccessibleName(accessible);
     return b;
   };
-  B_Ok = button("B_Ok", QStringLiteral("&OK"), QStringLiteral("OK"));
+  B_Ok = button("B_Ok", QStringLiteral("O&K"), QStringLiteral("OK"));
   B_Save = button("B_Save", QStringLiteral("&Save"), QStringLiteral("Save"));
   B_Annul = button("B_Annul", QStringLiteral("&Cancel"), QStringLiteral("Cancel"));
   B_Exit = button("B_Exit", QStringLiteral("E&xit"), QStringLiteral("Exit"));
@@ -294,6 +296,7 @@ bool TfmSetup::layoutChanged() const {
 }
 
 bool TfmSetup::save() {
+  if (!widgets::textsStorable(this)) return false;
   PageControl->setCurrentIndex(2);
   const MailSettingsForm f = form();
   for (const QString& password : {f.pop3Password, f.smtpPassword}) {

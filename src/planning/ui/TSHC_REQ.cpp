@@ -36,6 +36,7 @@
 #include "widgets/editcommands.h"
 #include "widgets/layout.h"
 #include "widgets/richmemo.h"
+#include "widgets/storabletext.h"
 #include "xbase/moment.h"
 #include "xbase/predicate.h"
 
@@ -162,18 +163,19 @@ TSHC_REQ::TSHC_REQ(QWidget* parent) : QWidget(parent) {
   B_Ok = namedButton(this, "B_Ok", QStringLiteral("&Close"));
   B_ModSch = namedButton(this, "B_ModSch", QStringLiteral("&Periodicity"));
   BFicheClient = namedButton(this, "BFicheClient", QStringLiteral("C&lient"));
-  B_FicheEmpl = namedButton(this, "B_FicheEmpl", QStringLiteral("&Employee"));
+  B_FicheEmpl = namedButton(this, "B_FicheEmpl", QStringLiteral("E&mployee"));
   B_Fournis = namedButton(this, "B_Fournis", QStringLiteral("Supplie&r"));
   B_NewSuppl = namedButton(this, "B_NewSuppl", QStringLiteral("+"));
   B_NewSuppl->setAccessibleName(QStringLiteral("Add a supplier"));
   B_NewClient = namedButton(this, "B_NewClient", QStringLiteral("+"));
   TB_Copier = namedButton(this, "TB_Copier", QStringLiteral("Cu&t"));
   TB_Copy = namedButton(this, "TB_Copy", QStringLiteral("Cop&y"));
-  TB_Paste = namedButton(this, "TB_Paste", QStringLiteral("Pas&te"));
+  TB_Paste = namedButton(this, "TB_Paste", QStringLiteral("P&aste"));
   B_NewClient->setAccessibleName(QStringLiteral("Add a staff member"));
 
   auto* toolbar = new QHBoxLayout;
-  for (QPushButton* b : {TB_Save, TB_Copier, TB_Copy, TB_Paste, B_ModSch, B_FicheEmpl, B_Fournis, BFicheClient})
+  for (QPushButton* b :
+       {TB_Save, TB_Copier, TB_Copy, TB_Paste, B_ModSch, B_FicheEmpl, B_Fournis, BFicheClient})
     toolbar->addWidget(b);
   toolbar->addStretch();
   for (QPushButton* b : {Commands->btHelp, Commands->btMinimize, B_Ok}) toolbar->addWidget(b);
@@ -373,10 +375,10 @@ void TSHC_REQ::showStoredAssignee() {
   const requests::DatasetRow row(*data);
   const auto stored = [&](const char* f) { return textOf(edits_.valueOr(f, row)); };
   const QString employee = stored("ASS_LF_NUM"), supplier = stored("SUPPLI_NUM");
-  const QString employeeName =
-      employee.isEmpty() ? QString()
-                         : stored("ASSIGN_L_N") + QStringLiteral(", ") + stored("ASSIGN_F_N") +
-                               QStringLiteral(",     ") + stored("SERVICE");
+  const QString employeeName = employee.isEmpty()
+                                   ? QString()
+                                   : stored("ASSIGN_L_N") + QStringLiteral(", ") + stored("ASSIGN_F_N") +
+                                         QStringLiteral(",     ") + stored("SERVICE");
   const struct {
     widgets::LookupCombo* combo;
     QString key, name;
@@ -575,6 +577,7 @@ void TSHC_REQ::supplierChosen() {
 }
 
 bool TSHC_REQ::save() {
+  if (!widgets::textsStorable(this)) return false;
   xbase::Dataset* data = schedule();
   if (!data) return false;
   const bool description = DBDemande->document()->isModified();

@@ -185,14 +185,14 @@ TShc1er::TShc1er(QWidget* parent) : QWidget(parent) {
   Grid_Schedule1->setAccessibleName(QStringLiteral("Planned requests"));
   Grid_Schedule1->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
-  B_REQ_SHC = hintedButton(this, "B_REQ_SHC", QStringLiteral("&Open"),
+  B_REQ_SHC = hintedButton(this, "B_REQ_SHC", QStringLiteral("Op&en"),
                            QStringLiteral("Open| Show the planned request."));
   B_ReSchedule = hintedButton(this, "B_ReSchedule", QStringLiteral("&Periodicity"),
                               QStringLiteral("Periodicity| Modify the periodicity."));
   B_Supp = hintedButton(this, "B_Supp", QStringLiteral("&Delete"),
                         QStringLiteral("Delete| Delete the planned request."));
   BTree =
-      hintedButton(this, "BTree", QStringLiteral("S&ort"),
+      hintedButton(this, "BTree", QStringLiteral("So&rt"),
                    QStringLiteral("Sort the requests based on the parameters| Sort the requests based on the "
                                   "selected parameters."));
   BTQuitter =

@@ -97,7 +97,7 @@ TAdminReqtSee::TAdminReqtSee(QWidget* parent) : QWidget(parent) {
   B_Del = widgets::namedButton(this, "B_Del", QStringLiteral("&Delete"));
   BT_NewReq = widgets::namedButton(this, "BT_NewReq", QStringLiteral("&New request"));
   B_See_Request = widgets::namedButton(this, "B_See_Request", QStringLiteral("&Show request"));
-  BTree = widgets::namedButton(this, "BTree", QStringLiteral("&Sort"));
+  BTree = widgets::namedButton(this, "BTree", QStringLiteral("So&rt"));
   BExit = widgets::namedButton(this, "BExit", QStringLiteral("&Close"));
 
   EService = widgets::namedLabel(this, "EService");

@@ -47,6 +47,7 @@
 #include "widgets/look.h"
 #include "widgets/namedcontrols.h"
 #include "widgets/richmemo.h"
+#include "widgets/storabletext.h"
 #include "widgets/windowkeys.h"
 #include "xbase/cdx_index.h"
 #include "xbase/moment.h"
@@ -70,7 +71,6 @@ void setReadOnlyLook(QWidget* w, bool readOnly) {
   w->setAttribute(Qt::WA_TransparentForMouseEvents, readOnly);
   w->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
 }
-
 
 const QColor kNavy(0, 0, 0x80), kFutureRed = widgets::fromBgr(0x2828D2);
 
@@ -298,8 +298,8 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
   auto* toolbar = toolbar_;
   for (QToolButton* b : {TB_Save, TB_Mail, TB_AppImp, B_Imprime, TB_Copier, TB_Copy, TB_Paste})
     toolbar->addWidget(b);
-  for (QToolButton* b : {TB_VoirReqTrans, TB_Transfert, TB_Req_Type, BT_Schedule, TB_Voir_Req_Sch, TB_Fourn_Ext,
-                         BT_Fourn_Int, TB_FicheClient, TB_QuoiFaire})
+  for (QToolButton* b : {TB_VoirReqTrans, TB_Transfert, TB_Req_Type, BT_Schedule, TB_Voir_Req_Sch,
+                         TB_Fourn_Ext, BT_Fourn_Int, TB_FicheClient, TB_QuoiFaire})
     toolbar->addWidget(b);
   toolbar->addStretch();
   toolbar->addWidget(Commands->btHelp);
@@ -411,7 +411,8 @@ TAdminSeeRequestDet::TAdminSeeRequestDet(QWidget* parent)
         [this, request](const QString& no1) {
           // The save stores the whole row, the mark and any edit before it:
           // nothing is left to ask about on leaving.
-          if (write([&](schema::RequestRow& row) { schema::markPlanned(row, cp1252::fromUnicodeStd(no1)); }) &&
+          if (write(
+                  [&](schema::RequestRow& row) { schema::markPlanned(row, cp1252::fromUnicodeStd(no1)); }) &&
               shell::succeeded(saveRequest(*request, opened_, schema::TimeReqWriter::SaveCommand)))
             modified_ = false;
         });
@@ -864,6 +865,7 @@ void TAdminSeeRequestDet::SpinHourCloseUp() {
 void TAdminSeeRequestDet::B_SaveClick() {
   xbase::Dataset* request = CurrentRequest();
   if (!request) return;
+  if (!widgets::textsStorable(this)) return;
   // The control being edited hands its text over first.
   keepFocus();
   if (!shell::succeeded(schema::attempt([this] { link_->updateRecord(); }))) return;
@@ -891,7 +893,8 @@ void TAdminSeeRequestDet::closeEvent(QCloseEvent* e) {
     if (modified_) {
       if (platform::dialogs().question(QString::fromLatin1(kCloseQuestion), {})) {
         // A refused save keeps the window open on the edits.
-        if (!shell::succeeded(saveRequest(*request, opened_, schema::TimeReqWriter::CloseQuestion))) {
+        if (!widgets::textsStorable(this) ||
+            !shell::succeeded(saveRequest(*request, opened_, schema::TimeReqWriter::CloseQuestion))) {
           e->ignore();
           return;
         }
@@ -944,6 +947,7 @@ void TAdminSeeRequestDet::TB_ExpeditionClick() {
   xbase::Dataset* request = CurrentRequest();
   auto* mailer = shell::windows().as<shell::WorkOrderMailer>(shell::windowName::frmMessageEditor);
   if (!request || !mailer) return;
+  if (!widgets::textsStorable(this)) return;
   keepFocus();
   if (!shell::succeeded(schema::attempt([this] { link_->updateRecord(); }))) return;
   // The mail is made of the stored request: unsaved edits are saved first or nothing is sent.

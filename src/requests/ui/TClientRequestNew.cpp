@@ -38,6 +38,7 @@
 #include "widgets/look.h"
 #include "widgets/namedcontrols.h"
 #include "widgets/richmemo.h"
+#include "widgets/storabletext.h"
 #include "widgets/windowkeys.h"
 #include "xbase/moment.h"
 #include "xbase/predicate.h"
@@ -194,25 +195,28 @@ TClientRequestNew::TClientRequestNew(QWidget* parent)
   DBComboFourInt->setToolTip(QStringLiteral("Service's employees."));
   DBComboFouExt->setToolTip(QStringLiteral("External service supplier."));
 
-  CheckCom_L_Nane = widgets::namedControl(new QCheckBox(QStringLiteral("Search by last name, first name"), this),
-                          "CheckCom_L_Nane", QStringLiteral("Search by last name, first name"));
+  CheckCom_L_Nane =
+      widgets::namedControl(new QCheckBox(QStringLiteral("Search by last name, first name"), this),
+                            "CheckCom_L_Nane", QStringLiteral("Search by last name, first name"));
   CheckCom_L_Nane->setChecked(true);
-  wwCheckLocation = widgets::namedControl(new QCheckBox(QStringLiteral("List all the workplaces"), this), "wwCheckLocation",
-                          QStringLiteral("List all the workplaces"));
-  DBCheckCharge =
-      widgets::namedControl(new QCheckBox(QStringLiteral("Billable:"), this), "DBCheckCharge", QStringLiteral("Billable"));
+  wwCheckLocation = widgets::namedControl(new QCheckBox(QStringLiteral("List all the workplaces"), this),
+                                          "wwCheckLocation", QStringLiteral("List all the workplaces"));
+  DBCheckCharge = widgets::namedControl(new QCheckBox(QStringLiteral("Billable:"), this), "DBCheckCharge",
+                                        QStringLiteral("Billable"));
   DBCheckCharge->setStatusTip(QStringLiteral("If marked, the work order will be charging to client."));
   MObjet = widgets::namedControl(new QLineEdit(this), "MObjet", QStringLiteral("Object"));
   MObjet->setToolTip(QStringLiteral("Object of the work order"));
   MObjet->setStatusTip(QStringLiteral("Object of the work order."));
-  DBRichDemande = widgets::namedControl(new widgets::RichMemo(this), "DBRichDemande", QStringLiteral("Request description"));
+  DBRichDemande = widgets::namedControl(new widgets::RichMemo(this), "DBRichDemande",
+                                        QStringLiteral("Request description"));
   DBRichDemande->setMaxLength(widgets::kMemoWarnLength);
   DBRichDemande->setEditorCaption(QStringLiteral("Request description"));
   DBRichDemande->setStatusTip(QStringLiteral("Double-click to edit and format the text."));
   DBComboPriority = widgets::namedControl(new QComboBox(this), "DBComboPriority", QStringLiteral("Priority"));
   widgets::setMappedItems(DBComboPriority, {"Immediate\t0", "Urgent\t1", "Normal\t2", "Rejected\t3"});
   DBComboPriority->setStatusTip(QStringLiteral("Priority of work order."));
-  DBComboFourEmpl = widgets::namedControl(new QComboBox(this), "DBComboFourEmpl", QStringLiteral("Kind of assignee"));
+  DBComboFourEmpl =
+      widgets::namedControl(new QComboBox(this), "DBComboFourEmpl", QStringLiteral("Kind of assignee"));
   widgets::setMappedItems(DBComboFourEmpl, {"Service employee\t0", "External supplier\t1"});
   DBComboFourEmpl->setStatusTip(QStringLiteral("Service's employees or external suppliers."));
   B_NewClient = namedButton(this, "B_NewClient", QStringLiteral("Staff"));
@@ -407,9 +411,9 @@ void TClientRequestNew::openCompanyOrder() {
 
 void TClientRequestNew::closeTables() {
   (void)dropScratchRow(TableReqTmp);
-  for (xbase::Dataset* d : std::initializer_list<xbase::Dataset*>{
-           &TableReqTmp, &TRequest, &TClients, &TClientsByCompany, &TService, &TLocation, &TEmploye, &TStatus,
-           &TSupplier})
+  for (xbase::Dataset* d :
+       std::initializer_list<xbase::Dataset*>{&TableReqTmp, &TRequest, &TClients, &TClientsByCompany,
+                                              &TService, &TLocation, &TEmploye, &TStatus, &TSupplier})
     d->close();
 }
 
@@ -863,13 +867,15 @@ class SendingShown {
 }  // namespace
 
 void TClientRequestNew::TB_ExpeditionClick() {
+  if (!widgets::textsStorable(this)) return;
   shell::AppState& s = appState();
   s.EmailOrigin = QStringLiteral("NY");
   B_NewSuppl->hide();
   B_NewClient->hide();
   // The lookups take the texts they hold, however they came there: several
   // rows matching one open its list, and nothing is sent until a choice.
-  for (widgets::LookupCombo* box : {DBLookupService, activeClientField(), wwDBLookupCombo1, DBComboFourInt, DBComboFouExt})
+  for (widgets::LookupCombo* box :
+       {DBLookupService, activeClientField(), wwDBLookupCombo1, DBComboFourInt, DBComboFouExt})
     if (box->isVisible() && box->resolveText() == widgets::LookupCombo::Match::Several) return;
   if (widgets::mappedValue(DBComboFourEmpl) == QLatin1String("1") && DBComboFouExt->value().isEmpty()) {
     platform::dialogs().information(QString::fromLatin1(kSelectSupplierMessage));

@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "directory/WindowContracts.h"
 #include "platform/dialogs.h"
 #include "requests/WindowContracts.h"
 #include "requests/ui/Controls.h"
 #include "shell/core/AppState.h"
-#include "directory/WindowContracts.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ModuleCommands.h"
@@ -68,7 +68,7 @@ TClientSeeReqest1er::TClientSeeReqest1er(QWidget* parent) : QWidget(parent) {
   StatusBar1 = Commands->StatusBar;
 
   B_See_Request = namedButton(this, "B_See_Request", QStringLiteral("&View"));
-  B_FicheClient = namedButton(this, "B_FicheClient", QStringLiteral("&Client"));
+  B_FicheClient = namedButton(this, "B_FicheClient", QStringLiteral("C&lient"));
   TB_Exit = namedButton(this, "TB_Exit", QStringLiteral("&Close"));
   LTitle = new QLabel(QStringLiteral("Consult the work orders"), this);
   LTitle->setObjectName("LTitle");

@@ -215,7 +215,9 @@ void TResolve::consultFromDetail() {
   const int before = s.CodeEcran;
   s.CodeEcran = 9;
   s.ResolveDepuisDetail = true;
-  if (openService(s.CodeService)) show();
+  if (openService(s.CodeService))
+    shell::showOver(this,
+                    qobject_cast<QWidget*>(shell::windows().find(shell::windowName::AdminSeeRequestDet)));
   s.CodeEcran = before;
 }
 
@@ -242,9 +244,9 @@ void TResolve::copyIntoBank(xbase::Dataset& request) {
         platform::dialogs().information(QString::fromLatin1(kAlreadyInBankText));
       } else if (TResolve_2* model = modelWindow()) {
         // Reviewed with its save command when the bank lists all its models.
-        model->showModel(TableResolve,
-                         {.readOnly = false, .newModel = true, .saveOffered = option_ == BankOption::AllModels},
-                         &request);
+        model->showModel(
+            TableResolve,
+            {.readOnly = false, .newModel = true, .saveOffered = option_ == BankOption::AllModels}, &request);
       } else {
         // No window to review it in: the new model is dropped, the request unmarked.
         shell::succeeded(finishNewModel(TableResolve, request, false, {}, {}));

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include "directory/WindowContracts.h"
 #include "directory/ui/TFicheFournisDet.h"
 #include "platform/dates.h"
 #include "platform/dialogs.h"
@@ -22,7 +23,6 @@
 #include "requests/WindowContracts.h"
 #include "requests/ui/Controls.h"
 #include "shell/core/AppState.h"
-#include "directory/WindowContracts.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/ModuleCommands.h"
@@ -32,6 +32,7 @@
 #include "widgets/layout.h"
 #include "widgets/look.h"
 #include "widgets/richmemo.h"
+#include "widgets/storabletext.h"
 #include "xbase/fieldtext.h"
 
 namespace velm::requests {
@@ -75,9 +76,9 @@ TResolve_2::TResolve_2(QWidget* parent) : QDialog(parent) {
   B_Save = namedButton(this, "B_Save", QStringLiteral("&Save"));
   B_Preview = namedButton(this, "B_Preview", QStringLiteral("Pre&view"));
   B_Imprime = namedButton(this, "B_Imprime", QStringLiteral("&Print"));
-  B_Copie = namedButton(this, "B_Copie", QStringLiteral("&Copy the action"));
+  B_Copie = namedButton(this, "B_Copie", QStringLiteral("Cop&y the action"));
   B_Fournis = namedButton(this, "B_Fournis", QStringLiteral("S&upplier"));
-  B_Employ = namedButton(this, "B_Employ", QStringLiteral("&Employee"));
+  B_Employ = namedButton(this, "B_Employ", QStringLiteral("E&mployee"));
   BFicheClient = namedButton(this, "BFicheClient", QStringLiteral("C&lient"));
   B_Quitter = namedButton(this, "B_Quitter", QStringLiteral("&Close"));
 
@@ -196,10 +197,9 @@ void TResolve_2::fill() {
   DBRichEdit3->setText(xbase::textOrEmpty(d, "NO1"));
   const QDateTime executed = d.current().dateTime(d.fieldIndex("DATE_EXEC"));
   // A model executed in an earlier year (or never) shows no date.
-  StaticAssign->setText(
-      executed.isValid() && executed.date().year() >= QDate::currentDate().year()
-          ? platform::formatDateTime(u"d mmmm yyyy", platform::toDayCount(executed.date()))
-          : QString());
+  StaticAssign->setText(executed.isValid() && executed.date().year() >= QDate::currentDate().year()
+                            ? platform::formatDateTime(u"d mmmm yyyy", platform::toDayCount(executed.date()))
+                            : QString());
   const bool employee = !xbase::textOrEmpty(d, "ASS_LF_NUM").isEmpty(),
              supplier = !xbase::textOrEmpty(d, "SUPPLI_NUM").isEmpty();
   // A row naming both shows the employee: he is the one who did the work here.
@@ -301,6 +301,7 @@ void TResolve_2::writeEdits() {
 
 void TResolve_2::B_SaveClick() {
   if (!row_ || how_.readOnly || !modified()) return;
+  if (!widgets::textsStorable(this)) return;
   const auto saved = schema::attempt([this] { writeEdits(); });
   if (!shell::succeeded(saved) ||
       !shell::succeeded(saveModel(*row_, DBDemande->memoToSave(), DBRichAction->memoToSave())))

@@ -16,12 +16,14 @@
 #include <QVBoxLayout>
 #include <exception>
 
+#include "platform/dates.h"
 #include "platform/dialogs.h"
 #include "platform/identity.h"
 #include "platform/settings.h"
 #include "rezuzezov/ui/TAboutBox.h"
 #include "rezuzezov/ui/TCloseDlg.h"
 #include "rezuzezov/ui/TReqInt.h"
+#include "shell/core/Language.h"
 #include "widgets/datagrid.h"
 #include "widgets/windowkeys.h"
 
@@ -248,6 +250,9 @@ void TFTPForm::end() {
 void TFTPForm::FormShow() {
   if (ended_) return;
   if (!findDataFolder()) return end();
+  // Dates as the main program shows them to this user, in the language he chose there.
+  platform::currentDateFormats() =
+      shell::dateFormatsOf(shell::chosenLanguage(dataFolder_, platform::userName()));
   platform::settings::SharedSettings(dataFolder_)
       .writeRezuzezovStart(QLatin1String(platform::settings::kProgramVersion), platform::computerName());
   menuBar()->actions().value(0)->setText("&File");
@@ -333,8 +338,7 @@ void TFTPForm::ConnectButtonClick() {
 void TFTPForm::addMailRow(const MailListEntry& e) {
   const int row = DBGridEmail->rowCount();
   DBGridEmail->insertRow(row);
-  const QStringList cells = {QLocale().toString(e.date, QLocale::ShortFormat), e.senderName, e.senderAddress,
-                             e.subject};
+  const QStringList cells = {platform::shownDate(e.date, true), e.senderName, e.senderAddress, e.subject};
   for (int c = 0; c < cells.size(); ++c) DBGridEmail->setItem(row, c, new QTableWidgetItem(cells[c]));
 }
 

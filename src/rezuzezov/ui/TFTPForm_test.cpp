@@ -14,7 +14,9 @@
 #include <QTest>
 #include <functional>
 
+#include "platform/dates.h"
 #include "platform/drives.h"
+#include "platform/identity.h"
 #include "platform/lockfile.h"
 #include "platform/settings.h"
 #include "rezuzezov/ui/TAboutBox.h"
@@ -249,6 +251,37 @@ TEST_F(RunningMessenger, EveryColumnOfTheRequestListIsInSight) {
   EXPECT_LE(form_->frameGeometry().width(), testing::kScreenWidth);
   const testing::WindowFaults faults = testing::windowFaults(form_.get());
   EXPECT_TRUE(faults.empty()) << faults.all().join("\n").toStdString();
+}
+
+// The messenger writes a date as the main program does on the same screen,
+// in the working language its user chose there.
+TEST_F(MessengerTest, DatesAreWrittenAsInTheLanguageChosenInTheMainProgram) {
+  ASSERT_TRUE(MessengerSettings(settingsFile()).writeAdrData(data_));
+  testing::appendTextRow(data_, "Import",
+                         {{"CODE_SERV", "A01"}, {"L_NAME", "Roy"}, {"DATE", "2026-12-15 07:48"}});
+  const struct {
+    int noLang;
+    const char* shown;
+  } cases[] = {{1, "15/12/2026 07:48"}, {6, "12/15/2026 7:48 AM"}, {2, "15/12/2026 07:48"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.noLang);
+    const platform::ScopedDateFormats kept;
+    platform::settings::UserCloseValues v;
+    v.top = v.left = 40;
+    v.height = 600;
+    v.width = 800;
+    v.language.noLang = c.noLang;
+    v.language.vlmLang = c.noLang >= 6 ? QStringLiteral("EN") : QStringLiteral("FR");
+    ASSERT_TRUE(platform::settings::UserSettings(data_, platform::userName()).writeOnClose(v));
+    TFTPForm form(settingsFile());
+    form.show();
+    ASSERT_FALSE(form.ended());
+    QCoreApplication::processEvents();
+    QAbstractItemModel* rows = form.DBGridImport->model();
+    while (rows->canFetchMore({})) rows->fetchMore({});
+    ASSERT_GE(rows->rowCount(), 1);
+    EXPECT_EQ(form.DBGridImport->model()->index(0, 0).data().toString(), QString::fromLatin1(c.shown));
+  }
 }
 
 TEST_F(RunningMessenger, AboutBoxShowsTheMessengersVariant) {

@@ -6,9 +6,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QHeaderView>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -16,7 +16,7 @@
 #include <QTimer>
 
 #include "report/engine.h"
-#include "testing/testpdf.h"
+#include "requests/WindowContracts.h"
 #include "schema/datafolder.h"
 #include "services/FirstRun.h"
 #include "services/ServiceTables.h"
@@ -26,13 +26,12 @@
 #include "services/ui/TServices_2.h"
 #include "widgets/editmask.h"
 #include "shell/core/AppState.h"
-#include "requests/WindowContracts.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
 #include "shell/ui/Startup.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
-#include "widgets/editmask.h"
+#include "testing/testpdf.h"
 #include "testing/testutil.h"
 #include "testing/textfit.h"
 #include "widgets/datagrid.h"
@@ -42,8 +41,8 @@ namespace velm::services {
 namespace {
 
 using shell::appState;
-using testing::onModal;
 using shell::windows;
+using testing::onModal;
 namespace windowName = shell::windowName;
 
 // A window of a later subsystem that opens a service's tables.

@@ -75,7 +75,7 @@ TServices::TServices(QWidget* parent) : QWidget(parent) {
   B_New = namedButton(this, "B_New", QStringLiteral("&New"));
   BModify = namedButton(this, "BModify", QStringLiteral("&Modify"));
   B_Delete = namedButton(this, "B_Delete", QStringLiteral("&Delete"));
-  B_OK = namedButton(this, "B_OK", QStringLiteral("&OK"));
+  B_OK = namedButton(this, "B_OK", QStringLiteral("O&K"));
   BtTransert = namedButton(this, "BtTransert", QStringLiteral("&Transfer"));
   TB_ADMIN_SERV = namedButton(this, "TB_ADMIN_SERV", QStringLiteral("&Staff"));
   TB_Gestion_Sche = namedButton(this, "TB_Gestion_Sche", QStringLiteral("P&lanned requests"));

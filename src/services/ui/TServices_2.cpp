@@ -34,6 +34,7 @@
 #include "widgets/layout.h"
 #include "widgets/look.h"
 #include "widgets/mailhelp.h"
+#include "widgets/storabletext.h"
 #include "widgets/windowkeys.h"
 #include "xbase/table.h"
 
@@ -137,7 +138,7 @@ TServices_2::TServices_2(QWidget* parent) : QDialog(parent) {
   form->addRow(DBCheckFacturable);
 
   BSave = namedButton(this, "BSave", QStringLiteral("&Save"));
-  B_OK1 = namedButton(this, "B_OK1", QStringLiteral("&OK"));
+  B_OK1 = namedButton(this, "B_OK1", QStringLiteral("O&K"));
   BExit = namedButton(this, "BExit", QStringLiteral("&Cancel"));
   B_Exit = namedButton(this, "B_Exit", QStringLiteral("C&lose"));
   auto* buttons = new QHBoxLayout;
@@ -456,6 +457,7 @@ bool TServices_2::postModified() {
 }
 
 void TServices_2::CreateNewService() {
+  if (!widgets::textsStorable(this)) return;
   switch (mode_) {
     case CardMode::Modify:
       if (modified()) postModified();

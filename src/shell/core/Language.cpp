@@ -1,6 +1,7 @@
 #include "shell/core/Language.h"
 
 #include "platform/dates.h"
+#include "platform/settings.h"
 #include "shell/core/WindowNames.h"
 
 namespace velm::shell {
@@ -88,8 +89,18 @@ void applyLanguage(AppState& state, int noLangue) {
   state.DossierRapports = v.DossierRapports;
   state.FichierAide = state.CheminProgramme + "VELMORANT-" + v.CodeLangue + ".HLP";
   // Every date shown from now on takes the language's names and forms.
-  platform::currentDateFormats() = v.CodeLangue == QLatin1String("FR") ? platform::DateFormats::french()
-                                                                       : platform::DateFormats::english();
+  platform::currentDateFormats() = dateFormatsOf(noLangue);
+}
+
+platform::DateFormats dateFormatsOf(int noLangue) {
+  return languageValues(noLangue).CodeLangue == QLatin1String("FR") ? platform::DateFormats::french()
+                                                                    : platform::DateFormats::english();
+}
+
+int chosenLanguage(const QString& cheminData, const QString& usagerWindows) {
+  namespace st = platform::settings;
+  const st::LanguageValues installed = st::SharedSettings(cheminData).installation().language;
+  return st::UserSettings(cheminData, usagerWindows).read(installed).language.noLang;
 }
 
 const QStringList& languageEntries() {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/dates.h"
 #include "shell/core/AppState.h"
 
 namespace velm::shell {
@@ -40,6 +41,15 @@ ScreenKindStep screenKindStep(int kind);
 // Sets CodeLangue, FormatTel, MasqueTel, DossierRapports and the help file
 // in `state` from the index. NoLangue itself is the caller's.
 void applyLanguage(AppState& state, int noLangue);
+
+// The date formats of a language index: French or English names and forms.
+platform::DateFormats dateFormatsOf(int noLangue);
+
+// The working language the user `usagerWindows` of this computer last chose
+// (the installation's own until he chooses one), as the login reads it from
+// the data folder's settings: for the programs beside the main one, which
+// show dates as it does.
+int chosenLanguage(const QString& cheminData, const QString& usagerWindows);
 
 // The chooser's entries, index order.
 const QStringList& languageEntries();

@@ -50,7 +50,9 @@ ModuleCommands::ModuleCommands(QWidget* window, QMenuBar* menus) : QObject(windo
   widgets::setActionHint(Aide1, QStringLiteral("Help| Help to use Velmorant."));
   HelpAboutItem = help->addAction(QStringLiteral("&About Velmorant"));
   widgets::setActionHint(HelpAboutItem, QStringLiteral("About| About Velmorant."));
-  btHelp = button(window, "btHelp", QStringLiteral("&Help"), QStringLiteral("Help| Help to use Velmorant."));
+  // No letter of its own: Alt+H opens the Help menu beside it (a letter two
+  // controls share presses neither), and F1 does what the button does.
+  btHelp = button(window, "btHelp", QStringLiteral("Help"), QStringLiteral("Help| Help to use Velmorant."));
   btMinimize = button(window, "btMinimize", QStringLiteral("Minimi&ze"),
                       QStringLiteral("Minimize| Minimize the application."));
   StatusBar = new QStatusBar(window);

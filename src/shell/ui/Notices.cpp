@@ -4,10 +4,10 @@
 #include <QWidget>
 
 #include "platform/dialogs.h"
-#include "widgets/fieldcaption.h"
 #include "shell/core/WindowContracts.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "widgets/fieldcaption.h"
 
 namespace velm::shell {
 
@@ -56,6 +56,15 @@ bool showWindow(const QString& window) {
   if (!w) return false;
   w->show();
   return true;
+}
+
+void showOver(QWidget* window, const QWidget* opener) {
+  const bool overModal = opener && opener->window()->isModal() && opener->window()->isVisible();
+  // Modality changes only on a hidden window; one shown already keeps its own.
+  if (!window->isVisible()) window->setWindowModality(overModal ? Qt::ApplicationModal : Qt::NonModal);
+  window->show();
+  window->raise();
+  window->activateWindow();
 }
 
 void closeWindowTables(bool keepShown) {

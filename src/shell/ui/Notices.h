@@ -30,9 +30,9 @@ bool succeeded(const schema::RuleResult<T>& result) {
 // A save refused because another workstation changed (or deleted) the row
 // since the window read it: the message names the changed fields by what
 // `window` calls them (the captions of the controls bound to them, or
-// `captions` for the others; fields it does not show go unnamed) and asks whether to read the row again. True:
-// reload (the window's own changes go); false: they stay on the screen,
-// unsaved. `what` names the row ("company", "supplier"...).
+// `captions` for the others; fields it does not show go unnamed) and asks whether to read the row again.
+// True: reload (the window's own changes go); false: they stay on the screen, unsaved. `what` names the row
+// ("company", "supplier"...).
 bool offerReload(const QWidget* window, const QString& what, const schema::RowChanges& changes,
                  const std::map<std::string, QString>& captions = {});
 
@@ -46,5 +46,11 @@ void closeWindowTables(bool keepShown);
 
 // Shows a registered window (without waiting); false when it is not built.
 bool showWindow(const QString& window);
+
+// Shows `window`, opened from `opener`, and gives it the keys: modal over
+// the opener when the opener is modal (a window shown beside a modal one is
+// blocked, and the keys typed in it, Escape too, go to the window it came
+// from), made the active window either way.
+void showOver(QWidget* window, const QWidget* opener);
 
 }  // namespace velm::shell
