@@ -77,26 +77,6 @@ StoredRequest stored(xbase::Dataset& request, bool justRead) {
   return schema::readStoredRow(t, request.recno(), std::move(memos));
 }
 
-// The request as read again after this window's own write (edit()): its
-// record from the edit buffer; its memos, which that write left alone, as
-// read before it while each memo field still points where it did. A memo
-// another workstation rewrote in place meanwhile then differs from what is
-// kept, and a later save is refused rather than written over it.
-StoredRequest storedAfterOwnWrite(xbase::Dataset& request, const StoredRequest& before) {
-  const xbase::Table& t = request.table();
-  const char* now = request.current().data();
-  bool samePointers = request.recno() == before.recno;
-  for (int f : before.memoFields) {
-    if (f < 0 || !samePointers) continue;
-    const xbase::FieldDef& d = t.field(f);
-    samePointers = std::equal(now + d.offset, now + d.offset + d.width, before.record.constData() + d.offset);
-  }
-  if (!samePointers) return stored(request, true);
-  StoredRequest s = before;
-  s.record = QByteArray(now, static_cast<qsizetype>(t.recordLength()));
-  return s;
-}
-
 }  // namespace
 
 schema::RuleResult<StoredRequest> openRequest(xbase::Dataset& request, QChar role) {
@@ -110,15 +90,17 @@ schema::RuleResult<StoredRequest> openRequest(xbase::Dataset& request, QChar rol
     const StoredRequest read = stored(request, browsing);
     DatasetRow row(request);
     if (!schema::openedInStaffDetail(row, QString(role).toStdString())) return read;
+    // The seen mark alone is written, onto the request as it stands: what
+    // another workstation saved a moment ago stays.
     request.post();
     request.edit();
-    return storedAfterOwnWrite(request, read);
+    return stored(request, true);
   });
 }
 
 schema::Outcome saveRequest(xbase::Dataset& request, StoredRequest& opened, schema::TimeReqWriter writer) {
   const auto saved = schema::attempt([&] {
-    const schema::RowChanges changes = schema::saveUnlessChanged(request, opened, [&] {
+    const schema::RowChanges changes = schema::saveByRulesUnlessChanged(request, opened, [&] {
       DatasetRow row(request);
       schema::applySaveRule(row, writer);
       request.post();

@@ -11,10 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QTextStream>
+#include <QThread>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <iostream>
 #include <string>
 #include <thread>
@@ -86,10 +93,82 @@ void runStation(const QString& folder, char role) {
   }
 }
 
+// ---------------------------------------------------------------- the soak
+
+// What a soak's writer changes: its own field of any request (so that what
+// stands can be held against what it was told), or nothing but the seen
+// mark of a director's opening.
+const char* const kSoakFields[] = {"ASSIGN_L_N", "COMMENT", "ASSIGN_F_N", "DESCRIPTIO", "", ""};
+constexpr int kSoakWriters = 6;
+
+QString soakLog(const QString& folder, int writer) { return folder + QStringLiteral("soak-%1.log").arg(writer); }
+
+// A soak's writer, until killed or the stop file appears: new requests,
+// and openings and saves of random requests, each step logged before it
+// is tried and once it returned (a line written whole survives a kill).
+void runSoakWriter(const QString& folder, int writer) {
+  std::FILE* log = std::fopen(soakLog(folder, writer).toLocal8Bit().constData(), "a");
+  const auto say = [&](const QString& line) {
+    std::fputs((line + '\n').toUtf8().constData(), log);
+    std::fflush(log);
+  };
+  const std::string field = kSoakFields[writer];
+  QRandomGenerator random(static_cast<quint32>(QCoreApplication::applicationPid()));
+  xbase::Dataset detail;
+  auto requests = xbase::Table::open(schema::fileIn(folder, "A01REQ.dbf"));
+  const int no1Field = requests->requireField("NO1");
+  for (int seq = 0; !QFile::exists(folder + "stop"); ++seq) {
+    if (detail.isOpen() && detail.state() != xbase::DatasetState::Browse) detail.cancel();
+    const std::uint32_t count = requests->recordCount();
+    if (writer == 0 && (count < 20 || random.bounded(5) == 0)) {
+      xbase::Row r(*requests);
+      r.setText(requests->requireField("CLIENT_NUM"), "00000020");
+      r.setText(requests->requireField("CODE_SERV"), "A01");
+      r.setNumber(requests->requireField("SEE_REQ"), 1);
+      r.setDateTime(requests->requireField("DATEREQTIM"), QDate(2026, 12, 1), QTime(8, 0));
+      say(QStringLiteral("new? %1").arg(seq));
+      try {
+        say(QStringLiteral("new %1").arg(QString::fromStdString(schema::appendRequest(*requests, r)).trimmed()));
+      } catch (const std::exception& e) {
+        say(QStringLiteral("fault %1").arg(QString::fromLocal8Bit(e.what()).replace('\n', ' ')));
+      }
+      continue;
+    }
+    if (count == 0) continue;
+    xbase::Row r(*requests);
+    requests->readRecord(1 + random.bounded(count), r);
+    const QString no1 = r.text(no1Field).trimmed();
+    const auto located = locateRequest(detail, folder, "A01", no1);
+    QString fault;
+    if (!located.ok()) {
+      fault = located.message();
+    } else if (located.value()) {
+      auto opened = openRequest(detail, field.empty() ? u'D' : u'A');
+      if (!opened.ok()) {
+        fault = opened.message();
+      } else if (!field.empty()) {
+        const QString value = QStringLiteral("w%1-%2-%3").arg(writer).arg(QCoreApplication::applicationPid()).arg(seq);
+        say(QStringLiteral("try %1 %2").arg(no1, value));
+        DatasetRow(detail).setText(field, value.toStdString());
+        const schema::Outcome saved = saveRequest(detail, opened.value(), schema::TimeReqWriter::SaveCommand);
+        if (saved.ok())
+          say(QStringLiteral("done %1 %2").arg(no1, value));
+        else if (saved.message().contains("changed at another workstation"))
+          say(QStringLiteral("refused %1 %2").arg(no1, value));
+        else
+          fault = saved.message();
+      }
+    }
+    if (!fault.isEmpty()) say(QStringLiteral("fault %1").arg(oneLine(fault).c_str()));
+  }
+  std::fclose(log);
+}
+
 TEST(TwoStationsChild, Run) {
   const QString folder = qEnvironmentVariable(kFolderVar);
   const QString role = qEnvironmentVariable(kRoleVar);
   if (folder.isEmpty() || role.isEmpty()) GTEST_SKIP() << "started by the two stations' test only";
+  if (role.startsWith("soak")) return runSoakWriter(folder, role.mid(4).toInt());
   runStation(folder, role.at(0).toLatin1());
 }
 
@@ -100,10 +179,11 @@ struct Tally {
 
 class Station {
  public:
-  Station(const QString& folder, char role) {
+  Station(const QString& folder, char role) : Station(folder, QString(QChar(role))) {}
+  Station(const QString& folder, const QString& role) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(kFolderVar, folder);
-    env.insert(kRoleVar, QString(QChar(role)));
+    env.insert(kRoleVar, role);
     p_.setProcessEnvironment(env);
     p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p_.setReadChannel(QProcess::StandardOutput);
@@ -114,6 +194,10 @@ class Station {
     if (!p_.waitForFinished(30000)) p_.kill();
   }
   bool started() { return p_.waitForStarted(30000); }
+  void kill() {
+    p_.kill();  // SIGKILL
+    p_.waitForFinished(30000);
+  }
   void send(const QString& line) {
     p_.write((line + '\n').toUtf8());
     p_.waitForBytesWritten(1000);
@@ -222,6 +306,102 @@ TEST(TwoStations, ASaveBesideADirectorsOpeningStaysOnTheRow) {
     // fields, or the same one to the same value.
     EXPECT_EQ(t.refused, 0) << t.first;
   }
+}
+
+// Several writers on one data folder for VELM_TWO_STATION_SOAK_SECONDS (run
+// by hand: scripts/soak-two-stations.sh), one of them killed (SIGKILL) and
+// started again every few seconds: every save a writer was told went
+// through is on its row unless a later one of its own replaced it (or one
+// it was killed in), no request is there twice or missing, and no writer
+// is told of damage.
+TEST(TwoStations, SoakWithKills) {
+  const int seconds = qEnvironmentVariableIntValue("VELM_TWO_STATION_SOAK_SECONDS");
+  if (seconds <= 0) GTEST_SKIP() << "a soak, run by hand (scripts/soak-two-stations.sh)";
+  QTemporaryDir dir;
+  const QString folder = dir.path() + "/";
+  schema::buildDataFolder(folder);
+  std::vector<std::unique_ptr<Station>> writers;
+  for (int w = 0; w < kSoakWriters; ++w) {
+    writers.push_back(std::make_unique<Station>(folder, QStringLiteral("soak%1").arg(w)));
+    ASSERT_TRUE(writers.back()->started());
+  }
+  int kills = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    QThread::msleep(500 + QRandomGenerator::global()->bounded(2500));
+    const int w = static_cast<int>(QRandomGenerator::global()->bounded(kSoakWriters));
+    writers[static_cast<std::size_t>(w)]->kill();
+    ++kills;
+    writers[static_cast<std::size_t>(w)] = std::make_unique<Station>(folder, QStringLiteral("soak%1").arg(w));
+    ASSERT_TRUE(writers[static_cast<std::size_t>(w)]->started());
+  }
+  QFile(folder + "stop").open(QIODevice::WriteOnly);
+  writers.clear();
+
+  // What each writer was told, against what stands.
+  struct FieldLog {
+    QString done;
+    QSet<QString> untold;  // tried after the last save told, never told
+  };
+  QHash<QString, FieldLog> byRow[kSoakWriters];
+  QSet<QString> made;
+  int saves = 0, refused = 0, damaged = 0, faults = 0, lost = 0, twice = 0, missing = 0;
+  std::string first;
+  for (int w = 0; w < kSoakWriters; ++w) {
+    QFile f(soakLog(folder, w));
+    if (!f.open(QIODevice::ReadOnly)) continue;
+    QTextStream in(&f);
+    for (QString line; in.readLineInto(&line);) {
+      const QStringList p = line.split(' ');
+      if (p[0] == "new" && p.size() == 2) made.insert(p[1]);
+      if (p[0] == "try" && p.size() == 3) byRow[w][p[1]].untold.insert(p[2]);
+      if (p[0] == "done" && p.size() == 3) {
+        ++saves;
+        byRow[w][p[1]] = {p[2], {}};
+      }
+      if (p[0] == "refused" && p.size() == 3) {
+        ++refused;
+        byRow[w][p[1]].untold.remove(p[2]);
+      }
+      if (p[0] == "fault") {
+        ++(line.contains("damaged") ? damaged : faults);
+        if (first.empty()) first = line.toStdString();
+      }
+    }
+  }
+  auto requests = xbase::Table::open(schema::fileIn(folder, "A01REQ.dbf"));
+  QHash<QString, std::uint32_t> rows;
+  for (xbase::Scanner s(*requests); s.next();) {
+    if (s.view().deleted()) continue;
+    const QString no1 = s.view().text(requests->requireField("NO1")).trimmed();
+    if (rows.contains(no1)) ++twice;
+    rows.insert(no1, s.recno());
+  }
+  for (const QString& no1 : made) missing += !rows.contains(no1);
+  for (int w = 0; w < kSoakWriters; ++w) {
+    const std::string field = kSoakFields[w];
+    for (auto it = byRow[w].begin(); it != byRow[w].end(); ++it) {
+      if (it->done.isEmpty() || !rows.contains(it.key())) continue;
+      xbase::Row r(*requests);
+      requests->readRecord(rows.value(it.key()), r);
+      const int f = requests->requireField(field);
+      const QString stands = xbase::isMemoKind(requests->kind(f)) ? r.memoText(f) : r.text(f);
+      if (stands != it->done && !it->untold.contains(stands)) {
+        ++lost;
+        if (first.empty())
+          first = "request " + it.key().toStdString() + ", " + field + ": told " + it->done.toStdString() +
+                  ", stands " + stands.toStdString();
+      }
+    }
+  }
+  std::cout << seconds << " s, " << kSoakWriters << " writers, " << kills << " kills: " << made.size()
+            << " requests made, " << saves << " saves told, " << refused << " refused; " << lost << " lost, "
+            << twice << " twice, " << missing << " missing, " << damaged << " false damaged, " << faults
+            << " other faults\n";
+  EXPECT_EQ(lost, 0) << first;
+  EXPECT_EQ(twice, 0);
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(damaged, 0) << first;
 }
 
 }  // namespace

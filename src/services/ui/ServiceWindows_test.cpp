@@ -253,7 +253,7 @@ TEST_F(ServiceWindows, AServiceRenamedElsewhereIsNamedAndReloadedNeverOverwritte
       other.setText("SERVIC_NAM", "Maintenance");
       other.post();
     }
-    c->DBCheckFacturable->setChecked(!billable);
+    c->E_Descrip->setText("Upkeep");
     c->BSave->click();
     EXPECT_EQ(dialogs.lastText(),
               "This service has been changed at another workstation since you opened it:\r\n\r\n"
