@@ -1,7 +1,5 @@
 #include "requests/RequestDetail.h"
 
-#include <algorithm>
-
 #include "schema/datafolder.h"
 
 namespace velm::requests {
@@ -88,12 +86,19 @@ schema::RuleResult<StoredRequest> openRequest(xbase::Dataset& request, QChar rol
     // The request read whole, memos included, before anything is written: a
     // request that cannot be shown is not marked seen.
     const StoredRequest read = stored(request, browsing);
-    DatasetRow row(request);
-    if (!schema::openedInStaffDetail(row, QString(role).toStdString())) return read;
-    // The seen mark alone is written, onto the request as it stands: what
-    // another workstation saved a moment ago stays.
-    request.post();
-    request.edit();
+    const std::string roleLetter = QString(role).toStdString();
+    xbase::Row scratch(request.current());
+    schema::TableRow asRead(scratch);
+    if (!schema::openedInStaffDetail(asRead, roleLetter)) return read;
+    // The seen mark alone is written, onto the request as it stands, and
+    // only while it stands new: what another workstation saved a moment
+    // ago stays, and a request it assigned meanwhile is not marked back.
+    StoredRequest opened = read;
+    schema::saveByRulesUnlessChanged(request, opened, [&] {
+      DatasetRow row(request);
+      if (schema::openedInStaffDetail(row, roleLetter)) request.post();
+    });
+    if (request.state() == xbase::DatasetState::Browse) request.edit();
     return stored(request, true);
   });
 }

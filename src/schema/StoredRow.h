@@ -1,8 +1,10 @@
 #pragma once
 // A row as a window read it, kept until the window saves, so that the save
-// can tell what another workstation wrote meanwhile instead of writing over
-// it: the save takes the record's lock, reads the row again and compares.
-// The request detail and every card that edits a row in place save this way.
+// writes only what the window changed since, onto the row as another
+// workstation may have left it meanwhile (the engine's rule of every shared
+// write: xbase/record_merge.h), and names the fields both changed when it
+// refuses. The request detail and every card that edits a row in place
+// save this way.
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
