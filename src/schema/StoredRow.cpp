@@ -134,7 +134,7 @@ RowChanges saveByRulesUnlessChanged(xbase::Dataset& data, StoredRow& opened, con
 
 RuleResult<RowChanges> saveEdited(xbase::Dataset& data, StoredRow& opened, const std::function<void()>& write) {
   return attempt([&] {
-    RowChanges changes = saveUnlessChanged(data, opened, write);
+    RowChanges changes = saveByRulesUnlessChanged(data, opened, write);
     if (!changes.any()) data.edit();
     return changes;
   });

@@ -59,8 +59,10 @@ RowChanges saveUnlessChanged(xbase::Dataset& data, StoredRow& opened, const std:
 // and what they make of those fields is this station's change.
 RowChanges saveByRulesUnlessChanged(xbase::Dataset& data, StoredRow& opened, const std::function<void()>& apply);
 
-// The card's save of a row it edits: saveUnlessChanged with `write`, and
-// the row back in edit state once saved. A fault when the tables refuse.
+// The card's save of a row it edits, its changes made: `write` stamps the
+// row (who saved it last, when) and posts, as saveByRulesUnlessChanged
+// runs it, and the row is back in edit state once saved. A fault when the
+// tables refuse.
 RuleResult<RowChanges> saveEdited(xbase::Dataset& data, StoredRow& opened, const std::function<void()>& write);
 
 // Drops the changes of the row `data` edits and edits it again as it is

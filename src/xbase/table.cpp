@@ -1061,6 +1061,7 @@ std::uint32_t Table::append(Row& rec) {
       count_ = recno;
     }
     rec.setRecno(recno);
+    rec.setBase(rec.data());  // the row is now as the new record holds it
     notifyCommit(c);
     if (autoLock) unlockAppend();
     return recno;
