@@ -104,15 +104,14 @@ TEST_P(TwoStationRows, AnotherFieldStaysAndTheSameFieldIsRefused) {
   EXPECT_EQ(stored(fields.one), "T1");
   here.cancel();
 
-  // A card's save of the row it read: the same, the fields named for its message.
+  // A card's save of the row it read (its changes made in the row as the
+  // user types, then the save): the same, the fields named for its message.
   const std::string same = fields.memo.empty() ? fields.one : fields.memo;
   here.edit();
   StoredRow opened = readStoredRow(here);
   elsewhere(fields.two, "T3");
-  const auto saved = saveEdited(here, opened, [&] {
-    here.setText(fields.one, "M3");
-    here.post();
-  });
+  here.setText(fields.one, "M3");
+  const auto saved = saveEdited(here, opened, [&] { here.post(); });
   ASSERT_TRUE(saved.ok()) << saved.message().toStdString();
   EXPECT_FALSE(saved.value().any());
   EXPECT_EQ(stored(fields.one), "M3");
@@ -120,13 +119,11 @@ TEST_P(TwoStationRows, AnotherFieldStaysAndTheSameFieldIsRefused) {
 
   opened = readStoredRow(here);
   elsewhere(same, "T4");
-  const auto changes = saveEdited(here, opened, [&] {
-    if (same == fields.memo)
-      here.setMemoText(same, "M4");
-    else
-      here.setText(same, "M4");
-    here.post();
-  });
+  if (same == fields.memo)
+    here.setMemoText(same, "M4");
+  else
+    here.setText(same, "M4");
+  const auto changes = saveEdited(here, opened, [&] { here.post(); });
   ASSERT_TRUE(changes.ok()) << changes.message().toStdString();
   EXPECT_EQ(changes.value().fields, std::vector<std::string>{same});
   EXPECT_EQ(stored(same), "T4");
