@@ -445,7 +445,9 @@ TEST(MaintenancePowerCut, WithoutSyncingTheRepairTheCheckAsksForMendsEveryState)
   const QString folder = dir.filePath("DATA");
   QDir().mkpath(folder);
   makeRequests(folder);
-  PowerCutEnv env(*xbase::Env::posixUnmapped(), 3);
+  // Other cut states by hand: VELM_CUT_SEED=n.
+  const int seed = qEnvironmentVariableIntValue("VELM_CUT_SEED");
+  PowerCutEnv env(*xbase::Env::posixUnmapped(), seed > 0 ? static_cast<unsigned>(seed) : 3u);
   env.adoptFolder(folder);
   env.cutWritesOneIn = 7;
   std::map<std::string, int> found;  // what the check said, by its first words
