@@ -445,7 +445,9 @@ void edit(benchmark::State& state) {
     r.setMemo(memo, QByteArray("{\\rtf1\\ansi Comment ") + QByteArray::number(++n) + "}");
     t->update(recno, r);
   }
-  if (share) state.counters["calls/edit"] = static_cast<double>(shareEnv.calls()) / static_cast<double>(state.iterations());
+  if (share)
+    state.counters["calls/edit"] =
+        static_cast<double>(shareEnv.calls()) / static_cast<double>(state.iterations());
 }
 BENCHMARK(edit)->ArgName("share")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -13,16 +13,16 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
-#include <QSet>
-#include <QTextStream>
-#include <QThread>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -68,7 +68,8 @@ void runStation(const QString& folder, char role) {
     const QString no1 = parts[1];
     const auto change = static_cast<Change>(parts[2].toInt());
     // Both stations start from one moment of the machine's clock.
-    std::this_thread::sleep_until(std::chrono::steady_clock::time_point(std::chrono::microseconds(parts[3].toLongLong())));
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::time_point(std::chrono::microseconds(parts[3].toLongLong())));
     QString result = QStringLiteral("ok");
     if (detail.isOpen()) detail.cancel();
     const auto located = locateRequest(detail, folder, "A01", no1);
@@ -101,7 +102,9 @@ void runStation(const QString& folder, char role) {
 const char* const kSoakFields[] = {"ASSIGN_L_N", "COMMENT", "ASSIGN_F_N", "DESCRIPTIO", "", ""};
 constexpr int kSoakWriters = 6;
 
-QString soakLog(const QString& folder, int writer) { return folder + QStringLiteral("soak-%1.log").arg(writer); }
+QString soakLog(const QString& folder, int writer) {
+  return folder + QStringLiteral("soak-%1.log").arg(writer);
+}
 
 // A soak's writer, until killed or the stop file appears: new requests,
 // and openings and saves of random requests, each step logged before it
@@ -128,7 +131,8 @@ void runSoakWriter(const QString& folder, int writer) {
       r.setDateTime(requests->requireField("DATEREQTIM"), QDate(2026, 12, 1), QTime(8, 0));
       say(QStringLiteral("new? %1").arg(seq));
       try {
-        say(QStringLiteral("new %1").arg(QString::fromStdString(schema::appendRequest(*requests, r)).trimmed()));
+        say(QStringLiteral("new %1").arg(
+            QString::fromStdString(schema::appendRequest(*requests, r)).trimmed()));
       } catch (const std::exception& e) {
         say(QStringLiteral("fault %1").arg(QString::fromLocal8Bit(e.what()).replace('\n', ' ')));
       }
@@ -147,7 +151,8 @@ void runSoakWriter(const QString& folder, int writer) {
       if (!opened.ok()) {
         fault = opened.message();
       } else if (!field.empty()) {
-        const QString value = QStringLiteral("w%1-%2-%3").arg(writer).arg(QCoreApplication::applicationPid()).arg(seq);
+        const QString value =
+            QStringLiteral("w%1-%2-%3").arg(writer).arg(QCoreApplication::applicationPid()).arg(seq);
         say(QStringLiteral("try %1 %2").arg(no1, value));
         DatasetRow(detail).setText(field, value.toStdString());
         const schema::Outcome saved = saveRequest(detail, opened.value(), schema::TimeReqWriter::SaveCommand);
@@ -246,10 +251,10 @@ Tally runPairs(Change change, int pairs) {
     const QString no1 = QString::fromStdString(schema::appendRequest(*requests, r)).trimmed();
     const std::uint32_t recno = r.recno();
     // A starts 0 to 3 ms after B.
-    const long long start =
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count() +
-        5000;
+    const long long start = std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now().time_since_epoch())
+                                .count() +
+                            5000;
     const long long delay = QRandomGenerator::global()->bounded(3000);
     b.send(QStringLiteral("%1 %2 %3 %4").arg(pair).arg(no1).arg(static_cast<int>(change)).arg(start));
     a.send(QStringLiteral("%1 %2 %3 %4").arg(pair).arg(no1).arg(static_cast<int>(change)).arg(start + delay));
@@ -296,8 +301,8 @@ TEST(TwoStations, ASaveBesideADirectorsOpeningStaysOnTheRow) {
     SCOPED_TRACE(c.name);
     const Tally t = runPairs(c.change, pairs);
     std::cout << c.name << ": " << t.pairs << " pairs, " << t.saved << " saves returned, " << t.undone
-              << " undone, " << t.refused << " refused, " << t.damaged << " false damaged, " << t.otherFailures
-              << " other failures\n";
+              << " undone, " << t.refused << " refused, " << t.damaged << " false damaged, "
+              << t.otherFailures << " other failures\n";
     EXPECT_EQ(t.pairs, pairs);
     EXPECT_EQ(t.undone, 0) << t.first;
     EXPECT_EQ(t.damaged, 0) << t.first;

@@ -97,8 +97,8 @@ RowChanges save(xbase::Dataset& data, StoredRow& opened, const std::function<voi
     QByteArray base = opened.record;
     for (int f = 0; catchUp && f < t.fieldCount(); ++f) {
       const xbase::FieldDef& d = t.field(f);
-      const bool memoChanged = std::any_of(merged.memos.begin(), merged.memos.end(),
-                                           [f](const auto& m) { return m.first == f; });
+      const bool memoChanged =
+          std::any_of(merged.memos.begin(), merged.memos.end(), [f](const auto& m) { return m.first == f; });
       const char* stands = now.data() + d.offset;
       const char* mine = data.current().data() + d.offset;
       const char* read = opened.record.constData() + d.offset;
@@ -128,7 +128,8 @@ RowChanges saveUnlessChanged(xbase::Dataset& data, StoredRow& opened, const std:
   return save(data, opened, write, false);
 }
 
-RowChanges saveByRulesUnlessChanged(xbase::Dataset& data, StoredRow& opened, const std::function<void()>& apply) {
+RowChanges saveByRulesUnlessChanged(xbase::Dataset& data, StoredRow& opened,
+                                    const std::function<void()>& apply) {
   return save(data, opened, apply, true);
 }
 

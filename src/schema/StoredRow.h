@@ -57,7 +57,8 @@ RowChanges saveUnlessChanged(xbase::Dataset& data, StoredRow& opened, const std:
 // before: the fields the window left alone take what stands now before
 // `apply` runs, so the rules see the row as another workstation left it,
 // and what they make of those fields is this station's change.
-RowChanges saveByRulesUnlessChanged(xbase::Dataset& data, StoredRow& opened, const std::function<void()>& apply);
+RowChanges saveByRulesUnlessChanged(xbase::Dataset& data, StoredRow& opened,
+                                    const std::function<void()>& apply);
 
 // The card's save of a row it edits, its changes made: `write` stamps the
 // row (who saved it last, when) and posts, as saveByRulesUnlessChanged

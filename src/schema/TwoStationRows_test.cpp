@@ -98,8 +98,10 @@ TEST_P(TwoStationRows, AnotherFieldStaysAndTheSameFieldIsRefused) {
   const Outcome refused = attempt([&] { here.post(); });
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.fault().code, xbase::ErrorCode::Changed);
-  EXPECT_NE(refused.message().indexOf("changed at another workstation"), -1) << refused.message().toStdString();
-  EXPECT_NE(refused.message().indexOf(QString::fromStdString(fields.two)), -1) << refused.message().toStdString();
+  EXPECT_NE(refused.message().indexOf("changed at another workstation"), -1)
+      << refused.message().toStdString();
+  EXPECT_NE(refused.message().indexOf(QString::fromStdString(fields.two)), -1)
+      << refused.message().toStdString();
   EXPECT_EQ(stored(fields.two), "T2");
   EXPECT_EQ(stored(fields.one), "T1");
   here.cancel();

@@ -80,8 +80,7 @@ struct Damage {
   std::vector<std::pair<std::uint32_t, int>> memos;  // record, field
   std::string first() const {
     if (!unwritten.empty())
-      return std::to_string(unwritten.size()) +
-             " record(s) never written (zero bytes), the first record " +
+      return std::to_string(unwritten.size()) + " record(s) never written (zero bytes), the first record " +
              std::to_string(unwritten.front());
     if (!memos.empty())
       return "record " + std::to_string(memos.front().first) +
@@ -121,7 +120,8 @@ Damage findDamage(xbase::Table& t, bool thorough) {
     const char* rec = s.record();
     // Zero bytes where the file grew past a write that never came, the
     // first one the end-of-file mark an append wrote there before.
-    if ((rec[0] == '\0' || rec[0] == '\x1A') && std::all_of(rec + 1, rec + len, [](char c) { return c == '\0'; })) {
+    if ((rec[0] == '\0' || rec[0] == '\x1A') &&
+        std::all_of(rec + 1, rec + len, [](char c) { return c == '\0'; })) {
       d.unwritten.push_back(s.recno());
       continue;
     }

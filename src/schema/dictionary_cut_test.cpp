@@ -374,8 +374,8 @@ TEST(MaintenancePowerCut, MemoPointersPastTheEndAreFoundAndBlankedByPackAndRebui
 }
 
 // Records inside the header's count that never reached the disk (zero
-// bytes, the first perhaps the end-of-file mark), at the end and in the middle: the check reports them, Reindex
-// marks them deleted, Pack and Rebuild drop them, each saying how many.
+// bytes, the first perhaps the end-of-file mark), at the end and in the middle: the check reports them,
+// Reindex marks them deleted, Pack and Rebuild drop them, each saying how many.
 TEST(MaintenancePowerCut, RecordsNeverWrittenAreReportedAndDroppedByTheRepairs) {
   const velm::testing::ScopedSyncWrites sync(false);
   QTemporaryDir dir;

@@ -123,7 +123,8 @@ QString Dataset::resolvePath() const {
   // (or says what was cut and who finishes it).
   const QString stem = withExtension ? base.chopped(4) : base;
   if (const auto marker = platform::findEntry(dir, stem + QStringLiteral("__NEW.swap")))
-    return marker->chopped(static_cast<qsizetype>(QStringLiteral("__NEW.swap").size())) + QStringLiteral(".dbf");
+    return marker->chopped(static_cast<qsizetype>(QStringLiteral("__NEW.swap").size())) +
+           QStringLiteral(".dbf");
   throw Error(ErrorCode::NotFound, "table " + base.toStdString() + " not found in " + dir.toStdString());
 }
 

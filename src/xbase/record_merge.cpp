@@ -35,8 +35,8 @@ std::optional<QByteArray> memoOf(const Table& t, const char* record, int f) {
 
 }  // namespace
 
-ChangedElsewhere::ChangedElsewhere(const std::string& table, std::uint32_t recno, std::vector<std::string> fields,
-                                   bool deleted)
+ChangedElsewhere::ChangedElsewhere(const std::string& table, std::uint32_t recno,
+                                   std::vector<std::string> fields, bool deleted)
     : Error(ErrorCode::Changed,
             "record " + std::to_string(recno) + " of table " + table +
                 (deleted ? " has been deleted at another workstation"

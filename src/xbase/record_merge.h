@@ -30,7 +30,8 @@ class Row;
 // deleted the record) since this station read it.
 class ChangedElsewhere : public Error {
  public:
-  ChangedElsewhere(const std::string& table, std::uint32_t recno, std::vector<std::string> fields, bool deleted);
+  ChangedElsewhere(const std::string& table, std::uint32_t recno, std::vector<std::string> fields,
+                   bool deleted);
   // The fields both stations changed, in table order.
   const std::vector<std::string>& fields() const { return fields_; }
   bool deleted() const { return deleted_; }

@@ -17,7 +17,8 @@ class RecordMerge : public ::testing::Test {
  protected:
   void SetUp() override {
     path = dir.filePath("req.dbf");
-    auto t = Table::create(path, {{"NAME", 'C', 20}, {"STATE", 'N', 2}, {"NOTE", 'M', 4}, {"COMMENT", 'M', 4}});
+    auto t =
+        Table::create(path, {{"NAME", 'C', 20}, {"STATE", 'N', 2}, {"NOTE", 'M', 4}, {"COMMENT", 'M', 4}});
     Row r(*t);
     r.setText(0, "Tremblay");
     r.setNumber(1, 1);

@@ -223,7 +223,8 @@ Row::Row(const Table& table) : RowView(&table, nullptr) {
   clear();
 }
 
-Row::Row(const Row& o) : RowView(o.table_, nullptr, o.recno_), buf_(o.buf_), memos_(o.memos_), base_(o.base_) {
+Row::Row(const Row& o)
+    : RowView(o.table_, nullptr, o.recno_), buf_(o.buf_), memos_(o.memos_), base_(o.base_) {
   data_ = buf_.data();
 }
 
@@ -999,8 +1000,9 @@ void Table::writeMemos(Row& rec, const char* oldRecord) {
     // Shared, a changed memo takes new blocks: another station may hold the
     // old pointer (a record read a moment ago) and read those blocks, and a
     // change that moves the pointer is one a later write can see.
-    field::putMemoBlock(p, d.width,
-                        memo_->write(*pending, type, exclusive_ ? oldBlock : 0, exclusive_ ? nullptr : &memoWrites_));
+    field::putMemoBlock(
+        p, d.width,
+        memo_->write(*pending, type, exclusive_ ? oldBlock : 0, exclusive_ ? nullptr : &memoWrites_));
   }
   rec.clearPendingMemos();
 }

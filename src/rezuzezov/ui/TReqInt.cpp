@@ -5,9 +5,9 @@
 #include <exception>
 
 #include "platform/dialogs.h"
+#include "schema/outcome.h"
 #include "widgets/databinding.h"
 #include "widgets/richmemo.h"
-#include "schema/outcome.h"
 #include "xbase/dataset.h"
 #include "xbase/record_merge.h"
 
