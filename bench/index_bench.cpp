@@ -425,6 +425,32 @@ void save(benchmark::State& state) {
     state.counters["other/save"] = static_cast<double>(other) / saves;  // syncs among them
   }
 }
+// One edit saved as a window saves it: a row read earlier, its memo
+// changed (a comment) and written back through the rule of two stations
+// (the record read again under its lock, the base's memo read to weigh the
+// change, the memo written to new blocks), on the same table. calls/edit
+// counts the calls on the share.
+void edit(benchmark::State& state) {
+  const bool share = state.range(0) != 0;
+  QTemporaryDir dir;
+  ShareEnv shareEnv(*Env::posixUnmapped(), std::chrono::microseconds(share ? 500 : 0));
+  auto t = sharedWith1000(dir.filePath("edit.dbf"), share ? &shareEnv : nullptr, true);
+  const int memo = t->requireField("DESCRIPTIO");
+  Row r(*t);
+  std::uint32_t n = 0;
+  shareEnv.reset();
+  for (auto _ : state) {
+    const std::uint32_t recno = 1 + n % 1000;
+    t->readRecord(recno, r);
+    r.setMemo(memo, QByteArray("{\\rtf1\\ansi Comment ") + QByteArray::number(++n) + "}");
+    t->update(recno, r);
+  }
+  if (share)
+    state.counters["calls/edit"] =
+        static_cast<double>(shareEnv.calls()) / static_cast<double>(state.iterations());
+}
+BENCHMARK(edit)->ArgName("share")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // Bulk appends (an import, a generation) of 1,000 rows onto the same
 // table: sync:0 row by row as before, sync:1 row by row, and batch:1 with
 // sync in batches of 500 (Table::Batch).

@@ -322,55 +322,53 @@ class TwoStations : public CompaniesTest {
   const SaveStamp otherStamp{"asmith", "STATION1", QDateTime(QDate(2026, 3, 4), QTime(10, 29))};
 };
 
-TEST_F(TwoStations, TheSecondSaveIsRefusedNamingWhatTheFirstChangedAndAReloadKeepsBoth) {
-  const QString city = stored("CITY");
+TEST_F(TwoStations, AnotherFieldStaysAndTheSameFieldIsRefusedAndAReloadKeepsBoth) {
   other.setText("ADRESS", "2 New Road");
   auto first = saveCompany(other, otherOpened, otherStamp);
   ASSERT_TRUE(first) << first.message().toStdString();
   EXPECT_FALSE(first->any());
   EXPECT_EQ(other.state(), xbase::DatasetState::Edit);  // the card goes on
 
+  // Another field: both stand, and the stamp is the last saver's.
   companies.setText("CITY", "Trois-Rivieres");
   auto second = saveCompany(companies, opened, stamp);
   ASSERT_TRUE(second) << second.message().toStdString();
-  EXPECT_FALSE(second->deleted);
-  const std::vector<std::string>& fields = second->fields;
-  EXPECT_NE(std::find(fields.begin(), fields.end(), "ADRESS"), fields.end());
-  EXPECT_NE(std::find(fields.begin(), fields.end(), "LOGIN_NAME"), fields.end());
-  EXPECT_EQ(std::find(fields.begin(), fields.end(), "CITY"), fields.end());  // only what the other wrote
-  // Nothing written: the first save stands, and the refused changes stay in the card.
-  EXPECT_EQ(stored("ADRESS"), "2 New Road");
-  EXPECT_EQ(stored("CITY"), city);
-  EXPECT_EQ(stored("LOGIN_NAME"), "asmith");
-  EXPECT_EQ(companies.text("CITY"), "Trois-Rivieres");
-  // Refused again while nothing is reloaded.
-  EXPECT_TRUE(saveCompany(companies, opened, stamp)->any());
-
-  ASSERT_TRUE(schema::reloadEdited(companies, opened));
-  EXPECT_EQ(companies.text("ADRESS"), "2 New Road");
-  companies.setText("CITY", "Trois-Rivieres");
-  auto third = saveCompany(companies, opened, stamp);
-  ASSERT_TRUE(third);
-  EXPECT_FALSE(third->any());
+  EXPECT_FALSE(second->any());
   EXPECT_EQ(stored("ADRESS"), "2 New Road");
   EXPECT_EQ(stored("CITY"), "Trois-Rivieres");
   EXPECT_EQ(stored("LOGIN_NAME"), "jdoe");
 
-  // Now the first station is the one behind.
-  other.setText("PHONE_OFF", "5145550199");
+  // The same field: refused naming it, nothing written, the change kept in the card.
+  other.setText("CITY", "Sherbrooke");
   auto late = saveCompany(other, otherOpened, otherStamp);
   ASSERT_TRUE(late);
-  EXPECT_NE(std::find(late->fields.begin(), late->fields.end(), "CITY"), late->fields.end());
+  EXPECT_FALSE(late->deleted);
+  EXPECT_EQ(late->fields, std::vector<std::string>{"CITY"});
   EXPECT_EQ(stored("CITY"), "Trois-Rivieres");
+  EXPECT_EQ(stored("LOGIN_NAME"), "jdoe");
+  EXPECT_EQ(other.text("CITY"), "Sherbrooke");
+  // Refused again while nothing is reloaded.
+  EXPECT_TRUE(saveCompany(other, otherOpened, otherStamp)->any());
+
+  ASSERT_TRUE(schema::reloadEdited(other, otherOpened));
+  EXPECT_EQ(other.text("CITY"), "Trois-Rivieres");
+  other.setText("CITY", "Sherbrooke");
+  auto third = saveCompany(other, otherOpened, otherStamp);
+  ASSERT_TRUE(third);
+  EXPECT_FALSE(third->any());
+  EXPECT_EQ(stored("ADRESS"), "2 New Road");
+  EXPECT_EQ(stored("CITY"), "Sherbrooke");
+  EXPECT_EQ(stored("LOGIN_NAME"), "asmith");
 }
 
 TEST_F(TwoStations, ANoteRewrittenOrACompanyDeletedElsewhereIsNeitherOverwrittenNorRevived) {
   other.setMemoText("NOTE", "Call before noon");
   ASSERT_FALSE(saveCompany(other, otherOpened, otherStamp)->any());
+  companies.setMemoText("NOTE", "Call after noon");
   companies.setText("CITY", "Laval");
   auto refused = saveCompany(companies, opened, stamp);
   ASSERT_TRUE(refused);
-  EXPECT_NE(std::find(refused->fields.begin(), refused->fields.end(), "NOTE"), refused->fields.end());
+  EXPECT_EQ(refused->fields, std::vector<std::string>{"NOTE"});
 
   ASSERT_TRUE(schema::reloadEdited(companies, opened));
   other.cancel();
@@ -384,6 +382,7 @@ TEST_F(TwoStations, ANoteRewrittenOrACompanyDeletedElsewhereIsNeitherOverwritten
   t->readRecord(opened.recno, row);
   EXPECT_TRUE(row.deleted());
   EXPECT_NE(row.text(t->requireField("CITY")), "Laval");
+  EXPECT_EQ(row.memoText(t->requireField("NOTE")), "Call before noon");
 }
 
 TEST_F(TwoStations, ASaveWaitsForNoOneAndNeverWritesUnderAnotherStationsLock) {
@@ -402,9 +401,8 @@ TEST_F(TwoStations, ASaveWaitsForNoOneAndNeverWritesUnderAnotherStationsLock) {
 }
 
 // Two programs on one data folder, each saving its own change of company
-// 00000001 from the row as both read it, at the same moment: one save
-// stands, the other is refused naming the field the first wrote, and never
-// does a save write over the other's.
+// 00000001 from the row as both read it, at the same moment: both changes
+// stand, and never does a save write over the other's.
 namespace twoPrograms {
 
 // One program's turn: opens the company, tells the other it has read it,
@@ -473,31 +471,22 @@ TEST_F(CompaniesTest, TwoProgramsSavingOneCompanyAtOnceNeverOverwriteEachOther) 
       if (s.view().text(num) == "00000001") return s.view().text(t->requireField(field)).trimmed();
     return QStringLiteral("(gone)");
   };
-  int parentWins = 0, childWins = 0;
   for (int i = 0; i < kRounds; ++i) {
     const QString city = QStringLiteral("Parent City %1").arg(i);
     const QString road = QStringLiteral("%1 Child Road").arg(i);
-    const QString cityBefore = stored("CITY"), roadBefore = stored("ADRESS");
     const char mine = twoPrograms::saveOnce(folder, "CITY", city, "ADRESS", toChild[1], toParent[0]);
     char theirs = 0;
     ASSERT_EQ(read(toParent[0], &theirs, 1), 1) << "the other program's answer of round " << i;
     ASSERT_NE(mine, 'x') << "round " << i;
     ASSERT_NE(theirs, 'x') << "round " << i;
-    // Exactly one save stands; the files hold its change and nothing of the refused one.
-    ASSERT_NE(mine == 'w', theirs == 'w') << "round " << i << ": " << mine << theirs;
-    if (mine == 'w') {
-      ++parentWins;
-      EXPECT_EQ(stored("CITY"), city);
-      EXPECT_EQ(stored("ADRESS"), roadBefore);
-    } else {
-      ++childWins;
-      EXPECT_EQ(stored("ADRESS"), road);
-      EXPECT_EQ(stored("CITY"), cityBefore);
-    }
+    // Both saves stand; the files hold both changes.
+    ASSERT_EQ(mine, 'w') << "round " << i;
+    ASSERT_EQ(theirs, 'w') << "round " << i;
+    EXPECT_EQ(stored("CITY"), city);
+    EXPECT_EQ(stored("ADRESS"), road);
     const char next = 'n';
     ASSERT_EQ(write(toChild[1], &next, 1), 1);
   }
-  EXPECT_EQ(parentWins + childWins, kRounds);
   for (int fd : reap.fds) close(fd);
   reap.fds[0] = reap.fds[1] = -1;
   waitpid(child, &reap.status, 0);

@@ -142,9 +142,9 @@ schema::RuleResult<SaveResult> saveCard(shell::AppState& state, Dataset& clients
         r.setBytes(f, std::string_view(shell::kPasswordInHashTable.constData(),
                                        std::size_t(shell::kPasswordInHashTable.size())));
       });
-    stamp(state, clients);
     QString saved = clientNum;
     if (newCard) {
+      stamp(state, clients);
       clients.setText("USER_TYPE", QStringLiteral("C"));
       xbase::Row row = clients.current();
       clients.cancel();
@@ -159,7 +159,10 @@ schema::RuleResult<SaveResult> saveCard(shell::AppState& state, Dataset& clients
     } else {
       schema::StoredRow now;
       if (!opened) now = schema::readStoredRow(clients.table(), clients.recno(), {});
-      schema::RowChanges changes = schema::saveUnlessChanged(clients, opened ? *opened : now, [&] {
+      // The stamp (who saved last) is made over the row as it stands: it is
+      // no change another station's stamp refuses.
+      schema::RowChanges changes = schema::saveByRulesUnlessChanged(clients, opened ? *opened : now, [&] {
+        stamp(state, clients);
         storePassword(store, saved, plan);
         clients.post();
       });

@@ -1,7 +1,5 @@
 #include "requests/RequestDetail.h"
 
-#include <algorithm>
-
 #include "schema/datafolder.h"
 
 namespace velm::requests {
@@ -77,26 +75,6 @@ StoredRequest stored(xbase::Dataset& request, bool justRead) {
   return schema::readStoredRow(t, request.recno(), std::move(memos));
 }
 
-// The request as read again after this window's own write (edit()): its
-// record from the edit buffer; its memos, which that write left alone, as
-// read before it while each memo field still points where it did. A memo
-// another workstation rewrote in place meanwhile then differs from what is
-// kept, and a later save is refused rather than written over it.
-StoredRequest storedAfterOwnWrite(xbase::Dataset& request, const StoredRequest& before) {
-  const xbase::Table& t = request.table();
-  const char* now = request.current().data();
-  bool samePointers = request.recno() == before.recno;
-  for (int f : before.memoFields) {
-    if (f < 0 || !samePointers) continue;
-    const xbase::FieldDef& d = t.field(f);
-    samePointers = std::equal(now + d.offset, now + d.offset + d.width, before.record.constData() + d.offset);
-  }
-  if (!samePointers) return stored(request, true);
-  StoredRequest s = before;
-  s.record = QByteArray(now, static_cast<qsizetype>(t.recordLength()));
-  return s;
-}
-
 }  // namespace
 
 schema::RuleResult<StoredRequest> openRequest(xbase::Dataset& request, QChar role) {
@@ -108,17 +86,26 @@ schema::RuleResult<StoredRequest> openRequest(xbase::Dataset& request, QChar rol
     // The request read whole, memos included, before anything is written: a
     // request that cannot be shown is not marked seen.
     const StoredRequest read = stored(request, browsing);
-    DatasetRow row(request);
-    if (!schema::openedInStaffDetail(row, QString(role).toStdString())) return read;
-    request.post();
-    request.edit();
-    return storedAfterOwnWrite(request, read);
+    const std::string roleLetter = QString(role).toStdString();
+    xbase::Row scratch(request.current());
+    schema::TableRow asRead(scratch);
+    if (!schema::openedInStaffDetail(asRead, roleLetter)) return read;
+    // The seen mark alone is written, onto the request as it stands, and
+    // only while it stands new: what another workstation saved a moment
+    // ago stays, and a request it assigned meanwhile is not marked back.
+    StoredRequest opened = read;
+    schema::saveByRulesUnlessChanged(request, opened, [&] {
+      DatasetRow row(request);
+      if (schema::openedInStaffDetail(row, roleLetter)) request.post();
+    });
+    if (request.state() == xbase::DatasetState::Browse) request.edit();
+    return stored(request, true);
   });
 }
 
 schema::Outcome saveRequest(xbase::Dataset& request, StoredRequest& opened, schema::TimeReqWriter writer) {
   const auto saved = schema::attempt([&] {
-    const schema::RowChanges changes = schema::saveUnlessChanged(request, opened, [&] {
+    const schema::RowChanges changes = schema::saveByRulesUnlessChanged(request, opened, [&] {
       DatasetRow row(request);
       schema::applySaveRule(row, writer);
       request.post();

@@ -68,8 +68,10 @@ inline constexpr char kSaveBeforeMailQuestion[] =
 schema::RuleResult<StoredRequest> openRequest(xbase::Dataset& request, QChar role);
 
 // Save: the state by the assignees, finished when an execution moment is
-// set, posted and back in edit state. Refused with kChangedElsewhereMessage
-// when the stored row is no longer `opened` (which then names the new row).
+// set, posted and back in edit state. The fields changed since `opened` are
+// written onto the request as it stands; refused with
+// kChangedElsewhereMessage when another workstation changed one of them too
+// (or deleted the request) since.
 // `writer`: SaveCommand (TIME_REQ in days) or CloseQuestion (in minutes).
 schema::Outcome saveRequest(xbase::Dataset& request, StoredRequest& opened, schema::TimeReqWriter writer);
 

@@ -138,7 +138,9 @@ TEST_F(RequestDetailRows, AChosenDateFinishesTheRequestOnSave) {
   EXPECT_EQ(request.state(), xbase::DatasetState::Edit);
 }
 
-TEST_F(RequestDetailRows, ASaveOverAnotherWorkstationsChangeIsRefused) {
+// Another workstation's save between this window's opening and its save:
+// its fields stay beside this save; a field it changed too refuses the save.
+TEST_F(RequestDetailRows, ASaveOverAnotherWorkstationsChangeKeepsItOrIsRefused) {
   auto opened = openRequest(request, u'D');
   ASSERT_TRUE(opened.ok());
   // Another workstation assigns the request and saves.
@@ -149,24 +151,36 @@ TEST_F(RequestDetailRows, ASaveOverAnotherWorkstationsChangeIsRefused) {
   other.post();
 
   DatasetRow(request).setText("COMMENT", "Done here");
+  ASSERT_TRUE(saveRequest(request, opened.value(), schema::TimeReqWriter::SaveCommand).ok());
+  {
+    xbase::Dataset check;
+    open(check);
+    EXPECT_EQ(check.text("ASSIGN_L_N").trimmed(), "Gagnon");  // kept
+    EXPECT_EQ(check.text("COMMENT"), "Done here");
+  }
+
+  // The comment again, elsewhere and here: refused, the other's kept.
+  other.edit();
+  DatasetRow(other).setText("COMMENT", "Done there");
+  other.post();
+  DatasetRow(request).setText("COMMENT", "Done here, twice");
   const schema::Outcome refused = saveRequest(request, opened.value(), schema::TimeReqWriter::SaveCommand);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.message(), kChangedElsewhereMessage);
   xbase::Dataset check;
   open(check);
-  EXPECT_EQ(check.text("ASSIGN_L_N").trimmed(), "Gagnon");  // kept
-  EXPECT_EQ(check.text("COMMENT"), "");
+  EXPECT_EQ(check.text("COMMENT"), "Done there");
 
   // Once opened again the save goes through.
   request.cancel();
   auto again = openRequest(request, u'D');
   ASSERT_TRUE(again.ok());
-  DatasetRow(request).setText("COMMENT", "Done here");
+  DatasetRow(request).setText("COMMENT", "Done here, twice");
   ASSERT_TRUE(saveRequest(request, again.value(), schema::TimeReqWriter::SaveCommand).ok());
   xbase::Dataset after;
   open(after);
   EXPECT_EQ(after.text("ASSIGN_L_N").trimmed(), "Gagnon");
-  EXPECT_EQ(after.text("COMMENT"), "Done here");
+  EXPECT_EQ(after.text("COMMENT"), "Done here, twice");
   EXPECT_EQ(DatasetRow(after).number("SEE_REQ"), 5);  // an employee named: assigned
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A row as a window read it, kept until the window saves, so that the save
-// can tell what another workstation wrote meanwhile instead of writing over
-// it: the save takes the record's lock, reads the row again and compares.
-// The request detail and every card that edits a row in place save this way.
+// writes only what the window changed since, onto the row as another
+// workstation may have left it meanwhile (the engine's rule of every shared
+// write: xbase/record_merge.h), and names the fields both changed when it
+// refuses. The request detail and every card that edits a row in place
+// save this way.
 #include <QByteArray>
 #include <cstdint>
 #include <functional>
@@ -42,16 +44,26 @@ struct RowChanges {
 };
 RowChanges rowChanges(const xbase::Table& table, const StoredRow& before, const StoredRow& now);
 
-// Saves the row `data` edits unless another workstation changed it since
-// `opened` was read. Under the record's lock (held to the write, so nobody
-// slips in between) the row is read again: when it is as `opened`, `write`
-// runs (the caller's last changes and the post) and `opened` becomes the row
-// as saved; otherwise nothing is written and the changes are returned.
-// Throws the engine's errors.
+// Saves the row `data` edits, as the window read it in `opened`: `write`
+// runs (the caller's last changes and the post), and the engine writes the
+// fields changed since `opened` onto the row as it stands under its lock
+// (what another workstation wrote to other fields stays). When another
+// workstation changed one of the same fields, or deleted the row, nothing
+// is written and the conflicting fields are returned; otherwise `opened`
+// becomes the row as saved. Throws the engine's other errors.
 RowChanges saveUnlessChanged(xbase::Dataset& data, StoredRow& opened, const std::function<void()>& write);
+// The same for a save whose `apply` is rules over the row (a request's
+// state by its assignees, then the post), the window's own changes made
+// before: the fields the window left alone take what stands now before
+// `apply` runs, so the rules see the row as another workstation left it,
+// and what they make of those fields is this station's change.
+RowChanges saveByRulesUnlessChanged(xbase::Dataset& data, StoredRow& opened,
+                                    const std::function<void()>& apply);
 
-// The card's save of a row it edits: saveUnlessChanged with `write`, and
-// the row back in edit state once saved. A fault when the tables refuse.
+// The card's save of a row it edits, its changes made: `write` stamps the
+// row (who saved it last, when) and posts, as saveByRulesUnlessChanged
+// runs it, and the row is back in edit state once saved. A fault when the
+// tables refuse.
 RuleResult<RowChanges> saveEdited(xbase::Dataset& data, StoredRow& opened, const std::function<void()>& write);
 
 // Drops the changes of the row `data` edits and edits it again as it is

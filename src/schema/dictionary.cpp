@@ -72,15 +72,15 @@ QString withExt(const QString& dbfPath, const char* ext) {
 
 // What a power cut leaves in a table whose writes were not synced, and
 // which nothing but the maintenance mends: records inside the header's
-// count that never reached the disk (all zero bytes), and memo pointers the
+// count that never reached the disk (zero bytes, perhaps after the
+// end-of-file mark that stood there), and memo pointers the
 // memo file cannot serve (the memo never got there).
 struct Damage {
   std::vector<std::uint32_t> unwritten;
   std::vector<std::pair<std::uint32_t, int>> memos;  // record, field
   std::string first() const {
     if (!unwritten.empty())
-      return std::to_string(unwritten.size()) +
-             " record(s) never written (all zero bytes), the first record " +
+      return std::to_string(unwritten.size()) + " record(s) never written (zero bytes), the first record " +
              std::to_string(unwritten.front());
     if (!memos.empty())
       return "record " + std::to_string(memos.front().first) +
@@ -118,7 +118,10 @@ Damage findDamage(xbase::Table& t, bool thorough) {
   std::string lastRecord;
   for (xbase::Scanner s(t); s.next();) {
     const char* rec = s.record();
-    if (std::all_of(rec, rec + len, [](char c) { return c == '\0'; })) {
+    // Zero bytes where the file grew past a write that never came, the
+    // first one the end-of-file mark an append wrote there before.
+    if ((rec[0] == '\0' || rec[0] == '\x1A') &&
+        std::all_of(rec + 1, rec + len, [](char c) { return c == '\0'; })) {
       d.unwritten.push_back(s.recno());
       continue;
     }
@@ -150,7 +153,7 @@ void say(std::string& message, const std::string& what) { message += (message.em
 void sayUnwritten(std::string& message, const Damage& d, bool dropped) {
   if (!d.unwritten.empty())
     say(message, std::to_string(d.unwritten.size()) +
-                     " record(s) were never written (all zero bytes, a power cut): " +
+                     " record(s) were never written (zero bytes, a power cut): " +
                      (dropped ? "dropped" : "marked deleted; Pack removes them"));
 }
 

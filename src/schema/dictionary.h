@@ -51,7 +51,7 @@ class DataDictionary {
   // Reads the table (shared, read-only) and compares it with its definition.
   // What a power cut may leave with syncing off is found too: a memo
   // pointer past the end of the memo file (CannotOpen: Pack or Rebuild
-  // mend it) and records never written, all zero bytes (IndexNeedsRepair).
+  // mend it) and records never written, zero bytes (IndexNeedsRepair).
   TableStatus inspect(const std::string& table) const;
   std::vector<TableStatus> inspectAll() const;
   // What a maintenance window ticks when it loads: the tables that cannot be

@@ -18,6 +18,7 @@
 #include "testing/SyncWrites.h"
 #include "xbase/cdx.h"
 #include "xbase/cdx_index.h"
+#include "xbase/dataset.h"
 #include "xbase/field.h"
 #include "xbase/share_env.h"
 #include "xbase/swap.h"
@@ -164,6 +165,16 @@ Tally cutEverywhere(Operation op, const TableDef& def, const char* what) {
     xbase::ScopedStandardEnv real(nullptr);
     const bool marked = QFile::exists(fileIn(state, "A01REQ__NEW.swap")) ||
                         QFile::exists(fileIn(state, "A01REQ.dbf") + ".packing");
+    // Opened first as the windows open it, by its name in the folder: a
+    // swap cut while the table had no file of its name is finished too.
+    try {
+      xbase::Dataset window;
+      window.setDatabasePath(state);
+      window.setTableName("A01REQ");
+      window.open();
+    } catch (const std::exception& ex) {
+      ADD_FAILURE() << when << ": the windows' open: " << ex.what();
+    }
     const std::string fault = checkOpened(state, e, packs);
     if (!fault.empty()) ++tally.refused;
     tally.finishedByOpen += marked;
@@ -362,9 +373,9 @@ TEST(MaintenancePowerCut, MemoPointersPastTheEndAreFoundAndBlankedByPackAndRebui
   }
 }
 
-// Records inside the header's count that never reached the disk (all zero
-// bytes), at the end and in the middle: the check reports them, Reindex
-// marks them deleted, Pack and Rebuild drop them, each saying how many.
+// Records inside the header's count that never reached the disk (zero
+// bytes, the first perhaps the end-of-file mark), at the end and in the middle: the check reports them,
+// Reindex marks them deleted, Pack and Rebuild drop them, each saying how many.
 TEST(MaintenancePowerCut, RecordsNeverWrittenAreReportedAndDroppedByTheRepairs) {
   const velm::testing::ScopedSyncWrites sync(false);
   QTemporaryDir dir;
@@ -383,6 +394,9 @@ TEST(MaintenancePowerCut, RecordsNeverWrittenAreReportedAndDroppedByTheRepairs) 
     t->file().writeAt(static_cast<std::uint64_t>(t->headerLength()) + 2 * len, zeros.data(), len);
     t->file().writeAt(static_cast<std::uint64_t>(t->headerLength()) + count * len, zeros.data(),
                       zeros.size());
+    // The first of them still begins with the end-of-file mark that stood
+    // there before the append that never came.
+    t->file().writeAt(static_cast<std::uint64_t>(t->headerLength()) + count * len, "\x1A", 1);
     const std::uint32_t claimed = count + 2;
     const char le[4] = {char(claimed & 0xFF), char((claimed >> 8) & 0xFF), char((claimed >> 16) & 0xFF),
                         char(claimed >> 24)};
@@ -400,13 +414,13 @@ TEST(MaintenancePowerCut, RecordsNeverWrittenAreReportedAndDroppedByTheRepairs) 
     const char* says;
     std::uint32_t records;  // deleted ones included
   } cases[] = {{&DataDictionary::reindex, "REINDEX",
-                "3 record(s) were never written (all zero bytes, a power cut): "
+                "3 record(s) were never written (zero bytes, a power cut): "
                 "marked deleted; Pack removes them",
                 count + 2},
                {&DataDictionary::pack, "PACK",
-                "3 record(s) were never written (all zero bytes, a power cut): dropped", live - 1},
+                "3 record(s) were never written (zero bytes, a power cut): dropped", live - 1},
                {&DataDictionary::rebuild, "REBUILD",
-                "3 record(s) were never written (all zero bytes, a power cut): dropped", live - 1 + deleted}};
+                "3 record(s) were never written (zero bytes, a power cut): dropped", live - 1 + deleted}};
   for (const Case& c : cases) {
     const QString folder = dir.filePath(c.folder);
     copyFolder(damaged, folder);
@@ -431,7 +445,9 @@ TEST(MaintenancePowerCut, WithoutSyncingTheRepairTheCheckAsksForMendsEveryState)
   const QString folder = dir.filePath("DATA");
   QDir().mkpath(folder);
   makeRequests(folder);
-  PowerCutEnv env(*xbase::Env::posixUnmapped(), 3);
+  // Other cut states by hand: VELM_CUT_SEED=n.
+  const int seed = qEnvironmentVariableIntValue("VELM_CUT_SEED");
+  PowerCutEnv env(*xbase::Env::posixUnmapped(), seed > 0 ? static_cast<unsigned>(seed) : 3u);
   env.adoptFolder(folder);
   env.cutWritesOneIn = 7;
   std::map<std::string, int> found;  // what the check said, by its first words
@@ -465,7 +481,14 @@ TEST(MaintenancePowerCut, WithoutSyncingTheRepairTheCheckAsksForMendsEveryState)
       o.locks.attempts = 1;
       auto t = xbase::Table::open(fileIn(state, "A01REQ.dbf"), o);
       EXPECT_EQ(xbase::StructuralIndex::of(*t)->check(*t), "") << when;
-      for (xbase::Scanner s(*t); s.next();) s.view().memoBytes(2);
+      std::set<std::string> ids;
+      for (xbase::Scanner s(*t); s.next();) {
+        s.view().memoBytes(2);
+        if (s.view().deleted()) continue;
+        const std::string id = s.view().text(0).toStdString();
+        EXPECT_FALSE(id.empty()) << when << ": record " << s.recno() << " listed with no number";
+        EXPECT_TRUE(ids.insert(id).second) << when << ": " << id << " listed twice";
+      }
     } catch (const std::exception& e) {
       ADD_FAILURE() << when << ": " << faults << e.what();
     }

@@ -75,6 +75,14 @@ Fault faultOf(const xbase::Error& e) {
                    "shared data folder and may write in it.")
                    .arg(who, detail);
       break;
+    case xbase::ErrorCode::Changed:
+      // The fields named are the table's: the windows that know their
+      // captions say it their way (schema::saveUnlessChanged).
+      f.text = QStringLiteral(
+                   "This record has been changed at another workstation since you opened it:\r\n%1\r\n\r\n"
+                   "Your changes have not been saved. Close it and open it again to see the changes.")
+                   .arg(detail);
+      break;
     case xbase::ErrorCode::Invalid:
     case xbase::ErrorCode::Overflow:
       f.text = QStringLiteral("%1 cannot be used as it is:\r\n%2\r\n\r\n%3").arg(who, detail, kRepair);

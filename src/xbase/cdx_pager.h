@@ -1,4 +1,5 @@
 #pragma once
+// (The engine's map, lock bytes included: README.md in this folder.)
 // The pages of a compound index file, below its B-trees: the cache of
 // decoded pages, page allocation and the free list, the CDX lock and the
 // change count, the rollback journal of shared changes and the file's

@@ -629,10 +629,11 @@ TEST(Crash, ATableClosedInsideABatchDropsTheBatchWhole) {
   EXPECT_EQ(other->recordCount(), 3u);
 }
 
-// A memo rewritten in place cannot wait in memory with a batch: the change
-// is refused, and nothing of the batch reaches the file before its commit
-// (a BatchGroup commits its tables in order).
-TEST(Crash, ABatchRefusesAMemoRewrittenInPlaceAndCommitsNothingEarly) {
+// A memo changed inside a batch takes new blocks (a shared write never
+// rewrites blocks in place) and waits with the batch: nothing of the batch
+// reaches the file before its commit (a BatchGroup commits its tables in
+// order).
+TEST(Crash, ABatchsMemoChangeWaitsForItsCommit) {
   QTemporaryDir dir;
   const QString path = makeTable(dir.filePath("cut.dbf"));
   OpenOptions o;
@@ -654,19 +655,15 @@ TEST(Crash, ABatchRefusesAMemoRewrittenInPlaceAndCommitsNothingEarly) {
     fill(r, "B", 0);
     t->append(r);
     t->readRecord(1, r);
-    fill(r, "A", 0);  // the same memo: it fits its blocks
-    try {
-      t->update(1, r);
-      ADD_FAILURE() << "the update went through";
-    } catch (const Error& e) {
-      EXPECT_EQ(e.code(), ErrorCode::Invalid) << e.what();
-    }
+    fill(r, "A", 1);  // another memo, which would fit the old blocks
+    t->update(1, r);
     EXPECT_EQ(countOnDisk(), 1u);
+    EXPECT_EQ(expectSound(path, nullptr, "before the commit"), (std::map<std::string, int>{{"A", 0}}));
     batch.commit();
   }
   EXPECT_EQ(countOnDisk(), 2u);
   t.reset();
-  EXPECT_EQ(expectSound(path, nullptr, "after the commit"), (std::map<std::string, int>{{"A", 0}, {"B", 0}}));
+  EXPECT_EQ(expectSound(path, nullptr, "after the commit"), (std::map<std::string, int>{{"A", 1}, {"B", 0}}));
 }
 
 // A user who opened the table while there was no journal (read-only: he

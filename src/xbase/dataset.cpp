@@ -118,6 +118,13 @@ QString Dataset::resolvePath() const {
   for (const QString& w : {withExtension ? base : base + QStringLiteral(".dbf"), base}) {
     if (const auto found = platform::findEntry(dir, w)) return *found;
   }
+  // A rebuild cut between moving the old table aside and naming the new
+  // one: the table is there all the same, and its open finishes the swap
+  // (or says what was cut and who finishes it).
+  const QString stem = withExtension ? base.chopped(4) : base;
+  if (const auto marker = platform::findEntry(dir, stem + QStringLiteral("__NEW.swap")))
+    return marker->chopped(static_cast<qsizetype>(QStringLiteral("__NEW.swap").size())) +
+           QStringLiteral(".dbf");
   throw Error(ErrorCode::NotFound, "table " + base.toStdString() + " not found in " + dir.toStdString());
 }
 
@@ -409,6 +416,11 @@ void Dataset::post() {
     ordering_->position(recno_, row_->data());
   setState(DatasetState::Browse);
   notify(DatasetEvent::Posted);
+}
+
+void Dataset::rebaseEdit(const char* record) {
+  requireEditing();
+  if (state_ == DatasetState::Edit) edit_->setBase(record);
 }
 
 void Dataset::cancel() {

@@ -154,8 +154,16 @@ class Dataset {
   // Editing.
   void edit();
   void append();
+  // Writes the edited record. An edit writes only the fields changed since
+  // edit() read the record (or since the base given to rebaseEdit), onto
+  // the record as it stands: Error ChangedElsewhere when another station
+  // changed one of them too, and the edit stays as it was.
   void post();
   void cancel();
+  // The record as the station read it, when that was before edit() (a
+  // window that showed the row and edits it at its save): the edit's
+  // changes are counted from there. `record`: the table's record bytes.
+  void rebaseEdit(const char* record);
   // Deletes the current record (cancels an insert) and moves to the next one.
   void remove();
   void setText(std::string_view field, const QString& value);

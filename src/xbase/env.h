@@ -20,6 +20,7 @@ enum class ErrorCode {
   Corrupt,   // the file's content cannot be what it claims to be
   Invalid,   // the caller asked for something impossible
   Overflow,  // a value does not fit its field
+  Changed,   // another station changed what this write changes (ChangedElsewhere)
 };
 
 // Work that holds a table's locks for a while, said by lock bytes of its

@@ -16,6 +16,7 @@
 #include "platform/cp1252.h"
 #include "xbase/cdx_index.h"
 #include "xbase/heldhere.h"
+#include "xbase/record_merge.h"
 #include "xbase/share_env.h"
 #include "xbase/swap.h"
 
@@ -222,7 +223,8 @@ Row::Row(const Table& table) : RowView(&table, nullptr) {
   clear();
 }
 
-Row::Row(const Row& o) : RowView(o.table_, nullptr, o.recno_), buf_(o.buf_), memos_(o.memos_) {
+Row::Row(const Row& o)
+    : RowView(o.table_, nullptr, o.recno_), buf_(o.buf_), memos_(o.memos_), base_(o.base_) {
   data_ = buf_.data();
 }
 
@@ -230,6 +232,7 @@ Row& Row::operator=(const Row& o) {
   table_ = o.table_;
   buf_ = o.buf_;
   memos_ = o.memos_;
+  base_ = o.base_;
   recno_ = o.recno_;
   data_ = buf_.data();
   return *this;
@@ -240,11 +243,13 @@ void Row::clear() {
   for (int i = 0; i < table_->fieldCount(); ++i)
     field::putEmpty(buf_.data() + table_->field(i).offset, table_->field(i), table_->kind(i));
   clearPendingMemos();
+  base_.clear();
   recno_ = 0;
 }
 
 void Row::load(const char* bytes) {
   std::memcpy(buf_.data(), bytes, buf_.size());
+  setBase(bytes);
   clearPendingMemos();
 }
 
@@ -953,6 +958,7 @@ void Table::readRecord(std::uint32_t recno, char* buf) {
 
 void Table::readRecord(std::uint32_t recno, Row& rec) {
   readRecord(recno, rec.data());
+  rec.setBase(rec.data());
   rec.clearPendingMemos();
   rec.setRecno(recno);
 }
@@ -973,10 +979,17 @@ void Table::writeMemos(Row& rec, const char* oldRecord) {
     const std::uint32_t oldBlock = oldRecord ? field::memoBlock(oldRecord + d.offset, d.width) : 0;
     auto& pending = rec.memos_[static_cast<std::size_t>(f)];
     if (!pending) {
-      // A new record may carry the pointer of another record's memo (a copied
-      // row): give it its own copy, since blocks are rewritten in place.
       const std::uint32_t cur = field::memoBlock(p, d.width);
       if (oldRecord ? cur == oldBlock : cur == 0) continue;
+      // A pointer of the record's own read earlier is stale: the memo the
+      // record holds now stays, never put back to an older one nor copied
+      // from blocks let go since (block 0 is no memo at all).
+      if (oldRecord && (rec.recno() == 0 || rec.recno() == recordBeingWritten_)) {
+        std::memcpy(p, oldRecord + d.offset, static_cast<std::size_t>(d.width));
+        continue;
+      }
+      // A new record may carry the pointer of another record's memo (a copied
+      // row): give it its own copy, since blocks are rewritten in place.
       pending = memo_->read(cur);
     }
     const std::uint32_t type = kind(f) == FieldKind::Memo ? kMemoTypeText : kMemoTypePicture;
@@ -984,8 +997,12 @@ void Table::writeMemos(Row& rec, const char* oldRecord) {
     // A batch that keeps others from appending records keeps them from
     // appending memos too: its memos cost a write each, not five calls.
     if (batching_ && !batchRewritesOnly_ && appendLockedHere() && !exclusive_) memo_->holdAppends();
-    field::putMemoBlock(p, d.width,
-                        memo_->write(*pending, type, oldBlock, exclusive_ ? nullptr : &memoWrites_));
+    // Shared, a changed memo takes new blocks: another station may hold the
+    // old pointer (a record read a moment ago) and read those blocks, and a
+    // change that moves the pointer is one a later write can see.
+    field::putMemoBlock(
+        p, d.width,
+        memo_->write(*pending, type, exclusive_ ? oldBlock : 0, exclusive_ ? nullptr : &memoWrites_));
   }
   rec.clearPendingMemos();
 }
@@ -1046,6 +1063,7 @@ std::uint32_t Table::append(Row& rec) {
       count_ = recno;
     }
     rec.setRecno(recno);
+    rec.setBase(rec.data());  // the row is now as the new record holds it
     notifyCommit(c);
     if (autoLock) unlockAppend();
     return recno;
@@ -1398,6 +1416,18 @@ void Table::withRecordLock(std::uint32_t recno, const std::function<void(const c
 void Table::update(std::uint32_t recno, Row& rec) {
   withRecordLock(recno, [&](const char* old) {
     Row next(rec);
+    // Shared, a row read from this very record writes what it changed since.
+    if (!exclusive_ && rec.base() && rec.recno() == recno) {
+      const MergedRecord merged = mergeRecord(*this, rec, old);
+      if (!merged.changed) {
+        rec.load(old);
+        rec.setRecno(recno);
+        return;
+      }
+      next.load(merged.record.data());
+      for (const auto& [f, content] : merged.memos) next.memos_[static_cast<std::size_t>(f)] = content;
+    }
+    recordBeingWritten_ = recno;
     try {
       writeMemos(next, old);
     } catch (...) {
@@ -1407,6 +1437,7 @@ void Table::update(std::uint32_t recno, Row& rec) {
     rewriteRecord(recno, old, next.data(), ChangeKind::Update);
     rec = next;
     rec.setRecno(recno);
+    rec.setBase(rec.data());
   });
 }
 

@@ -1,5 +1,7 @@
 #pragma once
-// FoxPro-compatible tables (DBF with FPT memos) over the Env seam.
+// FoxPro-compatible tables (DBF with FPT memos) over the Env seam. The
+// engine's map (its files, the lock bytes, the steps of a save) is README.md
+// in this folder.
 //
 // Sharing: a table is opened shared (several processes read and write it,
 // with record and append locks) or exclusive. The open mode is a lock of its
@@ -212,11 +214,17 @@ class Row : public RowView {
     return memos_[static_cast<std::size_t>(field)];
   }
   void clearPendingMemos();
+  // The record as this row read it from the table (readRecord, load); null
+  // for a row made here. Written back onto the same record (update), the
+  // row changes only the fields that differ from it (record_merge.h).
+  const char* base() const { return base_.empty() ? nullptr : base_.data(); }
+  void setBase(const char* bytes) { base_.assign(bytes, bytes + buf_.size()); }
 
  private:
   friend class Table;
   std::vector<char> buf_;
   std::vector<std::optional<QByteArray>> memos_;
+  std::vector<char> base_;
 };
 
 class Table : public Schema {
@@ -287,7 +295,12 @@ class Table : public Schema {
   // Appends `rec` (its pending memos are written) and returns its number.
   std::uint32_t append(Row& rec);
   // Rewrites record `recno` with `rec`. Takes the record lock for the write
-  // unless this table already holds it.
+  // unless this table already holds it. Shared, a row read from that record
+  // (its base) writes only the fields it changed since, onto the record as
+  // it stands under the lock; a field another station changed too is
+  // refused with ChangedElsewhere and nothing is written (record_merge.h).
+  // A memo changed in shared mode goes to new blocks, never over blocks a
+  // reader may hold a pointer to. `rec` becomes the record as written.
   void update(std::uint32_t recno, Row& rec);
   void setDeleted(std::uint32_t recno, bool deleted);
   // Removes every record (exclusive use only).
@@ -646,6 +659,7 @@ class Table : public Schema {
   std::vector<IndexHook*> hooks_;
   std::unique_ptr<IndexHook> structural_;
   std::vector<int> memoFields_;
+  std::uint32_t recordBeingWritten_ = 0;  // update(): its record, whose own earlier reads are stale
 };
 
 // Reads records in physical order in large blocks: no allocation per record.

@@ -291,34 +291,38 @@ void changeElsewhere(const QString& folder, const char* table, const char* keyFi
   other.post();
 }
 
+// Another station's change to another field stays beside the card's save;
+// to the same field, the save is refused naming it.
 TEST_F(DirectoryWindows, ACompanyChangedElsewhereIsNamedAndReloadedNeverOverwritten) {
   openList(0);
   ASSERT_TRUE(selectCompany("00000001"));
-  const QString city = list()->TableCompClient.text("CITY");
-  // Refused, kept on screen (No), then reloaded (Yes) and saved over the other's address.
+  // Refused, kept on screen (No), then reloaded (Yes) and saved over the other's city.
   dialogs.answerNo();
   dialogs.answerYes();
   onModal([&](QWidget* w) {
     auto* card = qobject_cast<TCompagnyClient_2*>(w);
     changeElsewhere(folder, "comp_cli", "CUST_NUM", "00000001", "ADRESS", "2 New Road");
+    changeElsewhere(folder, "comp_cli", "CUST_NUM", "00000001", "CITY", "Hull");
     card->DBECity->selectAll();
     QTest::keyClicks(card->DBECity, "Gatineau");
     card->BSave->click();
     ASSERT_EQ(dialogs.texts().size(), 1);
     EXPECT_EQ(dialogs.lastText(),
               "This customer company has been changed at another workstation since you opened it:\r\n\r\n"
-              "Address\r\n\r\nYour changes have not been saved.\r\n\r\n"
+              "City\r\n\r\nYour changes have not been saved.\r\n\r\n"
               "Would you like to reload it? Your changes will be lost.");
     EXPECT_EQ(card->DBECity->text(), "Gatineau");
     EXPECT_EQ(rowsOf(folder, "comp_cli", "CITY", "Gatineau"), 0);
-    EXPECT_EQ(rowsOf(folder, "comp_cli", "ADRESS", "2 New Road"), 1);
+    EXPECT_EQ(rowsOf(folder, "comp_cli", "CITY", "Hull"), 1);
 
     card->BSave->click();  // the same refusal, and this time Yes
     EXPECT_EQ(dialogs.texts().size(), 2);
     EXPECT_EQ(card->DBEAdress->text(), "2 New Road");
-    EXPECT_EQ(card->DBECity->text(), city);
+    EXPECT_EQ(card->DBECity->text(), "Hull");
     card->DBECity->selectAll();
     QTest::keyClicks(card->DBECity, "Gatineau");
+    // The address again elsewhere: another field, kept beside the save.
+    changeElsewhere(folder, "comp_cli", "CUST_NUM", "00000001", "ADRESS", "3 Other Road");
     card->BSave->click();
     EXPECT_EQ(dialogs.texts().size(), 2);  // saved without a word
     card->B_Exit->click();
@@ -326,7 +330,7 @@ TEST_F(DirectoryWindows, ACompanyChangedElsewhereIsNamedAndReloadedNeverOverwrit
   list()->BModify->click();
   EXPECT_TRUE(dialogs.allAnswersUsed());
   EXPECT_EQ(rowsOf(folder, "comp_cli", "CITY", "Gatineau"), 1);
-  EXPECT_EQ(rowsOf(folder, "comp_cli", "ADRESS", "2 New Road"), 1);
+  EXPECT_EQ(rowsOf(folder, "comp_cli", "ADRESS", "3 Other Road"), 1);
 }
 
 TEST_F(DirectoryWindows, DeletingACompanyAsksThenRemovesItsRows) {

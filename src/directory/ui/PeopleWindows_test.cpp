@@ -252,7 +252,8 @@ TEST_F(PeopleWindows, APersonChangedElsewhereIsNamedAndReloadedNeverOverwritten)
     other.open();
     ASSERT_TRUE(other.locate({"CLIENT_NUM"}, {"00000006"}));
     other.edit();
-    other.setText("CITY", "Levis");
+    other.setText("CITY", "Levis");  // another field: kept
+    other.setText("F_NAME", "Anna");
     other.post();
   }
   card()->DBEFName->selectAll();
@@ -261,13 +262,13 @@ TEST_F(PeopleWindows, APersonChangedElsewhereIsNamedAndReloadedNeverOverwritten)
   card()->BSave->click();
   EXPECT_EQ(dialogs.lastText(),
             "This person has been changed at another workstation since you opened it:\r\n\r\n"
-            "City\r\n\r\nYour changes have not been saved.\r\n\r\n"
+            "First name\r\n\r\nYour changes have not been saved.\r\n\r\n"
             "Would you like to reload it? Your changes will be lost.");
   EXPECT_EQ(card()->DBEFName->text(), "Ana-Marie");
   EXPECT_EQ(peopleWith(folder, "F_NAME", "Ana-Marie"), 0);
   dialogs.answerYes();
   card()->BSave->click();
-  EXPECT_EQ(card()->DBEFName->text(), "Ana");
+  EXPECT_EQ(card()->DBEFName->text(), "Anna");
   EXPECT_EQ(card()->DBECity->text(), "Levis");
   card()->DBEFName->selectAll();
   QTest::keyClicks(card()->DBEFName, "Ana-Marie");

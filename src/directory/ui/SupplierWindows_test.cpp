@@ -206,7 +206,8 @@ TEST_F(SupplierWindows, ASupplierChangedElsewhereIsNamedAndReloadedNeverOverwrit
       other.open();
       ASSERT_TRUE(other.locate({"SUP_NUM"}, {"00000003"}));
       other.edit();
-      other.setText("CITY", "Sherbrooke");
+      other.setText("CITY", "Sherbrooke");  // another field: kept beside the save
+      other.setText("ADRESS", "12 Other Road");
       other.post();
     }
     card->DBEAdress->selectAll();
@@ -214,10 +215,10 @@ TEST_F(SupplierWindows, ASupplierChangedElsewhereIsNamedAndReloadedNeverOverwrit
     card->BSave->click();
     EXPECT_EQ(dialogs.lastText(),
               "This external supplier has been changed at another workstation since you opened it:\r\n\r\n"
-              "City\r\n\r\nYour changes have not been saved.\r\n\r\n"
+              "Address\r\n\r\nYour changes have not been saved.\r\n\r\n"
               "Would you like to reload it? Your changes will be lost.");
     EXPECT_EQ(card->DBECity->text(), "Sherbrooke");
-    EXPECT_EQ(card->DBEAdress->text(), address);
+    EXPECT_EQ(card->DBEAdress->text(), "12 Other Road");
     card->B_Exit->click();  // nothing left to save: it closes without a question
   });
   list()->BModify->click();
@@ -227,7 +228,7 @@ TEST_F(SupplierWindows, ASupplierChangedElsewhereIsNamedAndReloadedNeverOverwrit
   for (xbase::Scanner s(*t); s.next();)
     if (s.view().text(t->requireField("SUP_NUM")) == "00000003") {
       EXPECT_EQ(s.view().text(t->requireField("CITY")), "Sherbrooke");
-      EXPECT_EQ(s.view().text(t->requireField("ADRESS")), address);
+      EXPECT_EQ(s.view().text(t->requireField("ADRESS")), "12 Other Road");
     }
 }
 

@@ -5,9 +5,11 @@
 #include <exception>
 
 #include "platform/dialogs.h"
+#include "schema/outcome.h"
 #include "widgets/databinding.h"
 #include "widgets/richmemo.h"
 #include "xbase/dataset.h"
+#include "xbase/record_merge.h"
 
 namespace velm::rezuzezov {
 
@@ -118,15 +120,13 @@ bool TReqInt::postRow() {
   if (d.state() != xbase::DatasetState::Edit) return true;
   try {
     link_->updateRecord();
-    // The main program deletes a row once it has transferred it.
-    xbase::Row onDisk(d.table());
-    d.table().readRecord(d.recno(), onDisk);
-    if (onDisk.deleted()) {
-      d.cancel();
-      platform::dialogs().warning(transferredText());
-      return false;
-    }
     d.post();
+  } catch (const xbase::ChangedElsewhere& e) {
+    // The main program deletes a row once it has transferred it; the post
+    // refuses a change of a deleted row, and one of a field changed there.
+    d.cancel();
+    platform::dialogs().warning(e.deleted() ? transferredText() : schema::faultOf(e).text);
+    return false;
   } catch (const std::exception& e) {
     d.cancel();
     platform::dialogs().error(QString::fromUtf8(e.what()));

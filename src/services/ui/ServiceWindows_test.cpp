@@ -28,6 +28,7 @@
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
+#include "widgets/editmask.h"
 #include "shell/ui/Startup.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
@@ -254,7 +255,7 @@ TEST_F(ServiceWindows, AServiceRenamedElsewhereIsNamedAndReloadedNeverOverwritte
       other.setText("SERVIC_NAM", "Maintenance");
       other.post();
     }
-    c->DBCheckFacturable->setChecked(!billable);
+    c->E_Descrip->setText("Upkeep");
     c->BSave->click();
     EXPECT_EQ(dialogs.lastText(),
               "This service has been changed at another workstation since you opened it:\r\n\r\n"

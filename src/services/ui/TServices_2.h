@@ -99,7 +99,8 @@ class TServices_2 : public QDialog, public shell::PhoneMaskClient, public shell:
   bool prepared_ = false, closing_ = false;
   QString openedFolder_, shownCode_, shownName_;
   bool shownBillable_ = false;
-  // The row as the card read it: a save over another station's changes is refused.
+  // The row as the card read it: a save writes what the card changed since,
+  // and is refused when another station changed the same fields.
   schema::StoredRow opened_;
   xbase::Dataset companies_;
   widgets::DataLink* companyLink_ = nullptr;
