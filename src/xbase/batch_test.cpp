@@ -30,7 +30,7 @@ constexpr int kCheckReads = velm::testing::kUnderSanitizers ? 2 : 0;
 // busy to get from there to the look within the moment makes the batch due
 // rightly, which is no fault.
 bool dueEarly(const std::function<bool()>& due, std::chrono::steady_clock::time_point since) {
-  return due() && std::chrono::steady_clock::now() - since < std::chrono::milliseconds(Table::kBatchHoldMs);
+  return due() && std::chrono::steady_clock::now() - since < std::chrono::milliseconds(kBatchHoldMs);
 }
 
 class BatchBeside : public ::testing::Test {
@@ -296,7 +296,7 @@ TEST_F(BatchBeside, BulkWorkWaitingForBulkWorkTakesTurnsInWholeBatches) {
   });
   while (!othersWaiting(other_->file())) std::this_thread::yield();
   const auto signedAfter = Clock::now() - Clock::time_point(Clock::duration(waitBegan.load()));
-  EXPECT_GE(signedAfter, std::chrono::milliseconds(Table::kBatchHoldMs)) << "bulk work signed at once";
+  EXPECT_GE(signedAfter, std::chrono::milliseconds(kBatchHoldMs)) << "bulk work signed at once";
   while (!holder.due()) {
   }
   holder.commit([](std::size_t) {});
@@ -315,7 +315,7 @@ TEST_F(BatchBeside, ABatchIsDueAfterAMomentWithoutWaiters) {
   const auto start = std::chrono::steady_clock::now();
   while (!batcher_->batchDue()) {
   }
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(Table::kBatchHoldMs / 2));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kBatchHoldMs / 2));
   batcher_->commitBatch();
   EXPECT_FALSE(batcher_->batchDue()) << "no batch";
 }
@@ -372,7 +372,7 @@ TEST(BatchHold, FollowsTheLastCommitWithinItsLimits) {
                        Case{500, 10, 100, 10, true},     // five commits' time
                        Case{200, 10, 450, 10, true}}) {  // a commit too slow for more
     SCOPED_TRACE(std::to_string(c.held) + " ms, " + std::to_string(c.rows) + " rows");
-    EXPECT_EQ(Table::holdEnds(milliseconds(c.held), c.rows, {milliseconds(c.lastCommit), c.lastRows}),
+    EXPECT_EQ(BatchPace::holdEnds(milliseconds(c.held), c.rows, {milliseconds(c.lastCommit), c.lastRows}),
               c.ends);
   }
 }
@@ -389,11 +389,11 @@ TEST(WaitLooks, EveryFewTensOfMillisecondsWhileOthersAreAbout) {
     int nextAfter;
   };
   for (const Case c :
-       {Case{0, false, Table::kWaitPollMs}, Case{1, false, Table::kWaitPollMs}, Case{12, false, 108},
-        Case{12, true, Table::kWaitPollMs}, Case{30, true, Table::kWaitPollMs}}) {
+       {Case{0, false, kWaitPollMs}, Case{1, false, kWaitPollMs}, Case{12, false, 108},
+        Case{12, true, kWaitPollMs}, Case{30, true, kWaitPollMs}}) {
     SCOPED_TRACE(std::to_string(c.lookTook) + " ms a look");
     const auto ended = began + milliseconds(c.lookTook);
-    EXPECT_EQ(Table::waitPollAfter(began, ended, c.othersAbout) - ended, milliseconds(c.nextAfter));
+    EXPECT_EQ(BatchPace::waitPollAfter(began, ended, c.othersAbout) - ended, milliseconds(c.nextAfter));
   }
 }
 
