@@ -17,12 +17,12 @@ bool Table::retrySigned(const std::function<bool()>& attempt) {
   // it signs: the holder may be bulk work too, and two bulk paths ending
   // each other's batches at their first row both crawl. A station saving
   // one row signs at once.
-  const auto signAt = BatchClock::now() + std::chrono::milliseconds(batching_ ? kBatchHoldMs : 0);
+  const auto signAt = env_->now() + std::chrono::milliseconds(batching_ ? kBatchHoldMs : 0);
   std::optional<WaitSignal> waiting;
   return retry([&] {
     if (waiting)
       waiting->renew();
-    else if (BatchClock::now() >= signAt)
+    else if (env_->now() >= signAt)
       waiting.emplace(*file_);
     return attempt();
   });
@@ -48,9 +48,9 @@ void Table::yieldToWaiters() {
   pace_.yieldNext = false;
   // The waiter that cut the last batch short takes the lock within a few
   // milliseconds and then lets go of the wait byte.
-  const auto until = BatchClock::now() + std::chrono::milliseconds(kYieldMs);
+  const auto until = env_->now() + std::chrono::milliseconds(kYieldMs);
   while (othersWaitingHere()) {
-    if (BatchClock::now() >= until) {
+    if (env_->now() >= until) {
       // Waiting for something else (a record another user holds): a whole
       // batch first, or the work would crawl.
       pace_.ignoreWaiters = true;
@@ -75,7 +75,7 @@ void Table::beginBatch(bool rewritesOnly) {
   batchFirst_ = appendLockedHere() ? count_ + 1 : std::numeric_limits<std::uint32_t>::max();
   pending_.clear();
   batching_ = true;
-  pace_.start = BatchClock::now();
+  pace_.start = env_->now();
   pace_.nextPoll = pace_.start;  // a station that waited for the locks is let in at the first row
   pace_.dueCalls = 0;
 }
@@ -117,10 +117,10 @@ void Table::letGoBatchIndexLock() {
 
 bool Table::batchDue() {
   if (!batching_) return false;
-  const auto began = BatchClock::now();
+  const auto began = env_->now();
   const bool look = began >= pace_.nextPoll;
   const bool due = batchDueLooking(look);
-  if (look) pace_.nextPoll = BatchPace::waitPollAfter(began, BatchClock::now(), pace_.othersAbout);
+  if (look) pace_.nextPoll = BatchPace::waitPollAfter(began, env_->now(), pace_.othersAbout);
   return due;
 }
 
@@ -137,7 +137,7 @@ bool Table::batchDueLooking(bool look) {
 bool Table::batchDueNow(bool look) {
   ++pace_.dueCalls;
   if (const int every = BatchPace::dueEvery(); every > 0) return pace_.dueCalls >= every;
-  if (BatchPace::holdEnds(BatchClock::now() - pace_.start, pace_.dueCalls, pace_.lastCommit)) {
+  if (BatchPace::holdEnds(env_->now() - pace_.start, pace_.dueCalls, pace_.lastCommit)) {
     pace_.othersAbout = false;
     return true;
   }
@@ -163,9 +163,10 @@ void Table::commitBatch() {
   struct Timed {
     LastCommit& last;
     const int rows;
-    const BatchClock::time_point began = BatchClock::now();
-    ~Timed() { last = {BatchClock::now() - began, rows}; }
-  } timed{pace_.lastCommit, pace_.dueCalls};
+    Env& env;
+    const BatchClock::time_point began = env.now();
+    ~Timed() { last = {env.now() - began, rows}; }
+  } timed{pace_.lastCommit, pace_.dueCalls, *env_};
   if (pending_.empty() && batchNew_.empty()) {
     // Nothing written: nothing to journal or sync.
     if (structural_) StructuralIndex::of(*this)->abandonBatch();
@@ -273,31 +274,35 @@ void Table::abandonBatch() {
   endBatch();
 }
 
+BatchClock::time_point BatchGroup::now() const {
+  return tables_.empty() ? BatchClock::now() : tables_.front()->env().now();
+}
+
 void BatchGroup::begin() {
   for (Table* t : tables_) {
     t->beginBatch(std::find(rewritesOnly_.begin(), rewritesOnly_.end(), t) != rewritesOnly_.end());
     t->pace_.lastCommit = lastCommit_;
   }
   rows_ = 0;
-  nextPoll_ = BatchClock::now();
+  nextPoll_ = now();
 }
 
 bool BatchGroup::due() {
   ++rows_;
-  const auto began = BatchClock::now();
+  const auto began = now();
   const bool look = began >= nextPoll_;
   bool any = false;
   for (Table* t : tables_)
     any = t->batchDueLooking(look) || any;  // each looks, so each knows to let waiters in
   if (look)
     nextPoll_ = BatchPace::waitPollAfter(
-        began, BatchClock::now(),
+        began, now(),
         std::any_of(tables_.begin(), tables_.end(), [](Table* t) { return t->pace_.othersAbout; }));
   return any;
 }
 
 void BatchGroup::commit(const std::function<void(std::size_t)>& committed) {
-  const auto began = BatchClock::now();
+  const auto began = now();
   // Each table's commit turns its index's read lock into the write
   // lock when it can; one that must wait lets go of every read lock
   // of the group first (CdxPager), so two groups committing in
@@ -306,7 +311,7 @@ void BatchGroup::commit(const std::function<void(std::size_t)>& committed) {
     tables_[i]->commitBatch();
     committed(i);
   }
-  lastCommit_ = {BatchClock::now() - began, rows_};
+  lastCommit_ = {now() - began, rows_};
 }
 
 bool BatchGroup::lockAppends(const std::vector<Table*>& appending,
@@ -327,8 +332,8 @@ bool BatchGroup::lockAppends(const std::vector<Table*>& appending,
     // Waited for with nothing held: the hold begins with the lock, or
     // bulk work that waited for other bulk work would end each batch
     // at its first row.
-    const auto now = BatchClock::now();
-    for (Table* t : tables_) t->pace_.start = now;
+    const auto locked = now();
+    for (Table* t : tables_) t->pace_.start = locked;
   }
 }
 

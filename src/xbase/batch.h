@@ -94,6 +94,8 @@ class BatchGroup {
   BatchGroup& operator=(const BatchGroup&) = delete;
 
  private:
+  // The first table's Env's clock: the group's tables lie in one folder.
+  BatchClock::time_point now() const;
   std::vector<Table*> tables_, rewritesOnly_;
   LastCommit lastCommit_;
   int rows_ = 0;
