@@ -75,21 +75,38 @@ void Table::beginBatch(bool rewritesOnly) {
   batchFirst_ = appendLockedHere() ? count_ + 1 : std::numeric_limits<std::uint32_t>::max();
   pending_.clear();
   batching_ = true;
-  pace_.start = env_->now();
+  pace_.restart(env_->now());
   pace_.nextPoll = pace_.start;  // a station that waited for the locks is let in at the first row
   pace_.dueCalls = 0;
 }
 
-bool BatchPace::holdEnds(BatchClock::duration held, int rows, LastCommit last) {
-  using std::chrono::milliseconds;
-  if (held < milliseconds(kBatchHoldMs)) return false;
-  if (held >= 5 * last.took) return true;
+BatchClock::duration BatchPace::commitEstimate(BatchClock::duration held, int rows, LastCommit last) {
   // A commit costs nearly the same calls whatever its rows (on a share
   // batches of 4 and of 18 rows committed in 220-230 ms): its pages grow a
   // little with them.
   auto commit = last.took;
   if (last.rows > 0 && rows > last.rows) commit += last.took * (rows - last.rows) / (4 * last.rows);
-  return held + commit * 3 / 2 >= milliseconds(kBatchHoldMaxMs);
+  // Its calls as slow as this batch's: the rows' mean against the last
+  // batch's, up to eight times (one long row among few is not a share
+  // eight times slower).
+  if (last.rows > 0 && rows > 0 && last.held.count() > 0) {
+    const double slower =
+        std::min(8.0, (double(held.count()) / rows) / (double(last.held.count()) / last.rows));
+    if (slower > 1) commit = std::chrono::duration_cast<BatchClock::duration>(commit * slower);
+  }
+  return commit;
+}
+
+bool BatchPace::holdEnds(BatchClock::duration held, int rows, BatchClock::duration longestRow,
+                         LastCommit last) {
+  using std::chrono::milliseconds;
+  if (held + longestRow + commitEstimate(held, rows, last) * 3 / 2 >= milliseconds(kBatchHoldMaxMs))
+    return true;
+  return held >= milliseconds(kBatchHoldMs) && held >= 5 * last.took;
+}
+
+bool BatchPace::waiterEnds(BatchClock::duration held, int rows, LastCommit last) {
+  return held >= kWaiterEndsAfterCommits * commitEstimate(held, rows, last);
 }
 
 BatchClock::time_point BatchPace::waitPollAfter(BatchClock::time_point lookBegan,
@@ -137,7 +154,10 @@ bool Table::batchDueLooking(bool look) {
 bool Table::batchDueNow(bool look) {
   ++pace_.dueCalls;
   if (const int every = BatchPace::dueEvery(); every > 0) return pace_.dueCalls >= every;
-  if (BatchPace::holdEnds(env_->now() - pace_.start, pace_.dueCalls, pace_.lastCommit)) {
+  const auto now = env_->now();
+  pace_.row(now);
+  const auto held = now - pace_.start;
+  if (BatchPace::holdEnds(held, pace_.dueCalls, pace_.longestRow, pace_.lastCommit)) {
     pace_.othersAbout = false;
     return true;
   }
@@ -152,8 +172,9 @@ bool Table::batchDueNow(bool look) {
   if (pace_.ignoreWaiters || !look || (!appendLockedHere() && lockedRecords_.empty() && !holdsIndex))
     return false;
   if (!othersWaitingHere()) return false;
-  pace_.yieldNext = true;
   pace_.othersAbout = true;
+  if (!BatchPace::waiterEnds(held, pace_.dueCalls, pace_.lastCommit)) return false;
+  pace_.yieldNext = true;
   return true;
 }
 
@@ -164,9 +185,10 @@ void Table::commitBatch() {
     LastCommit& last;
     const int rows;
     Env& env;
+    const BatchClock::time_point start;
     const BatchClock::time_point began = env.now();
-    ~Timed() { last = {env.now() - began, rows}; }
-  } timed{pace_.lastCommit, pace_.dueCalls, *env_};
+    ~Timed() { last = {env.now() - began, rows, began - start}; }
+  } timed{pace_.lastCommit, pace_.dueCalls, *env_, pace_.start};
   if (pending_.empty() && batchNew_.empty()) {
     // Nothing written: nothing to journal or sync.
     if (structural_) StructuralIndex::of(*this)->abandonBatch();
@@ -303,6 +325,7 @@ bool BatchGroup::due() {
 
 void BatchGroup::commit(const std::function<void(std::size_t)>& committed) {
   const auto began = now();
+  const auto held = tables_.empty() ? BatchClock::duration{} : began - tables_.front()->pace_.start;
   // Each table's commit turns its index's read lock into the write
   // lock when it can; one that must wait lets go of every read lock
   // of the group first (CdxPager), so two groups committing in
@@ -311,7 +334,7 @@ void BatchGroup::commit(const std::function<void(std::size_t)>& committed) {
     tables_[i]->commitBatch();
     committed(i);
   }
-  lastCommit_ = {now() - began, rows_};
+  lastCommit_ = {now() - began, rows_, held};
 }
 
 bool BatchGroup::lockAppends(const std::vector<Table*>& appending,
@@ -333,7 +356,7 @@ bool BatchGroup::lockAppends(const std::vector<Table*>& appending,
     // bulk work that waited for other bulk work would end each batch
     // at its first row.
     const auto locked = now();
-    for (Table* t : tables_) t->pace_.start = locked;
+    for (Table* t : tables_) t->pace_.restart(locked);
   }
 }
 

@@ -3,6 +3,7 @@
 // its locks long enough, when it looks for stations waiting for them, and
 // how it lets them in. The batch's writes are the table's; this is its
 // clock. See README.md, "Batches".
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -15,18 +16,25 @@ class Table;
 
 using BatchClock = std::chrono::steady_clock;
 
-inline constexpr int kBatchHoldMs = 200;
 // A commit costs many system calls whatever the batch's size, each a
 // round trip on a share: at 1 ms a call a batch of kBatchHoldMs would
 // spend more time committing than writing rows. So a batch that has held
 // its locks for `held`, over `rows` rows (batchDue() calls), ends at
 // kBatchHoldMs when the last commit was quick, else once it has held
 // them five times as long as the last commit took; but never so late
-// that its rows and a commit half as slow again as the last (grown a
-// little with the rows, for a batch longer than the last) keep the
-// others out for more than kBatchHoldMaxMs, which leaves a margin under
-// the second others may be held.
+// that one more row as long as its longest and a commit half as slow
+// again as its estimate (BatchPace::commitEstimate) keep the others out
+// for more than kBatchHoldMaxMs, which leaves a margin under the second
+// others may be held. Every term is the time the batch measured, looked
+// at before each row: a batch whose calls slowed down ends sooner.
+inline constexpr int kBatchHoldMs = 200;
 inline constexpr int kBatchHoldMaxMs = 850;
+// A station waiting for a batch's lock ends the batch once the batch has
+// held it kWaiterEndsAfterCommits times as long as its commit will take
+// (at once after a quick commit): the work then spends at most a third of
+// its time committing, however many stations come, and a waiter waits a
+// commit or two, not more (the hold limit still bounds both).
+inline constexpr int kWaiterEndsAfterCommits = 2;
 // A look at the wait bytes costs a round trip each on a share: the next
 // look comes kWaitPollMs after the last while other stations are about
 // (a waiter cut one of the last batches short), otherwise later when the
@@ -38,21 +46,43 @@ inline constexpr int kWaitPollMs = 40;
 inline constexpr int kYieldMs = 300;
 
 struct LastCommit {
-  BatchClock::duration took{};
+  BatchClock::duration took{};  // the commit
   int rows = 0;
+  BatchClock::duration held{};  // the batch's rows before it
 };
 
 // The scheduling state of one table's batches.
 struct BatchPace {
-  static bool holdEnds(BatchClock::duration held, int rows, LastCommit last);
+  // The commit of a batch that has held its locks `held` over `rows` rows:
+  // as long as the last, grown a little with the rows (its pages), and as
+  // much as the calls have slowed since (this batch's rows longer on
+  // average than the last's: a loaded machine, a slower share).
+  static BatchClock::duration commitEstimate(BatchClock::duration held, int rows, LastCommit last);
+  // `longestRow`: the longest time between two rows of the batch.
+  static bool holdEnds(BatchClock::duration held, int rows, BatchClock::duration longestRow, LastCommit last);
+  // A waiter seen: whether it ends the batch now (kWaiterEndsAfterCommits).
+  static bool waiterEnds(BatchClock::duration held, int rows, LastCommit last);
   static BatchClock::time_point waitPollAfter(BatchClock::time_point lookBegan,
                                               BatchClock::time_point lookEnded, bool othersAbout);
   // Tests that cut bulk work at each of its commits (Table::batchDueEveryForTests).
   static int dueEvery();
 
   BatchClock::time_point start, nextPoll;
-  LastCommit lastCommit;  // of this table's batch, or of its group's
+  BatchClock::time_point lastRow;     // the last batchDue() call
+  BatchClock::duration longestRow{};  // between two of them
+  LastCommit lastCommit;              // of this table's batch, or of its group's
   int dueCalls = 0;
+  // The batch's locks taken anew at `t` (a batch begun, or one that waited
+  // with nothing held).
+  void restart(BatchClock::time_point t) {
+    start = lastRow = t;
+    longestRow = {};
+  }
+  // A row at `t`.
+  void row(BatchClock::time_point t) {
+    longestRow = std::max(longestRow, t - lastRow);
+    lastRow = t;
+  }
   bool yieldNext = false;      // a waiter cut the last batch short: let it in first
   bool ignoreWaiters = false;  // a waiter that letting go did not help: a whole batch first
   bool othersAbout = false;    // a waiter cut a batch short since the last that ran its time

@@ -348,14 +348,17 @@ TEST_F(BatchBeside, AGroupLooksAtEveryWaitByteACallEach) {
 }
 
 // A slow commit (a share far away) makes the next batch longer, so the
-// commit stays a small part of the work, but a batch and a commit half as
-// slow again (grown a little with the rows) never keep the others out for
-// more than kBatchHoldMaxMs; after a quick one (the local disk) a batch
-// ends at kBatchHoldMs.
-TEST(BatchHold, FollowsTheLastCommitWithinItsLimits) {
+// commit stays a small part of the work, but one more row as long as the
+// longest and a commit half as slow again as its estimate never keep the
+// others out for more than kBatchHoldMaxMs; after a quick one (the local
+// disk) a batch ends at kBatchHoldMs. The estimate grows a little with the
+// rows, and as much as the rows have slowed since the last batch.
+TEST(BatchHold, FollowsTheTimeHeldWithinItsLimits) {
   struct Case {
     int held, rows, lastCommit, lastRows;
     bool ends;
+    int longestRow = 0;
+    int lastHeld = -1;  // -1: the rows as quick as the last batch's
   };
   for (const Case c : {Case{150, 5, 0, 0, false},      // a moment at least
                        Case{200, 10, 0, 0, true},      // the first batch
@@ -366,9 +369,33 @@ TEST(BatchHold, FollowsTheLastCommitWithinItsLimits) {
                        Case{500, 30, 180, 30, false},  // the same rows and commit...
                        Case{500, 120, 180, 30, true},  // ...four times the rows: a commit 75% longer
                        Case{400, 10, 100, 10, false}, Case{500, 10, 100, 10, true},  // five commits' time
-                       Case{200, 10, 450, 10, true}}) {  // a commit too slow for more
-    SCOPED_TRACE(std::to_string(c.held) + " ms, " + std::to_string(c.rows) + " rows");
-    EXPECT_EQ(BatchPace::holdEnds(milliseconds(c.held), c.rows, {milliseconds(c.lastCommit), c.lastRows}),
+                       Case{200, 10, 450, 10, true},          // a commit too slow for more
+                       Case{420, 10, 150, 10, false},         // rows as quick as the last batch's...
+                       Case{420, 10, 150, 10, true, 0, 140},  // ...three times slower: so is the commit
+                       Case{300, 10, 120, 10, false, 30},     // rows of 30 ms...
+                       Case{300, 10, 120, 10, true, 450}}) {  // ...one of 450: the next may be as long
+    SCOPED_TRACE(std::to_string(c.held) + " ms, " + std::to_string(c.rows) + " rows, longest " +
+                 std::to_string(c.longestRow) + " ms, last held " + std::to_string(c.lastHeld) + " ms");
+    const int lastHeld = c.lastHeld >= 0 ? c.lastHeld : c.rows > 0 ? c.held * c.lastRows / c.rows : 0;
+    EXPECT_EQ(BatchPace::holdEnds(milliseconds(c.held), c.rows, milliseconds(c.longestRow),
+                                  {milliseconds(c.lastCommit), c.lastRows, milliseconds(lastHeld)}),
+              c.ends);
+  }
+}
+
+// A waiter ends a batch once the batch has held its locks twice its
+// commit's time: at once after a quick one, never at every row of a slow
+// share.
+TEST(BatchHold, AWaiterEndsTheBatchAfterTwiceItsCommit) {
+  struct Case {
+    int held, lastCommit;
+    bool ends;
+  };
+  for (const Case c : {Case{0, 0, true}, Case{10, 4, true}, Case{150, 100, false}, Case{200, 100, true},
+                       Case{600, 400, false}}) {
+    SCOPED_TRACE(std::to_string(c.held) + " ms held, commit " + std::to_string(c.lastCommit) + " ms");
+    EXPECT_EQ(BatchPace::waiterEnds(milliseconds(c.held), 10,
+                                    {milliseconds(c.lastCommit), 10, milliseconds(c.held)}),
               c.ends);
   }
 }
