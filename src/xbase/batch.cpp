@@ -97,11 +97,13 @@ BatchClock::duration BatchPace::commitEstimate(BatchClock::duration held, int ro
   return commit;
 }
 
-bool BatchPace::holdEnds(BatchClock::duration held, int rows, BatchClock::duration longestRow,
-                         LastCommit last) {
+bool BatchPace::holdEnds(BatchClock::duration held, int rows, BatchClock::duration lastRow, LastCommit last) {
   using std::chrono::milliseconds;
-  if (held + longestRow + commitEstimate(held, rows, last) * 3 / 2 >= milliseconds(kBatchHoldMaxMs))
-    return true;
+  // The next row as long as the last, or as the mean when that is longer:
+  // calls that slow down show at once, one long row among quick ones does
+  // not end every batch after it.
+  const BatchClock::duration nextRow = std::max(lastRow, rows > 0 ? held / rows : BatchClock::duration{});
+  if (held + nextRow + commitEstimate(held, rows, last) * 3 / 2 >= milliseconds(kBatchHoldMaxMs)) return true;
   return held >= milliseconds(kBatchHoldMs) && held >= 5 * last.took;
 }
 
@@ -157,7 +159,7 @@ bool Table::batchDueNow(bool look) {
   const auto now = env_->now();
   pace_.row(now);
   const auto held = now - pace_.start;
-  if (BatchPace::holdEnds(held, pace_.dueCalls, pace_.longestRow, pace_.lastCommit)) {
+  if (BatchPace::holdEnds(held, pace_.dueCalls, pace_.lastRow, pace_.lastCommit)) {
     pace_.othersAbout = false;
     return true;
   }

@@ -3,7 +3,6 @@
 // its locks long enough, when it looks for stations waiting for them, and
 // how it lets them in. The batch's writes are the table's; this is its
 // clock. See README.md, "Batches".
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <vector>
@@ -22,8 +21,8 @@ using BatchClock = std::chrono::steady_clock;
 // its locks for `held`, over `rows` rows (batchDue() calls), ends at
 // kBatchHoldMs when the last commit was quick, else once it has held
 // them five times as long as the last commit took; but never so late
-// that one more row as long as its longest and a commit half as slow
-// again as its estimate (BatchPace::commitEstimate) keep the others out
+// that one more row (as long as the last, or as the mean if longer) and
+// a commit half as slow again as its estimate (BatchPace::commitEstimate) keep the others out
 // for more than kBatchHoldMaxMs, which leaves a margin under the second
 // others may be held. Every term is the time the batch measured, looked
 // at before each row: a batch whose calls slowed down ends sooner.
@@ -58,8 +57,8 @@ struct BatchPace {
   // much as the calls have slowed since (this batch's rows longer on
   // average than the last's: a loaded machine, a slower share).
   static BatchClock::duration commitEstimate(BatchClock::duration held, int rows, LastCommit last);
-  // `longestRow`: the longest time between two rows of the batch.
-  static bool holdEnds(BatchClock::duration held, int rows, BatchClock::duration longestRow, LastCommit last);
+  // `lastRow`: the time since the row before (batchDue() calls).
+  static bool holdEnds(BatchClock::duration held, int rows, BatchClock::duration lastRow, LastCommit last);
   // A waiter seen: whether it ends the batch now (kWaiterEndsAfterCommits).
   static bool waiterEnds(BatchClock::duration held, int rows, LastCommit last);
   static BatchClock::time_point waitPollAfter(BatchClock::time_point lookBegan,
@@ -68,20 +67,20 @@ struct BatchPace {
   static int dueEvery();
 
   BatchClock::time_point start, nextPoll;
-  BatchClock::time_point lastRow;     // the last batchDue() call
-  BatchClock::duration longestRow{};  // between two of them
-  LastCommit lastCommit;              // of this table's batch, or of its group's
+  BatchClock::time_point lastDue;  // the last batchDue() call
+  BatchClock::duration lastRow{};  // the time between the last two
+  LastCommit lastCommit;           // of this table's batch, or of its group's
   int dueCalls = 0;
   // The batch's locks taken anew at `t` (a batch begun, or one that waited
   // with nothing held).
   void restart(BatchClock::time_point t) {
-    start = lastRow = t;
-    longestRow = {};
+    start = lastDue = t;
+    lastRow = {};
   }
   // A row at `t`.
   void row(BatchClock::time_point t) {
-    longestRow = std::max(longestRow, t - lastRow);
-    lastRow = t;
+    lastRow = t - lastDue;
+    lastDue = t;
   }
   bool yieldNext = false;      // a waiter cut the last batch short: let it in first
   bool ignoreWaiters = false;  // a waiter that letting go did not help: a whole batch first

@@ -349,7 +349,7 @@ TEST_F(BatchBeside, AGroupLooksAtEveryWaitByteACallEach) {
 
 // A slow commit (a share far away) makes the next batch longer, so the
 // commit stays a small part of the work, but one more row as long as the
-// longest and a commit half as slow again as its estimate never keep the
+// last (or the mean) and a commit half as slow again as its estimate never keep the
 // others out for more than kBatchHoldMaxMs; after a quick one (the local
 // disk) a batch ends at kBatchHoldMs. The estimate grows a little with the
 // rows, and as much as the rows have slowed since the last batch.
@@ -357,7 +357,7 @@ TEST(BatchHold, FollowsTheTimeHeldWithinItsLimits) {
   struct Case {
     int held, rows, lastCommit, lastRows;
     bool ends;
-    int longestRow = 0;
+    int lastRow = 0;
     int lastHeld = -1;  // -1: the rows as quick as the last batch's
   };
   for (const Case c : {Case{150, 5, 0, 0, false},      // a moment at least
@@ -373,11 +373,11 @@ TEST(BatchHold, FollowsTheTimeHeldWithinItsLimits) {
                        Case{420, 10, 150, 10, false},         // rows as quick as the last batch's...
                        Case{420, 10, 150, 10, true, 0, 140},  // ...three times slower: so is the commit
                        Case{300, 10, 120, 10, false, 30},     // rows of 30 ms...
-                       Case{300, 10, 120, 10, true, 450}}) {  // ...one of 450: the next may be as long
-    SCOPED_TRACE(std::to_string(c.held) + " ms, " + std::to_string(c.rows) + " rows, longest " +
-                 std::to_string(c.longestRow) + " ms, last held " + std::to_string(c.lastHeld) + " ms");
+                       Case{300, 10, 120, 10, true, 450}}) {  // ...the last of 450: the next may be as long
+    SCOPED_TRACE(std::to_string(c.held) + " ms, " + std::to_string(c.rows) + " rows, last row " +
+                 std::to_string(c.lastRow) + " ms, last held " + std::to_string(c.lastHeld) + " ms");
     const int lastHeld = c.lastHeld >= 0 ? c.lastHeld : c.rows > 0 ? c.held * c.lastRows / c.rows : 0;
-    EXPECT_EQ(BatchPace::holdEnds(milliseconds(c.held), c.rows, milliseconds(c.longestRow),
+    EXPECT_EQ(BatchPace::holdEnds(milliseconds(c.held), c.rows, milliseconds(c.lastRow),
                                   {milliseconds(c.lastCommit), c.lastRows, milliseconds(lastHeld)}),
               c.ends);
   }
