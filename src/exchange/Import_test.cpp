@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "directory/People.h"
 #include "directory/Places.h"
 #include "platform/writtenas.h"
 #include "schema/datafolder.h"
@@ -281,10 +282,11 @@ TEST_F(Importing, PeopleWrittenInAnotherScriptAreKnownByTheirNoteNotTheirSpellin
   EXPECT_EQ(log.duplicates, (std::vector<std::uint32_t>{known[firsts[0]], known[firsts[1]]}));
   EXPECT_EQ(log.created.size(), 1u);
   EXPECT_EQ(rows("clients").size(), before + 1);
-  EXPECT_EQ(log.warnings,
-            std::vector<QString>{QStringLiteral(
-                "Row 3 is imported, but not as written: Last name \"Παπαδόπουλος\" is stored \"????????????\", "
-                "First name \"Ελένη\" is stored \"?????\".\r\nAs written, it is kept in the note.")});
+  EXPECT_EQ(
+      log.warnings,
+      std::vector<QString>{QStringLiteral(
+          "Row 3 is imported, but not as written: Last name \"Παπαδόπουλος\" is stored \"????????????\", "
+          "First name \"Ελένη\" is stored \"?????\".\r\nAs written, it is kept in the note.")});
 }
 
 // Telephones with no number to call, or an extension of letters, are
@@ -299,8 +301,9 @@ TEST_F(Importing, TelephonesWithoutANumberAreRefusedWithTheirReason) {
       {"#", "", "the telephone \"#\" cannot be stored (it holds no number)"},
       {"x12", "", "the telephone \"x12\" cannot be stored (it holds no number)"},
       {"poste 22", "", "the telephone \"poste 22\" cannot be stored (it holds no number)"},
-      {"418 555-0101", "ab#", "the telephone \"418 555-0101\" cannot be stored (its extension \"ab#\" is not "
-                              "made of digits)"},
+      {"418 555-0101", "ab#",
+       "the telephone \"418 555-0101\" cannot be stored (its extension \"ab#\" is not "
+       "made of digits)"},
       {"", "12", "the telephone \"12\" cannot be stored (it holds no number)"},
       {"418 555-0101 x12", "34",
        "the telephone \"418 555-0101 x12\" cannot be stored (it gives the extension 12, and its own column "
@@ -553,7 +556,8 @@ std::vector<std::string> incompleteCompanies(const QString& folder, int companie
     if (directory::isReservedPlace(w.at("DAPART_NUM"))) ++parts[w.at("COMP_NUMB")][0];
   for (const Values& w : testing::tableRows(*directory::openShared(folder, "location")))
     if (directory::isReservedPlace(w.at("NO_LOC"))) ++parts[w.at("COMP_NUMB")][1];
-  for (const Values& p : testing::tableRows(*directory::openShared(folder, "clients"))) ++parts[p.at("COMP_NUMB")][2];
+  for (const Values& p : testing::tableRows(*directory::openShared(folder, "clients")))
+    ++parts[p.at("COMP_NUMB")][2];
   for (int i = 0; i < companies && faults.size() < 5; ++i) {
     const QString name = QString("Co%1").arg(i);
     const auto it = numberOf.find(name);
@@ -569,6 +573,49 @@ std::vector<std::string> incompleteCompanies(const QString& folder, int companie
   return faults;
 }
 
+// A station adds people while another process imports companies, each
+// with its contact, both saving as the programs do (so the import goes in
+// batches): every save of the station goes through, once, and every
+// company is there once and whole.
+TEST_F(Importing, PeopleSavedBesideACompanyImportAllGoThrough) {
+  xbase::setSyncByDefault(folder, true);
+  constexpr int kCompanies = 300;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::vector<ImportRow> companies;
+    for (int i = 0; i < kCompanies; ++i)
+      companies.push_back(row(Kind::Companies, {{"CUST_NAME", QString("Co%1").arg(i)}, {"ADRESS", "1 Rue"}}));
+    ImportLog log;
+    _exit(importRows(folder, Kind::Companies, companies, nullptr, stamp, log).ok() ? 0 : 1);
+  }
+  auto people = directory::openShared(folder, "clients");
+  int saved = 0, status = 0;
+  QString refused;
+  for (bool importing = true; importing;) {
+    importing = waitpid(child, &status, WNOHANG) == 0;
+    try {
+      xbase::Row r(*people);
+      r.setText(people->requireField("L_NAME"), QString("Saved%1").arg(saved));
+      r.setText(people->requireField("F_NAME"), "Ann");
+      directory::appendPerson(*people, r);
+      ++saved;
+    } catch (const std::exception& e) {
+      refused = QString::fromLocal8Bit(e.what());
+      if (importing) waitpid(child, &status, 0);
+      break;
+    }
+  }
+  EXPECT_TRUE(refused.isEmpty()) << "after " << saved << " saves: " << refused.toStdString();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::map<QString, int> savedTimes;
+  for (const auto& p : rows("clients"))
+    if (p.at("L_NAME").startsWith("Saved")) ++savedTimes[p.at("L_NAME")];
+  EXPECT_EQ(savedTimes.size(), std::size_t(saved));
+  for (const auto& [name, n] : savedTimes) EXPECT_EQ(n, 1) << name.toStdString();
+  EXPECT_EQ(incompleteCompanies(folder, kCompanies), std::vector<std::string>{});
+}
+
 // A company found existing without its reserved workgroup, workplace or
 // contact gets what it lacks, and the log says so; one that has them all is
 // only marked.
@@ -582,7 +629,8 @@ TEST_F(Importing, ACompanyFoundIncompleteIsCompleted) {
   const QString co1 = where("comp_cli", "CUST_NAME", "Co1")[0].at("CUST_NUM"),
                 co2 = where("comp_cli", "CUST_NAME", "Co2")[0].at("CUST_NUM");
   // As a cut between the tables' commits leaves them.
-  for (const auto& [table, number] : {std::pair{"departe", co1}, {"location", co1}, {"clients", co1}, {"clients", co2}}) {
+  for (const auto& [table, number] :
+       {std::pair{"departe", co1}, {"location", co1}, {"clients", co1}, {"clients", co2}}) {
     auto t = directory::openShared(folder, table);
     for (const Values& r : testing::tableRows(*t))
       if (r.at("COMP_NUMB") == number) t->setDeleted(r.at("#recno").toUInt(), true);
@@ -590,9 +638,11 @@ TEST_F(Importing, ACompanyFoundIncompleteIsCompleted) {
   ImportLog again;
   ASSERT_TRUE(importRows(folder, k, in, nullptr, stamp, again).ok());
   EXPECT_EQ(again.duplicates.size(), 4u);
-  EXPECT_EQ(again.completed, (std::vector<QString>{
-                                 QString("The company \"Co1\" (%1) was completed: workgroup, workplace, contact added.").arg(co1),
-                                 QString("The company \"Co2\" (%1) was completed: contact added.").arg(co2)}));
+  EXPECT_EQ(
+      again.completed,
+      (std::vector<QString>{
+          QString("The company \"Co1\" (%1) was completed: workgroup, workplace, contact added.").arg(co1),
+          QString("The company \"Co2\" (%1) was completed: contact added.").arg(co2)}));
   EXPECT_EQ(incompleteCompanies(folder, 4), std::vector<std::string>{});
   const Values contact = where("clients", "COMP_NUMB", co1).at(0);
   EXPECT_EQ(contact.at("L_NAME"), "Roy");
@@ -635,8 +685,9 @@ TEST(CompanyImportCuts, EveryCutLeavesEachCompanyOnceAndWholeAfterTheNextRun) {
   // Batches of 400 companies, as on any machine: by time, a loaded one
   // makes fewer commits, and so fewer points to cut at.
   const testing::BatchesEvery batches(400);
-  const auto count = testing::cutAndRunAgain(work, cutDir->path() + "/state", options,
-                                             [&] { importCompanyRows(work); }, expectEachCompanyOnceAndWhole);
+  const auto count = testing::cutAndRunAgain(
+      work, cutDir->path() + "/state", options, [&] { importCompanyRows(work); },
+      expectEachCompanyOnceAndWhole);
   std::printf("cut points %d, crash states run again %d\n", count.points, count.states);
   EXPECT_GT(count.points, 20);
 }
