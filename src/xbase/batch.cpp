@@ -80,35 +80,36 @@ void Table::beginBatch(bool rewritesOnly) {
   pace_.dueCalls = 0;
 }
 
-BatchClock::duration BatchPace::commitEstimate(BatchClock::duration held, int rows, LastCommit last) {
+BatchClock::duration BatchPace::commitEstimate(const BatchSoFar& batch, LastCommit last) {
   // A commit costs nearly the same calls whatever its rows (on a share
   // batches of 4 and of 18 rows committed in 220-230 ms): its pages grow a
   // little with them.
   auto commit = last.took;
-  if (last.rows > 0 && rows > last.rows) commit += last.took * (rows - last.rows) / (4 * last.rows);
-  // Its calls as slow as this batch's: the rows' mean against the last
-  // batch's, up to eight times (one long row among few is not a share
-  // eight times slower).
-  if (last.rows > 0 && rows > 0 && last.held.count() > 0) {
-    const double slower =
-        std::min(8.0, (double(held.count()) / rows) / (double(last.held.count()) / last.rows));
+  if (last.rows > 0 && batch.rows > last.rows)
+    commit += last.took * (batch.rows - last.rows) / (4 * last.rows);
+  // Its calls as slow as this batch's: its steady rows against the last
+  // batch's, up to eight times.
+  if (const auto now = batch.steadyRow(); now.count() > 0 && last.steadyRow.count() > 0) {
+    const double slower = std::min(8.0, double(now.count()) / double(last.steadyRow.count()));
     if (slower > 1) commit = std::chrono::duration_cast<BatchClock::duration>(commit * slower);
   }
   return commit;
 }
 
-bool BatchPace::holdEnds(BatchClock::duration held, int rows, BatchClock::duration lastRow, LastCommit last) {
+bool BatchPace::holdEnds(const BatchSoFar& batch, LastCommit last) {
   using std::chrono::milliseconds;
   // The next row as long as the last, or as the mean when that is longer:
   // calls that slow down show at once, one long row among quick ones does
   // not end every batch after it.
-  const BatchClock::duration nextRow = std::max(lastRow, rows > 0 ? held / rows : BatchClock::duration{});
-  if (held + nextRow + commitEstimate(held, rows, last) * 3 / 2 >= milliseconds(kBatchHoldMaxMs)) return true;
-  return held >= milliseconds(kBatchHoldMs) && held >= 5 * last.took;
+  const BatchClock::duration nextRow =
+      std::max(batch.lastRow, batch.rows > 0 ? batch.held / batch.rows : BatchClock::duration{});
+  if (batch.held + nextRow + commitEstimate(batch, last) * 3 / 2 >= milliseconds(kBatchHoldMaxMs))
+    return true;
+  return batch.held >= milliseconds(kBatchHoldMs) && batch.held >= 5 * last.took;
 }
 
-bool BatchPace::waiterEnds(BatchClock::duration held, int rows, LastCommit last) {
-  return held >= kWaiterEndsAfterCommits * commitEstimate(held, rows, last);
+bool BatchPace::waiterEnds(const BatchSoFar& batch, LastCommit last) {
+  return batch.held >= kWaiterEndsAfterCommits * commitEstimate(batch, last);
 }
 
 BatchClock::time_point BatchPace::waitPollAfter(BatchClock::time_point lookBegan,
@@ -156,10 +157,8 @@ bool Table::batchDueLooking(bool look) {
 bool Table::batchDueNow(bool look) {
   ++pace_.dueCalls;
   if (const int every = BatchPace::dueEvery(); every > 0) return pace_.dueCalls >= every;
-  const auto now = env_->now();
-  pace_.row(now);
-  const auto held = now - pace_.start;
-  if (BatchPace::holdEnds(held, pace_.dueCalls, pace_.lastRow, pace_.lastCommit)) {
+  pace_.row(env_->now());
+  if (BatchPace::holdEnds(pace_.soFar, pace_.lastCommit)) {
     pace_.othersAbout = false;
     return true;
   }
@@ -175,7 +174,7 @@ bool Table::batchDueNow(bool look) {
     return false;
   if (!othersWaitingHere()) return false;
   pace_.othersAbout = true;
-  if (!BatchPace::waiterEnds(held, pace_.dueCalls, pace_.lastCommit)) return false;
+  if (!BatchPace::waiterEnds(pace_.soFar, pace_.lastCommit)) return false;
   pace_.yieldNext = true;
   return true;
 }
@@ -187,10 +186,10 @@ void Table::commitBatch() {
     LastCommit& last;
     const int rows;
     Env& env;
-    const BatchClock::time_point start;
+    const BatchClock::duration steadyRow;
     const BatchClock::time_point began = env.now();
-    ~Timed() { last = {env.now() - began, rows, began - start}; }
-  } timed{pace_.lastCommit, pace_.dueCalls, *env_, pace_.start};
+    ~Timed() { last = {env.now() - began, rows, steadyRow}; }
+  } timed{pace_.lastCommit, pace_.dueCalls, *env_, pace_.soFar.steadyRow()};
   if (pending_.empty() && batchNew_.empty()) {
     // Nothing written: nothing to journal or sync.
     if (structural_) StructuralIndex::of(*this)->abandonBatch();
@@ -327,7 +326,7 @@ bool BatchGroup::due() {
 
 void BatchGroup::commit(const std::function<void(std::size_t)>& committed) {
   const auto began = now();
-  const auto held = tables_.empty() ? BatchClock::duration{} : began - tables_.front()->pace_.start;
+  const auto steadyRow = tables_.empty() ? BatchClock::duration{} : tables_.front()->pace_.soFar.steadyRow();
   // Each table's commit turns its index's read lock into the write
   // lock when it can; one that must wait lets go of every read lock
   // of the group first (CdxPager), so two groups committing in
@@ -336,7 +335,7 @@ void BatchGroup::commit(const std::function<void(std::size_t)>& committed) {
     tables_[i]->commitBatch();
     committed(i);
   }
-  lastCommit_ = {now() - began, rows_, held};
+  lastCommit_ = {now() - began, rows_, steadyRow};
 }
 
 bool BatchGroup::lockAppends(const std::vector<Table*>& appending,

@@ -47,20 +47,32 @@ inline constexpr int kYieldMs = 300;
 struct LastCommit {
   BatchClock::duration took{};  // the commit
   int rows = 0;
-  BatchClock::duration held{};  // the batch's rows before it
+  BatchClock::duration steadyRow{};  // BatchSoFar::steadyRow() of its batch
+};
+
+// What a batch measured so far, on its Env's clock.
+struct BatchSoFar {
+  BatchClock::duration held{};      // since its locks were taken
+  int rows = 0;                     // batchDue() calls
+  BatchClock::duration lastRow{};   // since the row before
+  BatchClock::duration firstRow{};  // the first, which took the locks
+  // The mean of the rows after the first (which waits for locks and reads
+  // what later rows find in memory); zero before the third row.
+  BatchClock::duration steadyRow() const {
+    return rows >= 3 ? (held - firstRow) / (rows - 1) : BatchClock::duration{};
+  }
 };
 
 // The scheduling state of one table's batches.
 struct BatchPace {
-  // The commit of a batch that has held its locks `held` over `rows` rows:
-  // as long as the last, grown a little with the rows (its pages), and as
-  // much as the calls have slowed since (this batch's rows longer on
-  // average than the last's: a loaded machine, a slower share).
-  static BatchClock::duration commitEstimate(BatchClock::duration held, int rows, LastCommit last);
-  // `lastRow`: the time since the row before (batchDue() calls).
-  static bool holdEnds(BatchClock::duration held, int rows, BatchClock::duration lastRow, LastCommit last);
+  // The commit of the batch so far: as long as the last, grown a little
+  // with the rows (its pages), and as much as the calls have slowed since
+  // (its steady rows longer than the last batch's: a loaded machine, a
+  // slower share).
+  static BatchClock::duration commitEstimate(const BatchSoFar& batch, LastCommit last);
+  static bool holdEnds(const BatchSoFar& batch, LastCommit last);
   // A waiter seen: whether it ends the batch now (kWaiterEndsAfterCommits).
-  static bool waiterEnds(BatchClock::duration held, int rows, LastCommit last);
+  static bool waiterEnds(const BatchSoFar& batch, LastCommit last);
   static BatchClock::time_point waitPollAfter(BatchClock::time_point lookBegan,
                                               BatchClock::time_point lookEnded, bool othersAbout);
   // Tests that cut bulk work at each of its commits (Table::batchDueEveryForTests).
@@ -68,18 +80,20 @@ struct BatchPace {
 
   BatchClock::time_point start, nextPoll;
   BatchClock::time_point lastDue;  // the last batchDue() call
-  BatchClock::duration lastRow{};  // the time between the last two
-  LastCommit lastCommit;           // of this table's batch, or of its group's
+  BatchSoFar soFar;
+  LastCommit lastCommit;  // of this table's batch, or of its group's
   int dueCalls = 0;
   // The batch's locks taken anew at `t` (a batch begun, or one that waited
   // with nothing held).
   void restart(BatchClock::time_point t) {
     start = lastDue = t;
-    lastRow = {};
+    soFar = {};
   }
-  // A row at `t`.
+  // A row (batchDue() call) at `t`.
   void row(BatchClock::time_point t) {
-    lastRow = t - lastDue;
+    soFar.lastRow = t - lastDue;
+    if (soFar.rows++ == 0) soFar.firstRow = soFar.lastRow;
+    soFar.held = t - start;
     lastDue = t;
   }
   bool yieldNext = false;      // a waiter cut the last batch short: let it in first

@@ -358,7 +358,7 @@ TEST(BatchHold, FollowsTheTimeHeldWithinItsLimits) {
     int held, rows, lastCommit, lastRows;
     bool ends;
     int lastRow = 0;
-    int lastHeld = -1;  // -1: the rows as quick as the last batch's
+    int lastSteady = -1;  // the last batch's steady row; -1: as this batch's
   };
   for (const Case c : {Case{150, 5, 0, 0, false},      // a moment at least
                        Case{200, 10, 0, 0, true},      // the first batch
@@ -371,16 +371,22 @@ TEST(BatchHold, FollowsTheTimeHeldWithinItsLimits) {
                        Case{400, 10, 100, 10, false}, Case{500, 10, 100, 10, true},  // five commits' time
                        Case{200, 10, 450, 10, true},          // a commit too slow for more
                        Case{420, 10, 150, 10, false},         // rows as quick as the last batch's...
-                       Case{420, 10, 150, 10, true, 0, 140},  // ...three times slower: so is the commit
+                       Case{420, 10, 150, 10, true, 0, 14},   // ...three times slower: so is the commit
                        Case{300, 10, 120, 10, false, 30},     // rows of 30 ms...
                        Case{300, 10, 120, 10, true, 450}}) {  // ...the last of 450: the next may be as long
     SCOPED_TRACE(std::to_string(c.held) + " ms, " + std::to_string(c.rows) + " rows, last row " +
-                 std::to_string(c.lastRow) + " ms, last held " + std::to_string(c.lastHeld) + " ms");
-    const int lastHeld = c.lastHeld >= 0 ? c.lastHeld : c.rows > 0 ? c.held * c.lastRows / c.rows : 0;
-    EXPECT_EQ(BatchPace::holdEnds(milliseconds(c.held), c.rows, milliseconds(c.lastRow),
-                                  {milliseconds(c.lastCommit), c.lastRows, milliseconds(lastHeld)}),
-              c.ends);
+                 std::to_string(c.lastRow) + " ms, last steady " + std::to_string(c.lastSteady) + " ms");
+    // Rows alike, the first among them.
+    const BatchSoFar batch{milliseconds(c.held), c.rows, milliseconds(c.lastRow),
+                           c.rows > 0 ? milliseconds(c.held / c.rows) : milliseconds(0)};
+    const auto lastSteady = c.lastSteady >= 0 ? milliseconds(c.lastSteady) : batch.steadyRow();
+    EXPECT_EQ(BatchPace::holdEnds(batch, {milliseconds(c.lastCommit), c.lastRows, lastSteady}), c.ends);
   }
+  // The first row takes the locks and reads what the others find in
+  // memory: a long one is no slower share.
+  const BatchSoFar longFirst{milliseconds(120), 4, milliseconds(10), milliseconds(90)};
+  EXPECT_EQ(BatchPace::commitEstimate(longFirst, {milliseconds(100), 4, milliseconds(10)}),
+            milliseconds(100));
 }
 
 // A waiter ends a batch once the batch has held its locks twice its
@@ -394,9 +400,8 @@ TEST(BatchHold, AWaiterEndsTheBatchAfterTwiceItsCommit) {
   for (const Case c : {Case{0, 0, true}, Case{10, 4, true}, Case{150, 100, false}, Case{200, 100, true},
                        Case{600, 400, false}}) {
     SCOPED_TRACE(std::to_string(c.held) + " ms held, commit " + std::to_string(c.lastCommit) + " ms");
-    EXPECT_EQ(BatchPace::waiterEnds(milliseconds(c.held), 10,
-                                    {milliseconds(c.lastCommit), 10, milliseconds(c.held)}),
-              c.ends);
+    const BatchSoFar batch{milliseconds(c.held), 10, milliseconds(c.held / 10), milliseconds(c.held / 10)};
+    EXPECT_EQ(BatchPace::waiterEnds(batch, {milliseconds(c.lastCommit), 10, batch.steadyRow()}), c.ends);
   }
 }
 
