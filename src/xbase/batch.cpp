@@ -83,14 +83,16 @@ void Table::beginBatch(bool rewritesOnly) {
 BatchClock::duration BatchPace::commitEstimate(const BatchSoFar& batch, LastCommit last) {
   // A commit costs nearly the same calls whatever its rows (on a share
   // batches of 4 and of 18 rows committed in 220-230 ms): its pages grow a
-  // little with them.
+  // little with them, by half at most (a batch after a short one would
+  // otherwise be taken for a commit many times as long, and stay short).
   auto commit = last.took;
   if (last.rows > 0 && batch.rows > last.rows)
-    commit += last.took * (batch.rows - last.rows) / (4 * last.rows);
+    commit += std::min(last.took / 2, last.took * (batch.rows - last.rows) / (4 * last.rows));
   // Its calls as slow as this batch's: its steady rows against the last
-  // batch's, up to eight times.
-  if (const auto now = batch.steadyRow(); now.count() > 0 && last.steadyRow.count() > 0) {
-    const double slower = std::min(8.0, double(now.count()) / double(last.steadyRow.count()));
+  // batch's, up to four times, once both have rows enough to tell (the
+  // first rows after a commit read the index's pages again).
+  if (batch.rows >= kSteadyRows && last.rows >= kSteadyRows && last.steadyRow.count() > 0) {
+    const double slower = std::min(4.0, double(batch.steadyRow().count()) / double(last.steadyRow.count()));
     if (slower > 1) commit = std::chrono::duration_cast<BatchClock::duration>(commit * slower);
   }
   return commit;

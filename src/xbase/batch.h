@@ -50,6 +50,10 @@ struct LastCommit {
   BatchClock::duration steadyRow{};  // BatchSoFar::steadyRow() of its batch
 };
 
+// Rows a batch and the last must each have had before their speeds are
+// compared (BatchPace::commitEstimate).
+inline constexpr int kSteadyRows = 8;
+
 // What a batch measured so far, on its Env's clock.
 struct BatchSoFar {
   BatchClock::duration held{};      // since its locks were taken

@@ -383,10 +383,14 @@ TEST(BatchHold, FollowsTheTimeHeldWithinItsLimits) {
     EXPECT_EQ(BatchPace::holdEnds(batch, {milliseconds(c.lastCommit), c.lastRows, lastSteady}), c.ends);
   }
   // The first row takes the locks and reads what the others find in
-  // memory: a long one is no slower share.
-  const BatchSoFar longFirst{milliseconds(120), 4, milliseconds(10), milliseconds(90)};
-  EXPECT_EQ(BatchPace::commitEstimate(longFirst, {milliseconds(100), 4, milliseconds(10)}),
+  // memory: a long one is no slower share. A batch after a short one grows
+  // its commit by half at most.
+  const BatchSoFar longFirst{milliseconds(160), 8, milliseconds(10), milliseconds(90)};
+  EXPECT_EQ(BatchPace::commitEstimate(longFirst, {milliseconds(100), 8, milliseconds(10)}),
             milliseconds(100));
+  const BatchSoFar afterAShortOne{milliseconds(60), 20, milliseconds(3), milliseconds(3)};
+  EXPECT_EQ(BatchPace::commitEstimate(afterAShortOne, {milliseconds(300), 3, milliseconds(9)}),
+            milliseconds(450));
 }
 
 // A waiter ends a batch once the batch has held its locks twice its
