@@ -31,6 +31,7 @@
 #include "shell/ui/Startup.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
+#include "widgets/editmask.h"
 #include "testing/testutil.h"
 #include "testing/textfit.h"
 #include "widgets/datagrid.h"
