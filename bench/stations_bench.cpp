@@ -17,7 +17,7 @@
 // (its files mapped) and on the share 1 ms a call away: a transfer of 3,000
 // newcomers each of his own company, the same 3,000 sharing their company's
 // telephone, the generation of 10,000 due requests, the import of 1,200
-// companies (on the share each stopped after 150 s). Counters as above, and
+// companies (on the share each stopped after 300 s). Counters as above, and
 //   bulk                           the bulk path's time
 // Then the same paths with no other station, for the bulk path's own cost
 // (on the share also 1.5 ms a call away). Then two stations pressing the
@@ -72,7 +72,8 @@ void BM_BulkPathsAtOnce(benchmark::State& state) {
   const std::chrono::microseconds delay(state.range(0));
   for (auto _ : state) {
     QTemporaryDir dir;
-    const DayResult r = runDay(dir.path() + "/", Sizes{.bulkAtOnce = true}, delay, {}, std::chrono::minutes(45));
+    const DayResult r =
+        runDay(dir.path() + "/", Sizes{.bulkAtOnce = true}, delay, {}, std::chrono::minutes(45));
     state.SetLabel((r.problem + u' ' + r.lostOrTwice + u' ' + r.firstFailure).simplified().toStdString());
     state.counters["transfer"] = static_cast<double>(r.transferTime.count());
     state.counters["generation"] = static_cast<double>(r.generationTime.count());
@@ -81,29 +82,42 @@ void BM_BulkPathsAtOnce(benchmark::State& state) {
     countWaits(state, r);
   }
 }
-BENCHMARK(BM_BulkPathsAtOnce)->Arg(0)->Arg(1000)->Arg(1500)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_BulkPathsAtOnce)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(1500)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 enum Path { Transfer, TransferSharedTelephone, Generation, Import };
 
 void runBulkPath(benchmark::State& state, bool others, int transfers = 1) {
   const auto path = static_cast<Path>(state.range(0));
   const std::chrono::microseconds delay(state.range(1));
+  // A fifth of the rows 5 ms a call away (a station on a slow link), so
+  // each path ends within its limit; the counter rows_per_s compares them.
+  const int fifth = delay.count() >= 5000 ? 5 : 1;
   Sizes sizes{.transferRows = 0, .dueRequests = 0, .companies = 0, .others = others, .transfers = transfers};
   if (path == Transfer || path == TransferSharedTelephone) {
-    sizes.transferRows = 3000;
+    sizes.transferRows = 3000 / fifth;
     sizes.sharedTelephone = path == TransferSharedTelephone;
   }
-  if (path == Generation) sizes.dueRequests = 10000;
-  if (path == Import) sizes.companies = 1200;
+  if (path == Generation) sizes.dueRequests = 10000 / fifth;
+  if (path == Import) sizes.companies = 1200 / fifth;
   for (auto _ : state) {
     QTemporaryDir dir;
-    // On the share each path is stopped after 150 s (the label says so):
+    // On the share each path is stopped after 300 s (the label says so):
     // the waits and holds are those seen until then.
     const DayResult r = runDay(dir.path() + "/", sizes, delay, {},
-                               delay.count() > 0 ? std::chrono::seconds(150) : std::chrono::seconds(600));
+                               delay.count() > 0 ? std::chrono::seconds(300) : std::chrono::seconds(600));
     // Told beside the figures, which say what the stations saw until then.
     state.SetLabel((r.problem + u' ' + r.lostOrTwice + u' ' + r.firstFailure).simplified().toStdString());
-    state.counters["bulk"] = static_cast<double>((r.transferTime + r.generationTime + r.importTime).count());
+    const auto bulk = r.transferTime + r.generationTime + r.importTime;
+    state.counters["bulk"] = static_cast<double>(bulk.count());
+    if (bulk.count() > 0)
+      state.counters["rows_per_s"] = 1000.0 * (sizes.transferRows + sizes.dueRequests + sizes.companies) /
+                                     static_cast<double>(bulk.count());
     state.counters["lost_or_twice"] = r.lostOrTwice.isEmpty() ? 0 : 1;
     countWaits(state, r);
   }
@@ -111,14 +125,14 @@ void runBulkPath(benchmark::State& state, bool others, int transfers = 1) {
 
 void BM_BulkPathBesideStations(benchmark::State& state) { runBulkPath(state, true); }
 BENCHMARK(BM_BulkPathBesideStations)
-    ->ArgsProduct({{Transfer, TransferSharedTelephone, Generation, Import}, {0, 1000}})
+    ->ArgsProduct({{Transfer, TransferSharedTelephone, Generation, Import}, {0, 1000, 1500, 5000}})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();
 
 void BM_BulkPathAlone(benchmark::State& state) { runBulkPath(state, false); }
 BENCHMARK(BM_BulkPathAlone)
-    ->ArgsProduct({{Transfer, TransferSharedTelephone, Generation, Import}, {0, 1000, 1500}})
+    ->ArgsProduct({{Transfer, TransferSharedTelephone, Generation, Import}, {0, 1000, 1500, 5000}})
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "directory/People.h"
 #include "directory/Places.h"
 #include "platform/writtenas.h"
 #include "schema/datafolder.h"
@@ -614,6 +615,49 @@ std::vector<std::string> incompleteCompanies(const QString& folder, int companie
                        std::to_string(parts[it->second][2]) + " contacts");
   }
   return faults;
+}
+
+// A station adds people while another process imports companies, each
+// with its contact, both saving as the programs do (so the import goes in
+// batches): every save of the station goes through, once, and every
+// company is there once and whole.
+TEST_F(Importing, PeopleSavedBesideACompanyImportAllGoThrough) {
+  xbase::setSyncByDefault(folder, true);
+  constexpr int kCompanies = 300;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::vector<ImportRow> companies;
+    for (int i = 0; i < kCompanies; ++i)
+      companies.push_back(row(Kind::Companies, {{"CUST_NAME", QString("Co%1").arg(i)}, {"ADRESS", "1 Rue"}}));
+    ImportLog log;
+    _exit(importRows(folder, Kind::Companies, companies, nullptr, stamp, log).ok() ? 0 : 1);
+  }
+  auto people = directory::openShared(folder, "clients");
+  int saved = 0, status = 0;
+  QString refused;
+  for (bool importing = true; importing;) {
+    importing = waitpid(child, &status, WNOHANG) == 0;
+    try {
+      xbase::Row r(*people);
+      r.setText(people->requireField("L_NAME"), QString("Saved%1").arg(saved));
+      r.setText(people->requireField("F_NAME"), "Ann");
+      directory::appendPerson(*people, r);
+      ++saved;
+    } catch (const std::exception& e) {
+      refused = QString::fromLocal8Bit(e.what());
+      if (importing) waitpid(child, &status, 0);
+      break;
+    }
+  }
+  EXPECT_TRUE(refused.isEmpty()) << "after " << saved << " saves: " << refused.toStdString();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::map<QString, int> savedTimes;
+  for (const auto& p : rows("clients"))
+    if (p.at("L_NAME").startsWith("Saved")) ++savedTimes[p.at("L_NAME")];
+  EXPECT_EQ(savedTimes.size(), std::size_t(saved));
+  for (const auto& [name, n] : savedTimes) EXPECT_EQ(n, 1) << name.toStdString();
+  EXPECT_EQ(incompleteCompanies(folder, kCompanies), std::vector<std::string>{});
 }
 
 // A company found existing without its reserved workgroup, workplace or

@@ -21,21 +21,42 @@ namespace {
 // The schedule's number and the date of an occurrence it generated.
 using Occurrence = std::pair<std::string, std::int32_t>;
 
-// The live requests generated from schedules, read once per run.
-std::set<Occurrence> generatedOccurrences(xbase::Table& requests) {
-  std::set<Occurrence> out;
-  const int scheduNo = requests.requireField("SCHEDU_NO");
-  const int dateReqTim = requests.requireField("DATEREQTIM");
-  for (xbase::BlockScan scan(requests); scan.next();) {
-    const xbase::RowView row = scan.view();
-    if (row.deleted() || row.isBlank(scheduNo)) continue;
-    const QDate date = row.date(dateReqTim);
-    if (!date.isValid()) continue;
-    out.emplace(std::string(platform::withoutTrailingBlanks(row.raw(scheduNo))),
-                static_cast<std::int32_t>(date.toJulianDay()));
+// The live requests generated from schedules: read whole once per run,
+// then the records added since, each time the run takes the request
+// table's append lock (another station's generation may have written a
+// schedule's requests and stopped before it advanced the schedule).
+class Generated {
+ public:
+  explicit Generated(xbase::Table& requests)
+      : requests_(requests),
+        scheduNo_(requests.requireField("SCHEDU_NO")),
+        dateReqTim_(requests.requireField("DATEREQTIM")) {
+    readFrom(1);
   }
-  return out;
-}
+  // The records past those read: all on disk, none of them pending in a
+  // batch of this run (called as its batch takes the append lock).
+  void readAdded() { readFrom(read_ + 1); }
+  bool has(const Occurrence& o) const { return done_.count(o) != 0; }
+  // False when it was there already.
+  bool add(const Occurrence& o) { return done_.insert(o).second; }
+
+ private:
+  void readFrom(std::uint32_t first) {
+    for (xbase::BlockScan scan(requests_, first); scan.next();) {
+      read_ = scan.recno();
+      const xbase::RowView row = scan.view();
+      if (row.deleted() || row.isBlank(scheduNo_)) continue;
+      const QDate date = row.date(dateReqTim_);
+      if (!date.isValid()) continue;
+      done_.emplace(std::string(platform::withoutTrailingBlanks(row.raw(scheduNo_))),
+                    static_cast<std::int32_t>(date.toJulianDay()));
+    }
+  }
+  xbase::Table& requests_;
+  const int scheduNo_, dateReqTim_;
+  std::set<Occurrence> done_;
+  std::uint32_t read_ = 0;
+};
 
 struct DueRow {
   std::uint32_t recno;
@@ -74,25 +95,6 @@ class ProgressScope {
   bool begun_ = false;
 };
 
-// Holds the schedule table's file lock for the run.
-class FileLock {
- public:
-  // A run of another workstation holds it for seconds: wait for it.
-  explicit FileLock(xbase::Table& table) : table_(table) {
-    table_.setLockSettings({600, 10});
-    table_.lockFile();
-  }
-  ~FileLock() {
-    try {
-      table_.unlockFile();
-    } catch (...) {
-    }
-  }
-
- private:
-  xbase::Table& table_;
-};
-
 }  // namespace
 
 QString GenerationResult::message() const {
@@ -116,7 +118,10 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
   const schema::Outcome run = schema::attempt([&] {
     auto schedules =
         xbase::Table::open(schema::fileIn(folder, (code + QStringLiteral("SCH.dbf")).toStdString()), options);
-    FileLock lock(*schedules);
+    // Another station's generation holds a schedule for as long as it
+    // writes that schedule's requests (a batch, a second or so; a row of
+    // many occurrences, several): wait for it.
+    schedules->setLockSettings({600, 10});
     const auto due = xbase::Predicate::compare(*schedules, "SH_D_COMP", xbase::Compare::LessEqual,
                                                xbase::Value::date(xbase::julianOf(now)));
     const int no1Field = schedules->requireField("NO1");
@@ -134,7 +139,7 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
 
     auto requests =
         xbase::Table::open(schema::fileIn(folder, (code + QStringLiteral("REQ.dbf")).toStdString()), options);
-    std::set<Occurrence> done = generatedOccurrences(*requests);
+    Generated done(*requests);
     PeriodicityWorkingSet& ws = periodicityWorkingSet();
     requests->announceWork(xbase::Work::Generation);
     schedules->announceWork(xbase::Work::Generation);
@@ -155,9 +160,19 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
     // first: a cut between the two leaves rows still due whose requests
     // exist, which the next generation finds written and skips. A batch
     // ends when others have waited long enough (Table::batchDue).
-    xbase::Table::BatchGroup batches({requests.get(), schedules.get()});
+    //
+    // Each schedule is held (its record lock) from its read until the
+    // batch that advances it is committed, and no longer: planned-request
+    // saves of other schedules, and new ones, go on beside the run, and a
+    // save of this one waits for that batch. Another station's generation
+    // meets the schedule held, waits, and finds it advanced.
+    xbase::Table::BatchGroup batches({requests.get(), schedules.get()}, {schedules.get()});
+    std::vector<std::uint32_t> held;  // schedules advanced in the batch in hand
     batches.begin();
-    const auto commitBatches = [&] { batches.commit([](std::size_t) {}); };
+    const auto commitBatches = [&] {
+      batches.commit([](std::size_t) {});
+      schedules->unlockRecords(std::exchange(held, {}));
+    };
     const auto nextBatch = [&] {
       commitBatches();
       batches.begin();
@@ -165,21 +180,40 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
     const auto nextBatchIfDue = [&] {
       if (batches.due()) nextBatch();
     };
+    // A schedule another station holds is waited for with nothing held:
+    // that station may be a generation waiting in turn for our request
+    // table.
+    const auto holdSchedule = [&](std::uint32_t recno) {
+      if (xbase::Table::withoutWaiting(*schedules, [&] { schedules->lockRecord(recno); })) return;
+      nextBatch();
+      requests->letGoBatchIndexLock();
+      schedules->letGoBatchIndexLock();
+      schedules->lockRecord(recno);
+    };
+    const auto letGoSchedule = [&](std::uint32_t recno) {
+      if (std::find(held.begin(), held.end(), recno) == held.end()) schedules->unlockRecord(recno);
+    };
 
     for (const DueRow& d : rows) {
       nextBatchIfDue();
+      holdSchedule(d.recno);
       // Another workstation may have changed the row since the snapshot.
       schedules->readRecord(d.recno, row);
-      if (row.deleted() || !due.matches(row)) continue;
+      if (row.deleted() || !due.matches(row)) {
+        letGoSchedule(d.recno);
+        continue;
+      }
       schema::TableRow view(row);
       const QString no1 = QString::fromStdString(view.text("NO1"));
       if (view.text("CODE_SERV").empty()) {
         result.skipped.push_back({no1, QStringLiteral("it names no service")});
+        letGoSchedule(d.recno);
         continue;
       }
       VarForNewReq(ws, view, now);
       if (const auto fault = rowFault(ws.p)) {
         result.skipped.push_back({no1, *fault});
+        letGoSchedule(d.recno);
         continue;
       }
       const std::string scheduleNo = view.text("NO1");
@@ -197,13 +231,20 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
             next = kNoMoreOccurrence;
             break;
           }
-          if (done.emplace(scheduleNo, xbase::julianOf(next)).second) {
+          const Occurrence occurrence{scheduleNo, xbase::julianOf(next)};
+          if (!done.has(occurrence)) {
+            // Waited for, when another station holds it, with nothing held:
+            // not even the schedule rows rewritten so far.
+            const bool appending = requests->appendLockedHere();
+            batches.lockAppends({requests.get()}, nextBatch);
+            // Nobody appends beside the batch from here to its commit: what
+            // others wrote before is on disk.
+            if (!appending) done.readAdded();
+          }
+          if (done.add(occurrence)) {
             xbase::Row request(*requests);
             schema::TableRow requestView(request);
             fillGeneratedRequest(view, requestView, next, now);
-            // Waited for, when another station holds it, with nothing held:
-            // not even the schedule rows rewritten so far.
-            batches.lockAppends({requests.get()}, nextBatch);
             schema::appendRequest(*requests, request);
             ++result.written;
             // A row of many occurrences may span batches: a cut between
@@ -231,6 +272,7 @@ GenerationResult GenereSchedule(const QString& folder, const QString& serviceCod
       }
       if (next == kNoMoreOccurrence) last = kNoMoreOccurrence;
       writeRow(last, dueDate(next, now, ws.daysAhead));
+      held.push_back(d.recno);
     }
     commitBatches();
     requests->flush();

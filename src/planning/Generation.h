@@ -28,10 +28,13 @@ struct GenerationResult {
 inline const QString kGenerationProgressText = QStringLiteral("Generate the planned requests!");
 
 // GenereSchedule: generates the due occurrences (on or before `now`) of
-// service `serviceCode` of the data folder `folder`. The schedule table's
-// file lock is held for the run: a second run of the service waits for it
-// and then finds nothing due. An occurrence that the request table already
-// holds (a live request of the schedule on that date) is not written again.
+// service `serviceCode` of the data folder `folder`. Each schedule is held
+// (its record lock) while its requests are made, until the batch that
+// advances it is committed: saves of the other schedules go on beside the
+// run, and a second run of the service waits for each schedule the first
+// holds and then finds it advanced. An occurrence that the request table
+// already holds (a live request of the schedule on that date) is not
+// written again.
 GenerationResult GenereSchedule(const QString& folder, const QString& serviceCode, DayCount now,
                                 shell::GenerationProgress& progress, const xbase::OpenOptions& options = {});
 

@@ -12,8 +12,10 @@
 #include <set>
 
 #include "planning/Schedule.h"
+#include "planning/ScheduleStore.h"
 #include "schema/datafolder.h"
 #include "testing/days.h"
+#include "xbase/share_env.h"
 
 namespace velm::planning {
 namespace {
@@ -328,6 +330,85 @@ TEST_F(Generation, TwoProcessesAtOnceGenerateEachOccurrenceOnce) {
     EXPECT_TRUE(seen.emplace(g.scheduNo, g.dateReq).second)
         << g.scheduNo.toStdString() << g.dateReq.toStdString();
     EXPECT_TRUE(numbers.insert(g.no1).second);
+  }
+}
+
+// Two stations generate the service at once over a share 1 ms a call away,
+// saving as the programs do (so the generations go in batches), while a
+// third saves planned requests: new schedules and changes to the ones in
+// work. Every save goes through, and every schedule's requests are made
+// once.
+TEST_F(Generation, PlannedRequestSavesBesideTwoGenerationsAllGoThrough) {
+  constexpr int kSchedules = 60;
+  for (int i = 1; i <= kSchedules; ++i)
+    schedule(QString("%1").arg(i, 6, 10, QChar('0')),
+             [](schema::RequestRow& r) { r.set("DATE_SCHE", dateValue(at(2025, 3, 5))); });
+  xbase::ShareEnv share(*xbase::Env::posixUnmapped(), std::chrono::microseconds(1000));
+  xbase::OpenOptions onShare;
+  onShare.env = &share;
+  onShare.syncJournal = true;
+  std::vector<pid_t> generations;
+  for (int g = 0; g < 2; ++g) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Progress progress;
+      const auto r = GenereSchedule(folder, "A01", testNow(), progress, onShare);
+      _exit(r.error.isEmpty() ? 0 : 1);
+    }
+    generations.push_back(child);
+  }
+  auto schedules = xbase::Table::open(schema::fileIn(folder, "A01SCH.dbf"), onShare);
+  int saves = 0, edits = 0;
+  QString refused;
+  std::map<pid_t, int> exited;  // the generations' statuses
+  const auto running = [&] {
+    for (const pid_t p : generations)
+      if (int status = 0; !exited.count(p) && waitpid(p, &status, WNOHANG) == p) exited[p] = status;
+    return exited.size() < generations.size();
+  };
+  do {
+    try {
+      if (saves % 2 == 0) {
+        schema::MemoryRow seeded;
+        seeded.setText("CODE_SERV", "A01");
+        seeded.setText("OBJET", "Saved beside " + std::to_string(saves));
+        seeded.setNumber("DIF_SCHED", Undetermined);
+        seeded.set("SH_D_COMP", dateValue(kUndeterminedDate));
+        appendSchedule(*schedules, seeded);
+      } else {
+        const auto recno = static_cast<std::uint32_t>(1 + (saves / 2) % kSchedules);
+        rewriteSchedule(*schedules, recno, [&](schema::RequestRow& r) {
+          r.setText("OBJET", "Edited beside " + std::to_string(saves));
+        });
+        ++edits;
+      }
+      ++saves;
+    } catch (const std::exception& e) {
+      refused = QString::fromLocal8Bit(e.what());
+      break;
+    }
+  } while (running());
+  for (const pid_t p : generations)
+    if (int status = 0; !exited.count(p) && waitpid(p, &status, 0) == p) exited[p] = status;
+  int generationsFailed = 0;
+  for (const auto& [p, status] : exited)
+    generationsFailed += !(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(refused.isEmpty()) << "after " << saves << " saves: " << refused.toStdString();
+  EXPECT_GT(edits, 0);
+  EXPECT_EQ(generationsFailed, 0);
+  std::map<QString, QStringList> made;
+  std::set<QString> numbers;
+  for (const auto& g : requests()) {
+    made[g.scheduNo] << g.dateReq;
+    EXPECT_TRUE(numbers.insert(g.no1).second) << g.no1.toStdString();
+  }
+  const QStringList each = {"2025-03-06", "2025-03-07", "2025-03-08", "2025-03-09", "2025-03-10"};
+  ASSERT_EQ(made.size(), std::size_t(kSchedules));
+  for (const auto& [no1, dates] : made) EXPECT_EQ(dates, each) << no1.toStdString();
+  for (int i = 1; i <= kSchedules; ++i) {
+    const QString no1 = QString("%1").arg(i, 6, 10, QChar('0'));
+    EXPECT_EQ(dates(no1), std::pair(QString("2025-03-10"), QString("2025-03-11"))) << no1.toStdString();
   }
 }
 

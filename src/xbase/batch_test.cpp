@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "testing/Sanitized.h"
+#include "testing/SetClock.h"
 #include "xbase/cdx_index.h"
 #include "xbase/share_env.h"
 #include "xbase/table.h"
@@ -26,28 +27,25 @@ constexpr int kIdField = 0, kNameField = 1;
 // change left.
 constexpr int kCheckReads = velm::testing::kUnderSanitizers ? 2 : 0;
 
-// A batch due before its moment has passed since `since`. A machine too
-// busy to get from there to the look within the moment makes the batch due
-// rightly, which is no fault.
-bool dueEarly(const std::function<bool()>& due, std::chrono::steady_clock::time_point since) {
-  return due() && std::chrono::steady_clock::now() - since < std::chrono::milliseconds(Table::kBatchHoldMs);
-}
+using std::chrono::milliseconds;
 
 class BatchBeside : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = dir_.filePath("held.dbf");
-    auto t = Table::create(path_, {FieldDef("ID", 'C', 8), FieldDef("NAME", 'C', 12), FieldDef("NOTE", 'M', 4)});
+    auto t =
+        Table::create(path_, {FieldDef("ID", 'C', 8), FieldDef("NAME", 'C', 12), FieldDef("NOTE", 'M', 4)});
     StructuralIndex::create(*t, {{"ID", "ID", "", false, false}, {"NAME", "NAME+ID", "", false, false}});
     t->close();
-    batcher_ = open();
-    other_ = open();
+    batcher_ = open(&clock_);
+    other_ = open(&otherClock_);
     for (const char* id : {"A", "B", "C"}) append(*batcher_, id, "first");
   }
   // A second station, as far as locks go: its own open of the files. It
   // waits for no lock, so a lock it cannot have fails at once.
-  std::unique_ptr<Table> open() {
+  std::unique_ptr<Table> open(Env* env = nullptr) {
     OpenOptions o;
+    o.env = env;
     o.syncJournal = true;
     o.locks.attempts = 1;
     return Table::open(path_, o);
@@ -79,6 +77,8 @@ class BatchBeside : public ::testing::Test {
 
   QTemporaryDir dir_;
   QString path_;
+  // Each station's time passes as the test says and as it waits.
+  testing::SetClock clock_, otherClock_;
   std::unique_ptr<Table> batcher_, other_;
 };
 
@@ -168,10 +168,9 @@ TEST_F(BatchBeside, AChangeJustBeforeTheCommitIsKept) {
 // table when it gives up.
 TEST_F(BatchBeside, AWaitingStationMakesTheBatchDueAndLearnsWhatHoldsIt) {
   batcher_->announceWork(Work::Transfer);
-  const auto began = std::chrono::steady_clock::now();
   batcher_->beginBatch();
   append(*batcher_, "D", "batch");
-  EXPECT_FALSE(dueEarly([&] { return batcher_->batchDue(); }, began)) << "nobody waits, and the batch is young";
+  EXPECT_FALSE(batcher_->batchDue()) << "nobody waits, and the batch is young";
   try {
     other_->lockAppend();
     FAIL() << "the append lock of a batch was taken";
@@ -181,9 +180,9 @@ TEST_F(BatchBeside, AWaitingStationMakesTheBatchDueAndLearnsWhatHoldsIt) {
   }
   {
     const WaitSignal waiting(other_->file());
-    // The next look (every few tens of milliseconds) sees the waiter.
-    while (!batcher_->batchDue()) {
-    }
+    EXPECT_FALSE(batcher_->batchDue()) << "a look at every row";
+    clock_.pass(milliseconds(kWaitPollMs));
+    EXPECT_TRUE(batcher_->batchDue()) << "the next look sees the waiter";
   }
   batcher_->commitBatch();
   EXPECT_NO_THROW(append(*other_, "G", "other"));
@@ -258,9 +257,11 @@ TEST_F(BatchBeside, AWaiterForARecordTheWorkHoldsMakesTheBatchDue) {
   EXPECT_TRUE(batcher_->batchDue()) << "the first look of a batch sees the waiter";
   batcher_->commitBatch();
   batcher_->beginBatch(true);  // lets the waiter in for a while, in vain: row 2 is still held
-  const auto began = std::chrono::steady_clock::now();
   EXPECT_FALSE(got);
-  EXPECT_FALSE(dueEarly([&] { return batcher_->batchDue(); }, began)) << "a batch after a vain yield runs whole";
+  clock_.pass(milliseconds(kWaitPollMs));
+  EXPECT_FALSE(batcher_->batchDue()) << "a batch after a vain yield runs whole";
+  clock_.pass(milliseconds(kBatchHoldMs));
+  EXPECT_TRUE(batcher_->batchDue()) << "and no longer";
   batcher_->commitBatch();
   batcher_->unlockRecord(2);
   opening.join();
@@ -278,27 +279,23 @@ TEST_F(BatchBeside, BulkWorkWaitingForBulkWorkTakesTurnsInWholeBatches) {
   holder.begin();
   ASSERT_FALSE(holder.lockAppends([] { FAIL() << "the lock is free"; }));
   append(*other_, "O", "holder");
-  using Clock = std::chrono::steady_clock;
-  std::atomic<Clock::rep> waitBegan{0};
+  const auto waitBegan = clock_.now();
   std::atomic<bool> dueAtItsFirstRow{true};
   std::thread waiter([&] {
     Table::BatchGroup group({batcher_.get()});
     group.begin();
-    waitBegan = Clock::now().time_since_epoch().count();
     group.lockAppends([&] {
       group.commit([](std::size_t) {});
       group.begin();
     });
-    const auto locked = Clock::now();
     append(*batcher_, "W", "waiter");
-    dueAtItsFirstRow = dueEarly([&] { return group.due(); }, locked);
+    dueAtItsFirstRow = group.due();
     group.commit([](std::size_t) {});
   });
   while (!othersWaiting(other_->file())) std::this_thread::yield();
-  const auto signedAfter = Clock::now() - Clock::time_point(Clock::duration(waitBegan.load()));
-  EXPECT_GE(signedAfter, std::chrono::milliseconds(Table::kBatchHoldMs)) << "bulk work signed at once";
-  while (!holder.due()) {
-  }
+  // The waiter's clock passes only as it waits.
+  EXPECT_GE(clock_.now() - waitBegan, milliseconds(kBatchHoldMs)) << "bulk work signed at once";
+  EXPECT_TRUE(holder.due()) << "the holder's first look sees the waiter";
   holder.commit([](std::size_t) {});
   waiter.join();
   EXPECT_FALSE(dueAtItsFirstRow) << "the batch that waited was due at its first row";
@@ -312,10 +309,10 @@ TEST_F(BatchBeside, BulkWorkWaitingForBulkWorkTakesTurnsInWholeBatches) {
 TEST_F(BatchBeside, ABatchIsDueAfterAMomentWithoutWaiters) {
   batcher_->beginBatch();
   append(*batcher_, "D", "batch");
-  const auto start = std::chrono::steady_clock::now();
-  while (!batcher_->batchDue()) {
-  }
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(Table::kBatchHoldMs / 2));
+  clock_.pass(milliseconds(kBatchHoldMs - 1));
+  EXPECT_FALSE(batcher_->batchDue());
+  clock_.pass(milliseconds(1));
+  EXPECT_TRUE(batcher_->batchDue());
   batcher_->commitBatch();
   EXPECT_FALSE(batcher_->batchDue()) << "no batch";
 }
@@ -328,7 +325,8 @@ TEST_F(BatchBeside, AGroupLooksAtEveryWaitByteACallEach) {
     auto t = Table::create(second, {FieldDef("ID", 'C', 8), FieldDef("NAME", 'C', 12)});
     StructuralIndex::create(*t, {{"ID", "ID", "", false, false}});
   }
-  ShareEnv share;
+  testing::SetClock clock(*Env::posixUnmapped());
+  ShareEnv share(clock);
   auto first = Table::open(path_, onShare(share)), next = Table::open(second, onShare(share));
   Table::BatchGroup group({first.get(), next.get()});
   group.begin();
@@ -342,38 +340,72 @@ TEST_F(BatchBeside, AGroupLooksAtEveryWaitByteACallEach) {
   {
     auto station = Table::open(second);
     const WaitSignal waiting(station->file());
-    while (!group.due()) {
-    }
+    clock.pass(milliseconds(kWaitPollMs));
+    EXPECT_TRUE(group.due());
   }
   group.commit([](std::size_t) {});
   EXPECT_EQ(seek("D"), 4u);
 }
 
 // A slow commit (a share far away) makes the next batch longer, so the
-// commit stays a small part of the work, but a batch and a commit half as
-// slow again (grown a little with the rows) never keep the others out for
-// more than kBatchHoldMaxMs; after a quick one (the local disk) a batch
-// ends at kBatchHoldMs.
-TEST(BatchHold, FollowsTheLastCommitWithinItsLimits) {
-  using std::chrono::milliseconds;
+// commit stays a small part of the work, but one more row as long as the
+// last (or the mean) and a commit half as slow again as its estimate never keep the
+// others out for more than kBatchHoldMaxMs; after a quick one (the local
+// disk) a batch ends at kBatchHoldMs. The estimate grows a little with the
+// rows, and as much as the rows have slowed since the last batch.
+TEST(BatchHold, FollowsTheTimeHeldWithinItsLimits) {
   struct Case {
     int held, rows, lastCommit, lastRows;
     bool ends;
+    int lastRow = 0;
+    int lastSteady = -1;  // the last batch's steady row; -1: as this batch's
   };
-  for (const Case c : {Case{150, 5, 0, 0, false},        // a moment at least
-                       Case{200, 10, 0, 0, true},        // the first batch
-                       Case{200, 40, 5, 40, true},       // the local disk
-                       Case{450, 30, 180, 30, false},    // a share: five commits' time...
-                       Case{500, 30, 200, 30, false},    // ...and a commit half as slow again...
-                       Case{560, 30, 200, 30, true},     // ...unless it would pass the limit
-                       Case{500, 30, 180, 30, false},    // the same rows and commit...
-                       Case{500, 120, 180, 30, true},    // ...four times the rows: a commit 75% longer
-                       Case{400, 10, 100, 10, false},
-                       Case{500, 10, 100, 10, true},     // five commits' time
-                       Case{200, 10, 450, 10, true}}) {  // a commit too slow for more
-    SCOPED_TRACE(std::to_string(c.held) + " ms, " + std::to_string(c.rows) + " rows");
-    EXPECT_EQ(Table::holdEnds(milliseconds(c.held), c.rows, {milliseconds(c.lastCommit), c.lastRows}),
-              c.ends);
+  for (const Case c : {Case{150, 5, 0, 0, false},      // a moment at least
+                       Case{200, 10, 0, 0, true},      // the first batch
+                       Case{200, 40, 5, 40, true},     // the local disk
+                       Case{450, 30, 180, 30, false},  // a share: five commits' time...
+                       Case{500, 30, 200, 30, false},  // ...and a commit half as slow again...
+                       Case{560, 30, 200, 30, true},   // ...unless it would pass the limit
+                       Case{500, 30, 180, 30, false},  // the same rows and commit...
+                       Case{500, 120, 180, 30, true},  // ...four times the rows: a commit 75% longer
+                       Case{400, 10, 100, 10, false}, Case{500, 10, 100, 10, true},  // five commits' time
+                       Case{200, 10, 450, 10, true},          // a commit too slow for more
+                       Case{420, 10, 150, 10, false},         // rows as quick as the last batch's...
+                       Case{420, 10, 150, 10, true, 0, 14},   // ...three times slower: so is the commit
+                       Case{300, 10, 120, 10, false, 30},     // rows of 30 ms...
+                       Case{300, 10, 120, 10, true, 450}}) {  // ...the last of 450: the next may be as long
+    SCOPED_TRACE(std::to_string(c.held) + " ms, " + std::to_string(c.rows) + " rows, last row " +
+                 std::to_string(c.lastRow) + " ms, last steady " + std::to_string(c.lastSteady) + " ms");
+    // Rows alike, the first among them.
+    const BatchSoFar batch{milliseconds(c.held), c.rows, milliseconds(c.lastRow),
+                           c.rows > 0 ? milliseconds(c.held / c.rows) : milliseconds(0)};
+    const auto lastSteady = c.lastSteady >= 0 ? milliseconds(c.lastSteady) : batch.steadyRow();
+    EXPECT_EQ(BatchPace::holdEnds(batch, {milliseconds(c.lastCommit), c.lastRows, lastSteady}), c.ends);
+  }
+  // The first row takes the locks and reads what the others find in
+  // memory: a long one is no slower share. A batch after a short one grows
+  // its commit by half at most.
+  const BatchSoFar longFirst{milliseconds(160), 8, milliseconds(10), milliseconds(90)};
+  EXPECT_EQ(BatchPace::commitEstimate(longFirst, {milliseconds(100), 8, milliseconds(10)}),
+            milliseconds(100));
+  const BatchSoFar afterAShortOne{milliseconds(60), 20, milliseconds(3), milliseconds(3)};
+  EXPECT_EQ(BatchPace::commitEstimate(afterAShortOne, {milliseconds(300), 3, milliseconds(9)}),
+            milliseconds(450));
+}
+
+// A waiter ends a batch once the batch has held its locks twice its
+// commit's time: at once after a quick one, never at every row of a slow
+// share.
+TEST(BatchHold, AWaiterEndsTheBatchAfterTwiceItsCommit) {
+  struct Case {
+    int held, lastCommit;
+    bool ends;
+  };
+  for (const Case c : {Case{0, 0, true}, Case{10, 4, true}, Case{150, 100, false}, Case{200, 100, true},
+                       Case{600, 400, false}}) {
+    SCOPED_TRACE(std::to_string(c.held) + " ms held, commit " + std::to_string(c.lastCommit) + " ms");
+    const BatchSoFar batch{milliseconds(c.held), 10, milliseconds(c.held / 10), milliseconds(c.held / 10)};
+    EXPECT_EQ(BatchPace::waiterEnds(batch, {milliseconds(c.lastCommit), 10, batch.steadyRow()}), c.ends);
   }
 }
 
@@ -381,19 +413,17 @@ TEST(BatchHold, FollowsTheLastCommitWithinItsLimits) {
 // work spends a tenth of its time looking at most; with other stations
 // about, it looks every kWaitPollMs whatever a look costs.
 TEST(WaitLooks, EveryFewTensOfMillisecondsWhileOthersAreAbout) {
-  using std::chrono::milliseconds;
   const auto began = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
   struct Case {
     int lookTook;
     bool othersAbout;
     int nextAfter;
   };
-  for (const Case c :
-       {Case{0, false, Table::kWaitPollMs}, Case{1, false, Table::kWaitPollMs}, Case{12, false, 108},
-        Case{12, true, Table::kWaitPollMs}, Case{30, true, Table::kWaitPollMs}}) {
+  for (const Case c : {Case{0, false, kWaitPollMs}, Case{1, false, kWaitPollMs}, Case{12, false, 108},
+                       Case{12, true, kWaitPollMs}, Case{30, true, kWaitPollMs}}) {
     SCOPED_TRACE(std::to_string(c.lookTook) + " ms a look");
     const auto ended = began + milliseconds(c.lookTook);
-    EXPECT_EQ(Table::waitPollAfter(began, ended, c.othersAbout) - ended, milliseconds(c.nextAfter));
+    EXPECT_EQ(BatchPace::waitPollAfter(began, ended, c.othersAbout) - ended, milliseconds(c.nextAfter));
   }
 }
 
@@ -687,12 +717,14 @@ TEST_F(BatchBeside, GroupsCommittingInOppositeOrdersBothGetThrough) {
     o.locks = {20, 10};
     return Table::open(path, o);
   };
-  std::unique_ptr<Table> tables[2][2] = {{station(path_), station(second)}, {station(second), station(path_)}};
+  std::unique_ptr<Table> tables[2][2] = {{station(path_), station(second)},
+                                         {station(second), station(path_)}};
   std::latch both(2);
   std::string outcome[2] = {"not yet", "not yet"};
   auto work = [&](int k) {
     try {
-      Table::BatchGroup group({tables[k][0].get(), tables[k][1].get()}, {tables[k][0].get(), tables[k][1].get()});
+      Table::BatchGroup group({tables[k][0].get(), tables[k][1].get()},
+                              {tables[k][0].get(), tables[k][1].get()});
       group.begin();
       for (auto& t : tables[k]) {
         Row r(*t);

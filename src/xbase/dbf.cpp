@@ -1,6 +1,7 @@
 #include "xbase/dbf.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <set>
 
@@ -16,8 +17,22 @@ bool isVfp(std::uint8_t version) { return version == 0x30 || version == 0x31 || 
 // Version bytes of the dBASE/FoxPro family; anything else is not a table.
 bool knownVersion(std::uint8_t v) {
   switch (v) {
-    case 0x02: case 0x03: case 0x04: case 0x05: case 0x30: case 0x31: case 0x32: case 0x43: case 0x63:
-    case 0x83: case 0x8B: case 0x8E: case 0xCB: case 0xE5: case 0xF5: case 0xFB:
+    case 0x02:
+    case 0x03:
+    case 0x04:
+    case 0x05:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x43:
+    case 0x63:
+    case 0x83:
+    case 0x8B:
+    case 0x8E:
+    case 0xCB:
+    case 0xE5:
+    case 0xF5:
+    case 0xFB:
       return true;
     default:
       return false;
@@ -30,7 +45,10 @@ bool knownVersion(std::uint8_t v) {
 // Fixed widths of the binary and fixed-size kinds; 0 when any width goes.
 int fixedWidth(FieldKind k) {
   switch (k) {
-    case FieldKind::Date: case FieldKind::DateTime: case FieldKind::Currency: case FieldKind::Double:
+    case FieldKind::Date:
+    case FieldKind::DateTime:
+    case FieldKind::Currency:
+    case FieldKind::Double:
       return 8;
     case FieldKind::Integer:
       return 4;
@@ -45,27 +63,38 @@ int fixedWidth(FieldKind k) {
 
 FieldKind fieldKind(char type, int width, std::uint8_t version) {
   switch (type) {
-    case 'C': return FieldKind::Character;
-    case 'D': return FieldKind::Date;
-    case 'T': return FieldKind::DateTime;
-    case 'N': case 'F': return FieldKind::Numeric;
-    case 'I': return FieldKind::Integer;
-    case 'Y': return FieldKind::Currency;
-    case 'L': return FieldKind::Logical;
-    case 'M': return FieldKind::Memo;
+    case 'C':
+      return FieldKind::Character;
+    case 'D':
+      return FieldKind::Date;
+    case 'T':
+      return FieldKind::DateTime;
+    case 'N':
+    case 'F':
+      return FieldKind::Numeric;
+    case 'I':
+      return FieldKind::Integer;
+    case 'Y':
+      return FieldKind::Currency;
+    case 'L':
+      return FieldKind::Logical;
+    case 'M':
+      return FieldKind::Memo;
     case 'B':
       if (isVfp(version) && width == 8) return FieldKind::Double;
       return FieldKind::BinaryMemo;
-    case 'G': case 'P': case 'W': return FieldKind::BinaryMemo;
-    default: return FieldKind::Unknown;
+    case 'G':
+    case 'P':
+    case 'W':
+      return FieldKind::BinaryMemo;
+    default:
+      return FieldKind::Unknown;
   }
 }
 
 bool isMemoKind(FieldKind k) { return k == FieldKind::Memo || k == FieldKind::BinaryMemo; }
 
-bool DbfHeader::hasMemoFields() const {
-  return std::any_of(kinds.begin(), kinds.end(), isMemoKind);
-}
+bool DbfHeader::hasMemoFields() const { return std::any_of(kinds.begin(), kinds.end(), isMemoKind); }
 
 std::uint16_t declaredHeaderLength(std::string_view first32) {
   if (first32.size() < 32) corrupt("truncated table header");
@@ -84,6 +113,20 @@ void stampDate(char* h, const QDate& d) {
   h[0] = static_cast<char>(std::clamp(d.year() - 1900, 0, 255));
   h[1] = static_cast<char>(d.month());
   h[2] = static_cast<char>(d.day());
+}
+
+// The date of header stamps. QDate::currentDate() consults the time-zone
+// file on every call (a system call each time); a shared append stamps the
+// header once per row, so the date is looked up at most once a second.
+QDate today() {
+  thread_local QDate day;
+  thread_local std::chrono::steady_clock::time_point next;
+  const auto now = std::chrono::steady_clock::now();
+  if (!day.isValid() || now >= next) {
+    day = QDate::currentDate();
+    next = now + std::chrono::seconds(1);
+  }
+  return day;
 }
 
 DbfHeader parseHeader(std::string_view bytes) {
@@ -157,15 +200,20 @@ void layoutFields(std::vector<FieldDef>& fields, std::uint8_t version) {
     if (!nameOk) invalid("bad field name \"" + f.name + "\"");
     if (!names.insert(f.name).second) invalid("field " + f.name + " is defined twice");
 
-    const std::string allowed = version == kVersionVfp ? "CDTNFIYBLMGW" : version == kVersionFox2Memo ? "CDNFLMGB" : "CDNFL";
+    const std::string allowed = version == kVersionVfp        ? "CDTNFIYBLMGW"
+                                : version == kVersionFox2Memo ? "CDNFLMGB"
+                                                              : "CDNFL";
     if (allowed.find(f.type) == std::string::npos)
-      invalid("field " + f.name + ": type " + std::string(1, f.type) + " is not allowed in this table version");
-    const bool memo = f.type == 'M' || f.type == 'G' || f.type == 'W' || (f.type == 'B' && version != kVersionVfp);
+      invalid("field " + f.name + ": type " + std::string(1, f.type) +
+              " is not allowed in this table version");
+    const bool memo =
+        f.type == 'M' || f.type == 'G' || f.type == 'W' || (f.type == 'B' && version != kVersionVfp);
     const int memoWidth = version == kVersionVfp ? 4 : 10;
     int fixed = memo ? memoWidth : fixedWidth(fieldKind(f.type, 8, version));
     if (fixed) {
       if (f.width != 0 && f.width != fixed)
-        invalid("field " + f.name + " of type " + std::string(1, f.type) + " must have width " + std::to_string(fixed));
+        invalid("field " + f.name + " of type " + std::string(1, f.type) + " must have width " +
+                std::to_string(fixed));
       f.width = fixed;
       f.decimals = 0;
     } else if (f.type == 'C') {
@@ -177,7 +225,8 @@ void layoutFields(std::vector<FieldDef>& fields, std::uint8_t version) {
         invalid("field " + f.name + ": too many decimals for its width");
     }
     f.flags = 0;
-    if (version == kVersionVfp && (f.type == 'T' || f.type == 'I' || f.type == 'Y' || f.type == 'B' || f.type == 'W'))
+    if (version == kVersionVfp &&
+        (f.type == 'T' || f.type == 'I' || f.type == 'Y' || f.type == 'B' || f.type == 'W'))
       f.flags = kFieldFlagBinary;
     f.offset = offset;
     offset += f.width;
@@ -188,8 +237,10 @@ void layoutFields(std::vector<FieldDef>& fields, std::uint8_t version) {
 std::string buildHeader(const DbfHeader& h) {
   const std::size_t n = h.fields.size();
   std::size_t len = 32 + 32 * n + 1;
-  if (h.version == kVersionVfp) len += kBacklinkSize;
-  else if (h.version == kVersionFox2Memo) len += 1;
+  if (h.version == kVersionVfp)
+    len += kBacklinkSize;
+  else if (h.version == kVersionFox2Memo)
+    len += 1;
   std::string out(len, '\0');
   out[0] = static_cast<char>(h.version);
   stampDate(out.data() + 1, h.lastUpdate.isValid() ? h.lastUpdate : QDate::currentDate());

@@ -54,9 +54,9 @@ enum class FieldKind : std::uint8_t {
   Currency,  // 8-byte little-endian, value * 10000
   Double,    // 8-byte little-endian IEEE
   Logical,
-  Memo,      // text memo (M)
+  Memo,        // text memo (M)
   BinaryMemo,  // G, W, P and B memos: content is not text
-  Unknown,   // a type this engine does not interpret: bytes only
+  Unknown,     // a type this engine does not interpret: bytes only
 };
 
 FieldKind fieldKind(char type, int width, std::uint8_t version);
@@ -92,6 +92,8 @@ void layoutFields(std::vector<FieldDef>& fields, std::uint8_t version);
 std::string buildHeader(const DbfHeader& h);
 // Writes year, month and day of `d` into bytes 1-3 (year - 1900).
 void stampDate(char* header3, const QDate& d);
+// Today, as header stamps give it: looked up at most once a second.
+QDate today();
 QDate readStampDate(const unsigned char* header3);
 
 }  // namespace velm::xbase

@@ -3,6 +3,7 @@
 // writes and every lock it takes goes through an Env, so tests can run the
 // engine over memory, or over a file system that fails on purpose.
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -118,7 +119,9 @@ class FileWrapper : public File {
  public:
   explicit FileWrapper(std::unique_ptr<File> target) : target_(std::move(target)) {}
   File& target() const { return *target_; }
-  std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override { return target_->readAt(off, buf, n); }
+  std::size_t readAt(std::uint64_t off, void* buf, std::size_t n) override {
+    return target_->readAt(off, buf, n);
+  }
   void writeAt(std::uint64_t off, const void* buf, std::size_t n) override { target_->writeAt(off, buf, n); }
   std::uint64_t size() override { return target_->size(); }
   void truncate(std::uint64_t size) override { target_->truncate(size); }
@@ -131,7 +134,9 @@ class FileWrapper : public File {
     return target_->othersHold(off, len, kind);
   }
   const QString& path() const override { return target_->path(); }
-  bool namedBy(const QString& path, std::uint64_t* size = nullptr) override { return target_->namedBy(path, size); }
+  bool namedBy(const QString& path, std::uint64_t* size = nullptr) override {
+    return target_->namedBy(path, size);
+  }
 
  private:
   std::unique_ptr<File> target_;
@@ -189,6 +194,10 @@ class Env {
   // Replaces `to` atomically where the file system allows it.
   virtual void rename(const QString& from, const QString& to) = 0;
   virtual void sleepMs(int ms) = 0;
+  // The engine's clock: how long bulk work has held a table's locks, when it
+  // looks for stations waiting. Tests that must pass time set it, with the
+  // sleeps above, rather than wait for the machine.
+  virtual std::chrono::steady_clock::time_point now() { return std::chrono::steady_clock::now(); }
   // Makes the names in the folder of `path` (files made, renamed and
   // removed there) reach the disk, as File::sync does for a file's bytes.
   // Nothing where names cannot be lost (memory).
@@ -217,6 +226,7 @@ class EnvWrapper : public Env {
   void remove(const QString& path) override { target_.remove(path); }
   void rename(const QString& from, const QString& to) override { target_.rename(from, to); }
   void sleepMs(int ms) override { target_.sleepMs(ms); }
+  std::chrono::steady_clock::time_point now() override { return target_.now(); }
   void syncDir(const QString& path) override { target_.syncDir(path); }
 
  private:
@@ -245,6 +255,7 @@ class FaultEnv : public Env {
   void remove(const QString& path) override { inner_.remove(path); }
   void rename(const QString& from, const QString& to) override;
   void sleepMs(int ms) override { inner_.sleepMs(ms); }
+  std::chrono::steady_clock::time_point now() override { return inner_.now(); }
   void syncDir(const QString& path) override { inner_.syncDir(path); }
   // Called by the files before each write.
   void countWrite(const QString& path);

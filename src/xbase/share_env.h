@@ -72,6 +72,7 @@ class ShareEnv : public Env {
   void remove(const QString& path) override;
   void rename(const QString& from, const QString& to) override;
   void sleepMs(int ms) override { inner_.sleepMs(ms); }
+  std::chrono::steady_clock::time_point now() override { return inner_.now(); }
   void syncDir(const QString& path) override;
 
   enum class Call { Open, Close, Read, Write, Lock, Other };

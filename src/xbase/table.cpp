@@ -4,8 +4,6 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -34,20 +32,6 @@ const QString kPackOld = QStringLiteral(".packold");
 constexpr int kReopens = 3;
 
 std::string name(const QString& path) { return QFileInfo(path).fileName().toStdString(); }
-
-// The date of header stamps. QDate::currentDate() consults the time-zone
-// file on every call (a system call each time); a shared append stamps the
-// header once per row, so the date is looked up at most once a second.
-QDate today() {
-  thread_local QDate day;
-  thread_local std::chrono::steady_clock::time_point next;
-  const auto now = std::chrono::steady_clock::now();
-  if (!day.isValid() || now >= next) {
-    day = QDate::currentDate();
-    next = now + std::chrono::seconds(1);
-  }
-  return day;
-}
 
 [[noreturn]] void wrongKind(const Table& t, int f, const char* what) {
   throw Error(ErrorCode::Invalid, "field " + t.field(f).name + " cannot hold " + what);
@@ -439,10 +423,11 @@ void Table::mendCountPastEnd(const OpenOptions& options) {
   const std::uint64_t size = file_->size();
   const std::uint64_t need = header_.headerLength + std::uint64_t(header_.recordCount) * header_.recordLength;
   if (need <= size) return;
-  const auto whole =
-      static_cast<std::uint32_t>((size > header_.headerLength ? size - header_.headerLength : 0) / header_.recordLength);
+  const auto whole = static_cast<std::uint32_t>(
+      (size > header_.headerLength ? size - header_.headerLength : 0) / header_.recordLength);
   if (!exclusive_ || !options.repairCount)
-    throw Error(ErrorCode::Corrupt, "table " + name(path_) + " claims " + std::to_string(header_.recordCount) +
+    throw Error(ErrorCode::Corrupt, "table " + name(path_) + " claims " +
+                                        std::to_string(header_.recordCount) +
                                         " records but the file holds only " + std::to_string(whole));
   // The records the header claims past the end never reached the disk
   // whole: the count goes back to the whole ones, and the piece of a record
@@ -621,8 +606,8 @@ void Table::close() {
 bool openInThisProcess(const QString& path) {
   std::lock_guard g(heldMutex());
   for (Table* t : heldTables())
-    if (const Env* e = &t->env(); (e == Env::posix() || e == Env::posixUnmapped() || e == standardEnv()) &&
-                                  t->file().namedBy(path))
+    if (const Env* e = &t->env();
+        (e == Env::posix() || e == Env::posixUnmapped() || e == standardEnv()) && t->file().namedBy(path))
       return true;
   return false;
 }
@@ -646,22 +631,6 @@ bool Table::retry(const std::function<bool()>& attempt) {
     } while (waited < delayMs);
   }
   return false;
-}
-
-bool Table::retrySigned(const std::function<bool()>& attempt) {
-  // Bulk work waiting lets the holder's batch have its kBatchHoldMs before
-  // it signs: the holder may be bulk work too, and two bulk paths ending
-  // each other's batches at their first row both crawl. A station saving
-  // one row signs at once.
-  const auto signAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(batching_ ? kBatchHoldMs : 0);
-  std::optional<WaitSignal> waiting;
-  return retry([&] {
-    if (waiting)
-      waiting->renew();
-    else if (std::chrono::steady_clock::now() >= signAt)
-      waiting.emplace(*file_);
-    return attempt();
-  });
 }
 
 void Table::retryMemoLocks() {
@@ -704,21 +673,6 @@ void Table::setLockSettings(const LockSettings& s) {
   }
 }
 
-void Table::announceWork(Work work) {
-  if (exclusive_ || work == work_) return;
-  withdrawWork();
-  if (work == Work::Unknown) return;
-  if (file_->tryLock(kWorkLockOffset + static_cast<std::uint64_t>(work), 1, LockKind::Shared)) work_ = work;
-  if (StructuralIndex* index = StructuralIndex::of(*this)) index->file().pager().announce(work_);
-}
-
-void Table::withdrawWork() {
-  if (work_ == Work::Unknown || !file_) return;
-  file_->unlock(kWorkLockOffset + static_cast<std::uint64_t>(work_), 1);
-  work_ = Work::Unknown;
-  if (StructuralIndex* index = StructuralIndex::of(*this)) index->file().pager().announce(work_);
-}
-
 void Table::lockRecord(std::uint32_t recno) {
   if (exclusive_ || fileLocked_ || recordLockedHere(recno)) return;
   if (recno == 0 || recno >= kHeaderLockOffset - kFileLockOffset)
@@ -751,7 +705,8 @@ void Table::unlockRecords(std::vector<std::uint32_t> recnos) {
   });
   std::sort(recnos.begin(), recnos.end());
   recnos.erase(std::unique(recnos.begin(), recnos.end()), recnos.end());
-  std::erase_if(lockedRecords_, [&](std::uint32_t r) { return std::binary_search(recnos.begin(), recnos.end(), r); });
+  std::erase_if(lockedRecords_,
+                [&](std::uint32_t r) { return std::binary_search(recnos.begin(), recnos.end(), r); });
   for (std::uint32_t r : recnos) lockedReads_.erase(r);
   // A record's lock byte lies below the header's by its number: a run of
   // records is a run of bytes, every one of them a lock of this list.
@@ -1054,7 +1009,8 @@ std::uint32_t Table::append(Row& rec) {
       // end-of-file mark the record overwrites: readers that read to that
       // mark must not find a record put back.
       static const char kEof = '\x1A';
-      before_.assign({{JournalFile::Table, 1, head, sizeof head}, {JournalFile::Table, recordOffset(recno), &kEof, 1}});
+      before_.assign(
+          {{JournalFile::Table, 1, head, sizeof head}, {JournalFile::Table, recordOffset(recno), &kEof, 1}});
       writeThrough(before_, [this, recno] {
         file_->writeAt(recordOffset(recno), writeBuf_.data(), writeBuf_.size());
         writeHeaderCount(recno);
@@ -1071,234 +1027,6 @@ std::uint32_t Table::append(Row& rec) {
     if (autoLock) unlockAppend();
     throw;
   }
-}
-
-void Table::yieldToWaiters() {
-  if (!yieldNext_) return;
-  yieldNext_ = false;
-  // The waiter that cut the last batch short takes the lock within a few
-  // milliseconds and then lets go of the wait byte.
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kYieldMs);
-  while (othersWaitingHere()) {
-    if (std::chrono::steady_clock::now() >= until) {
-      // Waiting for something else (a record another user holds): a whole
-      // batch first, or the work would crawl.
-      ignoreWaiters_ = true;
-      return;
-    }
-    env_->sleepMs(2);
-  }
-}
-
-void Table::beginBatch(bool rewritesOnly) {
-  if (exclusive_ || readOnly_ || !syncJournal_ || batching_) return;
-  yieldToWaiters();
-  batchRewritesOnly_ = rewritesOnly;
-  // The append lock is taken at the batch's first append (lockAppend):
-  // what the work reads before it, and a batch that appends nothing, keep
-  // nobody out. Held by the caller already, it stays the caller's.
-  batchAppendLock_ = false;
-  if (structural_) StructuralIndex::of(*this)->beginBatch(*this);
-  head_.read(1, batchHead_, sizeof batchHead_);
-  count_ = le32(batchHead_ + 3);
-  // No record of the batch's own before its first append.
-  batchFirst_ = appendLockedHere() ? count_ + 1 : std::numeric_limits<std::uint32_t>::max();
-  pending_.clear();
-  batching_ = true;
-  batchStart_ = std::chrono::steady_clock::now();
-  nextPoll_ = batchStart_;  // a station that waited for the locks is let in at the first row
-  batchDueCalls_ = 0;
-}
-
-bool Table::holdEnds(std::chrono::steady_clock::duration held, int rows, LastCommit last) {
-  using std::chrono::milliseconds;
-  if (held < milliseconds(kBatchHoldMs)) return false;
-  if (held >= 5 * last.took) return true;
-  // A commit costs nearly the same calls whatever its rows (on a share
-  // batches of 4 and of 18 rows committed in 220-230 ms): its pages grow a
-  // little with them.
-  auto commit = last.took;
-  if (last.rows > 0 && rows > last.rows) commit += last.took * (rows - last.rows) / (4 * last.rows);
-  return held + commit * 3 / 2 >= milliseconds(kBatchHoldMaxMs);
-}
-
-std::chrono::steady_clock::time_point Table::waitPollAfter(std::chrono::steady_clock::time_point lookBegan,
-                                                           std::chrono::steady_clock::time_point lookEnded,
-                                                           bool othersAbout) {
-  const std::chrono::steady_clock::duration every = std::chrono::milliseconds(kWaitPollMs);
-  return lookEnded + (othersAbout ? every : std::max(every, 9 * (lookEnded - lookBegan)));
-}
-
-namespace {
-std::atomic<int> batchDueEvery{0};
-}
-
-void Table::batchDueEveryForTests(int calls) { batchDueEvery.store(calls); }
-
-bool Table::othersWaitingHere() {
-  if (othersWaiting(*file_)) return true;
-  StructuralIndex* index = StructuralIndex::of(*this);
-  return index && index->file().pager().waitedFor();
-}
-
-void Table::letGoBatchIndexLock() {
-  if (StructuralIndex* index = StructuralIndex::of(*this)) index->file().pager().letGoBatchLock();
-}
-
-bool Table::batchDue() {
-  if (!batching_) return false;
-  const auto began = std::chrono::steady_clock::now();
-  const bool look = began >= nextPoll_;
-  const bool due = batchDueLooking(look);
-  if (look) nextPoll_ = waitPollAfter(began, std::chrono::steady_clock::now(), othersAbout_);
-  return due;
-}
-
-bool Table::batchDueLooking(bool look) {
-  if (!batching_) return false;
-  if (!batchDueNow(look)) return false;
-  // A station waiting comes in now, before the commit, which takes the
-  // index's lock anew; otherwise the commit that follows turns the read
-  // lock into the write lock.
-  if (yieldNext_) letGoBatchIndexLock();
-  return true;
-}
-
-bool Table::batchDueNow(bool look) {
-  ++batchDueCalls_;
-  if (const int every = batchDueEvery.load(); every > 0) return batchDueCalls_ >= every;
-  if (holdEnds(std::chrono::steady_clock::now() - batchStart_, batchDueCalls_, lastCommit_)) {
-    othersAbout_ = false;
-    return true;
-  }
-  StructuralIndex* index = StructuralIndex::of(*this);
-  // Made again over another station's change of the index: each step after
-  // another such change would make the whole batch again.
-  if (index && index->file().pager().batchReplayed()) return true;
-  // Only a batch holding a lock can keep a station waiting: its own, or a
-  // record the work locked itself and keeps over the batch (a transfer's
-  // Import rows until their deletion is committed).
-  const bool holdsIndex = index && index->file().pager().holdsBatchLock();
-  if (ignoreWaiters_ || !look || (!appendLockedHere() && lockedRecords_.empty() && !holdsIndex)) return false;
-  if (!othersWaitingHere()) return false;
-  yieldNext_ = true;
-  othersAbout_ = true;
-  return true;
-}
-
-void Table::commitBatch() {
-  if (!batching_) return;
-  batching_ = false;
-  struct Timed {
-    LastCommit& last;
-    const int rows;
-    const std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
-    ~Timed() { last = {std::chrono::steady_clock::now() - began, rows}; }
-  } timed{lastCommit_, batchDueCalls_};
-  if (pending_.empty() && batchNew_.empty()) {
-    // Nothing written: nothing to journal or sync.
-    if (structural_) StructuralIndex::of(*this)->abandonBatch();
-    endBatch();
-    return;
-  }
-  // One change: what the appends overwrite is the header and the
-  // end-of-file mark where they begin; the records, the count and the
-  // index's pages go out behind one journal. A batch of rewrites alone
-  // writes the date of the header, never the count, which belongs to
-  // whoever holds the append lock.
-  static const char kEof = '\x1A';
-  std::vector<BeforeImage> images;
-  char date[3];
-  const bool datedOnly = pending_.empty();  // no append: the count is not the batch's to write
-  if (datedOnly) {
-    stampDate(date, today());
-    images.push_back({JournalFile::Table, 1, batchHead_, 3});
-  } else {
-    images.push_back({JournalFile::Table, 1, batchHead_, sizeof batchHead_});
-    images.push_back({JournalFile::Table, recordOffset(batchFirst_), &kEof, 1});
-  }
-  for (const auto& [recno, old] : batchOld_)
-    images.push_back({JournalFile::Table, recordOffset(recno), old.data(), old.size()});
-  const auto write = [this, &date, datedOnly] {
-    // Each write lands on bytes of its own: on a share they go out together.
-    const bool together = file_->overlapsCalls();
-    std::vector<std::function<void()>> writes = runWrites(batchNew_);
-    if (datedOnly) {
-      writes.emplace_back([this, &date] { head_.write(1, date, 3); });
-    } else {
-      headerDirty_ = true;  // the date, with the count
-      for (auto& w : appendWrites()) writes.push_back(std::move(w));
-    }
-    if (memo_ && memo_->appendsHeld()) writes.emplace_back([this] { memo_->writeHeldCounter(); });
-    inParallel(together, writes);
-    syncFiles(together);
-  };
-  try {
-    if (structural_)
-      StructuralIndex::of(*this)->commitBatch(images, write);
-    else
-      write();
-  } catch (...) {
-    pending_.clear();
-    headerDirty_ = false;
-    count_ = readCountFromDisk();
-    endBatch();
-    throw;
-  }
-  // What the file now holds, for the records that stay locked here.
-  for (const auto& [recno, bytes] : batchNew_)
-    if (std::find(lockedRecords_.begin(), lockedRecords_.end(), recno) != lockedRecords_.end())
-      lockedReads_[recno] = bytes;
-  endBatch();
-}
-
-std::vector<std::function<void()>> Table::runWrites(const std::map<std::uint32_t, std::string>& records) {
-  // Bulk work rewrites rows that lie together (the Import rows a transfer
-  // marks, then deletes): one write for each run of them, a round trip on
-  // a share, rather than one for each row.
-  std::vector<std::function<void()>> writes;
-  std::string run;
-  std::uint32_t first = 0, next = 0;
-  const auto write = [&] {
-    writes.emplace_back(
-        [this, off = recordOffset(first), bytes = std::move(run)] { file_->writeAt(off, bytes.data(), bytes.size()); });
-    run.clear();
-  };
-  for (const auto& [recno, bytes] : records) {
-    if (!run.empty() && recno != next) write();
-    if (run.empty()) first = recno;
-    run += bytes;
-    next = recno + 1;
-  }
-  if (!run.empty()) write();
-  return writes;
-}
-
-void Table::endBatch() {
-  if (memo_) memo_->letGoAppends();
-  batchNew_.clear();
-  batchOld_.clear();
-  unlockRecords(std::move(batchLocks_));
-  batchLocks_.clear();
-  if (batchAppendLock_) unlockAppend();
-  batchAppendLock_ = false;
-  batchRewritesOnly_ = false;
-  ignoreWaiters_ = false;
-}
-
-void Table::abandonBatch() {
-  if (!batching_) return;
-  batching_ = false;
-  pending_.clear();
-  headerDirty_ = false;
-  count_ = le32(batchHead_ + 3);
-  try {
-    if (structural_) StructuralIndex::of(*this)->abandonBatch();
-  } catch (...) {
-    endBatch();
-    throw;
-  }
-  endBatch();
 }
 
 void Table::rewriteRecord(std::uint32_t recno, const char* oldRec, const char* newRec, ChangeKind kind) {
@@ -1503,7 +1231,8 @@ void Table::packWith(const std::vector<TagDef>* tags) {
     // generation is still the index's until the index is rebuilt).
     if (structural_) {
       if (auto journal = Journal::open(*env_, StructuralIndex::pathFor(*this), true, false)) {
-        if (journal->hot()) throw Error(ErrorCode::Invalid, "table " + name(path_) + " has a change to put back");
+        if (journal->hot())
+          throw Error(ErrorCode::Invalid, "table " + name(path_) + " has a change to put back");
         journal->done(true);
       }
     }

@@ -43,6 +43,7 @@
 #include <tuple>
 #include <vector>
 
+#include "xbase/batch.h"
 #include "xbase/dbf.h"
 #include "xbase/env.h"
 #include "xbase/field.h"
@@ -340,10 +341,10 @@ class Table : public Schema {
   void commitBatch();
   void abandonBatch();
   bool batching() const { return batching_; }
-  // True once the batch in hand has held its locks long enough (holdEnds), when
+  // True once the batch in hand has held its locks long enough (BatchPace::holdEnds), when
   // another station changed the index meanwhile (the batch was made again
   // over it), or when another station waits for a lock of this table or of
-  // its index (their wait bytes, looked at every waitPollAfter()) while this
+  // its index (their wait bytes, looked at every BatchPace::waitPollAfter()) while this
   // open holds one (the batch's, or a record the caller keeps over it): then the
   // next beginBatch() first lets the waiters in, for up to kYieldMs, before
   // it takes the locks again.
@@ -352,37 +353,10 @@ class Table : public Schema {
   // the batch's next step (before waiting for something another station
   // holds, which may wait for the index in turn).
   void letGoBatchIndexLock();
-  static constexpr int kBatchHoldMs = 200;
-  // A commit costs many system calls whatever the batch's size, each a
-  // round trip on a share: at 1 ms a call a batch of kBatchHoldMs would
-  // spend more time committing than writing rows. So a batch that has held
-  // its locks for `held`, over `rows` rows (batchDue() calls), ends at
-  // kBatchHoldMs when the last commit was quick, else once it has held
-  // them five times as long as the last commit took; but never so late
-  // that its rows and a commit half as slow again as the last (grown a
-  // little with the rows, for a batch longer than the last) keep the
-  // others out for more than kBatchHoldMaxMs, which leaves a margin under
-  // the second others may be held.
-  static constexpr int kBatchHoldMaxMs = 850;
-  struct LastCommit {
-    std::chrono::steady_clock::duration took{};
-    int rows = 0;
-  };
-  static bool holdEnds(std::chrono::steady_clock::duration held, int rows, LastCommit last);
   // Tests that cut bulk work at each of its commits: every batch is due at
   // its `calls`-th batchDue() (a row of the work) rather than after a time,
   // so that the commits do not follow the machine's speed. 0: by time.
   static void batchDueEveryForTests(int calls);
-  // A look at the wait bytes costs a round trip each on a share: the next
-  // look comes kWaitPollMs after the last while other stations are about
-  // (a waiter cut one of the last batches short), otherwise later when the
-  // look took more than a tenth of that, so work alone looks a tenth of
-  // its time at most.
-  static constexpr int kWaitPollMs = 40;
-  static std::chrono::steady_clock::time_point waitPollAfter(std::chrono::steady_clock::time_point lookBegan,
-                                                             std::chrono::steady_clock::time_point lookEnded,
-                                                             bool othersAbout);
-  static constexpr int kYieldMs = 300;
   // Bulk work says what it is while it runs (a read lock on its byte of
   // the table, kWorkLockOffset): a station that gives up waiting for the
   // table names it. Until withdrawWork() or the table is closed.
@@ -425,104 +399,7 @@ class Table : public Schema {
    private:
     Table& t_;
   };
-  // The batches of several tables written together: begun together,
-  // committed in the given order (a cut between two commits keeps the tables
-  // before it), and dropped in the reverse order when left uncommitted.
-  // The tables of `rewritesOnly` begin batches without appends.
-  class BatchGroup {
-   public:
-    explicit BatchGroup(std::vector<Table*> tables, std::vector<Table*> rewritesOnly = {})
-        : tables_(std::move(tables)), rewritesOnly_(std::move(rewritesOnly)) {}
-    ~BatchGroup() { abandon(); }
-    // The tables' locks are held until the last table's commit: each
-    // table's batch lasts as the whole group's last commit allows.
-    void begin() {
-      for (Table* t : tables_) {
-        t->beginBatch(std::find(rewritesOnly_.begin(), rewritesOnly_.end(), t) != rewritesOnly_.end());
-        t->lastCommit_ = lastCommit_;
-      }
-      rows_ = 0;
-      nextPoll_ = std::chrono::steady_clock::now();
-    }
-    // Some table's batchDue(). The tables' wait bytes are looked at
-    // together, on the group's pace: a look at six tables costs twelve
-    // round trips on a share.
-    bool due() {
-      ++rows_;
-      const auto began = std::chrono::steady_clock::now();
-      const bool look = began >= nextPoll_;
-      bool any = false;
-      for (Table* t : tables_)
-        any = t->batchDueLooking(look) || any;  // each looks, so each knows to let waiters in
-      if (look)
-        nextPoll_ = waitPollAfter(
-            began, std::chrono::steady_clock::now(),
-            std::any_of(tables_.begin(), tables_.end(), [](Table* t) { return t->othersAbout_; }));
-      return any;
-    }
-    // `committed(i)` once the batch of the i-th table has reached the disk.
-    template <class F>
-    void commit(F committed) {
-      const auto began = std::chrono::steady_clock::now();
-      // Each table's commit turns its index's read lock into the write
-      // lock when it can; one that must wait lets go of every read lock
-      // of the group first (CdxPager), so two groups committing in
-      // different orders never meet.
-      for (std::size_t i = 0; i < tables_.size(); ++i) {
-        tables_[i]->commitBatch();
-        committed(i);
-      }
-      lastCommit_ = {std::chrono::steady_clock::now() - began, rows_};
-    }
-    // Before a row appends to `appending` (tables of this group; all of
-    // them when not given): their
-    // append locks, the row's whole need, before it writes anything. One
-    // that another station holds is never waited for while the group holds
-    // another: that station may be bulk work waiting in turn for one of
-    // ours (a transfer and an import add companies and people in different
-    // orders), and neither would let go until one gave up. Then
-    // `commitAndBegin` commits what the group holds (the rows before this
-    // one, whole) and begins anew, and the lock is waited for with nothing
-    // held. True when it committed.
-    bool lockAppends(const std::function<void()>& commitAndBegin) { return lockAppends(tables_, commitAndBegin); }
-    bool lockAppends(const std::vector<Table*>& appending, const std::function<void()>& commitAndBegin) {
-      bool committed = false;
-      for (;;) {
-        Table* refused = nullptr;
-        for (Table* t : appending)
-          if (t->batching() && !t->appendLockedHere() && !withoutWaiting(*t, [&] { t->lockAppend(); })) {
-            refused = t;
-            break;
-          }
-        if (!refused) return committed;
-        commitAndBegin();
-        committed = true;
-        for (Table* t : tables_) t->letGoBatchIndexLock();
-        refused->lockAppend();
-        // Waited for with nothing held: the hold begins with the lock, or
-        // bulk work that waited for other bulk work would end each batch
-        // at its first row.
-        const auto now = std::chrono::steady_clock::now();
-        for (Table* t : tables_) t->batchStart_ = now;
-      }
-    }
-    void abandon() noexcept {
-      for (auto it = tables_.rbegin(); it != tables_.rend(); ++it) {
-        try {
-          (*it)->abandonBatch();
-        } catch (...) {
-        }
-      }
-    }
-    BatchGroup(const BatchGroup&) = delete;
-    BatchGroup& operator=(const BatchGroup&) = delete;
-
-   private:
-    std::vector<Table*> tables_, rewritesOnly_;
-    LastCommit lastCommit_;
-    int rows_ = 0;
-    std::chrono::steady_clock::time_point nextPoll_;
-  };
+  using BatchGroup = xbase::BatchGroup;
   // The journal keeps the bytes of the last changes' records until later
   // changes cover them; this wipes them. For a change that overwrote a
   // secret (a password), which must not outlive it in another file.
@@ -551,6 +428,7 @@ class Table : public Schema {
 
  private:
   friend class StructuralIndex;  // a new index is the table's from its creation
+  friend class xbase::BatchGroup;
   Table() = default;
   static std::unique_ptr<Table> openTable(const QString& path, const OpenOptions& options);
   // Finishes a pack that died after its new files were complete.
@@ -611,12 +489,7 @@ class Table : public Schema {
   std::uint32_t batchFirst_ = 0;
   bool batchAppendLock_ = false;
   bool batchRewritesOnly_ = false;
-  std::chrono::steady_clock::time_point batchStart_, nextPoll_;
-  LastCommit lastCommit_;  // of this table's batch, or of its group's
-  int batchDueCalls_ = 0;
-  bool yieldNext_ = false;      // a waiter cut the last batch short: let it in first
-  bool ignoreWaiters_ = false;  // a waiter that letting go did not help: a whole batch first
-  bool othersAbout_ = false;    // a waiter cut a batch short since the last that ran its time
+  BatchPace pace_;
   void yieldToWaiters();
   Work work_ = Work::Unknown;
   // Records a batch rewrites: their new bytes, what the file holds, and the

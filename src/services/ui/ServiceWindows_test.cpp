@@ -28,7 +28,6 @@
 #include "shell/core/AppState.h"
 #include "shell/core/WindowNames.h"
 #include "shell/core/WindowRegistry.h"
-#include "widgets/editmask.h"
 #include "shell/ui/Startup.h"
 #include "testing/WindowChecks.h"
 #include "testing/WindowTest.h"
