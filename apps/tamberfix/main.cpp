@@ -7,12 +7,14 @@
 #include "widgets/messagedialogs.h"
 #include "widgets/plaintext.h"
 #include "widgets/taborder.h"
+#include "widgets/wheelguard.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tamberfix"));
   velm::widgets::installAccessibleNames();
   velm::widgets::installReadingOrder();
+  velm::widgets::installWheelGuard();
   velm::widgets::showLabelsAsPlainText();
   velm::widgets::MessageBoxDialogs dialogs;
   velm::platform::ScopedDialogs installed(dialogs);

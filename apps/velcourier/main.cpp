@@ -6,12 +6,14 @@
 #include "widgets/messagedialogs.h"
 #include "widgets/plaintext.h"
 #include "widgets/taborder.h"
+#include "widgets/wheelguard.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Velcourier"));
   velm::widgets::installAccessibleNames();
   velm::widgets::installReadingOrder();
+  velm::widgets::installWheelGuard();
   velm::widgets::showLabelsAsPlainText();
   // Hidden in the notification area it is still running.
   QApplication::setQuitOnLastWindowClosed(false);

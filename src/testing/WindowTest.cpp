@@ -11,6 +11,7 @@
 #include "platform/drives.h"
 #include "platform/settings.h"
 #include "widgets/mailhelp.h"
+#include "widgets/wheelguard.h"
 #include "schema/datafolder.h"
 #include "schema/demo.h"
 #include "platform/dates.h"
@@ -38,6 +39,7 @@ void WindowTest::SetUp() {
   shell::destroyWindows();
   platform::setDialogs(&dialogs);
   widgets::installAccessibleNames();
+  widgets::installWheelGuard();
   // Help pages are recorded, never handed to the desktop's browser.
   helpOpened.clear();
   widgets::setHelpOpener([this](const QUrl& page) {

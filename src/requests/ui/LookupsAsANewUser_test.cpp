@@ -12,11 +12,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -47,6 +49,7 @@
 #include "testing/assistive.h"
 #include "testing/testutil.h"
 #include "widgets/datagrid.h"
+#include "widgets/datepicker.h"
 #include "widgets/redx.h"
 #include "xbase/table.h"
 #include "xbase/tag_ordering.h"
@@ -194,6 +197,17 @@ class LookupsAsANewUser : public testing::WindowTest {
     auto* list = windows().get<directory::TAdminClient1er>(windowName::AdminClient1er);
     card = windows().get<directory::TClientFiche>(windowName::ClientFiche);
     return list && list->isVisible() && card ? list : nullptr;
+  }
+
+  // The new request window opened from the menu and active; null when it
+  // does not show.
+  TClientRequestNew* openNewRequest() {
+    menu->GroupeMouseMove(1);
+    menu->ActionClick(1);
+    auto* w = windows().get<TClientRequestNew>(windowName::ClientRequestNew);
+    if (!w || !w->isVisible()) return nullptr;
+    QApplication::setActiveWindow(w);
+    return QTest::qWaitForWindowActive(w) ? w : nullptr;
   }
 
   static bool casesFor(const Case& c, const char* box) { return !c.only || QLatin1String(c.only) == box; }
@@ -861,12 +875,8 @@ TEST_F(LookupsAsANewUser, TheWheelOverTheLoginsNameBoxChangesNobody) {
 TEST_F(LookupsAsANewUser, TheMouseFilesARequestOnlyUnderThePersonChosen) {
   start();
   logInAsDirector();
-  menu->GroupeMouseMove(1);
-  menu->ActionClick(1);
-  auto* w = windows().get<TClientRequestNew>(windowName::ClientRequestNew);
-  ASSERT_TRUE(w && w->isVisible());
-  QApplication::setActiveWindow(w);
-  ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  auto* w = openNewRequest();
+  ASSERT_TRUE(w);
   widgets::LookupCombo* client = w->DBLookupClient;
   const auto lastSavedClient = [&] {
     auto t =
@@ -1115,6 +1125,106 @@ TEST_F(LookupsAsANewUser, TheWheelOverTheCardsPickersChangesNothingSaved) {
   card->BSave->click();
   QTest::qWait(0);
   EXPECT_EQ(stored(), before);
+}
+
+// The plain boxes beside the lookups: the priority and kind of assignee, the
+// times and the execution date. A wheel turned over any of them while
+// another field has the focus takes no focus and changes nothing, and Save
+// and Send store what the person set; over a closed combo box it changes
+// nothing even with the focus.
+TEST_F(LookupsAsANewUser, TheWheelOverPlainBoxesChangesNothingSaved) {
+  start();
+  logInAsDirector();
+  // Over the middle of `box` and over its arrows, down then up.
+  const auto turnOver = [](QWidget* box) {
+    for (int notches : {-1, 1, 1}) {
+      testing::turnWheel(box, notches);
+      testing::turnWheel(box, notches, QPoint(box->width() - 4, box->height() / 2));
+    }
+  };
+  const auto lastRow = [&](const QString& table, const QString& request, const QStringList& fields) {
+    auto t = xbase::Table::open(schema::fileIn(data, table.toStdString()));
+    xbase::Row r(*t);
+    QStringList out;
+    for (std::uint32_t recno = t->recordCount(); recno >= 1 && out.isEmpty(); --recno) {
+      t->readRecord(recno, r);
+      if (!request.isEmpty() && r.text(t->requireField("NO1")).trimmed() != request.trimmed()) continue;
+      for (const QString& f : fields) out << r.text(t->requireField(f.toStdString())).trimmed();
+    }
+    return out;
+  };
+
+  // A new request, the focus in its object: Send files it at the priority
+  // the window set.
+  auto* w = openNewRequest();
+  ASSERT_TRUE(w);
+  ASSERT_TRUE(testing::pick(w->DBLookupService, "CODE_SER", appState().CodeService));
+  if (!w->wwCheckLocation->isChecked()) testing::clickAsAPerson(w->wwCheckLocation);
+  ASSERT_TRUE(testing::pick(w->wwDBLookupCombo1));
+  ASSERT_TRUE(testing::pick(w->DBLookupClient, "CLIENT_NUM", "00000007"));
+  QApplication::setActiveWindow(w);
+  testing::clickAsAPerson(w->MObjet);
+  QTest::keyClicks(w->MObjet, "leak");
+  ASSERT_TRUE(w->DBComboPriority->isVisible());
+  const QString shown = w->DBComboPriority->currentText();
+  for (QComboBox* box : {w->DBComboPriority, w->DBComboFourEmpl}) {
+    if (!box->isVisible()) continue;
+    const QString before = box->currentText();
+    turnOver(box);
+    EXPECT_EQ(box->currentText(), before) << box->objectName().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), w->MObjet) << "the wheel took the focus";
+  }
+  const QString sentBefore = w->lastSaved();
+  testing::clickAsAPerson(w->TB_Expedition);
+  ASSERT_NE(w->lastSaved(), sentBefore) << dialogs.lastText().toStdString();
+  EXPECT_EQ(lastRow(appState().CodeServiceSaisie + "REQ.dbf", {}, {"PRIORITY"}).join("").toStdString(),
+            std::to_string(w->DBComboPriority->findText(shown)))
+      << "shown " << shown.toStdString();
+  dialogs.answerYes();
+  w->close();
+  QTest::qWait(0);
+
+  // The staff detail of the first request, the focus in the employee box.
+  menu->GroupeMouseMove(1);
+  menu->ActionClick(2);
+  auto* requests = windows().get<TAdminReqtSee>(windowName::AdminReqtSee);
+  ASSERT_TRUE(requests && requests->isVisible());
+  QApplication::setActiveWindow(requests);
+  requests->DBGridReq->setCurrentIndex(requests->gridModel()->index(0, 0));
+  testing::clickAsAPerson(requests->B_See_Request);
+  auto* detail = windows().get<TAdminSeeRequestDet>(windowName::AdminSeeRequestDet);
+  ASSERT_TRUE(detail && detail->isVisible());
+  QApplication::setActiveWindow(detail);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(detail));
+  const QString request = appState().NoDemandeDetail;
+  const QString table = appState().CodeService + "REQ.dbf";
+  const QStringList fields{"PRIORITY", "TIME_DO", "TIME_DO_M", "DATE_EXEC"};
+  const QStringList stored = lastRow(table, request, fields);
+  ASSERT_EQ(stored.size(), fields.size()) << request.toStdString();
+  testing::clickAsAPerson(detail->DBComboFourInt->lineEdit());
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_TRUE(focus);
+  for (QWidget* box :
+       std::initializer_list<QWidget*>{detail->DBComboPriority, detail->DBComboFourEmpl, detail->DB_Time,
+                                       detail->DBSpinTimeDoM, detail->DateTimePickExec}) {
+    SCOPED_TRACE(box->objectName().toStdString());
+    if (!box->isVisible()) continue;
+    const QString before = box->property("currentText").toString() + box->property("text").toString();
+    turnOver(box);
+    EXPECT_EQ(QApplication::focusWidget(), focus) << "the wheel took the focus";
+    EXPECT_EQ((box->property("currentText").toString() + box->property("text").toString()).toStdString(),
+              before.toStdString());
+  }
+  // A closed combo box stays as it is even with the focus.
+  detail->DBComboPriority->setFocus();
+  const int priority = detail->DBComboPriority->currentIndex();
+  turnOver(detail->DBComboPriority);
+  EXPECT_EQ(detail->DBComboPriority->currentIndex(), priority);
+  detail->FileSaveItem->trigger();
+  QTest::qWait(0);
+  EXPECT_EQ(lastRow(table, request, fields).join(" | ").toStdString(), stored.join(" | ").toStdString());
+  dialogs.answerNo();
+  detail->close();
 }
 
 }  // namespace

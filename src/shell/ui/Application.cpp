@@ -6,6 +6,7 @@
 #include "shell/ui/Notices.h"
 #include "widgets/accessibility.h"
 #include "widgets/taborder.h"
+#include "widgets/wheelguard.h"
 #include "widgets/windowkeys.h"
 
 namespace velm::shell {
@@ -13,6 +14,7 @@ namespace velm::shell {
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
   widgets::installAccessibleNames();
   widgets::installReadingOrder();
+  widgets::installWheelGuard();
   widgets::installWindowEscape();
   widgets::installWindowShortcuts();
 }
