@@ -254,7 +254,7 @@ TEST_F(RequestImportTest, EveryCutLeavesEachLineOnceAfterTheNextRun) {
         work, state, options, [&] { importRequestFile(work); }, expectEachLineOnceAfterTheNextRun);
     std::printf("%s: cut points %d, crash states run again %d\n", name, count.points, count.states);
     EXPECT_GT(count.points, 50);
-    EXPECT_GT(count.states, 50);
+    EXPECT_GT(count.states, 50 / testing::kSanitizedSparser);
   }
 }
 

@@ -599,7 +599,12 @@ TEST_F(CutTest, ACutAnywhereBeforeQuitLeavesTheMailboxAndImportsNothingTwice) {
     EXPECT_NE(r.outcome, CheckReport::Outcome::Done);
     if (r.outcome == CheckReport::Outcome::Failed) {
       // Said in the program's words; the server's own text is kept apart.
-      EXPECT_EQ(r.error, QString::fromLatin1(kServerStoppedMessage));
+      // The proxy's two directions are cut apart, so the server's answer to
+      // the last DELE may still reach the check, which then sends QUIT into
+      // the cut connection and cannot know whether the server took it.
+      const bool quitUnanswered = QByteArray(rule).startsWith("DELE") &&
+                                  r.error == QString::fromLatin1(kQuitUnansweredMessage);
+      if (!quitUnanswered) EXPECT_EQ(r.error, QString::fromLatin1(kServerStoppedMessage));
       EXPECT_FALSE(r.serverError.isEmpty());
     }
     EXPECT_EQ(inMailbox(), 3);
