@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 
 #include "exchange/InternetTransfer.h"
@@ -230,10 +231,14 @@ TEST_F(MailboxTest, OtherMailIsDeletedAndNoted) {
         << noted[i + 2].toStdString();
   }
   EXPECT_TRUE(noted.contains(describeDeletedMail(r.deleted[0])));
-  EXPECT_TRUE(noted[2].contains(
-      QStringLiteral("\"Request 1\", 01 Dec 2026 10:00:00 +0000, %L1 bytes").arg(firstBytes)))
-      << noted[2].toStdString();
-  EXPECT_TRUE(noted[11].contains("\"x # forged note from forged\"")) << noted[11].toStdString();
+  // The server lists mails delivered within one second in any order.
+  const auto notedOnce = [&](const QString& piece) {
+    return std::count_if(noted.begin(), noted.end(), [&](const QString& l) { return l.contains(piece); });
+  };
+  EXPECT_EQ(notedOnce(QStringLiteral("\"Request 1\", 01 Dec 2026 10:00:00 +0000, %L1 bytes").arg(firstBytes)),
+            1)
+      << noted.join('\n').toStdString();
+  EXPECT_EQ(notedOnce("\"x # forged note from forged\""), 1) << noted.join('\n').toStdString();
 }
 
 TEST_F(MailboxTest, EmptyMailboxWritesNoFileAndRecordsTheCheck) {
@@ -602,8 +607,8 @@ TEST_F(CutTest, ACutAnywhereBeforeQuitLeavesTheMailboxAndImportsNothingTwice) {
       // The proxy's two directions are cut apart, so the server's answer to
       // the last DELE may still reach the check, which then sends QUIT into
       // the cut connection and cannot know whether the server took it.
-      const bool quitUnanswered = QByteArray(rule).startsWith("DELE") &&
-                                  r.error == QString::fromLatin1(kQuitUnansweredMessage);
+      const bool quitUnanswered =
+          QByteArray(rule).startsWith("DELE") && r.error == QString::fromLatin1(kQuitUnansweredMessage);
       if (!quitUnanswered) EXPECT_EQ(r.error, QString::fromLatin1(kServerStoppedMessage));
       EXPECT_FALSE(r.serverError.isEmpty());
     }
