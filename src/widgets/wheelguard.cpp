@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 namespace velm::widgets {
@@ -45,10 +46,13 @@ class WheelGuard : public QObject {
 }  // namespace
 
 void installWheelGuard() {
-  static bool installed = false;
-  if (installed || !QCoreApplication::instance()) return;
-  installed = true;
-  QCoreApplication::instance()->installEventFilter(new WheelGuard(QCoreApplication::instance()));
+  // Once per application object: a test program may make a new one, and the
+  // filter goes with the one it was installed on.
+  static QPointer<QCoreApplication> installedOn;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || installedOn == app) return;
+  installedOn = app;
+  app->installEventFilter(new WheelGuard(app));
 }
 
 }  // namespace velm::widgets

@@ -81,7 +81,7 @@ MergedRecord mergeRecord(const Table& t, const Row& mine, const char* now) {
       continue;
     }
     std::memcpy(m.record.data() + d.offset, mine.data() + d.offset, static_cast<std::size_t>(d.width));
-    m.changed = m.changed || there == false;
+    m.changed = m.changed || !there;
   }
   // The deletion mark: a change here of a record deleted there is refused.
   const bool deletedThere = now[0] == '*' && base[0] != '*';
