@@ -718,14 +718,16 @@ void expectEachCompanyOnceAndWhole(const QString& next, const std::string& cut) 
 }
 
 // The import of 1,200 companies (three batches) cut at each of its sync
-// points and before random writes, by power cuts of each kind or a kill.
-TEST(CompanyImportCuts, EveryCutLeavesEachCompanyOnceAndWholeAfterTheNextRun) {
+// points and before random writes, by power cuts of each kind or a kill; on
+// a share (`together`) its tables' commits go out side by side.
+void cutImportEverywhere(bool together) {
   const auto cutDir = testing::cutRunFolder();
   const QString work = cutDir->path() + "/work";
   schema::buildDataFolder(work + "/");
   testing::CutRunOptions options;
   options.cutWritesOneIn = 4000;
   options.oneWayAPoint = true;  // every point, each in one of the four ways in turn
+  options.callsTogether = together;
   // Batches of 400 companies, as on any machine: by time, a loaded one
   // makes fewer commits, and so fewer points to cut at.
   const testing::BatchesEvery batches(400);
@@ -734,6 +736,11 @@ TEST(CompanyImportCuts, EveryCutLeavesEachCompanyOnceAndWholeAfterTheNextRun) {
       expectEachCompanyOnceAndWhole);
   std::printf("cut points %d, crash states run again %d\n", count.points, count.states);
   EXPECT_GT(count.points, 20);
+}
+
+TEST(CompanyImportCuts, EveryCutLeavesEachCompanyOnceAndWholeAfterTheNextRun) { cutImportEverywhere(false); }
+TEST(CompanyImportCuts, EveryCutOnAShareLeavesEachCompanyOnceAndWholeAfterTheNextRun) {
+  cutImportEverywhere(true);
 }
 
 // The same import killed (kill -9) at random writes, syncs, renames and

@@ -902,8 +902,9 @@ void transferAll(const QString& folder) {
 }
 
 // The transfer of 1,000 waiting rows (a batch or a few) cut at its sync points
-// and before random writes, by power cuts of each kind or a kill.
-TEST(TransferCuts, EveryCutLeavesEachRequestOnceAfterTheNextTransfer) {
+// and before random writes, by power cuts of each kind or a kill; on a
+// share (`together`) its tables' commits go out side by side.
+void cutTransferEverywhere(bool together) {
   const auto cutDir = testing::cutRunFolder();
   const QString work = cutDir->path() + "/work";
   waitingRows(work);
@@ -915,6 +916,7 @@ TEST(TransferCuts, EveryCutLeavesEachRequestOnceAfterTheNextTransfer) {
   options.take = [](int n, const std::string&) { return n % 3 == 0; };
   options.sparserBy = 3;
   options.oneWayAPoint = true;
+  options.callsTogether = together;
   // Batches of 200 rows, as on any machine: by time, a slow one (the
   // sanitizers') would make many more commits, and states to run again.
   const testing::BatchesEvery batches(200);
@@ -923,6 +925,9 @@ TEST(TransferCuts, EveryCutLeavesEachRequestOnceAfterTheNextTransfer) {
   std::printf("cut points %d, crash states run again %d\n", count.points, count.states);
   EXPECT_GT(count.points, 30);
 }
+
+TEST(TransferCuts, EveryCutLeavesEachRequestOnceAfterTheNextTransfer) { cutTransferEverywhere(false); }
+TEST(TransferCuts, EveryCutOnAShareLeavesEachRequestOnceAfterTheNextTransfer) { cutTransferEverywhere(true); }
 
 // The same transfer killed (kill -9) at random writes, syncs, renames and
 // removals of a child process.

@@ -70,6 +70,9 @@ struct CutRunOptions {
   // Each point taken in one of the ways of `cuts`, the next point in the
   // next way: as many points for a quarter of the states.
   bool oneWayAPoint = false;
+  // The files say their calls may go out together, as a share's do
+  // (PowerCutEnv::callsTogether).
+  bool callsTogether = false;
 };
 
 struct CutRunCount {
@@ -92,6 +95,7 @@ inline CutRunCount cutAndRunAgain(const QString& folder, const QString& stateFol
     env.open(QDir::cleanPath(it.next()), xbase::OpenMode::ReadOnly);
   env.cuts = options.cuts;
   env.cutWritesOneIn = options.cutWritesOneIn;
+  env.callsTogether = options.callsTogether;
   env.onCut = [&](const PowerCutEnv::Files& files, PowerCutEnv::Cut cut, const std::string& where) {
     const int n = count.points;
     if (cut == options.cuts.back()) ++count.points;  // one point, several ways

@@ -21,8 +21,10 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "xbase/cdx_pager.h"
 #include "xbase/env.h"
 
 namespace velm::testing {
@@ -273,6 +275,9 @@ class PowerCutEnv : private detail::MemoryEnvHolder, public xbase::EnvWrapper {
       for (const auto& [name, id] : names) files[name] = image(id, cut);
       ++cuts_;
       auto hook = std::move(onCut);  // the check writes nothing here, but may not cut again
+      // Perhaps in a thread sending a commit's calls for another: the check
+      // is a station of its own.
+      const xbase::ActingForThread asItself(std::this_thread::get_id());
       hook(files, cut, where);
       onCut = std::move(hook);
     }

@@ -5,8 +5,11 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "xbase/cdx_index.h"
+#include "xbase/cdx_pager.h"
 #include "xbase/coding.h"
 #include "xbase/table.h"
 
@@ -141,14 +144,14 @@ bool Table::batchDue() {
   if (!batching_) return false;
   const auto began = env_->now();
   const bool look = began >= pace_.nextPoll;
-  const bool due = batchDueLooking(look);
+  const bool due = batchDueLooking(look, nullptr);
   if (look) pace_.nextPoll = BatchPace::waitPollAfter(began, env_->now(), pace_.othersAbout);
   return due;
 }
 
-bool Table::batchDueLooking(bool look) {
+bool Table::batchDueLooking(bool look, const bool* seen) {
   if (!batching_) return false;
-  if (!batchDueNow(look)) return false;
+  if (!batchDueNow(look, seen)) return false;
   // A station waiting comes in now, before the commit, which takes the
   // index's lock anew; otherwise the commit that follows turns the read
   // lock into the write lock.
@@ -156,7 +159,7 @@ bool Table::batchDueLooking(bool look) {
   return true;
 }
 
-bool Table::batchDueNow(bool look) {
+bool Table::batchDueNow(bool look, const bool* seen) {
   ++pace_.dueCalls;
   if (const int every = BatchPace::dueEvery(); every > 0) return pace_.dueCalls >= every;
   pace_.row(env_->now());
@@ -174,15 +177,37 @@ bool Table::batchDueNow(bool look) {
   const bool holdsIndex = index && index->file().pager().holdsBatchLock();
   if (pace_.ignoreWaiters || !look || (!appendLockedHere() && lockedRecords_.empty() && !holdsIndex))
     return false;
-  if (!othersWaitingHere()) return false;
+  if (!(seen ? *seen : othersWaitingHere())) return false;
   pace_.othersAbout = true;
   if (!BatchPace::waiterEnds(pace_.soFar, pace_.lastCommit)) return false;
   pace_.yieldNext = true;
   return true;
 }
 
-void Table::commitBatch() {
-  if (!batching_) return;
+void Table::lockForCommit() {
+  if (batching_ && structural_ && !(pending_.empty() && batchNew_.empty()))
+    StructuralIndex::of(*this)->lockForCommit();
+}
+
+bool Table::tryLockForCommit() {
+  return !batching_ || !structural_ || (pending_.empty() && batchNew_.empty()) ||
+         StructuralIndex::of(*this)->tryLockForCommit();
+}
+
+void Table::letGoCommitLock() {
+  if (structural_) StructuralIndex::of(*this)->letGoCommitLock();
+}
+
+void Table::commitBatch(DoneTurn turn) {
+  // Whatever happens, the changes after this one in the order hear of it.
+  struct Passed {
+    DoneTurn turn;
+    ~Passed() { turn.pass(false); }  // the first word counts: a commit passes true
+  } passed{turn};
+  if (!batching_) {
+    turn.pass(true);  // nothing of its own: those after it wait for those before
+    return;
+  }
   batching_ = false;
   struct Timed {
     LastCommit& last;
@@ -190,10 +215,15 @@ void Table::commitBatch() {
     Env& env;
     const BatchClock::duration steadyRow;
     const BatchClock::time_point began = env.now();
-    ~Timed() { last = {env.now() - began, rows, steadyRow}; }
+    // A batch that ended before its first row (bulk work waiting with
+    // nothing held) says nothing of what a commit costs.
+    ~Timed() {
+      if (rows > 0) last = {env.now() - began, rows, steadyRow};
+    }
   } timed{pace_.lastCommit, pace_.dueCalls, *env_, pace_.soFar.steadyRow()};
   if (pending_.empty() && batchNew_.empty()) {
     // Nothing written: nothing to journal or sync.
+    turn.pass(true);
     if (structural_) StructuralIndex::of(*this)->abandonBatch();
     endBatch();
     return;
@@ -231,11 +261,15 @@ void Table::commitBatch() {
     syncFiles(together);
   };
   try {
-    if (structural_)
-      StructuralIndex::of(*this)->commitBatch(images, write);
-    else
+    if (structural_) {
+      StructuralIndex::of(*this)->commitBatch(images, write, turn);
+    } else {
+      if (!turn.await()) throw Error(ErrorCode::Io, kEarlierCommitFailed);
       write();
+      turn.pass(true);
+    }
   } catch (...) {
+    turn.pass(false);
     pending_.clear();
     headerDirty_ = false;
     count_ = readCountFromDisk();
@@ -299,15 +333,59 @@ void Table::abandonBatch() {
   endBatch();
 }
 
+namespace {
+
+// Runs `calls` side by side when `together` (a share: each call a round
+// trip), each thread acting for this one, whose batches' locks they take.
+void sideBySide(bool together, std::vector<std::function<void()>> calls) {
+  if (together) {
+    const std::thread::id self = std::this_thread::get_id();
+    for (auto& call : calls)
+      call = [self, call = std::move(call)] {
+        const ActingForThread acting(self);
+        call();
+      };
+  }
+  inParallel(together, calls);
+}
+
+// Runs `run(i)` for every i side by side, none before its predecessors can
+// have begun: run(i) may wait for those before it (a DoneOrder). Should no
+// thread be had for one, it and those after it run here, in order, after
+// the first.
+void eachSideBySide(std::size_t n, const std::function<void(std::size_t)>& run) {
+  std::vector<std::thread> threads;
+  std::size_t here = n;
+  for (std::size_t i = 1; i < n; ++i) {
+    try {
+      threads.emplace_back(run, i);
+    } catch (const std::system_error&) {
+      here = i;
+      break;
+    }
+  }
+  if (n > 0) run(0);
+  for (std::size_t i = here; i < n; ++i) run(i);
+  for (std::thread& t : threads) t.join();
+}
+
+}  // namespace
+
+bool BatchGroup::together() const { return !tables_.empty() && tables_.front()->file().overlapsCalls(); }
+
 BatchClock::time_point BatchGroup::now() const {
   return tables_.empty() ? BatchClock::now() : tables_.front()->env().now();
 }
 
 void BatchGroup::begin() {
-  for (Table* t : tables_) {
-    t->beginBatch(std::find(rewritesOnly_.begin(), rewritesOnly_.end(), t) != rewritesOnly_.end());
-    t->pace_.lastCommit = lastCommit_;
-  }
+  // Each reads its header: a round trip a table on a share, side by side.
+  std::vector<std::function<void()>> begins;
+  for (Table* t : tables_)
+    begins.emplace_back([this, t] {
+      t->beginBatch(std::find(rewritesOnly_.begin(), rewritesOnly_.end(), t) != rewritesOnly_.end());
+    });
+  sideBySide(together(), std::move(begins));
+  for (Table* t : tables_) t->pace_.lastCommit = lastCommit_;
   rows_ = 0;
   nextPoll_ = now();
 }
@@ -316,9 +394,21 @@ bool BatchGroup::due() {
   ++rows_;
   const auto began = now();
   const bool look = began >= nextPoll_;
+  // On a share the looks go out side by side: two round trips a table.
+  std::vector<char> waiting;
+  if (look && together()) {
+    waiting.assign(tables_.size(), 0);
+    std::vector<std::function<void()>> looks;
+    for (std::size_t i = 0; i < tables_.size(); ++i)
+      looks.emplace_back([&, i] { waiting[i] = tables_[i]->batching() && tables_[i]->othersWaitingHere(); });
+    sideBySide(true, std::move(looks));
+  }
   bool any = false;
-  for (Table* t : tables_)
-    any = t->batchDueLooking(look) || any;  // each looks, so each knows to let waiters in
+  for (std::size_t i = 0; i < tables_.size(); ++i) {
+    const bool seen = !waiting.empty() && waiting[i];
+    // each looks, so each knows to let waiters in
+    any = tables_[i]->batchDueLooking(look, waiting.empty() ? nullptr : &seen) || any;
+  }
   if (look)
     nextPoll_ = BatchPace::waitPollAfter(
         began, now(),
@@ -329,28 +419,91 @@ bool BatchGroup::due() {
 void BatchGroup::commit(const std::function<void(std::size_t)>& committed) {
   const auto began = now();
   const auto steadyRow = tables_.empty() ? BatchClock::duration{} : tables_.front()->pace_.soFar.steadyRow();
-  // Each table's commit turns its index's read lock into the write
-  // lock when it can; one that must wait lets go of every read lock
-  // of the group first (CdxPager), so two groups committing in
-  // different orders never meet.
+  if (together())
+    commitSideBySide(committed);
+  else
+    // Each table's commit turns its index's read lock into the write
+    // lock when it can; one that must wait lets go of every read lock
+    // of the group first (CdxPager), so two groups committing in
+    // different orders never meet.
+    for (std::size_t i = 0; i < tables_.size(); ++i) {
+      tables_[i]->commitBatch();
+      committed(i);
+    }
+  // One that ended before its first row (waiting for a lock with nothing
+  // held) says nothing of what a commit costs: the next batch's moment
+  // would come at its first row.
+  if (rows_ > 0) lastCommit_ = {now() - began, rows_, steadyRow};
+}
+
+void BatchGroup::commitSideBySide(const std::function<void(std::size_t)>& committed) {
+  // On a share a commit is some ten round trips one after the other, and a
+  // group's tables one after the other cost as many again each: at 5 ms a
+  // call the commit alone took most of the time others may be held. So
+  // every table's journal, writes and syncs go out beside the others', and
+  // only the done marks go one after the other, in the group's order
+  // (DoneOrder): a cut still keeps the tables before some point.
+  //
+  // The write locks first, here, in the order of the files' names: two
+  // groups then never hold one each while waiting for the other's, and a
+  // wait lets go of the group's read locks as a commit on its own does.
+  //
+  // Where nobody else reads an index, the read lock the batch kept becomes
+  // the write lock at once, side by side; should one be read, every write
+  // lock goes again and they are taken in that order, waiting (two groups
+  // each holding one taken at once would wait for each other).
+  std::vector<Table*> byName = tables_;
+  std::sort(byName.begin(), byName.end(), [](Table* a, Table* b) { return a->file().path() < b->file().path(); });
+  try {
+    std::vector<char> locked(tables_.size(), 0);
+    std::vector<std::function<void()>> tries;
+    for (std::size_t i = 0; i < tables_.size(); ++i)
+      tries.emplace_back([&, i] { locked[i] = tables_[i]->tryLockForCommit(); });
+    sideBySide(true, std::move(tries));
+    if (std::find(locked.begin(), locked.end(), 0) != locked.end()) {
+      for (Table* t : tables_) t->letGoCommitLock();
+      for (Table* t : byName) t->lockForCommit();
+    }
+  } catch (...) {
+    abandon();  // nothing of the group was written
+    throw;
+  }
+  DoneOrder order(tables_.size());
+  std::vector<std::exception_ptr> failed(tables_.size());
+  const std::thread::id self = std::this_thread::get_id();
+  eachSideBySide(tables_.size(), [&](std::size_t i) {
+    const ActingForThread acting(self);
+    try {
+      tables_[i]->commitBatch({&order, i});
+    } catch (...) {
+      failed[i] = std::current_exception();
+    }
+  });
+  // The tables before the first that failed are on the disk; that one's
+  // failure is what the others after it failed of.
   for (std::size_t i = 0; i < tables_.size(); ++i) {
-    tables_[i]->commitBatch();
+    if (failed[i]) std::rethrow_exception(failed[i]);
     committed(i);
   }
-  lastCommit_ = {now() - began, rows_, steadyRow};
 }
 
 bool BatchGroup::lockAppends(const std::vector<Table*>& appending,
                              const std::function<void()>& commitAndBegin) {
   bool committed = false;
   for (;;) {
-    Table* refused = nullptr;
+    // Tried side by side on a share: a lock, a look at the journal and the
+    // header for each.
+    std::vector<Table*> wanted;
     for (Table* t : appending)
-      if (t->batching() && !t->appendLockedHere() && !Table::withoutWaiting(*t, [&] { t->lockAppend(); })) {
-        refused = t;
-        break;
-      }
-    if (!refused) return committed;
+      if (t->batching() && !t->appendLockedHere()) wanted.push_back(t);
+    std::vector<char> got(wanted.size(), 0);
+    std::vector<std::function<void()>> tries;
+    for (std::size_t i = 0; i < wanted.size(); ++i)
+      tries.emplace_back([&, i] { got[i] = Table::withoutWaiting(*wanted[i], [&] { wanted[i]->lockAppend(); }); });
+    sideBySide(together(), std::move(tries));
+    const auto refusedAt = std::find(got.begin(), got.end(), 0);
+    if (refusedAt == got.end()) return committed;
+    Table* refused = wanted[static_cast<std::size_t>(refusedAt - got.begin())];
     commitAndBegin();
     committed = true;
     for (Table* t : tables_) t->letGoBatchIndexLock();

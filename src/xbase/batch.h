@@ -143,6 +143,9 @@ class BatchGroup {
  private:
   // The first table's Env's clock: the group's tables lie in one folder.
   BatchClock::time_point now() const;
+  // The tables' calls go out side by side (a share: File::overlapsCalls).
+  bool together() const;
+  void commitSideBySide(const std::function<void(std::size_t)>& committed);
   std::vector<Table*> tables_, rewritesOnly_;
   LastCommit lastCommit_;
   int rows_ = 0;

@@ -703,6 +703,8 @@ TEST_F(BatchBeside, ACommitKeepsItsLockUnlessAnotherReads) {
 // Two groups committing their tables in opposite orders, each holding the
 // read locks of both indexes when they begin: neither waits for a write
 // lock while holding a read lock the other waits for, so both get through.
+// The same on a share, where each group takes its write locks before it
+// writes its tables side by side.
 TEST_F(BatchBeside, GroupsCommittingInOppositeOrdersBothGetThrough) {
   const QString second = dir_.filePath("second.dbf");
   {
@@ -710,52 +712,137 @@ TEST_F(BatchBeside, GroupsCommittingInOppositeOrdersBothGetThrough) {
     StructuralIndex::create(*t, {{"ID", "ID", "", false, false}});
     for (const char* id : {"A", "B"}) append(*t, id, "first");
   }
-  // Each its own station: its own opens of the files, waiting 2 s at most.
-  auto station = [&](const QString& path) {
+  ShareEnv share;
+  for (Env* env : {static_cast<Env*>(nullptr), static_cast<Env*>(&share)}) {
+    SCOPED_TRACE(env ? "on a share" : "on the local disk");
+    // Each its own station: its own opens of the files, waiting 2 s at most.
+    auto station = [&](const QString& path) {
+      OpenOptions o;
+      o.env = env;
+      o.syncJournal = true;
+      o.locks = {20, 10};
+      return Table::open(path, o);
+    };
+    std::unique_ptr<Table> tables[2][2] = {{station(path_), station(second)},
+                                           {station(second), station(path_)}};
+    std::latch both(2);
+    std::string outcome[2] = {"not yet", "not yet"};
+    auto work = [&](int k) {
+      try {
+        Table::BatchGroup group({tables[k][0].get(), tables[k][1].get()},
+                                {tables[k][0].get(), tables[k][1].get()});
+        group.begin();
+        for (auto& t : tables[k]) {
+          Row r(*t);
+          t->readRecord(k + 1, r);
+          r.setText(kIdField, QStringLiteral("G%1").arg(k));
+          r.setText(kNameField, QStringLiteral("group %1%2").arg(k).arg(env ? " s" : ""));
+          t->update(k + 1, r);
+        }
+        both.arrive_and_wait();
+        group.commit([](std::size_t) {});
+        outcome[k].clear();
+      } catch (const std::exception& e) {
+        outcome[k] = e.what();
+      }
+    };
+    std::thread one(work, 0), other(work, 1);
+    one.join();
+    other.join();
+    EXPECT_EQ(outcome[0], "");
+    EXPECT_EQ(outcome[1], "");
+    for (const QString& path : {path_, second}) {
+      SCOPED_TRACE(path.toStdString());
+      auto t = station(path);
+      EXPECT_EQ(StructuralIndex::of(*t)->check(*t), "");
+      TagOrdering byId(*t, *StructuralIndex::of(*t)->tag("ID"));
+      Row r(*t);
+      for (std::uint32_t k : {0u, 1u}) {
+        EXPECT_EQ(byId.seek("G" + std::to_string(k)), k + 1);
+        t->readRecord(k + 1, r);
+        EXPECT_EQ(r.text(kNameField).trimmed(), QStringLiteral("group %1%2").arg(k).arg(env ? " s" : ""));
+      }
+    }
+  }
+}
+
+// A share whose first write to one file, once armed, fails.
+class FailingShare final : public EnvWrapper {
+ public:
+  explicit FailingShare(QString failing) : EnvWrapper(*Env::posixUnmapped()), failing_(std::move(failing)) {}
+  std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
+    return std::make_unique<Failing>(target().open(path, mode), *this);
+  }
+  std::unique_ptr<File> create(const QString& path) override {
+    return std::make_unique<Failing>(target().create(path), *this);
+  }
+  std::atomic<bool> armed{false};
+
+ private:
+  class Failing final : public FileWrapper {
+   public:
+    Failing(std::unique_ptr<File> f, FailingShare& env) : FileWrapper(std::move(f)), env_(env) {}
+    bool overlapsCalls() override { return true; }
+    void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
+      if (path().endsWith(env_.failing_) && env_.armed.exchange(false))
+        throw Error(ErrorCode::Io, "injected write fault on " + path().toStdString());
+      FileWrapper::writeAt(off, buf, n);
+    }
+
+   private:
+    FailingShare& env_;
+  };
+  QString failing_;
+};
+
+// A group written side by side on a share whose second table's commit
+// fails: the first table's rows are on the disk, the second's and the
+// third's are not (the third's would otherwise be kept without the
+// second's), the failure is the second's own, and every lock is let go.
+TEST_F(BatchBeside, AGroupFailingAtOneTableKeepsTheTablesBeforeIt) {
+  FailingShare share(QStringLiteral("b.cdx-journal"));
+  std::vector<std::unique_ptr<Table>> tables;
+  std::vector<Table*> order;
+  std::vector<QString> paths;
+  for (const char* name : {"a", "b", "c"}) {
+    paths.push_back(dir_.filePath(QString::fromLatin1(name) + ".dbf"));
+    {
+      auto t = Table::create(paths.back(), {FieldDef("ID", 'C', 8), FieldDef("NAME", 'C', 12)});
+      StructuralIndex::create(*t, {{"ID", "ID", "", false, false}});
+    }
     OpenOptions o;
+    o.env = &share;
     o.syncJournal = true;
     o.locks = {20, 10};
-    return Table::open(path, o);
-  };
-  std::unique_ptr<Table> tables[2][2] = {{station(path_), station(second)},
-                                         {station(second), station(path_)}};
-  std::latch both(2);
-  std::string outcome[2] = {"not yet", "not yet"};
-  auto work = [&](int k) {
+    tables.push_back(Table::open(paths.back(), o));
+    order.push_back(tables.back().get());
+  }
+  std::vector<std::size_t> committed;
+  std::string error;
+  {
+    Table::BatchGroup group(order);
+    group.begin();
+    for (Table* t : order)
+      for (const char* id : {"N1", "N2"}) append(*t, id, "new");
+    share.armed = true;
     try {
-      Table::BatchGroup group({tables[k][0].get(), tables[k][1].get()},
-                              {tables[k][0].get(), tables[k][1].get()});
-      group.begin();
-      for (auto& t : tables[k]) {
-        Row r(*t);
-        t->readRecord(k + 1, r);
-        r.setText(kIdField, QStringLiteral("G%1").arg(k));
-        r.setText(kNameField, QStringLiteral("group %1").arg(k));
-        t->update(k + 1, r);
-      }
-      both.arrive_and_wait();
-      group.commit([](std::size_t) {});
-      outcome[k].clear();
-    } catch (const std::exception& e) {
-      outcome[k] = e.what();
+      group.commit([&](std::size_t i) { committed.push_back(i); });
+    } catch (const Error& e) {
+      error = e.what();
     }
-  };
-  std::thread one(work, 0), other(work, 1);
-  one.join();
-  other.join();
-  EXPECT_EQ(outcome[0], "");
-  EXPECT_EQ(outcome[1], "");
-  for (const QString& path : {path_, second}) {
-    SCOPED_TRACE(path.toStdString());
-    auto t = station(path);
+  }
+  EXPECT_NE(error.find("injected write fault on"), std::string::npos) << error;
+  EXPECT_NE(error.find("b.cdx-journal"), std::string::npos) << error;
+  EXPECT_EQ(committed, std::vector<std::size_t>{0});
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(paths[i].toStdString());
+    OpenOptions o;
+    o.syncJournal = true;
+    o.locks = {1, 0};  // another station, waiting for nothing
+    auto t = Table::open(paths[i], o);
     EXPECT_EQ(StructuralIndex::of(*t)->check(*t), "");
-    TagOrdering byId(*t, *StructuralIndex::of(*t)->tag("ID"));
-    Row r(*t);
-    for (std::uint32_t k : {0u, 1u}) {
-      EXPECT_EQ(byId.seek("G" + std::to_string(k)), k + 1);
-      t->readRecord(k + 1, r);
-      EXPECT_EQ(r.text(kNameField).trimmed(), QStringLiteral("group %1").arg(k));
-    }
+    EXPECT_EQ(t->recordCount(), i == 0 ? 2u : 0u);
+    EXPECT_NO_THROW(append(*t, "X", "after"));
   }
 }
 

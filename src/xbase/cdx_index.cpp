@@ -483,17 +483,29 @@ void StructuralIndex::beginBatch(Table& table) {
   });
 }
 
-void StructuralIndex::commitBatch(const std::vector<BeforeImage>& before, const std::function<void()>& write) {
+void StructuralIndex::commitBatch(const std::vector<BeforeImage>& before, const std::function<void()>& write,
+                                  DoneTurn turn) {
   struct Clear {
     std::vector<Logged>& log;
     ~Clear() { log.clear(); }
   } clear{batchLog_};
-  file_->pager().commitBatch(before, write);
+  file_->pager().commitBatch(before, write, turn);
+}
+
+void StructuralIndex::lockForCommit() {
+  if (file_) file_->pager().lockForCommit();
+}
+
+bool StructuralIndex::tryLockForCommit() { return !file_ || file_->pager().tryLockForCommit(); }
+
+void StructuralIndex::letGoCommitLock() {
+  if (file_) file_->pager().letGoCommitLock();
 }
 
 void StructuralIndex::abandonBatch() {
+  const bool changed = !batchLog_.empty();
   batchLog_.clear();
-  if (file_) file_->pager().discardBatch();
+  if (file_) file_->pager().discardBatch(changed);
 }
 
 void StructuralIndex::locked(Table&) {

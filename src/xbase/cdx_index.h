@@ -96,7 +96,10 @@ class StructuralIndex : public IndexHook {
   // process under read locks, kept with the records they came from, and
   // written under the write lock at the commit.
   void beginBatch(Table& table);
-  void commitBatch(const std::vector<BeforeImage>& before, const std::function<void()>& write);
+  void commitBatch(const std::vector<BeforeImage>& before, const std::function<void()>& write, DoneTurn turn = {});
+  void lockForCommit();  // CdxPager::lockForCommit
+  bool tryLockForCommit();
+  void letGoCommitLock();
   void abandonBatch();
   bool writeWith(Table& table, const std::vector<BeforeImage>& before,
                  const std::function<void()>& write) override;

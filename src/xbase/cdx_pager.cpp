@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 
 #include "xbase/coding.h"
 #include "xbase/invariant.h"
@@ -30,7 +31,14 @@ struct BatchHold {
 };
 std::mutex batchHoldsMutex;
 std::vector<BatchHold> batchHolds;
+thread_local std::optional<std::thread::id> actingFor;
+
+// The thread whose batches this one's locks belong to.
+std::thread::id batchThread() { return actingFor ? *actingFor : std::this_thread::get_id(); }
 }  // namespace
+
+ActingForThread::ActingForThread(std::thread::id thread) : previous_(actingFor) { actingFor = thread; }
+ActingForThread::~ActingForThread() { actingFor = previous_; }
 
 void corruptIndex(const QString& path, const std::string& what) {
   throw Error(ErrorCode::Corrupt, "damaged index " + path.toStdString() + ": " + what);
@@ -493,7 +501,8 @@ void CdxPager::coalesceHeld() {
   held_ = std::move(runs);
 }
 
-void CdxPager::writeChange(const std::vector<BeforeImage>& before, const std::function<void()>* write) {
+void CdxPager::writeChange(const std::vector<BeforeImage>& before, const std::function<void()>* write,
+                           DoneTurn turn) {
   // The change count goes odd first. Then what the change overwrites goes
   // to the journal: its pages, the header fields and freed pages that point
   // to them, the change count and the table's bytes. Then the pages, the
@@ -562,12 +571,15 @@ void CdxPager::writeChange(const std::vector<BeforeImage>& before, const std::fu
                             // needs none).
                             if (syncJournal_ && counted) file_->sync();
                           }});
+    // The done mark in its place among the changes written beside this one.
+    if (!turn.await()) throw Error(ErrorCode::Io, kEarlierCommitFailed);
     inParallel(together, {[&] {
                             if (marked) writeRaw(8, even, 4);
                           },
                           [&] {
                             if (journal_ && marked) journal_->done(syncJournal_);
                           }});
+    turn.pass(true);
     if (marked) seenCounter_ = whole;
     VELM_INVARIANT(!counted || seenCounter_ % 2 == 0, "the change count is odd after a whole change");
     VELM_INVARIANT(dirty_.empty(), "a page of the change was not written");
@@ -580,6 +592,7 @@ void CdxPager::writeChange(const std::vector<BeforeImage>& before, const std::fu
     VELM_INVARIANT(!journal_ || !marked || !journal_->hot(), "the journal is still hot after its change");
 #endif
   } catch (...) {
+    turn.pass(false);
     if (touched) {
       for (auto it = undo_.rbegin(); it != undo_.rend(); ++it) {
         try {
@@ -715,8 +728,9 @@ void CdxPager::lock(bool write, bool journalDue) {
   // as the batch left them. Never waited for while held, though: another
   // batch's commit waiting for ours in turn would wait for ever.
   bool kept = false;
+  const bool upgraded = std::exchange(upgraded_, false);
   if (batchHeld_ && real && lockDepth_ == 0 && cacheValid_ && !batchLost_ &&
-      file_->tryLock(kLockOffset, 1, LockKind::Exclusive)) {
+      (upgraded || file_->tryLock(kLockOffset, 1, LockKind::Exclusive))) {
     kept = true;
     forgetBatchHold();
   }
@@ -815,11 +829,13 @@ void CdxPager::letGoBatchLock() {
 }
 
 void CdxPager::letGoOwnBatchLocks() {
+  // A thread acting for another leaves them to it: it may be using them.
+  if (actingFor && *actingFor != std::this_thread::get_id()) return;
   std::vector<CdxPager*> own;
   {
     const std::lock_guard guard(batchHoldsMutex);
     for (const BatchHold& h : batchHolds)
-      if (h.pager != this && h.thread == std::this_thread::get_id()) own.push_back(h.pager);
+      if (h.pager != this && h.thread == batchThread()) own.push_back(h.pager);
   }
   for (CdxPager* p : own) p->letGoBatchLock();
 }
@@ -834,20 +850,8 @@ void CdxPager::beginBatch(std::function<bool()> replay) {
   replay_ = std::move(replay);
 }
 
-void CdxPager::commitBatch(const std::vector<BeforeImage>& before, const std::function<void()>& write) {
-  if (!batch_) {
-    write();
-    return;
-  }
-  struct End {
-    CdxPager& p;
-    ~End() {
-      p.batch_ = false;
-      p.batchCommit_ = false;
-      p.batchLost_ = false;
-      p.replay_ = {};
-    }
-  } end{*this};
+void CdxPager::lockForCommit() {
+  if (!batch_ || commitLocked_) return;
   batchCommit_ = true;
   try {
     lock(true);  // the batch made again first, should another user have written since its last step
@@ -861,18 +865,84 @@ void CdxPager::commitBatch(const std::vector<BeforeImage>& before, const std::fu
     } else {
       forgetChange();
     }
+    batch_ = false;
+    batchCommit_ = false;
+    batchLost_ = false;
+    replay_ = {};
     throw;
   }
-  commit(before, write);
+  commitLocked_ = true;
 }
 
-void CdxPager::discardBatch() {
+bool CdxPager::tryLockForCommit() {
+  if (!batch_ || commitLocked_) return true;
+  if (!batchHeld_ || lockDepth_ != 0 || !cacheValid_ || batchLost_ ||
+      !file_->tryLock(kLockOffset, 1, LockKind::Exclusive))
+    return false;
+  upgraded_ = true;  // lock() keeps it without asking again
+  lockForCommit();
+  return true;
+}
+
+void CdxPager::letGoCommitLock() {
+  if (!commitLocked_) return;
+  // Nothing of the batch was written: it goes on as after a step that let
+  // go of its read lock.
+  commitLocked_ = false;
+  batchCommit_ = false;
+  lockDepth_ = 0;
+  file_->unlock(kLockOffset, 1);
+}
+
+void CdxPager::commitBatch(const std::vector<BeforeImage>& before, const std::function<void()>& write,
+                           DoneTurn turn) {
+  if (!batch_) {
+    if (!turn.await()) throw Error(ErrorCode::Io, kEarlierCommitFailed);
+    write();
+    turn.pass(true);
+    return;
+  }
+  lockForCommit();
+  struct End {
+    CdxPager& p;
+    ~End() {
+      p.batch_ = false;
+      p.batchCommit_ = false;
+      p.commitLocked_ = false;
+      p.batchLost_ = false;
+      p.replay_ = {};
+    }
+  } end{*this};
+  commit(before, write, turn);
+}
+
+void CdxPager::discardBatch(bool changedPages) {
   if (!batch_) return;
+  if (commitLocked_) {
+    // Its write lock taken for a commit that did not come (another table
+    // of its group could not be locked): nothing of it was written.
+    commitLocked_ = false;
+    lockDepth_ = 1;
+    sessionWrote_ = false;
+    forgetChange();
+    batch_ = false;
+    batchCommit_ = false;
+    batchLost_ = false;
+    replay_ = {};
+    dirty_.clear();
+    unlock();
+    return;
+  }
+  // A batch that changed nothing leaves the cache as the file has it: the
+  // next batch's first step reads no page again (a round trip each on a
+  // share, for every table a bulk path only looks up).
+  const bool unchanged = !changedPages && !batchLost_ && dirty_.empty() && held_.empty();
   letGoBatchLock();
   batch_ = false;
   batchCommit_ = false;
   batchLost_ = false;
   replay_ = {};
+  if (unchanged) return;
   forgetChange();
   dirty_.clear();
 }
@@ -1018,7 +1088,7 @@ void CdxPager::unlock() {
     if (!batchHeld_) {
       batchHeld_ = true;
       const std::lock_guard guard(batchHoldsMutex);
-      batchHolds.push_back({this, std::this_thread::get_id()});
+      batchHolds.push_back({this, batchThread()});
     }
     return;
   }
@@ -1050,16 +1120,24 @@ void CdxPager::forgetIfWroteAside() {
   PageStore::process().forget(env_, path_);
 }
 
-void CdxPager::commit(const std::vector<BeforeImage>& before, const std::function<void()>& write) {
+void CdxPager::commit(const std::vector<BeforeImage>& before, const std::function<void()>& write, DoneTurn turn) {
   if (access_ != Access::Shared || lockDepth_ != 1 || !lockWrite_ || (batch_ && !batchCommit_)) {
-    write();
+    try {
+      if (!turn.await()) throw Error(ErrorCode::Io, kEarlierCommitFailed);
+      write();
+      turn.pass(true);
+    } catch (...) {
+      turn.pass(false);
+      unlock();
+      throw;
+    }
     unlock();
     return;
   }
   lockDepth_ = 0;
   sessionWrote_ = false;
   try {
-    writeChange(before, &write);
+    writeChange(before, &write, turn);
   } catch (...) {
     dropCache();
     cacheValid_ = false;

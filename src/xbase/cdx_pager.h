@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "xbase/cdx_page.h"
@@ -23,6 +25,22 @@
 #include "xbase/journal.h"
 
 namespace velm::xbase {
+
+// A thread doing a batch's work for another (a BatchGroup's calls sent
+// side by side): the read locks its batches keep are the other thread's,
+// which lets go of them before it waits for a write lock; this thread lets
+// go of none (the other may be using them). Acting for itself, a thread is
+// its own again (work of its own nested in a call made for another).
+class ActingForThread {
+ public:
+  explicit ActingForThread(std::thread::id thread);
+  ~ActingForThread();
+  ActingForThread(const ActingForThread&) = delete;
+  ActingForThread& operator=(const ActingForThread&) = delete;
+
+ private:
+  std::optional<std::thread::id> previous_;
+};
 
 // Throws Error(Corrupt) naming the index and the fault.
 [[noreturn]] void corruptIndex(const QString& path, const std::string& what);
@@ -140,15 +158,28 @@ class CdxPager {
   static constexpr std::uint64_t kLockOffset = 0x7FFFFFFE;
   void setLockTimeoutMs(int ms) { lockTimeoutMs_ = ms; }
   void setJournal(std::string tableFile, std::string memoFile, bool sync);
-  void commit(const std::vector<BeforeImage>& before, const std::function<void()>& write);
+  // `turn`: the change's done mark in its place among others written beside
+  // it (DoneOrder).
+  void commit(const std::vector<BeforeImage>& before, const std::function<void()>& write, DoneTurn turn = {});
   void discard();
   // A batch of changes held in this process until commitBatch(), with only
   // a read lock kept between its steps (see CdxFile::beginBatch). `replay` makes the
   // batch's changes again on the pages as the file has them, true when it
   // had any; the pager calls it under a lock when what it held went stale.
   void beginBatch(std::function<bool()> replay);
-  void commitBatch(const std::vector<BeforeImage>& before, const std::function<void()>& write);
-  void discardBatch();
+  void commitBatch(const std::vector<BeforeImage>& before, const std::function<void()>& write, DoneTurn turn = {});
+  // The write lock of the batch's commit, taken ahead of it (commitBatch
+  // takes it when not): a group's tables are all locked before any of them
+  // is written. Let go by commitBatch or discardBatch.
+  void lockForCommit();
+  // The same without waiting: the read lock the batch kept turned into the
+  // write lock if nobody else reads the index just now. False otherwise,
+  // with nothing changed.
+  bool tryLockForCommit();
+  // Lets go of the write lock lockForCommit took, the batch unwritten.
+  void letGoCommitLock();
+  // `changedPages`: the batch changed any page or field of the index.
+  void discardBatch(bool changedPages = true);
   bool inBatch() const { return batch_; }
   // A batch keeps its read lock of the index from one step to the next, so
   // a step costs no lock and no look at the change count: readers still
@@ -208,7 +239,7 @@ class CdxPager {
   // The held writes as the fewest runs that leave the same bytes.
   void coalesceHeld();
   std::uint8_t* saveUndo(std::uint32_t off, std::size_t n);  // room for n bytes
-  void writeChange(const std::vector<BeforeImage>& before, const std::function<void()>* write);
+  void writeChange(const std::vector<BeforeImage>& before, const std::function<void()>* write, DoneTurn turn = {});
   void openJournal(bool create);
   // Opens the journal for good, making it when there is none yet.
   void keepJournal();
@@ -315,6 +346,8 @@ class CdxPager {
   // `replay_` makes its changes again on the pages as they now are.
   bool batch_ = false;
   bool batchCommit_ = false;  // the commit takes the write lock
+  bool commitLocked_ = false;  // taken already (lockForCommit)
+  bool upgraded_ = false;      // the read lock turned into the write lock by tryLockForCommit
   bool batchLost_ = false;    // dropped since the last step: replay at the next lock
   bool batchReplayed_ = false;
   bool batchHeld_ = false;  // the read lock, held from the batch's last step on

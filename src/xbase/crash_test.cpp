@@ -1294,5 +1294,65 @@ TEST(TreePowerCut, EveryCutLeavesTheEntriesOfOneGroup) {
   EXPECT_GT(committed.size(), 300u);
   EXPECT_GE(checked, 30 * 3 * 3);
 }
+// A group's tables written side by side, as on a share: whatever the cut, a
+// batch is in a table only if it is in every table before it in the group's
+// order (each done mark waits for those before it), and a batch is in a
+// table whole or not at all.
+TEST(GroupPowerCut, ATableKeepsABatchOnlyWithTheTablesBeforeIt) {
+  const velm::testing::ScopedSyncWrites synced(true);
+  const std::vector<QString> names = {"c.dbf", "a.dbf", "b.dbf"};  // the group's order is not the names'
+  constexpr int kBatches = 4, kRows = 3;
+  PowerCutEnv env;
+  env.callsTogether = true;
+  env.cutWritesOneIn = 3;
+  for (const QString& name : names) makeTable(name, &env);
+  env.settle();
+  int checked = 0;
+  env.onCut = [&](const PowerCutEnv::Files& files, PowerCutEnv::Cut, const std::string& where) {
+    ++checked;
+    auto state = PowerCutEnv::memoryState(files);
+    std::vector<int> batches;
+    for (const QString& name : names) {
+      const std::string when = "cut " + std::to_string(checked) + " at " + where + ", " + name.toStdString();
+      const auto rows = expectSound(name, state.get(), when);
+      int whole = 0;
+      for (int b = 0; b < kBatches; ++b) {
+        int found = 0;
+        for (int k = 0; k < kRows; ++k) found += rows.count("G" + std::to_string(b) + "_" + std::to_string(k)) > 0;
+        EXPECT_TRUE(found == 0 || found == kRows) << when << ": " << found << " rows of batch " << b;
+        EXPECT_TRUE(found == 0 || whole == b) << when << ": batch " << b << " without the one before";
+        whole += found == kRows;
+      }
+      batches.push_back(whole);
+    }
+    for (std::size_t i = 1; i < batches.size(); ++i)
+      EXPECT_LE(batches[i], batches[i - 1]) << "cut " << checked << " at " << where << ": " << names[i].toStdString()
+                                            << " keeps a batch " << names[i - 1].toStdString() << " lost";
+  };
+  std::vector<std::unique_ptr<Table>> tables;
+  std::vector<Table*> group;
+  for (const QString& name : names) {
+    tables.push_back(openShared(name, &env));
+    group.push_back(tables.back().get());
+  }
+  for (int b = 0; b < kBatches && !::testing::Test::HasFailure(); ++b) {
+    Table::BatchGroup batches(group);
+    batches.begin();
+    for (Table* t : group) {
+      Row r(*t);
+      for (int k = 0; k < kRows; ++k) {
+        r.clear();
+        fill(r, "G" + std::to_string(b) + "_" + std::to_string(k), 0);
+        t->append(r);
+      }
+    }
+    std::vector<std::size_t> committed;
+    batches.commit([&](std::size_t i) { committed.push_back(i); });
+    EXPECT_EQ(committed, (std::vector<std::size_t>{0, 1, 2}));
+  }
+  env.onCut = nullptr;
+  EXPECT_GT(checked, 30);
+}
+
 }  // namespace
 }  // namespace velm::xbase

@@ -43,6 +43,24 @@ void appendName(std::vector<std::uint8_t>& buf, const std::string& name) {
 
 }  // namespace
 
+bool DoneOrder::await(std::size_t i) {
+  std::unique_lock lock(mutex_);
+  for (std::size_t j = 0; j < i; ++j) {
+    passed_.wait(lock, [&] { return state_[j] != kPending; });
+    if (state_[j] == kFailed) return false;
+  }
+  return true;
+}
+
+void DoneOrder::pass(std::size_t i, bool done) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (state_[i] != kPending) return;
+    state_[i] = done ? kDone : kFailed;
+  }
+  passed_.notify_all();
+}
+
 QString Journal::pathFor(const QString& indexPath) { return indexPath + QStringLiteral("-journal"); }
 
 Journal::Journal(std::unique_ptr<File> file, QString indexPath)

@@ -38,8 +38,10 @@
 // file's size before the change (pages added past it are cut off again), and
 // the before-images.
 #include <QString>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,43 @@ struct BeforeImage {
   std::uint64_t off;
   const void* bytes;
   std::size_t size;
+};
+
+// The done marks of changes to several tables written side by side (a
+// BatchGroup's commit on a share, where each call is a round trip): each
+// change's journal, writes and syncs go out beside the others', but its
+// done mark, the commit point, only once the marks of the changes before it
+// in the order are on the disk. A cut then keeps the changes before some
+// point and puts back those after it, as when they were written one after
+// the other. A change whose predecessor failed is put back too.
+class DoneOrder {
+ public:
+  explicit DoneOrder(std::size_t changes) : state_(changes, kPending) {}
+  // Waits until every change before the `i`-th is done or failed; true when
+  // all are done.
+  bool await(std::size_t i);
+  // The `i`-th change is done (its mark on the disk) or failed; the first
+  // word counts.
+  void pass(std::size_t i, bool done);
+
+ private:
+  static constexpr signed char kPending = 0, kDone = 1, kFailed = -1;
+  std::mutex mutex_;
+  std::condition_variable passed_;
+  std::vector<signed char> state_;
+};
+
+// What a change of a DoneOrder whose predecessor failed says.
+inline constexpr const char* kEarlierCommitFailed = "not written: the commit of a table before it failed";
+
+// A change's place in a DoneOrder; none: a change written on its own.
+struct DoneTurn {
+  DoneOrder* order = nullptr;
+  std::size_t index = 0;
+  bool await() const { return !order || order->await(index); }
+  void pass(bool done) const {
+    if (order) order->pass(index, done);
+  }
 };
 
 class Journal {

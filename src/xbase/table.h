@@ -338,7 +338,14 @@ class Table : public Schema {
   // Others wait for the locks a batch holds: the work commits when
   // batchDue() says, and begins the next batch.
   void beginBatch(bool rewritesOnly = false);
-  void commitBatch();
+  // `turn`: the commit's done mark in its place among the commits of other
+  // tables written beside it (BatchGroup on a share).
+  void commitBatch(DoneTurn turn = {});
+  // The index's write lock of the commit, taken ahead of it
+  // (CdxPager::lockForCommit); abandonBatch() lets go of it too.
+  void lockForCommit();
+  bool tryLockForCommit();  // CdxPager::tryLockForCommit
+  void letGoCommitLock();
   void abandonBatch();
   bool batching() const { return batching_; }
   // True once the batch in hand has held its locks long enough (BatchPace::holdEnds), when
@@ -502,8 +509,9 @@ class Table : public Schema {
   std::vector<std::function<void()>> appendWrites();
   // batchDue(), looking at the wait bytes when `look` (and this batch
   // holds a lock someone could wait for).
-  bool batchDueLooking(bool look);
-  bool batchDueNow(bool look);
+  // `seen`: whether others wait (othersWaitingHere), looked at already.
+  bool batchDueLooking(bool look, const bool* seen = nullptr);
+  bool batchDueNow(bool look, const bool* seen);
   // Another station waits for a lock of the table or of its index.
   bool othersWaitingHere();
   LockSettings locks_;
