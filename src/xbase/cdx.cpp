@@ -1,6 +1,7 @@
 #include "xbase/cdx.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <exception>
@@ -973,11 +974,15 @@ void CdxFile::loadDirectory() {
 
 void CdxFile::reload(const std::uint8_t* head) {
   dir_->setRoot(le32(head), le16(head + 12));
-  std::uint8_t h[16];
-  for (auto& t : tags_) {
-    pager_->readExact(t->header_, h, sizeof h);
-    t->setRoot(le32(h), le16(h + 12));
-  }
+  // After another station's change, before the step goes on: on a share
+  // the tags' headers are read side by side, a round trip for all.
+  std::vector<std::array<std::uint8_t, 16>> heads(tags_.size());
+  std::vector<std::function<void()>> reads;
+  reads.reserve(tags_.size());
+  for (std::size_t i = 0; i < tags_.size(); ++i)
+    reads.emplace_back([this, &heads, i] { pager_->readExact(tags_[i]->header_, heads[i].data(), heads[i].size()); });
+  inParallel(pager_->overlapsCalls(), reads);
+  for (std::size_t i = 0; i < tags_.size(); ++i) tags_[i]->setRoot(le32(heads[i].data()), le16(heads[i].data() + 12));
 }
 
 std::vector<CdxTag*> CdxFile::tags() const {

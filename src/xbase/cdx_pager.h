@@ -143,6 +143,8 @@ class CdxPager {
   // Through the front read at the opening where it holds the bytes.
   void readFile(std::uint64_t off, std::uint8_t* buf, std::size_t n);
   void readExact(std::uint64_t off, std::uint8_t* buf, std::size_t n) { file_->readExact(off, buf, n); }
+  // The file's calls may go out side by side (File::overlapsCalls).
+  bool overlapsCalls() const { return file_->overlapsCalls(); }
   // Pages written straight to the file, outside any journal (a tree built
   // in place): what the process kept of the file is forgotten at unlock.
   void writeAside(std::uint64_t off, const std::uint8_t* buf, std::size_t n);
