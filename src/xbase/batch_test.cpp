@@ -846,6 +846,34 @@ TEST_F(BatchBeside, AGroupFailingAtOneTableKeepsTheTablesBeforeIt) {
   }
 }
 
+// Two stations on a share, each with its own page store (an Env each), add
+// to the same tags in turn, one of them in batches: each finds what the
+// other added at once, through the pages the other's change wrote (read
+// side by side from its journal's list when the index moved), and the index
+// stays sound.
+TEST_F(BatchBeside, EachStationReadsThePagesTheOthersChangeWroteAsTheFileHasThem) {
+  ShareEnv first, second;
+  auto a = Table::open(path_, onShare(first));
+  auto b = Table::open(path_, onShare(second));
+  TagOrdering aById(*a, *StructuralIndex::of(*a)->tag("ID"));
+  TagOrdering bById(*b, *StructuralIndex::of(*b)->tag("ID"));
+  const auto id = [](char station, int n) { return QByteArray(1, station) + QByteArray::number(1000 + n); };
+  for (int n = 0; n < 60; ++n) {
+    const std::uint32_t byA = append(*a, id('P', n).constData(), id('P', n).constData());
+    EXPECT_EQ(bById.seek(id('P', n).toStdString()), byA) << n;
+    // B in a batch every third round, its rows in both tags.
+    const bool batched = n % 3 == 0;
+    if (batched) b->beginBatch();
+    std::uint32_t byB = 0;
+    for (int k = 0; k < (batched ? 3 : 1); ++k) byB = append(*b, id('Q', n * 3 + k).constData(), "later");
+    if (batched) b->commitBatch();
+    EXPECT_EQ(aById.seek(id('Q', n * 3 + (batched ? 2 : 0)).toStdString()), byB) << n;
+  }
+  EXPECT_EQ(StructuralIndex::of(*a)->check(*a), "");
+  EXPECT_EQ(StructuralIndex::of(*b)->check(*b), "");
+  EXPECT_EQ(check(), "");
+}
+
 // Bulk work lets go of the rows it held with one call for each run of
 // neighbouring records; locks it holds for other rows stay.
 TEST_F(BatchBeside, ARunOfRecordLocksGoesInOneCall) {

@@ -652,7 +652,23 @@ void CdxPager::refreshAfterLock(const std::uint8_t* head) {
   // right, and the size is only looked at before the file grows (checkEnd).
   endChecked_ = false;
   if (cacheValid_ && counter == seenCounter_) return;
-  const std::uint64_t size = file_->size();
+  // Another station changed the index. On a share the pages its change
+  // wrote are the ones the next step most likely reads (the right edges of
+  // the tags both add to): its journal names them, read beside the file's
+  // size, and they are read side by side below, one round trip for all,
+  // rather than one each on the way down the tags.
+  const bool prefetch = cacheValid_ && cached_ > 0 && storePages_ && journal_ && file_->overlapsCalls();
+  std::uint64_t size = 0;
+  std::vector<std::pair<std::uint64_t, std::size_t>> changed;
+  inParallel(prefetch, {[&] { size = file_->size(); },
+                        [&] {
+                          if (!prefetch) return;
+                          try {
+                            changed = journal_->indexWrites(generation_);
+                          } catch (const Error&) {
+                            // Only a hint: the pages are read when needed.
+                          }
+                        }});
   fileHas(size);
   endChecked_ = true;
   knownSize_ = size;
@@ -669,7 +685,34 @@ void CdxPager::refreshAfterLock(const std::uint8_t* head) {
   cacheValid_ = true;
   fileEnd_ = size / kPageSize * kPageSize;
   freeHead_ = le32(h + 4);
+  if (!changed.empty()) prefetchPages(changed);
   client_->reload(h);
+}
+
+void CdxPager::prefetchPages(const std::vector<std::pair<std::uint64_t, std::size_t>>& stretches) {
+  constexpr std::size_t kMostPages = 32;
+  std::vector<std::uint32_t> pages;
+  for (const auto& [off, len] : stretches)
+    for (std::uint64_t p = off / kPageSize * kPageSize; p < off + len && pages.size() < kMostPages; p += kPageSize)
+      if (p >= std::uint64_t(cdx::kHeaderSize) && p + kPageSize <= fileEnd_) pages.push_back(static_cast<std::uint32_t>(p));
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+  // Read under the lock, under the count now seen: the store gives them to
+  // node() as the file has them.
+  std::vector<std::uint8_t> bytes(pages.size() * kPageSize);
+  std::vector<char> read(pages.size(), 0);
+  std::vector<std::function<void()>> reads;
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    reads.emplace_back([&, i] {
+      try {
+        read[i] = file_->readAt(pages[i], bytes.data() + i * kPageSize, kPageSize) == kPageSize;
+      } catch (const Error&) {
+        // Read again when needed, and its failure told then.
+      }
+    });
+  inParallel(true, reads);
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    if (read[i]) PageStore::process().put(env_, path_, seenCounter_, pages[i], bytes.data() + i * kPageSize);
 }
 
 void CdxPager::evict() {

@@ -223,6 +223,9 @@ class CdxPager {
   // stale. `head` is the header's first kMappedHead bytes when already read
   // under this lock.
   void refreshAfterLock(const std::uint8_t* head = nullptr);
+  // Reads the pages in `stretches` (another station's change) side by side
+  // into the process's page store under the count now seen.
+  void prefetchPages(const std::vector<std::pair<std::uint64_t, std::size_t>>& stretches);
   cdx::Node* cached(std::uint32_t off) const;
   cdx::Node* keep(std::unique_ptr<cdx::Node> n);
   void forget(std::uint32_t off);

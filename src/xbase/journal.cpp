@@ -202,6 +202,66 @@ void Journal::wipe(bool sync) {
   if (sync) file_->sync();
 }
 
+namespace {
+
+struct Entry {
+  JournalFile file;
+  std::uint64_t off;
+  const std::uint8_t* bytes;
+  std::size_t size;
+};
+
+// The body of a journal: the names of the table's files, the index's size
+// before the change and the before-images. False when it does not parse.
+bool parseBody(const std::vector<std::uint8_t>& body, std::string (&names)[2], std::uint64_t& indexSize,
+               std::vector<Entry>& entries) {
+  const std::size_t len = body.size();
+  std::size_t at = 0;
+  for (std::string& name : names) {
+    if (at + 4 > len) return false;
+    const std::uint32_t n = le32(body.data() + at);
+    if (at + padded(4 + std::size_t(n)) > len) return false;
+    name.assign(reinterpret_cast<const char*>(body.data() + at + 4), n);
+    at += padded(4 + std::size_t(n));
+  }
+  if (at + 8 > len) return false;
+  indexSize = le64(body.data() + at);
+  at += 8;
+  while (at < len) {
+    if (at + 16 > len) return false;
+    const std::uint8_t* p = body.data() + at;
+    const std::uint32_t n = le32(p + 4);
+    if (p[0] > 2 || at + 16 + padded(n) > len) return false;
+    entries.push_back({static_cast<JournalFile>(p[0]), le64(p + 8), p + 16, n});
+    at += 16 + padded(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::uint64_t, std::size_t>> Journal::indexWrites(std::uint64_t generation) {
+  // One read for the header and, most often, the whole body.
+  std::vector<std::uint8_t> buf(std::size_t(64) << 10);
+  const std::size_t got = file_->readAt(0, buf.data(), buf.size());
+  if (got < kHeader || std::memcmp(buf.data(), kMagic, sizeof kMagic) != 0) return {};
+  const std::uint32_t len = le32(buf.data() + 12);
+  if (le64(buf.data() + 24) != generation) return {};
+  std::vector<std::uint8_t> body(len);
+  const std::size_t first = std::min<std::size_t>(len, got - kHeader);
+  std::memcpy(body.data(), buf.data() + kHeader, first);
+  if (first < len && file_->readAt(kHeader + first, body.data() + first, len - first) != len - first) return {};
+  if (checksum(body.data(), len, len ^ generation) != le64(buf.data() + 16)) return {};
+  std::string names[2];
+  std::uint64_t indexSize = 0;
+  std::vector<Entry> entries;
+  if (!parseBody(body, names, indexSize, entries)) return {};
+  std::vector<std::pair<std::uint64_t, std::size_t>> writes;
+  for (const Entry& e : entries)
+    if (e.file == JournalFile::Index) writes.emplace_back(e.off, e.size);
+  return writes;
+}
+
 bool Journal::rollback(Env& env, File& index, bool sync) {
   std::uint8_t h[kHeader];
   if (file_->readAt(0, h, kHeader) != kHeader || std::memcmp(h, kMagic, sizeof kMagic) != 0 ||
@@ -212,47 +272,10 @@ bool Journal::rollback(Env& env, File& index, bool sync) {
   std::vector<std::uint8_t> body(len);
   const bool whole = file_->readAt(kHeader, body.data(), len) == len &&
                      checksum(body.data(), len, len ^ generation) == le64(h + 16);
-  struct Entry {
-    JournalFile file;
-    std::uint64_t off;
-    const std::uint8_t* bytes;
-    std::size_t size;
-  };
   std::vector<Entry> entries;
   std::string names[2];
   std::uint64_t indexSize = 0;
-  bool parsed = whole;
-  std::size_t at = 0;
-  for (std::string& name : names) {
-    if (!parsed || at + 4 > len) {
-      parsed = false;
-      break;
-    }
-    const std::uint32_t n = le32(body.data() + at);
-    parsed = at + padded(4 + n) <= len;
-    if (parsed) name.assign(reinterpret_cast<const char*>(body.data() + at + 4), n);
-    at += padded(4 + std::size_t(n));
-  }
-  if (parsed && at + 8 <= len) {
-    indexSize = le64(body.data() + at);
-    at += 8;
-  } else {
-    parsed = false;
-  }
-  while (parsed && at < len) {
-    if (at + 16 > len) {
-      parsed = false;
-      break;
-    }
-    const std::uint8_t* p = body.data() + at;
-    const std::uint32_t n = le32(p + 4);
-    if (p[0] > 2 || at + 16 + padded(n) > len) {
-      parsed = false;
-      break;
-    }
-    entries.push_back({static_cast<JournalFile>(p[0]), le64(p + 8), p + 16, n});
-    at += 16 + padded(n);
-  }
+  const bool parsed = whole && parseBody(body, names, indexSize, entries);
   if (!parsed || generation != generationOf(index)) {
     // Torn: its writer died before touching anything. Of another
     // generation: the files it was written for were replaced since.

@@ -43,6 +43,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xbase/env.h"
@@ -132,6 +133,11 @@ class Journal {
   // not match its checksum, or written for another generation of the files,
   // is only marked done. True when anything was put back.
   bool rollback(Env& env, File& index, bool sync);
+
+  // The stretches of the index (offset and length) the journal's change
+  // overwrote, done or not; none when the journal is of another
+  // generation or does not check.
+  std::vector<std::pair<std::uint64_t, std::size_t>> indexWrites(std::uint64_t generation);
 
   // Overwrites everything past the header with zeros and leaves an empty
   // journal marked done: the bytes of changes already done go. Only under
