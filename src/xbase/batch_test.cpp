@@ -409,6 +409,72 @@ TEST(BatchHold, AWaiterEndsTheBatchAfterTwiceItsCommit) {
   }
 }
 
+// A share whose every write and sync takes 10 ms of the test's clock.
+class SlowCalls final : public EnvWrapper {
+ public:
+  // Over the clock as an Env: EnvWrapper's copy would take its target.
+  explicit SlowCalls(testing::SetClock& clock) : EnvWrapper(static_cast<Env&>(clock)), clock_(clock) {}
+  std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
+    return std::make_unique<Slow>(target().open(path, mode), clock_);
+  }
+
+ private:
+  class Slow final : public FileWrapper {
+   public:
+    Slow(std::unique_ptr<File> f, testing::SetClock& clock) : FileWrapper(std::move(f)), clock_(clock) {}
+    void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
+      clock_.pass(milliseconds(10));
+      FileWrapper::writeAt(off, buf, n);
+    }
+    void sync() override {
+      clock_.pass(milliseconds(10));
+      FileWrapper::sync();
+    }
+
+   private:
+    testing::SetClock& clock_;
+  };
+  testing::SetClock& clock_;
+};
+
+// Bulk work that waits for a lock with nothing held commits a batch that
+// ended before its first row, in a moment: its commit says nothing of what
+// a commit costs, and the next batch still runs five times the last real
+// commit rather than ending at its first row.
+TEST_F(BatchBeside, ABatchEndedBeforeItsFirstRowLeavesTheNextItsMoment) {
+  testing::SetClock clock;
+  SlowCalls slow(clock);
+  OpenOptions o;
+  o.env = &slow;
+  o.syncJournal = true;
+  auto t = Table::open(path_, o);
+  Table::BatchGroup group({t.get()});
+  group.begin();
+  for (const char* id : {"N1", "N2", "N3"}) {
+    append(*t, id, "bulk");
+    EXPECT_FALSE(group.due());
+  }
+  const auto before = clock.now();
+  group.commit([](std::size_t) {});
+  const auto commit = clock.now() - before;
+  ASSERT_GT(commit, milliseconds(kBatchHoldMs / 4)) << "the commit's writes and syncs take the clock's time";
+  group.begin();
+  group.commit([](std::size_t) {});  // waited for a lock with nothing held
+  group.begin();
+  ASSERT_TRUE(t->batching());
+  append(*t, "N4", "bulk");
+  // Past the moment of a quick commit, short of five times the last real
+  // one, and of the hold limit.
+  const auto held = std::max<BatchClock::duration>(milliseconds(kBatchHoldMs + 10), commit);
+  ASSERT_LT(held, 5 * commit);
+  ASSERT_LT(2 * held + commit * 3 / 2, milliseconds(kBatchHoldMaxMs));
+  clock.pass(held);
+  EXPECT_FALSE(group.due());
+  clock.pass(5 * commit);
+  EXPECT_TRUE(group.due());
+  group.commit([](std::size_t) {});
+}
+
 // Looks at the wait bytes cost a round trip each on a share: alone, bulk
 // work spends a tenth of its time looking at most; with other stations
 // about, it looks every kWaitPollMs whatever a look costs.

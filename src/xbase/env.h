@@ -219,6 +219,10 @@ void inParallel(bool together, const std::vector<std::function<void()>>& calls);
 class EnvWrapper : public Env {
  public:
   explicit EnvWrapper(Env& target) : target_(target) {}
+  // Built over another wrapper, it wraps that wrapper: a copy would take
+  // the other's target and skip it (the overload a derived wrapper picks).
+  EnvWrapper(const EnvWrapper&) = delete;
+  EnvWrapper& operator=(const EnvWrapper&) = delete;
   Env& target() const { return target_; }
   std::unique_ptr<File> open(const QString& path, OpenMode mode) override { return target_.open(path, mode); }
   std::unique_ptr<File> create(const QString& path) override { return target_.create(path); }

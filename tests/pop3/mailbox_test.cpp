@@ -609,7 +609,9 @@ TEST_F(CutTest, ACutAnywhereBeforeQuitLeavesTheMailboxAndImportsNothingTwice) {
       // the cut connection and cannot know whether the server took it.
       const bool quitUnanswered =
           QByteArray(rule).startsWith("DELE") && r.error == QString::fromLatin1(kQuitUnansweredMessage);
-      if (!quitUnanswered) EXPECT_EQ(r.error, QString::fromLatin1(kServerStoppedMessage));
+      if (!quitUnanswered) {
+        EXPECT_EQ(r.error, QString::fromLatin1(kServerStoppedMessage));
+      }
       EXPECT_FALSE(r.serverError.isEmpty());
     }
     EXPECT_EQ(inMailbox(), 3);
