@@ -136,7 +136,14 @@ void BM_ImportCompanies(benchmark::State& state) {
     auto f = std::make_unique<bench::DataFolder>();
     fillClients(*f, 50000);
     ImportLog log;
-    if (again) importRows(f->path, Kind::Companies, rows, nullptr, stamp, log);
+    if (again) {
+      // The first run of the same rows, which the timed one finds made.
+      const auto first = importRows(f->path, Kind::Companies, rows, nullptr, stamp, log);
+      if (!first.ok()) {
+        state.SkipWithError(first.message().toStdString().c_str());
+        break;
+      }
+    }
     state.ResumeTiming();
     const auto r = importRows(f->path, Kind::Companies, rows, nullptr, stamp, log);
     if (!r.ok()) state.SkipWithError(r.message().toStdString().c_str());

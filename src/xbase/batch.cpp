@@ -184,14 +184,14 @@ bool Table::batchDueNow(bool look, const bool* seen) {
   return true;
 }
 
+bool Table::batchWrote() const { return !pending_.empty() || !batchNew_.empty(); }
+
 void Table::lockForCommit() {
-  if (batching_ && structural_ && !(pending_.empty() && batchNew_.empty()))
-    StructuralIndex::of(*this)->lockForCommit();
+  if (batching_ && structural_ && batchWrote()) StructuralIndex::of(*this)->lockForCommit();
 }
 
 bool Table::tryLockForCommit() {
-  return !batching_ || !structural_ || (pending_.empty() && batchNew_.empty()) ||
-         StructuralIndex::of(*this)->tryLockForCommit();
+  return !batching_ || !structural_ || !batchWrote() || StructuralIndex::of(*this)->tryLockForCommit();
 }
 
 void Table::letGoCommitLock() {
@@ -221,7 +221,7 @@ void Table::commitBatch(DoneTurn turn) {
       if (rows > 0) last = {env.now() - began, rows, steadyRow};
     }
   } timed{pace_.lastCommit, pace_.dueCalls, *env_, pace_.soFar.steadyRow()};
-  if (pending_.empty() && batchNew_.empty()) {
+  if (!batchWrote()) {
     // Nothing written: nothing to journal or sync.
     turn.pass(true);
     if (structural_) StructuralIndex::of(*this)->abandonBatch();

@@ -908,10 +908,7 @@ void CdxPager::lockForCommit() {
     } else {
       forgetChange();
     }
-    batch_ = false;
-    batchCommit_ = false;
-    batchLost_ = false;
-    replay_ = {};
+    endBatchState();
     throw;
   }
   commitLocked_ = true;
@@ -948,13 +945,7 @@ void CdxPager::commitBatch(const std::vector<BeforeImage>& before, const std::fu
   lockForCommit();
   struct End {
     CdxPager& p;
-    ~End() {
-      p.batch_ = false;
-      p.batchCommit_ = false;
-      p.commitLocked_ = false;
-      p.batchLost_ = false;
-      p.replay_ = {};
-    }
+    ~End() { p.endBatchState(); }
   } end{*this};
   commit(before, write, turn);
 }
@@ -964,15 +955,10 @@ void CdxPager::discardBatch(bool changedPages) {
   if (commitLocked_) {
     // Its write lock taken for a commit that did not come (another table
     // of its group could not be locked): nothing of it was written.
-    commitLocked_ = false;
     lockDepth_ = 1;
     sessionWrote_ = false;
     forgetChange();
-    batch_ = false;
-    batchCommit_ = false;
-    batchLost_ = false;
-    replay_ = {};
-    dirty_.clear();
+    endBatchState();
     unlock();
     return;
   }
@@ -981,13 +967,17 @@ void CdxPager::discardBatch(bool changedPages) {
   // share, for every table a bulk path only looks up).
   const bool unchanged = !changedPages && !batchLost_ && dirty_.empty() && held_.empty();
   letGoBatchLock();
-  batch_ = false;
-  batchCommit_ = false;
-  batchLost_ = false;
-  replay_ = {};
+  endBatchState();
   if (unchanged) return;
   forgetChange();
-  dirty_.clear();
+}
+
+void CdxPager::endBatchState() {
+  batch_ = false;
+  batchCommit_ = false;
+  commitLocked_ = false;
+  batchLost_ = false;
+  replay_ = {};
 }
 
 void CdxPager::waitLock(File& file, LockKind kind) {

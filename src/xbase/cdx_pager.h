@@ -225,6 +225,8 @@ class CdxPager {
   void refreshAfterLock(const std::uint8_t* head = nullptr);
   // Reads the pages in `stretches` (another station's change) side by side
   // into the process's page store under the count now seen.
+  // The batch ended (committed, discarded or failed): its flags go.
+  void endBatchState();
   void prefetchPages(const std::vector<std::pair<std::uint64_t, std::size_t>>& stretches);
   cdx::Node* cached(std::uint32_t off) const;
   cdx::Node* keep(std::unique_ptr<cdx::Node> n);

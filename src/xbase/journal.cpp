@@ -241,8 +241,11 @@ bool parseBody(const std::vector<std::uint8_t>& body, std::string (&names)[2], s
 }  // namespace
 
 std::vector<std::pair<std::uint64_t, std::size_t>> Journal::indexWrites(std::uint64_t generation) {
-  // One read for the header and, most often, the whole body.
-  std::vector<std::uint8_t> buf(std::size_t(64) << 10);
+  // One read for the header and, most often, the whole body (a save's
+  // journal is a few pages). Not the file's size: it keeps the length of
+  // the longest change it ever held, and is read at every lock after
+  // another station's change.
+  std::vector<std::uint8_t> buf(std::size_t(16) << 10);
   const std::size_t got = file_->readAt(0, buf.data(), buf.size());
   if (got < kHeader || std::memcmp(buf.data(), kMagic, sizeof kMagic) != 0) return {};
   const std::uint32_t len = le32(buf.data() + 12);

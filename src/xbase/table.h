@@ -511,6 +511,8 @@ class Table : public Schema {
   // holds a lock someone could wait for).
   // `seen`: whether others wait (othersWaitingHere), looked at already.
   bool batchDueLooking(bool look, const bool* seen = nullptr);
+  // The batch in hand appended or rewrote a record.
+  bool batchWrote() const;
   bool batchDueNow(bool look, const bool* seen);
   // Another station waits for a lock of the table or of its index.
   bool othersWaitingHere();

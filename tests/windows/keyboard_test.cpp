@@ -336,8 +336,9 @@ TEST_F(KeyboardAlone, AnObjectTheTablesCannotHoldIsNamedBeforeItIsStored) {
     activate(form);
     ASSERT_TRUE(testing::pick(form->DBLookupClient, "CLIENT_NUM", "00000006"));
     ASSERT_TRUE(testing::pick(form->DBLookupService, "CODE_SER", shell::appState().CodeService));
-    if (form->wwDBLookupCombo1->isVisible() && form->wwDBLookupCombo1->isEnabled())
+    if (form->wwDBLookupCombo1->isVisible() && form->wwDBLookupCombo1->isEnabled()) {
       ASSERT_TRUE(testing::pick(form->wwDBLookupCombo1));
+    }
     activate(form);
     form->MObjet->setFocus();
     type(QString::fromUtf8("Serrure bloquée au 2ᵉ étage"));
@@ -396,7 +397,9 @@ TEST_F(KeyboardAlone, AfterAddingADirectorTabGoesOnToRemoveTheDirector) {
   // As the event loop runs between two keys a person presses.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-  if (control() != staff->B_Dir) ASSERT_TRUE(tabTo(staff->B_Dir));
+  if (control() != staff->B_Dir) {
+    ASSERT_TRUE(tabTo(staff->B_Dir));
+  }
   press(Qt::Key_Tab);
   EXPECT_EQ(control(), staff->B_Dir_Del)
       << "went to " << (control() ? control()->objectName().toStdString() : "nothing");
@@ -488,9 +491,10 @@ TEST_F(KeyboardAlone, TabAndShiftTabReachEveryActionOfTheMenuInOneOrder) {
     EXPECT_EQ(QSet<QString>(forward.begin(), forward.end()).size(), forward.size())
         << forward.join(", ").toStdString();
     for (const shell::MenuGroup& g : shell::visibleGroups(role)) {
-      if (g.actions.empty())
+      if (g.actions.empty()) {
         EXPECT_TRUE(forward.contains(QString("action %1").arg(g.group * 11)))
             << forward.join(", ").toStdString();
+      }
       for (const shell::MenuAction& a : g.actions)
         EXPECT_TRUE(forward.contains(QString("action %1").arg(shell::dispatchKey(g.group, a.action))))
             << "action " << shell::dispatchKey(g.group, a.action)
