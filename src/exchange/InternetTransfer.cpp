@@ -538,10 +538,12 @@ QString requestMadeBefore(Transfer& t, const QByteArray& code) {
 // The rows of a transfer reach the disk a batch at a time (ended when
 // others have waited long enough, Table::batchDue): the companies, places
 // and people first, then the Import rows marked with the numbers of their
-// requests, then the requests that name them, then the deletions from
-// Import, so that a cut between two commits never loses a request (its
-// Import row is still there) nor makes one twice (the row's mark finds its
-// request under the row's receipt). Each Import row stays
+// requests, then the requests that name them. A row is deleted from Import
+// with the next batch's commit (one commit fewer a batch: at 5 ms a call a
+// commit of its own cost some 60 ms), or on its own before the transfer
+// waits for another's row and at its end. So a cut between two commits never loses a
+// request (its Import row is still there) nor makes one twice (the row's
+// mark finds its request under the row's receipt). Each Import row stays
 // locked until its deletion is committed: another station transferring the
 // same rows waits, then finds it gone, and never writes its request again.
 // An error abandons the batch not yet committed, whole rows at a time, and
@@ -564,6 +566,11 @@ class TransferBatches {
   }
   ~TransferBatches() {
     group_.abandon();
+    try {
+      deleteCommitted();  // their requests are on the disk
+    } catch (...) {
+      // Left marked: the next transfer finds their requests made and deletes them.
+    }
     unlockHeld();
     if (!batched_) return;  // unbatched, every row went to the disk whole
     // A commit cut part way kept the requests when it got past them.
@@ -588,8 +595,9 @@ class TransferBatches {
   // deleted anyway. Past the engine's wait limit, the engine's own wait.
   bool take(std::uint32_t recno) {
     if (tryLock(recno)) return true;
-    if (!held_.empty()) {
+    if (!held_.empty() || !deleting_.empty()) {
       commitAll();
+      deleteCommitted();
       begin();
     }
     xbase::Env& env = *xbase::standardEnv();
@@ -615,6 +623,7 @@ class TransferBatches {
       commitAll();
       begin();
     });
+    group_.holdIndexes();  // the row looks up people and companies, then adds to every table
   }
   // After each row transferred (or found made already), whose Import row
   // `recno` is locked: the row is deleted once its request is committed.
@@ -635,7 +644,10 @@ class TransferBatches {
       begin();
     }
   }
-  void finish() { commitAll(); }
+  void finish() {
+    commitAll();
+    deleteCommitted();
+  }
   TransferBatches(const TransferBatches&) = delete;
   TransferBatches& operator=(const TransferBatches&) = delete;
 
@@ -644,16 +656,28 @@ class TransferBatches {
     group_.begin();
     batched_ = imports_.batching();
   }
+  // The rows the last commit kept the requests of are deleted in this one,
+  // before its requests; this one's rows wait for the next. A batch ended
+  // before its first row (a station saving holds the request table) only
+  // lets go of its locks: they wait for one that writes.
   void commitAll() {
     requestsCommitted_ = false;
+    const bool rows = !held_.empty();
+    if (rows)
+      for (std::uint32_t recno : deleting_) imports_.setDeleted(recno, true);
     group_.commit([&](std::size_t i) { requestsCommitted_ = requestsCommitted_ || i == kRequests; });
-    if (!held_.empty()) {
-      Table::Batch deletions(imports_, true);
-      for (std::uint32_t recno : held_) imports_.setDeleted(recno, true);
-      deletions.commit();
+    if (rows) {
+      imports_.unlockRecords(std::exchange(deleting_, std::move(held_)));
+      held_.clear();
     }
-    unlockHeld();
     mark();
+  }
+  void deleteCommitted() {
+    if (deleting_.empty()) return;
+    Table::Batch deletions(imports_, true);
+    for (std::uint32_t recno : deleting_) imports_.setDeleted(recno, true);
+    deletions.commit();
+    imports_.unlockRecords(std::exchange(deleting_, {}));
   }
   void mark() {
     requestsCommitted_ = false;
@@ -664,8 +688,8 @@ class TransferBatches {
     clients_ = report_.clientsCreated;
   }
   void unlockHeld() {
-    imports_.unlockRecords(std::move(held_));
-    held_.clear();
+    imports_.unlockRecords(std::exchange(held_, {}));
+    imports_.unlockRecords(std::exchange(deleting_, {}));
   }
   // The row's lock if it is free now, without waiting.
   bool tryLock(std::uint32_t recno) {
@@ -678,7 +702,8 @@ class TransferBatches {
   Table& imports_;
   const std::vector<Table*> adding_;  // the tables a row adds to, the requests first
   TransferReport& report_;
-  std::vector<std::uint32_t> held_;
+  std::vector<std::uint32_t> held_;      // this batch's rows
+  std::vector<std::uint32_t> deleting_;  // rows whose requests are committed, deleted with the next commit
   bool batched_ = false, requestsCommitted_ = false;
   std::size_t numbers_ = 0, transferred_ = 0, alreadyMade_ = 0;
   int companies_ = 0, clients_ = 0;

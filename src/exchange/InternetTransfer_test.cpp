@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -21,6 +22,7 @@
 #include "testing/SyncWrites.h"
 #include "testing/TableRows.h"
 #include "testing/WaitsInNoTime.h"
+#include "xbase/share_env.h"
 #include "xbase/table.h"
 
 namespace velm::exchange {
@@ -855,6 +857,68 @@ TEST_F(Transferring, ARowWhoseRequestWasMadeIsDeletedNotMadeAgain) {
   requests = rows("A01REQ");
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(requests[2].at("L_NAME"), "Lee");
+}
+
+// The standard files, whose first write to the request table's memos
+// fails once armed (a dropped share, a full disk).
+class MemoWriteFails final : public xbase::EnvWrapper {
+ public:
+  MemoWriteFails() : EnvWrapper(*xbase::Env::posixUnmapped()) {}
+  std::unique_ptr<xbase::File> open(const QString& path, xbase::OpenMode mode) override {
+    return std::make_unique<Failing>(target().open(path, mode), *this);
+  }
+  std::atomic<bool> armed{false};
+
+ private:
+  class Failing final : public xbase::FileWrapper {
+   public:
+    Failing(std::unique_ptr<xbase::File> f, MemoWriteFails& env) : FileWrapper(std::move(f)), env_(env) {}
+    void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
+      if (path().endsWith(QLatin1String("A01REQ.fpt")) && env_.armed.exchange(false))
+        throw xbase::Error(xbase::ErrorCode::Io, "injected write fault");
+      FileWrapper::writeAt(off, buf, n);
+    }
+
+   private:
+    MemoWriteFails& env_;
+  };
+};
+
+// A transfer failing in its second batch: the first batch's requests are on
+// the disk and its rows gone from Import (deleted with the next commit, or
+// once the transfer stops); the second's rows wait in Import, unmarked.
+TEST_F(Transferring, AFailureInALaterBatchLeavesTheRowsOfTheBatchBeforeItDeleted) {
+  const testing::ScopedSyncWrites synced(true);
+  const testing::BatchesEvery batches(10);
+  std::vector<std::uint32_t> all;
+  for (int i = 0; i < 25; ++i)
+    all.push_back(request({{"L_NAME", QString("Person%1").arg(i)}, {"OBJET", QString("Request %1").arg(i)}}));
+  MemoWriteFails env;
+  TransferReport report;
+  {
+    const xbase::ScopedStandardEnv installed(&env);
+    int rowsDone = 0;
+    const schema::Outcome done = transferRequests(folder, "A01", all, now, marked, report, [&] {
+      if (++rowsDone == 15) env.armed = true;
+    });
+    EXPECT_FALSE(done.ok());
+  }
+  const std::vector<std::uint32_t> first(all.begin(), all.begin() + 10), rest(all.begin() + 10, all.end());
+  EXPECT_EQ(report.transferred, first);
+  const auto requests = rows("A01REQ");
+  ASSERT_EQ(requests.size(), 10u);
+  for (std::size_t i = 0; i < requests.size(); ++i) EXPECT_EQ(requests[i].at("OBJET"), QString("Request %1").arg(i));
+  const auto waiting = rows("Import");
+  ASSERT_EQ(waiting.size(), rest.size());
+  for (std::size_t i = 0; i < waiting.size(); ++i) {
+    EXPECT_EQ(waiting[i].at("OBJET"), QString("Request %1").arg(10 + i));
+    EXPECT_EQ(waiting[i].at(schema::kImportMadeField), "") << "marked by the batch that failed";
+  }
+  const TransferReport again = transfer(rest);
+  EXPECT_EQ(again.transferred, rest);
+  EXPECT_TRUE(again.alreadyMade.empty());
+  EXPECT_TRUE(rows("Import").empty());
+  EXPECT_EQ(count("A01REQ"), all.size());
 }
 
 constexpr int kWaiting = 1000;

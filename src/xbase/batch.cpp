@@ -140,6 +140,16 @@ void Table::letGoBatchIndexLock() {
   if (StructuralIndex* index = StructuralIndex::of(*this)) index->file().pager().letGoBatchLock();
 }
 
+void Table::holdBatchIndexLockIfFree() {
+  StructuralIndex* index = batching_ ? StructuralIndex::of(*this) : nullptr;
+  if (!index) return;
+  try {
+    index->file().pager().holdForBatchIfFree();
+  } catch (const Error&) {
+    // Met again, and told, by the step that reads the index.
+  }
+}
+
 bool Table::batchDue() {
   if (!batching_) return false;
   const auto began = env_->now();
@@ -448,21 +458,35 @@ void BatchGroup::commitSideBySide(const std::function<void(std::size_t)>& commit
   // groups then never hold one each while waiting for the other's, and a
   // wait lets go of the group's read locks as a commit on its own does.
   //
-  // Where nobody else reads an index, the read lock the batch kept becomes
-  // the write lock at once, side by side; should one be read, every write
-  // lock goes again and they are taken in that order, waiting (two groups
-  // each holding one taken at once would wait for each other).
-  std::vector<Table*> byName = tables_;
-  std::sort(byName.begin(), byName.end(), [](Table* a, Table* b) { return a->file().path() < b->file().path(); });
+  // Every write lock is tried at once, side by side (where nobody else
+  // reads an index, the read lock the batch kept becomes the write lock).
+  // Should one be refused, the group waits for the first refused by name
+  // holding only those before it: the ones after it go again, side by
+  // side, and are tried again once it is taken. A group then never waits
+  // holding a lock after the one it waits for, and two groups never wait
+  // for each other.
+  std::vector<std::size_t> byName(tables_.size());
+  for (std::size_t i = 0; i < byName.size(); ++i) byName[i] = i;
+  std::sort(byName.begin(), byName.end(),
+            [&](std::size_t a, std::size_t b) { return tables_[a]->file().path() < tables_[b]->file().path(); });
   try {
     std::vector<char> locked(tables_.size(), 0);
-    std::vector<std::function<void()>> tries;
-    for (std::size_t i = 0; i < tables_.size(); ++i)
-      tries.emplace_back([&, i] { locked[i] = tables_[i]->tryLockForCommit(); });
-    sideBySide(true, std::move(tries));
-    if (std::find(locked.begin(), locked.end(), 0) != locked.end()) {
-      for (Table* t : tables_) t->letGoCommitLock();
-      for (Table* t : byName) t->lockForCommit();
+    for (;;) {
+      std::vector<std::function<void()>> tries;
+      for (std::size_t i = 0; i < tables_.size(); ++i)
+        if (!locked[i]) tries.emplace_back([&, i] { locked[i] = tables_[i]->tryLockForCommit(); });
+      sideBySide(true, std::move(tries));
+      const auto refused = std::find_if(byName.begin(), byName.end(), [&](std::size_t i) { return !locked[i]; });
+      if (refused == byName.end()) break;
+      std::vector<std::function<void()>> letGo;
+      for (auto after = refused + 1; after != byName.end(); ++after)
+        if (locked[*after]) {
+          locked[*after] = 0;
+          letGo.emplace_back([&, i = *after] { tables_[i]->letGoCommitLock(); });
+        }
+      sideBySide(true, std::move(letGo));
+      tables_[*refused]->lockForCommit();
+      locked[*refused] = 1;
     }
   } catch (...) {
     abandon();  // nothing of the group was written
@@ -514,6 +538,13 @@ bool BatchGroup::lockAppends(const std::vector<Table*>& appending,
     const auto locked = now();
     for (Table* t : tables_) t->pace_.restart(locked);
   }
+}
+
+void BatchGroup::holdIndexes() {
+  if (!together()) return;
+  std::vector<std::function<void()>> holds;
+  for (Table* t : tables_) holds.emplace_back([t] { t->holdBatchIndexLockIfFree(); });
+  sideBySide(true, std::move(holds));
 }
 
 void BatchGroup::abandon() noexcept {

@@ -136,6 +136,11 @@ class BatchGroup {
     return lockAppends(tables_, commitAndBegin);
   }
   bool lockAppends(const std::vector<Table*>& appending, const std::function<void()>& commitAndBegin);
+  // On a share, before a row that reads every table of the group: the read
+  // lock of each index free just now, taken side by side, as the row's
+  // first step in each would take it one after the other (a lock and a
+  // header each). One held by a writer is left to the row.
+  void holdIndexes();
   void abandon() noexcept;
   BatchGroup(const BatchGroup&) = delete;
   BatchGroup& operator=(const BatchGroup&) = delete;

@@ -50,6 +50,24 @@ class BatchBeside : public ::testing::Test {
     o.locks.attempts = 1;
     return Table::open(path_, o);
   }
+  // Tables of `names` in the fixture's folder, each with an ID tag, each
+  // opened through `env` as one station's group opens them.
+  std::vector<std::unique_ptr<Table>> indexedTables(const std::vector<const char*>& names, Env& env) {
+    std::vector<std::unique_ptr<Table>> tables;
+    for (const char* name : names) {
+      const QString path = dir_.filePath(QString::fromLatin1(name) + ".dbf");
+      {
+        auto t = Table::create(path, {FieldDef("ID", 'C', 8), FieldDef("NAME", 'C', 12)});
+        StructuralIndex::create(*t, {{"ID", "ID", "", false, false}});
+      }
+      OpenOptions o;
+      o.env = &env;
+      o.syncJournal = true;
+      o.locks = {20, 10};
+      tables.push_back(Table::open(path, o));
+    }
+    return tables;
+  }
   // The same through a share, whose calls it counts.
   static OpenOptions onShare(ShareEnv& share) {
     OpenOptions o;
@@ -867,21 +885,12 @@ class FailingShare final : public EnvWrapper {
 // second's), the failure is the second's own, and every lock is let go.
 TEST_F(BatchBeside, AGroupFailingAtOneTableKeepsTheTablesBeforeIt) {
   FailingShare share(QStringLiteral("b.cdx-journal"));
-  std::vector<std::unique_ptr<Table>> tables;
+  const auto tables = indexedTables({"a", "b", "c"}, share);
   std::vector<Table*> order;
   std::vector<QString> paths;
-  for (const char* name : {"a", "b", "c"}) {
-    paths.push_back(dir_.filePath(QString::fromLatin1(name) + ".dbf"));
-    {
-      auto t = Table::create(paths.back(), {FieldDef("ID", 'C', 8), FieldDef("NAME", 'C', 12)});
-      StructuralIndex::create(*t, {{"ID", "ID", "", false, false}});
-    }
-    OpenOptions o;
-    o.env = &share;
-    o.syncJournal = true;
-    o.locks = {20, 10};
-    tables.push_back(Table::open(paths.back(), o));
-    order.push_back(tables.back().get());
+  for (const auto& t : tables) {
+    order.push_back(t.get());
+    paths.push_back(t->path());
   }
   std::vector<std::size_t> committed;
   std::string error;
@@ -912,11 +921,63 @@ TEST_F(BatchBeside, AGroupFailingAtOneTableKeepsTheTablesBeforeIt) {
   }
 }
 
+// A group's commit on a share meeting another station reading the index of
+// its second table by name waits for that reader holding the write lock of
+// the first alone: the third's is let go meanwhile (a group never waits
+// holding a lock after the one it waits for). The table whose read lock
+// the batch let go for a station that waited is locked with the others.
+// Once the reader is gone, every table is committed.
+TEST_F(BatchBeside, AGroupWaitsForAnIndexHoldingOnlyThoseBeforeItByName) {
+  ShareEnv share;
+  const auto tables = indexedTables({"c", "a", "b"}, share);
+  std::vector<Table*> order;
+  for (const auto& t : tables) order.push_back(t.get());
+  Table::BatchGroup group(order);
+  group.begin();
+  for (Table* t : order) append(*t, "N1", "new");
+  tables[0]->letGoBatchIndexLock();  // c's, as for a station that waited
+  const auto cdx = [&](const char* name) { return dir_.filePath(QString::fromLatin1(name) + ".cdx"); };
+  OpenOptions o;
+  o.locks = {1, 0};
+  auto otherB = Table::open(dir_.filePath("b.dbf"), o);
+  CdxPager& reader = StructuralIndex::of(*otherB)->file().pager();
+  reader.lock(false);
+  std::string outcome = "not yet";
+  std::thread commit([&] {
+    try {
+      group.commit([](std::size_t) {});
+      outcome.clear();
+    } catch (const std::exception& e) {
+      outcome = e.what();
+    }
+  });
+  while (!reader.waitedFor()) std::this_thread::yield();
+  const auto readable = [&](const char* name) {
+    auto f = Env::posix()->open(cdx(name), OpenMode::ReadWrite);
+    const bool free = f->tryLock(CdxPager::kLockOffset, 1, LockKind::Shared);
+    if (free) f->unlock(CdxPager::kLockOffset, 1);
+    return free;
+  };
+  EXPECT_FALSE(readable("a")) << "let go before b was had";
+  EXPECT_TRUE(readable("c")) << "held while the group waited for b";
+  reader.unlock();
+  commit.join();
+  EXPECT_EQ(outcome, "");
+  for (const char* name : {"a", "b", "c"}) {
+    SCOPED_TRACE(name);
+    auto t = Table::open(dir_.filePath(QString::fromLatin1(name) + ".dbf"), o);
+    EXPECT_EQ(StructuralIndex::of(*t)->check(*t), "");
+    EXPECT_EQ(TagOrdering(*t, *StructuralIndex::of(*t)->tag("ID")).seek("N1"), 1u);
+    EXPECT_TRUE(readable(name));
+  }
+}
+
 // Two stations on a share, each with its own page store (an Env each), add
 // to the same tags in turn, one of them in batches: each finds what the
-// other added at once, through the pages the other's change wrote (read
-// side by side from its journal's list when the index moved), and the index
-// stays sound.
+// other added at once, through the pages read again side by side when the
+// index moved (those the other's change wrote, by its journal's list, those
+// it added at the file's end, those this station looked up last), and the
+// index stays sound.
 TEST_F(BatchBeside, EachStationReadsThePagesTheOthersChangeWroteAsTheFileHasThem) {
   ShareEnv first, second;
   auto a = Table::open(path_, onShare(first));

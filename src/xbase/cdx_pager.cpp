@@ -518,15 +518,26 @@ void CdxPager::writeChange(const std::vector<BeforeImage>& before, const std::fu
     runBytes_.clear();
     flushPages(true);
     coalesceHeld();
-    for (const RawWrite& w : held_) {
-      std::uint8_t* pre = saveUndo(w.off, w.bytes.size());
+    // What the fields held overwrite, for the journal: read from the file
+    // where nothing maps it, side by side on a share (the free list's head
+    // and the freed pages it names, a round trip each).
+    const std::size_t firstHeld = undo_.size();
+    for (const RawWrite& w : held_) saveUndo(w.off, w.bytes.size());
+    std::vector<std::function<void()>> beforeReads;
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+      const RawWrite& w = held_[i];
+      Saved& u = undo_[firstHeld + i];
+      std::uint8_t* pre = undoBytes_.data() + u.at;
       if (head_.mapped(w.off, w.bytes.size()))
         head_.read(w.off, pre, w.bytes.size());
       else if (w.off + w.bytes.size() <= mappedEnd_)
         std::memcpy(pre, pages_ + w.off, w.bytes.size());
       else
-        undo_.back().len = file_->readAt(w.off, pre, w.bytes.size());  // past the end: nothing to put back
+        beforeReads.emplace_back([this, &w, &u, pre] {
+          u.len = file_->readAt(w.off, pre, w.bytes.size());  // past the end: nothing to put back
+        });
     }
+    inParallel(file_->overlapsCalls(), beforeReads);
     // The count goes odd before anything else (readers that find it even
     // skip the journal), and even again once everything is out. A change
     // of the table alone gives it back as it was: others' caches stay.
@@ -672,6 +683,11 @@ void CdxPager::refreshAfterLock(const std::uint8_t* head) {
   fileHas(size);
   endChecked_ = true;
   knownSize_ = size;
+  // The pages this station used last are the ones its next step goes down
+  // again (the tags' upper nodes, the right edges it adds to): read again
+  // beside the changed ones rather than one round trip each on the way.
+  std::vector<std::pair<std::uint64_t, std::size_t>> recent;
+  if (prefetch) recent = recentlyUsed();
   dropCache();
   if (batch_) {
     // Another user changed the index since the batch's last step: what it
@@ -683,36 +699,70 @@ void CdxPager::refreshAfterLock(const std::uint8_t* head) {
   }
   seenCounter_ = counter;
   cacheValid_ = true;
+  const std::uint64_t endBefore = fileEnd_;
   fileEnd_ = size / kPageSize * kPageSize;
   freeHead_ = le32(h + 4);
+  // The pages the change added at the file's end are in no journal (they
+  // had nothing to put back): the new leaves and nodes of a split, read
+  // next on the way down.
+  if (prefetch && endBefore >= std::uint64_t(cdx::kHeaderSize) && fileEnd_ > endBefore)
+    changed.emplace_back(endBefore, static_cast<std::size_t>(fileEnd_ - endBefore));
+  changed.insert(changed.end(), recent.begin(), recent.end());
   if (!changed.empty()) prefetchPages(changed);
   client_->reload(h);
 }
 
+std::vector<std::pair<std::uint64_t, std::size_t>> CdxPager::recentlyUsed() const {
+  constexpr std::size_t kRecent = 32;
+  std::vector<const Node*> nodes;
+  for (const auto& n : cache_)
+    if (n) nodes.push_back(n.get());
+  const std::size_t kept = std::min(kRecent, nodes.size());
+  std::partial_sort(nodes.begin(), nodes.begin() + static_cast<std::ptrdiff_t>(kept), nodes.end(),
+                    [](const Node* a, const Node* b) { return a->used > b->used; });
+  std::vector<std::pair<std::uint64_t, std::size_t>> pages;
+  for (std::size_t i = 0; i < kept; ++i) pages.emplace_back(nodes[i]->offset, kPageSize);
+  return pages;
+}
+
 void CdxPager::prefetchPages(const std::vector<std::pair<std::uint64_t, std::size_t>>& stretches) {
-  constexpr std::size_t kMostPages = 32;
+  constexpr std::size_t kMostPages = 64;
   std::vector<std::uint32_t> pages;
   for (const auto& [off, len] : stretches)
     for (std::uint64_t p = off / kPageSize * kPageSize; p < off + len && pages.size() < kMostPages; p += kPageSize)
       if (p >= std::uint64_t(cdx::kHeaderSize) && p + kPageSize <= fileEnd_) pages.push_back(static_cast<std::uint32_t>(p));
   std::sort(pages.begin(), pages.end());
   pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
-  // Read under the lock, under the count now seen: the store gives them to
-  // node() as the file has them.
-  std::vector<std::uint8_t> bytes(pages.size() * kPageSize);
-  std::vector<char> read(pages.size(), 0);
+  // Neighbouring pages in one read each run, the runs side by side: one
+  // round trip for all. Read under the lock, under the count now seen: the
+  // store gives them to node() as the file has them.
+  struct Run {
+    std::uint32_t first;
+    std::size_t pages;
+  };
+  std::vector<Run> runs;
+  for (std::uint32_t p : pages) {
+    if (!runs.empty() && runs.back().first + runs.back().pages * kPageSize == p)
+      ++runs.back().pages;
+    else
+      runs.push_back({p, 1});
+  }
+  std::vector<std::vector<std::uint8_t>> bytes(runs.size());
   std::vector<std::function<void()>> reads;
-  for (std::size_t i = 0; i < pages.size(); ++i)
+  for (std::size_t i = 0; i < runs.size(); ++i)
     reads.emplace_back([&, i] {
       try {
-        read[i] = file_->readAt(pages[i], bytes.data() + i * kPageSize, kPageSize) == kPageSize;
+        bytes[i].resize(runs[i].pages * kPageSize);
+        bytes[i].resize(file_->readAt(runs[i].first, bytes[i].data(), bytes[i].size()) / kPageSize * kPageSize);
       } catch (const Error&) {
-        // Read again when needed, and its failure told then.
+        bytes[i].clear();  // read again when needed, and its failure told then
       }
     });
   inParallel(true, reads);
-  for (std::size_t i = 0; i < pages.size(); ++i)
-    if (read[i]) PageStore::process().put(env_, path_, seenCounter_, pages[i], bytes.data() + i * kPageSize);
+  for (std::size_t i = 0; i < runs.size(); ++i)
+    for (std::size_t k = 0; k * kPageSize < bytes[i].size(); ++k)
+      PageStore::process().put(env_, path_, seenCounter_, static_cast<std::uint32_t>(runs[i].first + k * kPageSize),
+                               bytes[i].data() + k * kPageSize);
 }
 
 void CdxPager::evict() {
@@ -778,7 +828,7 @@ void CdxPager::lock(bool write, bool journalDue) {
     forgetBatchHold();
   }
   if (batchHeld_) letGoBatchLock();
-  if (!kept) waitLock(*file_, real ? LockKind::Exclusive : LockKind::Shared);
+  if (!kept && !upgraded) waitLock(*file_, real ? LockKind::Exclusive : LockKind::Shared);
   lockWrite_ = write;
   std::uint8_t head[kMappedHead];
   bool trusted = false;
@@ -916,12 +966,23 @@ void CdxPager::lockForCommit() {
 
 bool CdxPager::tryLockForCommit() {
   if (!batch_ || commitLocked_) return true;
-  if (!batchHeld_ || lockDepth_ != 0 || !cacheValid_ || batchLost_ ||
-      !file_->tryLock(kLockOffset, 1, LockKind::Exclusive))
+  if (lockDepth_ != 0) return false;
+  // A read lock let go (for a station that waited) is taken anew as the
+  // write lock, the header and journal read again as after any wait.
+  if (batchHeld_ ? !cacheValid_ || batchLost_ || !file_->tryLock(kLockOffset, 1, LockKind::Exclusive)
+                 : !file_->tryLock(kLockOffset, 1, LockKind::Exclusive))
     return false;
   upgraded_ = true;  // lock() keeps it without asking again
   lockForCommit();
   return true;
+}
+
+void CdxPager::holdForBatchIfFree() {
+  if (!batch_ || batchHeld_ || batchCommit_ || lockDepth_ != 0 || access_ != Access::Shared) return;
+  if (!file_->tryLock(kLockOffset, 1, LockKind::Shared)) return;
+  upgraded_ = true;  // lock() takes it as had
+  lock(false);
+  unlock();  // kept by the batch
 }
 
 void CdxPager::letGoCommitLock() {

@@ -175,8 +175,9 @@ class CdxPager {
   // is written. Let go by commitBatch or discardBatch.
   void lockForCommit();
   // The same without waiting: the read lock the batch kept turned into the
-  // write lock if nobody else reads the index just now. False otherwise,
-  // with nothing changed.
+  // write lock if nobody else reads the index just now, or the write lock
+  // taken where the batch let go of its read lock. False otherwise, with
+  // nothing changed.
   bool tryLockForCommit();
   // Lets go of the write lock lockForCommit took, the batch unwritten.
   void letGoCommitLock();
@@ -188,6 +189,9 @@ class CdxPager {
   // come in, writers wait for its commit (see waitedFor). Let go here, at
   // the commit, and when a step ends badly.
   bool holdsBatchLock() const { return batchHeld_; }
+  // Takes that read lock now, as a step would, if nobody holds the write
+  // lock: never waits.
+  void holdForBatchIfFree();
   void letGoBatchLock();
   // Another station waits for the index's lock (its wait byte).
   bool waitedFor();
@@ -223,11 +227,14 @@ class CdxPager {
   // stale. `head` is the header's first kMappedHead bytes when already read
   // under this lock.
   void refreshAfterLock(const std::uint8_t* head = nullptr);
-  // Reads the pages in `stretches` (another station's change) side by side
-  // into the process's page store under the count now seen.
   // The batch ended (committed, discarded or failed): its flags go.
   void endBatchState();
+  // Reads the pages in `stretches` (another station's change, the pages
+  // used last) side by side into the process's page store under the count
+  // now seen.
   void prefetchPages(const std::vector<std::pair<std::uint64_t, std::size_t>>& stretches);
+  // The cached pages looked up last, the latest first.
+  std::vector<std::pair<std::uint64_t, std::size_t>> recentlyUsed() const;
   cdx::Node* cached(std::uint32_t off) const;
   cdx::Node* keep(std::unique_ptr<cdx::Node> n);
   void forget(std::uint32_t off);
@@ -354,7 +361,7 @@ class CdxPager {
   bool batch_ = false;
   bool batchCommit_ = false;  // the commit takes the write lock
   bool commitLocked_ = false;  // taken already (lockForCommit)
-  bool upgraded_ = false;      // the read lock turned into the write lock by tryLockForCommit
+  bool upgraded_ = false;      // the write lock taken by tryLockForCommit, kept by lock()
   bool batchLost_ = false;    // dropped since the last step: replay at the next lock
   bool batchReplayed_ = false;
   bool batchHeld_ = false;  // the read lock, held from the batch's last step on

@@ -383,7 +383,7 @@ void Table::retryMemoLocks() {
                       [this] {
                         return Error(ErrorCode::Locked,
                                      "the memo file of table " + name(path_) + " is locked by another user",
-                                     workHolding(*file_, work_));
+                                     nameHolder_ ? workHolding(*file_, work_) : Work::Unknown);
                       });
 }
 
@@ -397,7 +397,7 @@ void Table::lockOrThrow(std::uint64_t off, std::uint64_t len, const std::string&
   const bool got = retrySigned([&] { return file_->tryLock(off, len, LockKind::Exclusive); });
   if (!got)
     throw Error(ErrorCode::Locked, what + " of table " + name(path_) + " is locked by another user",
-                workHolding(*file_, work_));
+                nameHolder_ ? workHolding(*file_, work_) : Work::Unknown);
 }
 
 namespace {

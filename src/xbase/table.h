@@ -360,6 +360,9 @@ class Table : public Schema {
   // the batch's next step (before waiting for something another station
   // holds, which may wait for the index in turn).
   void letGoBatchIndexLock();
+  // The read lock a batch keeps, taken now if nobody writes the index
+  // (CdxPager::holdForBatchIfFree); its failure is left to the next step.
+  void holdBatchIndexLockIfFree();
   // Tests that cut bulk work at each of its commits: every batch is due at
   // its `calls`-th batchDue() (a row of the work) rather than after a time,
   // so that the commits do not follow the machine's speed. 0: by time.
@@ -375,17 +378,24 @@ class Table : public Schema {
   static bool withoutWaiting(Table& t, Lock&& lock) {
     const LockSettings waiting = t.lockSettings();
     t.setLockSettings({.attempts = 1, .delay = 0});
+    // Nobody reads the refusal: the holder's work is not looked up (a
+    // round trip for each kind of work on a share).
+    t.nameHolder_ = false;
+    const auto restore = [&] {
+      t.setLockSettings(waiting);
+      t.nameHolder_ = true;
+    };
     try {
       lock();
     } catch (const Error& e) {
-      t.setLockSettings(waiting);
+      restore();
       if (e.code() != ErrorCode::Locked) throw;
       return false;
     } catch (...) {
-      t.setLockSettings(waiting);
+      restore();
       throw;
     }
-    t.setLockSettings(waiting);
+    restore();
     return true;
   }
   // beginBatch() for a scope: committed by commit(), abandoned when the
@@ -517,6 +527,7 @@ class Table : public Schema {
   // Another station waits for a lock of the table or of its index.
   bool othersWaitingHere();
   LockSettings locks_;
+  bool nameHolder_ = true;  // a refused lock names the work holding the table (withoutWaiting: not)
   // Records this user holds locked: a handful, looked through in order.
   std::vector<std::uint32_t> lockedRecords_;
   // Records read under their lock held here: nobody else may write them
