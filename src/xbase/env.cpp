@@ -6,6 +6,7 @@
 #include <linux/magic.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -142,6 +143,19 @@ class PosixFile final : public File {
 
   void sync() override {
     if (::fdatasync(fd_) != 0) throw Error(ErrorCode::Io, sysMessage("cannot sync", path_, errno));
+  }
+
+  void writeDurably(std::uint64_t off, const void* buf, std::size_t n) override {
+    // One write with the data sync's meaning (a stable write on NFS, one
+    // call); a file system or kernel without it writes, then syncs.
+    iovec part{const_cast<void*>(buf), n};
+    const ssize_t r = ::pwritev2(fd_, &part, 1, static_cast<off_t>(off), RWF_DSYNC);
+    if (r == static_cast<ssize_t>(n)) return;
+    if (r < 0 && errno != EINTR && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL)
+      throw Error(ErrorCode::Io, sysMessage("cannot write", path_, errno));
+    const std::size_t done = r > 0 ? static_cast<std::size_t>(r) : 0;
+    writeAt(off + done, static_cast<const char*>(buf) + done, n - done);
+    sync();
   }
 
   static struct flock lockRange(short type, std::uint64_t off, std::uint64_t len) {

@@ -53,6 +53,13 @@ class File {
   virtual std::uint64_t size() = 0;
   virtual void truncate(std::uint64_t size) = 0;
   virtual void sync() = 0;
+  // A write on the disk when it returns, as writeAt() then sync(): one
+  // request where the file system has one (a write-through write to a
+  // network share). Wrappers keep this default, so they see both calls.
+  virtual void writeDurably(std::uint64_t off, const void* buf, std::size_t n) {
+    writeAt(off, buf, n);
+    sync();
+  }
   // Byte-range locks owned by this open file (not by the process): two File
   // objects over one path conflict with each other even in one process.
   // Never blocks; false when another owner holds a conflicting lock.

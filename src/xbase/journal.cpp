@@ -168,10 +168,12 @@ void Journal::write(bool sync) {
   if (map) {
     std::memcpy(map + kHeader, h + kHeader, buf_.size() - kHeader);
     std::memcpy(map, h, kHeader);
+    if (sync) file_->sync();
+  } else if (sync) {
+    file_->writeDurably(0, h, buf_.size());
   } else {
     file_->writeAt(0, h, buf_.size());
   }
-  if (sync) file_->sync();
   size_ = std::max<std::uint64_t>(size_, buf_.size());
   mapHeader();
 }
@@ -186,6 +188,13 @@ void Journal::writeState(std::uint32_t state) {
 }
 
 void Journal::done(bool sync) {
+  if (sync && !head_) {
+    // The commit point: on a share one write-through request, not two.
+    std::uint8_t s[4];
+    putLe32(s, kDone);
+    file_->writeDurably(8, s, 4);
+    return;
+  }
   writeState(kDone);
   if (sync) file_->sync();
 }

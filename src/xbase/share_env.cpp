@@ -31,6 +31,10 @@ class ShareFile final : public File {
     env_.roundTrip(ShareEnv::Call::Other);
     inner_->sync();
   }
+  void writeDurably(std::uint64_t off, const void* buf, std::size_t n) override {
+    env_.roundTrip(ShareEnv::Call::Write);
+    inner_->writeDurably(off, buf, n);
+  }
   bool tryLock(std::uint64_t off, std::uint64_t len, LockKind kind) override {
     env_.roundTrip(ShareEnv::Call::Lock);
     return inner_->tryLock(off, len, kind);

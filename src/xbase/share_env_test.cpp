@@ -34,6 +34,41 @@ TEST(ShareEnv, LocksBehaveTheSameAndEveryCallIsCounted) {
   EXPECT_EQ(share.counts().other, 1);
 }
 
+// A write on the disk when it returns is one call on a share (a
+// write-through request), and its bytes are there; a wrapper of a file sees
+// it as a write and a sync, so a power cut can fall between them as
+// anywhere.
+TEST(ShareEnv, AWriteOnTheDiskWhenItReturnsIsOneCallAndAWriteAndASyncToAWrapper) {
+  QTemporaryDir dir;
+  ShareEnv share;
+  auto f = share.create(dir.filePath("t.dbf"));
+  share.reset();
+  f->writeDurably(0, "abcd", 4);
+  EXPECT_EQ(share.counts().writes, 1);
+  EXPECT_EQ(share.counts().other, 0);
+  char buf[4];
+  ASSERT_EQ(f->readAt(0, buf, 4), 4u);
+  EXPECT_EQ(std::string(buf, 4), "abcd");
+
+  struct Counting final : FileWrapper {
+    using FileWrapper::FileWrapper;
+    void writeAt(std::uint64_t off, const void* b, std::size_t n) override {
+      ++writes;
+      FileWrapper::writeAt(off, b, n);
+    }
+    void sync() override {
+      ++syncs;
+      FileWrapper::sync();
+    }
+    int writes = 0, syncs = 0;
+  } wrapped(Env::posix()->open(dir.filePath("t.dbf"), OpenMode::ReadWrite));
+  wrapped.writeDurably(2, "ef", 2);
+  EXPECT_EQ(wrapped.writes, 1);
+  EXPECT_EQ(wrapped.syncs, 1);
+  ASSERT_EQ(f->readAt(0, buf, 4), 4u);
+  EXPECT_EQ(std::string(buf, 4), "abef");
+}
+
 TEST(ShareEnv, MapsNothingSoHeadersAreReadThroughTheFile) {
   QTemporaryDir dir;
   ShareEnv share;
