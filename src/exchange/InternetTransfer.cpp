@@ -541,11 +541,12 @@ QString requestMadeBefore(Transfer& t, const QByteArray& code) {
 // requests, then the requests that name them. A row is deleted from Import
 // with the next batch's commit (one commit fewer a batch: at 5 ms a call a
 // commit of its own cost some 60 ms), or on its own before the transfer
-// waits for another's row and at its end. So a cut between two commits never loses a
-// request (its Import row is still there) nor makes one twice (the row's
-// mark finds its request under the row's receipt). Each Import row stays
-// locked until its deletion is committed: another station transferring the
-// same rows waits, then finds it gone, and never writes its request again.
+// waits for another's row and at its end. So a cut between two commits
+// never loses a request (its Import row is still there) nor makes one twice
+// (the row's mark finds its request under the row's receipt). Each Import
+// row stays locked until its deletion is committed: another station
+// transferring the same rows waits, then finds it gone, and never writes
+// its request again.
 // An error abandons the batch not yet committed, whole rows at a time, and
 // the report forgets what did not reach the disk.
 class TransferBatches {

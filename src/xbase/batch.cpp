@@ -140,6 +140,11 @@ void Table::letGoBatchIndexLock() {
   if (StructuralIndex* index = StructuralIndex::of(*this)) index->file().pager().letGoBatchLock();
 }
 
+bool Table::batchIndexLockToTake() {
+  StructuralIndex* index = batching_ ? StructuralIndex::of(*this) : nullptr;
+  return index && index->file().pager().inBatch() && !index->file().pager().holdsBatchLock();
+}
+
 void Table::holdBatchIndexLockIfFree() {
   StructuralIndex* index = batching_ ? StructuralIndex::of(*this) : nullptr;
   if (!index) return;
@@ -542,8 +547,10 @@ bool BatchGroup::lockAppends(const std::vector<Table*>& appending,
 
 void BatchGroup::holdIndexes() {
   if (!together()) return;
+  // Most rows find them all held since the row before: no thread then.
   std::vector<std::function<void()>> holds;
-  for (Table* t : tables_) holds.emplace_back([t] { t->holdBatchIndexLockIfFree(); });
+  for (Table* t : tables_)
+    if (t->batchIndexLockToTake()) holds.emplace_back([t] { t->holdBatchIndexLockIfFree(); });
   sideBySide(true, std::move(holds));
 }
 

@@ -363,6 +363,7 @@ class Table : public Schema {
   // The read lock a batch keeps, taken now if nobody writes the index
   // (CdxPager::holdForBatchIfFree); its failure is left to the next step.
   void holdBatchIndexLockIfFree();
+  bool batchIndexLockToTake();  // batching with an index whose read lock it does not hold
   // Tests that cut bulk work at each of its commits: every batch is due at
   // its `calls`-th batchDue() (a row of the work) rather than after a time,
   // so that the commits do not follow the machine's speed. 0: by time.
