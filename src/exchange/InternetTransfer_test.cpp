@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <atomic>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -22,6 +21,7 @@
 #include "testing/SyncWrites.h"
 #include "testing/TableRows.h"
 #include "testing/WaitsInNoTime.h"
+#include "testing/WriteFaults.h"
 #include "xbase/share_env.h"
 #include "xbase/table.h"
 
@@ -859,30 +859,6 @@ TEST_F(Transferring, ARowWhoseRequestWasMadeIsDeletedNotMadeAgain) {
   EXPECT_EQ(requests[2].at("L_NAME"), "Lee");
 }
 
-// The standard files, whose first write to the request table's memos
-// fails once armed (a dropped share, a full disk).
-class MemoWriteFails final : public xbase::EnvWrapper {
- public:
-  MemoWriteFails() : EnvWrapper(*xbase::Env::posixUnmapped()) {}
-  std::unique_ptr<xbase::File> open(const QString& path, xbase::OpenMode mode) override {
-    return std::make_unique<Failing>(target().open(path, mode), *this);
-  }
-  std::atomic<bool> armed{false};
-
- private:
-  class Failing final : public xbase::FileWrapper {
-   public:
-    Failing(std::unique_ptr<xbase::File> f, MemoWriteFails& env) : FileWrapper(std::move(f)), env_(env) {}
-    void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
-      if (path().endsWith(QLatin1String("A01REQ.fpt")) && env_.armed.exchange(false))
-        throw xbase::Error(xbase::ErrorCode::Io, "injected write fault");
-      FileWrapper::writeAt(off, buf, n);
-    }
-
-   private:
-    MemoWriteFails& env_;
-  };
-};
 
 // A transfer failing in its second batch: the first batch's requests are on
 // the disk and its rows gone from Import (deleted with the next commit, or
@@ -893,7 +869,7 @@ TEST_F(Transferring, AFailureInALaterBatchLeavesTheRowsOfTheBatchBeforeItDeleted
   std::vector<std::uint32_t> all;
   for (int i = 0; i < 25; ++i)
     all.push_back(request({{"L_NAME", QString("Person%1").arg(i)}, {"OBJET", QString("Request %1").arg(i)}}));
-  MemoWriteFails env;
+  testing::WriteFailsOnce env(QStringLiteral("A01REQ.fpt"));  // a write of the requests' memos
   TransferReport report;
   {
     const xbase::ScopedStandardEnv installed(&env);

@@ -279,9 +279,7 @@ void Table::commitBatch(DoneTurn turn) {
     if (structural_) {
       StructuralIndex::of(*this)->commitBatch(images, write, turn);
     } else {
-      if (!turn.await()) throw Error(ErrorCode::Io, kEarlierCommitFailed);
-      write();
-      turn.pass(true);
+      turn.writeInTurn(write);
     }
   } catch (...) {
     turn.pass(false);
@@ -459,17 +457,14 @@ void BatchGroup::commitSideBySide(const std::function<void(std::size_t)>& commit
   // only the done marks go one after the other, in the group's order
   // (DoneOrder): a cut still keeps the tables before some point.
   //
-  // The write locks first, here, in the order of the files' names: two
-  // groups then never hold one each while waiting for the other's, and a
-  // wait lets go of the group's read locks as a commit on its own does.
-  //
-  // Every write lock is tried at once, side by side (where nobody else
-  // reads an index, the read lock the batch kept becomes the write lock).
-  // Should one be refused, the group waits for the first refused by name
-  // holding only those before it: the ones after it go again, side by
-  // side, and are tried again once it is taken. A group then never waits
-  // holding a lock after the one it waits for, and two groups never wait
-  // for each other.
+  // The write locks first, every one tried at once, side by side (where
+  // nobody else reads an index, the read lock the batch kept becomes the
+  // write lock). Should one be refused, the group waits for the first
+  // refused in the order of the files' names holding only those before
+  // it, as a commit on its own waits (letting go of the group's read
+  // locks): the ones after it go again, side by side, and are tried again
+  // once it is taken. A group then never waits holding a lock after the
+  // one it waits for, and two groups never wait for each other.
   std::vector<std::size_t> byName(tables_.size());
   for (std::size_t i = 0; i < byName.size(); ++i) byName[i] = i;
   std::sort(byName.begin(), byName.end(),

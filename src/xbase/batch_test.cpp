@@ -14,6 +14,7 @@
 
 #include "testing/Sanitized.h"
 #include "testing/SetClock.h"
+#include "testing/WriteFaults.h"
 #include "xbase/cdx_index.h"
 #include "xbase/share_env.h"
 #include "xbase/table.h"
@@ -850,41 +851,13 @@ TEST_F(BatchBeside, GroupsCommittingInOppositeOrdersBothGetThrough) {
   }
 }
 
-// A share whose first write to one file, once armed, fails.
-class FailingShare final : public EnvWrapper {
- public:
-  explicit FailingShare(QString failing) : EnvWrapper(*Env::posixUnmapped()), failing_(std::move(failing)) {}
-  std::unique_ptr<File> open(const QString& path, OpenMode mode) override {
-    return std::make_unique<Failing>(target().open(path, mode), *this);
-  }
-  std::unique_ptr<File> create(const QString& path) override {
-    return std::make_unique<Failing>(target().create(path), *this);
-  }
-  std::atomic<bool> armed{false};
-
- private:
-  class Failing final : public FileWrapper {
-   public:
-    Failing(std::unique_ptr<File> f, FailingShare& env) : FileWrapper(std::move(f)), env_(env) {}
-    bool overlapsCalls() override { return true; }
-    void writeAt(std::uint64_t off, const void* buf, std::size_t n) override {
-      if (path().endsWith(env_.failing_) && env_.armed.exchange(false))
-        throw Error(ErrorCode::Io, "injected write fault on " + path().toStdString());
-      FileWrapper::writeAt(off, buf, n);
-    }
-
-   private:
-    FailingShare& env_;
-  };
-  QString failing_;
-};
 
 // A group written side by side on a share whose second table's commit
 // fails: the first table's rows are on the disk, the second's and the
 // third's are not (the third's would otherwise be kept without the
 // second's), the failure is the second's own, and every lock is let go.
 TEST_F(BatchBeside, AGroupFailingAtOneTableKeepsTheTablesBeforeIt) {
-  FailingShare share(QStringLiteral("b.cdx-journal"));
+  testing::WriteFailsOnce share(QStringLiteral("b.cdx-journal"), true);
   const auto tables = indexedTables({"a", "b", "c"}, share);
   std::vector<Table*> order;
   std::vector<QString> paths;

@@ -583,7 +583,7 @@ void CdxPager::writeChange(const std::vector<BeforeImage>& before, const std::fu
                             if (syncJournal_ && counted) file_->sync();
                           }});
     // The done mark in its place among the changes written beside this one.
-    if (!turn.await()) throw Error(ErrorCode::Io, kEarlierCommitFailed);
+    turn.awaitOrThrow();
     inParallel(together, {[&] {
                             if (marked) writeRaw(8, even, 4);
                           },
@@ -966,12 +966,10 @@ void CdxPager::lockForCommit() {
 
 bool CdxPager::tryLockForCommit() {
   if (!batch_ || commitLocked_) return true;
-  if (lockDepth_ != 0) return false;
   // A read lock let go (for a station that waited) is taken anew as the
   // write lock, the header and journal read again as after any wait.
-  if (batchHeld_ ? !cacheValid_ || batchLost_ || !file_->tryLock(kLockOffset, 1, LockKind::Exclusive)
-                 : !file_->tryLock(kLockOffset, 1, LockKind::Exclusive))
-    return false;
+  if (lockDepth_ != 0 || (batchHeld_ && (!cacheValid_ || batchLost_))) return false;
+  if (!file_->tryLock(kLockOffset, 1, LockKind::Exclusive)) return false;
   upgraded_ = true;  // lock() keeps it without asking again
   lockForCommit();
   return true;
@@ -998,9 +996,7 @@ void CdxPager::letGoCommitLock() {
 void CdxPager::commitBatch(const std::vector<BeforeImage>& before, const std::function<void()>& write,
                            DoneTurn turn) {
   if (!batch_) {
-    if (!turn.await()) throw Error(ErrorCode::Io, kEarlierCommitFailed);
-    write();
-    turn.pass(true);
+    turn.writeInTurn(write);
     return;
   }
   lockForCommit();
@@ -1217,11 +1213,8 @@ void CdxPager::forgetIfWroteAside() {
 void CdxPager::commit(const std::vector<BeforeImage>& before, const std::function<void()>& write, DoneTurn turn) {
   if (access_ != Access::Shared || lockDepth_ != 1 || !lockWrite_ || (batch_ && !batchCommit_)) {
     try {
-      if (!turn.await()) throw Error(ErrorCode::Io, kEarlierCommitFailed);
-      write();
-      turn.pass(true);
+      turn.writeInTurn(write);
     } catch (...) {
-      turn.pass(false);
       unlock();
       throw;
     }

@@ -61,6 +61,21 @@ void DoneOrder::pass(std::size_t i, bool done) {
   passed_.notify_all();
 }
 
+void DoneTurn::awaitOrThrow() const {
+  if (!await()) throw Error(ErrorCode::Io, kEarlierCommitFailed);
+}
+
+void DoneTurn::writeInTurn(const std::function<void()>& write) const {
+  try {
+    awaitOrThrow();
+    write();
+  } catch (...) {
+    pass(false);
+    throw;
+  }
+  pass(true);
+}
+
 QString Journal::pathFor(const QString& indexPath) { return indexPath + QStringLiteral("-journal"); }
 
 Journal::Journal(std::unique_ptr<File> file, QString indexPath)
@@ -168,7 +183,6 @@ void Journal::write(bool sync) {
   if (map) {
     std::memcpy(map + kHeader, h + kHeader, buf_.size() - kHeader);
     std::memcpy(map, h, kHeader);
-    if (sync) file_->sync();
   } else if (sync) {
     file_->writeDurably(0, h, buf_.size());
   } else {

@@ -40,6 +40,7 @@
 #include <QString>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -94,9 +95,15 @@ struct DoneTurn {
   DoneOrder* order = nullptr;
   std::size_t index = 0;
   bool await() const { return !order || order->await(index); }
+  // await(), throwing kEarlierCommitFailed when one before it failed.
+  void awaitOrThrow() const;
   void pass(bool done) const {
     if (order) order->pass(index, done);
   }
+  // A change written whole with no done mark of its own (a table without
+  // an index, an exclusive index): `write` in its turn, then passed; a
+  // failure passes it as failed.
+  void writeInTurn(const std::function<void()>& write) const;
 };
 
 class Journal {
